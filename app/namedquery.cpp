@@ -1,0 +1,129 @@
+#include "namedquery.h"
+
+#include "errors.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+
+QString databaseMessage(const QSqlError &error)
+{
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.text().trimmed() : text;
+}
+
+NamedQuery::NamedQuery(const QString &name, QObject *parent)
+    : QSqlQueryModel(parent)
+{
+    setObjectName(name);
+}
+
+void NamedQuery::close()
+{
+    clear();
+    m_open = false;
+}
+
+void NamedQuery::setSql(const QString &sql)
+{
+    m_sql = sql;
+    m_params.clear();
+}
+
+void NamedQuery::addSql(const QString &sql)
+{
+    m_sql += sql;
+}
+
+void NamedQuery::bind(const QString &name, const SqlValue &value)
+{
+    const QString key = name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
+    for (auto &p : m_params) {
+        if (p.first == key) {
+            p.second = value.variant();
+            return;
+        }
+    }
+    m_params.append({ key, value.variant() });
+}
+
+QSqlQuery NamedQuery::prepared()
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    if (!q.prepare(m_sql))
+        throw DatabaseError(databaseMessage(q.lastError()));
+    for (const auto &p : m_params)
+        q.bindValue(p.first, p.second);
+    return q;
+}
+
+void NamedQuery::open()
+{
+    close();
+    QSqlQuery q = prepared();
+    if (!q.exec())
+        throw DatabaseError(databaseMessage(q.lastError()));
+    setQuery(std::move(q));
+    if (lastError().isValid())
+        throw DatabaseError(databaseMessage(lastError()));
+    m_open = true;
+}
+
+void NamedQuery::exec()
+{
+    close();
+    QSqlQuery q = prepared();
+    if (!q.exec())
+        throw DatabaseError(databaseMessage(q.lastError()));
+}
+
+int NamedQuery::count()
+{
+    while (canFetchMore())
+        fetchMore();
+    return rowCount();
+}
+
+QVariant NamedQuery::value(int row, const QString &column) const
+{
+    return record(row).value(column);
+}
+
+QString NamedQuery::text(int row, const QString &column) const
+{
+    const QVariant v = value(row, column);
+    return v.isNull() ? QString(QLatin1String("")) : v.toString();
+}
+
+double NamedQuery::number(int row, const QString &column) const
+{
+    return value(row, column).toDouble();
+}
+
+SqlStatement::SqlStatement(const QSqlDatabase &db, const QString &sql)
+    : m_query(db)
+    , m_sql(sql)
+{
+    if (!m_query.prepare(sql))
+        throw DatabaseError(databaseMessage(m_query.lastError()));
+}
+
+SqlStatement &SqlStatement::bind(const QString &name, const SqlValue &value)
+{
+    bindParam(m_query, name, value);
+    return *this;
+}
+
+QSqlQuery &SqlStatement::exec() &
+{
+    if (!m_query.exec())
+        throw DatabaseError(databaseMessage(m_query.lastError()));
+    return m_query;
+}
+
+QVariant SqlStatement::scalar(const QString &column)
+{
+    exec();
+    if (!m_query.next())
+        return {};
+    return column.isEmpty() ? m_query.value(0) : m_query.value(column);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "sqlbind.h"
+
+#include <QList>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QSqlQueryModel>
+
+// A named, reusable query of the data module: one SQL text, its bound
+// parameters and (after open()) its result, which grids show as a model.
+// Closing it empties every grid that shows it.
+class NamedQuery : public QSqlQueryModel {
+    Q_OBJECT
+public:
+    NamedQuery(const QString &name, QObject *parent = nullptr);
+
+    // The connection the query runs on, by connection name.
+    void setConnectionName(const QString &name) { m_connection = name; }
+    void close();
+    void setSql(const QString &sql);
+    void addSql(const QString &sql);
+    const QString &sql() const { return m_sql; }
+    void bind(const QString &name, const SqlValue &value);
+
+    // Runs the select and shows its result. Throws DatabaseError.
+    void open();
+    // Runs an insert, update or delete. Throws DatabaseError.
+    void exec();
+
+    bool isOpen() const { return m_open; }
+    // All rows fetched: the model fetches lazily otherwise.
+    int count();
+    QVariant value(int row, const QString &column) const;
+    QString text(int row, const QString &column) const;
+    double number(int row, const QString &column) const;
+
+private:
+    QSqlQuery prepared();
+
+    QString m_connection;
+    QString m_sql;
+    QList<QPair<QString, QVariant>> m_params;
+    bool m_open = false;
+};
+
+// A one-off statement on the connection with bound parameters.
+class SqlStatement {
+public:
+    SqlStatement(const QSqlDatabase &db, const QString &sql);
+    SqlStatement &bind(const QString &name, const SqlValue &value);
+    // Runs the statement. Throws DatabaseError. Not on a temporary: the
+    // result lives in the statement.
+    QSqlQuery &exec() &;
+    QSqlQuery &exec() && = delete;
+    // Runs an insert, update or delete. Throws DatabaseError.
+    void run() { static_cast<void>(exec()); }
+    // Runs a select and returns the first row's column, or an invalid QVariant.
+    QVariant scalar(const QString &column = QString());
+
+private:
+    QSqlQuery m_query;
+    QString m_sql;
+};
+
+// The text of a database error as the user sees it: the database's own message.
+QString databaseMessage(const QSqlError &error);

@@ -1,0 +1,110 @@
+#include "tdemodm.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+const QString TDemoDM::kConnectionName = QStringLiteral("democnn");
+
+TDemoDM::TDemoDM(const QString &databaseFile, QObject *parent)
+    : QObject(parent)
+    , qsplsb(makeQuery("qsplsb"))
+    , qdjcx(makeQuery("qdjcx"))
+    , qdjhz(makeQuery("qdjhz"))
+    , qhkmxcx(makeQuery("qhkmxcx"))
+    , qtj(makeQuery("qtj"))
+    , qfx(makeQuery("qfx"))
+    , qllcx(makeQuery("qllcx"))
+    , qzqk(makeQuery("qzqk"))
+    , qhkmx(makeQuery("qhkmx"))
+    , qkh2(makeQuery("qkh2"))
+    , qsp(makeQuery("qsp"))
+    , qzg(makeQuery("qzg"))
+    , qcj(makeQuery("qcj"))
+    , qwj(makeQuery("qwj"))
+    , qdckh(makeQuery("qdckh"))
+    , qdcsp(makeQuery("qdcsp"))
+    , qdccj(makeQuery("qdccj"))
+    , qzy(makeQuery("qzy"))
+    , qkh(makeQuery("qkh"))
+    , qdd(makeQuery("qdd"))
+    , qcx(makeQuery("qcx"))
+    , qup(makeQuery("qup"))
+    , qin(makeQuery("qin"))
+    , qy(makeQuery("qy"))
+    , qsum(makeQuery("qsum"))
+    , qlsh(makeQuery("qlsh"))
+    , qmax(makeQuery("qmax"))
+    , qdel(makeQuery("qdel"))
+    , qins(makeQuery("qins"))
+    , qq(makeQuery("qq"))
+    , m_file(databaseFile)
+{
+    setObjectName(QStringLiteral("DemoDM"));
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnectionName);
+}
+
+TDemoDM::~TDemoDM()
+{
+    closeConnection();
+    QSqlDatabase::removeDatabase(kConnectionName);
+}
+
+NamedQuery *TDemoDM::makeQuery(const char *name)
+{
+    auto *q = new NamedQuery(QString::fromLatin1(name), this);
+    q->setConnectionName(kConnectionName);
+    return q;
+}
+
+void TDemoDM::closeAllQueries()
+{
+    for (NamedQuery *q : findChildren<NamedQuery *>(QString(), Qt::FindDirectChildrenOnly))
+        q->close();
+}
+
+bool TDemoDM::reopen()
+{
+    closeConnection();
+    // SQLite would create a missing file: a missing database is an error here.
+    if (!QFileInfo(m_file).isFile())
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(kConnectionName, false);
+    db.setDatabaseName(m_file);
+    if (!db.open())
+        return false;
+    // A file that is not one of our databases cannot be worked with either.
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("select count(*) from zgxxb"))) {
+        probe = QSqlQuery();
+        db.close();
+        return false;
+    }
+    probe = QSqlQuery();
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout = 3000"));
+    return true;
+}
+
+void TDemoDM::closeConnection()
+{
+    closeAllQueries();
+    QSqlDatabase db = QSqlDatabase::database(kConnectionName, false);
+    if (db.isOpen())
+        db.close();
+}
+
+bool TDemoDM::isConnected() const
+{
+    return QSqlDatabase::database(kConnectionName, false).isOpen();
+}
+
+QSqlDatabase TDemoDM::db() const
+{
+    return QSqlDatabase::database(kConnectionName, false);
+}
+
+void TDemoDM::setOperator(const QString &number, const QString &name)
+{
+    m_operatorNumber = number;
+    m_operatorName = name;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+// Conversions between field texts and values, with the error texts the user sees.
+namespace TextConv {
+
+// "yyyy-M-d" with "-" separators (what the date picker writes is "yyyy-MM-dd").
+// Throws ConversionError "'TEXT' is not a valid date".
+QDate toDate(const QString &text);
+
+// The stored and shown form of a date: "yyyy-MM-dd".
+QString dateText(const QDate &date);
+
+// A decimal number, blanks around it allowed. Throws ConversionError
+// "'TEXT' is not a valid floating point value".
+double toFloat(const QString &text);
+
+// A decimal integer. Throws ConversionError "'TEXT' is not a valid integer value".
+int toInt(const QString &text);
+
+// Up to 15 significant digits, no trailing zeros, "." as decimal point: 12.5, 100, 0.05.
+QString shortestText(double value);
+
+// Round half to even at `places` decimals, as the line amount is rounded.
+double roundHalfEven(double value, int places);
+
+} // namespace TextConv

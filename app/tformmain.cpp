@@ -1,0 +1,101 @@
+#include "tformmain.h"
+
+#include "framepage.h"
+#include "helppage.h"
+#include "logindialog.h"
+#include "programpaths.h"
+#include "prompter.h"
+#include "tdemodm.h"
+#include "tglobal.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QTabWidget>
+#include <QTimer>
+
+const QString TFormmain::kTitle = QStringLiteral("Quvo医疗器械进销存财务管理系统单机版");
+const QString TFormmain::kSupportPhone = QStringLiteral("400-826-7886");
+
+TFormmain::TFormmain(TGlobal &global, TDemoDM &dm, Prompter &prompter, QWidget *parent)
+    : QMainWindow(parent)
+    , m_global(global)
+    , m_dm(dm)
+    , m_prompter(prompter)
+    , m_pages(new QTabWidget(this))
+{
+    setObjectName(QStringLiteral("Formmain"));
+    setWindowTitle(kTitle + QLatin1Char(' ') + kSupportPhone);
+    m_pages->setObjectName(QStringLiteral("PageControl1"));
+    m_pages->setDocumentMode(true);
+    setCentralWidget(m_pages);
+    resize(1200, 760);
+    connect(m_pages, &QTabWidget::currentChanged, this, &TFormmain::pageChanged);
+}
+
+void TFormmain::addPage(FramePage *page)
+{
+    m_programTurn = true;
+    m_pages->addTab(page, page->caption());
+    m_programTurn = false;
+}
+
+void TFormmain::setHelpPage(HelpPage *page)
+{
+    m_help = page;
+    addPage(page);
+}
+
+FramePage *TFormmain::page(int index) const
+{
+    return qobject_cast<FramePage *>(m_pages->widget(index));
+}
+
+bool TFormmain::startUp(LoginDialog &login)
+{
+    if (!login.login())
+        return false;
+    if (!m_dm.reopen()) {
+        m_prompter.warn(QStringLiteral("data error"));
+        return false;
+    }
+
+    // The entry page is selected by the program, not by the user: no refresh.
+    m_programTurn = true;
+    m_pages->setCurrentIndex(0);
+    m_programTurn = false;
+
+    for (int i = 0; i < m_pages->count(); ++i) {
+        if (FramePage *p = page(i))
+            p->prepareAfterLogin();
+    }
+
+    m_global.strws = QStringLiteral("2");
+    if (m_global.strautobf.isEmpty())
+        m_global.strautobf = QDir(ProgramPaths::dir()).filePath(QStringLiteral("data"));
+    if (m_help)
+        m_help->setBackupDir(m_global.strautobf);
+    m_global.save();
+
+    QTimer::singleShot(500, this, [this] { setWindowState(windowState() | Qt::WindowMaximized); });
+    return true;
+}
+
+void TFormmain::pageChanged(int index)
+{
+    if (m_programTurn)
+        return;
+    if (FramePage *p = page(index))
+        p->pageShown();
+}
+
+void TFormmain::closeEvent(QCloseEvent *event)
+{
+    // Nothing that fails here may keep the window open.
+    try {
+        m_dm.closeConnection();
+        if (m_autoBackup && m_help)
+            m_autoBackup(m_help->backupDir());
+    } catch (...) {
+    }
+    event->accept();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+
+class FramePage;
+class HelpPage;
+class LoginDialog;
+class Prompter;
+class QTabWidget;
+class TDemoDM;
+class TGlobal;
+
+// The main window: ten pages, the start-up after the login, and closing.
+class TFormmain : public QMainWindow {
+    Q_OBJECT
+public:
+    static const QString kTitle;          // "Quvo医疗器械进销存财务管理系统单机版"
+    static const QString kSupportPhone;
+
+    TFormmain(TGlobal &global, TDemoDM &dm, Prompter &prompter, QWidget *parent = nullptr);
+
+    // Pages in the order they are added; the help page is one of them.
+    void addPage(FramePage *page);
+    void setHelpPage(HelpPage *page);
+    // Run when the main window closes, with the automatic backup folder of the help page.
+    void setAutoBackup(std::function<void(const QString &folder)> backup) { m_autoBackup = std::move(backup); }
+
+    // Log in and prepare every page. False when the program must end
+    // (login failed or left, or "data error").
+    bool startUp(LoginDialog &login);
+
+    QTabWidget *pages() const { return m_pages; }
+    FramePage *page(int index) const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void pageChanged(int index);
+
+    TGlobal &m_global;
+    TDemoDM &m_dm;
+    Prompter &m_prompter;
+    QTabWidget *m_pages;
+    HelpPage *m_help = nullptr;
+    std::function<void(const QString &)> m_autoBackup;
+    bool m_programTurn = false;
+};

@@ -1,0 +1,152 @@
+#include "tglobal.h"
+
+#include "gbk.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace {
+
+const QString kSection = QStringLiteral("Dadur");
+
+// The section is written as "Dadur"; older files name it "judge". Both are ours.
+bool isOurSection(const QString &name)
+{
+    return name.compare(kSection, Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("judge"), Qt::CaseInsensitive) == 0;
+}
+
+bool sectionHeader(const QString &line, QString *name)
+{
+    const QString t = line.trimmed();
+    if (t.size() < 2 || !t.startsWith(QLatin1Char('[')))
+        return false;
+    const qsizetype close = t.indexOf(QLatin1Char(']'));
+    if (close < 0)
+        return false;
+    *name = t.mid(1, close - 1).trimmed();
+    return true;
+}
+
+QStringList readLines(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString text = Gbk::decode(f.readAll());
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+const TGlobal::Key TGlobal::s_keys[20] = {
+    { "str_zg", &TGlobal::str_zg, "" },
+    { "str_kj", &TGlobal::str_kj, "" },
+    { "str_skr", &TGlobal::str_skr, "" },
+    { "str_bt", &TGlobal::str_bt, "" },
+    { "str_qy", &TGlobal::str_qy, "" },
+    { "strdyf", &TGlobal::strdyf, "N" },
+    { "strdyfs1", &TGlobal::strdyfs1, "Y" },
+    { "strdyfs2", &TGlobal::strdyfs2, "N" },
+    { "str_gsmc", &TGlobal::str_gsmc, "Quvo软件" },
+    { "str_gsdh", &TGlobal::str_gsdh, "0571-88886666" },
+    { "str_gsdz", &TGlobal::str_gsdz, "浙江省杭州市西湖区文三路100号" },
+    { "str_ywy", &TGlobal::str_ywy, "" },
+    { "str_kc", &TGlobal::str_kc, "Y" },
+    { "strws", &TGlobal::strws, "2" },
+    { "strdyhs", &TGlobal::strdyhs, "5" },
+    { "stra2", &TGlobal::stra2, "Y" },
+    { "strqyjy", &TGlobal::strqyjy, "Y" },
+    { "strjyjg", &TGlobal::strjyjg, "Y" },
+    { "strautobf", &TGlobal::strautobf, "" },
+    { "strjczy", &TGlobal::strjczy, "005" },
+};
+
+TGlobal::TGlobal(const QString &iniFile)
+    : m_file(iniFile)
+{
+    load();
+}
+
+TGlobal::~TGlobal()
+{
+    save();
+}
+
+void TGlobal::load()
+{
+    for (const Key &k : s_keys)
+        this->*k.member = QString::fromUtf8(k.defaultValue);
+
+    bool inSection = false;
+    QStringList seen;
+    for (const QString &line : readLines(m_file)) {
+        QString name;
+        if (sectionHeader(line, &name)) {
+            inSection = isOurSection(name);
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (!inSection || eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        for (const Key &k : s_keys) {
+            // The first occurrence of a key wins, as with Windows ini files.
+            if (key.compare(QLatin1String(k.name), Qt::CaseInsensitive) == 0 && !seen.contains(key.toLower())) {
+                this->*k.member = line.mid(eq + 1).trimmed();
+                seen.append(key.toLower());
+            }
+        }
+    }
+}
+
+void TGlobal::save() const
+{
+    QStringList ours;
+    for (const Key &k : s_keys)
+        ours.append(QString::fromUtf8(k.name) + QLatin1Char('=') + this->*k.member);
+
+    // Keep every other section and every unknown key of ours where it stood.
+    QStringList out;
+    bool inSection = false;
+    bool written = false;
+    for (const QString &line : readLines(m_file)) {
+        QString name;
+        if (sectionHeader(line, &name)) {
+            inSection = isOurSection(name) && !written;
+            if (inSection) {
+                out.append(QLatin1Char('[') + kSection + QLatin1Char(']'));
+                out.append(ours);
+                written = true;
+                continue;
+            }
+        } else if (inSection) {
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            const QString key = eq > 0 ? line.left(eq).trimmed() : QString();
+            bool known = false;
+            for (const Key &k : s_keys)
+                known = known || key.compare(QLatin1String(k.name), Qt::CaseInsensitive) == 0;
+            if (known || line.trimmed().isEmpty())
+                continue;
+        }
+        out.append(line);
+    }
+    if (!written) {
+        if (!out.isEmpty() && !out.last().trimmed().isEmpty())
+            out.append(QString());
+        out.append(QLatin1Char('[') + kSection + QLatin1Char(']'));
+        out.append(ours);
+    }
+
+    QSaveFile f(m_file);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write(Gbk::encode(out.join(QLatin1String("\r\n")) + QLatin1String("\r\n")));
+    f.commit();
+}

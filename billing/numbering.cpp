@@ -1,0 +1,56 @@
+#include "numbering.h"
+
+#include "errors.h"
+#include "tdemodm.h"
+#include "textconv.h"
+
+namespace {
+
+// The largest stored number with `prefix`, or an empty text when there is none.
+QString largestWithPrefix(TDemoDM &dm, const QString &sql, const QString &param, const QString &prefix)
+{
+    NamedQuery &q = *dm.qlsh;
+    q.close();
+    q.setSql(sql);
+    q.bind(param, prefix + QLatin1Char('%'));
+    q.open();
+    const QString max = q.count() > 0 ? q.text(0, QStringLiteral("expr1000")) : QString();
+    q.close();
+    return max;
+}
+
+QString nextInSequence(const QString &largest, int from, int width, const QString &usedUp)
+{
+    const int next = TextConv::toInt(largest.mid(from, width)) + 1;
+    QString digits = QString::number(next);
+    if (digits.size() > width)
+        throw QuvoError(usedUp);
+    return digits.rightJustified(width, QLatin1Char('0'));
+}
+
+} // namespace
+
+namespace Numbering {
+
+QString nextBillNumber(TDemoDM &dm, const QDate &today)
+{
+    const QString day = today.toString(QStringLiteral("yyyyMMdd"));
+    const QString max = largestWithPrefix(
+        dm, QStringLiteral("select max(djh) as expr1000 from x_djmxb where djh like :djh"), QStringLiteral("djh"), day);
+    if (max.isEmpty())
+        return day + QStringLiteral("000001");
+    return day + nextInSequence(max, 8, 6, QStringLiteral("今天的单据号已经用完（每天最多999999张单据），不能再开新单据！"));
+}
+
+QString nextReceiptNumber(TDemoDM &dm, const QDate &today)
+{
+    const QString prefix = QStringLiteral("HK") + today.toString(QStringLiteral("yyMMdd")) + QStringLiteral("001");
+    const QString max = largestWithPrefix(dm,
+        QStringLiteral("select max(zddh) as expr1000 from x_hkb where zddh like :zddh"), QStringLiteral("zddh"), prefix);
+    if (max.isEmpty())
+        return prefix + QStringLiteral("00001");
+    return prefix
+        + nextInSequence(max, 11, 5, QStringLiteral("今天的收付款单号已经用完（每天最多99999笔），不能再登记！"));
+}
+
+} // namespace Numbering

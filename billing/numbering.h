@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class TDemoDM;
+
+// Bill numbers "YYYYmmdd" + six digits and receipt numbers "HK" + yymmdd + "001"
+// + five digits, worked out from the largest number of `today` already stored.
+namespace Numbering {
+
+// Throws ConversionError when today's largest stored sequence is not an integer,
+// QuvoError when the day's 999999 bill numbers are used up, DatabaseError.
+QString nextBillNumber(TDemoDM &dm, const QDate &today = QDate::currentDate());
+
+// One sequence for receipts and payments alike. Throws as nextBillNumber
+// (99999 receipt numbers a day).
+QString nextReceiptNumber(TDemoDM &dm, const QDate &today = QDate::currentDate());
+
+} // namespace Numbering

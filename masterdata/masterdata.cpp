@@ -1,0 +1,1 @@
+// Master data: parties, products, staff and options, reference lists.

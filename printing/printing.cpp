@@ -1,0 +1,1 @@
+// Bill printing: sheets, capital numerals, templates, preview and print.

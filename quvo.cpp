@@ -1,0 +1,58 @@
+#include "quvo.h"
+
+#include "backup.h"
+#include "framepage.h"
+#include "helppage.h"
+#include "logindialog.h"
+#include "programpaths.h"
+#include "prompter.h"
+#include "tdemodm.h"
+#include "tformmain.h"
+#include "tglobal.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QStyleFactory>
+
+namespace {
+
+void applyLook(QApplication &app)
+{
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QFont font = app.font();
+    font.setFamilies({ QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Microsoft YaHei"),
+        QStringLiteral("Noto Sans CJK SC"), font.family() });
+    font.setPointSize(10);
+    app.setFont(font);
+}
+
+void addPages(TFormmain &frame, TGlobal &global, Prompter &prompter)
+{
+    const char *captions[] = { "入库/销售出库单录入", "单据明细查询", "单据汇总(付款和收款管理)", "库存报表", "销售分析",
+        "利润查询", "应收款查询", "应付款查询", "基础数据管理" };
+    for (const char *caption : captions)
+        frame.addPage(new PlaceholderPage(QString::fromUtf8(caption)));
+    frame.setHelpPage(new HelpPage(global, prompter));
+}
+
+} // namespace
+
+int runQuvo(QApplication &app)
+{
+    TGlobal global(ProgramPaths::iniFile());
+    app.setApplicationName(TFormmain::kTitle);
+    applyLook(app);
+
+    Prompter &prompter = Prompter::instance();
+    TDemoDM dm(ProgramPaths::databaseFile());
+    TFormmain frame(global, dm, prompter);
+    addPages(frame, global, prompter);
+    frame.setAutoBackup([&dm](const QString &folder) { Backup::automaticBackup(folder, dm.databaseFile()); });
+    LoginDialog login(dm, global, prompter);
+
+    if (!frame.startUp(login))
+        return 0;
+    frame.show();
+    return app.exec();
+}

@@ -1,0 +1,1 @@
+// Queries and accounts: detail query, summary, debts, stock, sales, stocktaking.

@@ -1,0 +1,271 @@
+-- Quvo 进销存 database schema (SQLite).
+-- Text columns are never NULL; dates (drq, djrq) are TEXT 'yyyy-MM-dd'; money and quantities are REAL.
+-- iid columns are AUTOINCREMENT so that an id is never handed out twice, even after deletes.
+PRAGMA foreign_keys = OFF;
+
+-- Saved bill lines. x_djmxlsb (the draft) has exactly the same columns in the same order.
+CREATE TABLE x_djmxb (
+    iid INTEGER PRIMARY KEY AUTOINCREMENT,
+    djh TEXT NOT NULL DEFAULT '',
+    khmc TEXT NOT NULL DEFAULT '',
+    khzjh TEXT NOT NULL DEFAULT '',
+    khdh TEXT NOT NULL DEFAULT '',
+    khdz TEXT NOT NULL DEFAULT '',
+    drq TEXT NOT NULL DEFAULT '',
+    jsr TEXT NOT NULL DEFAULT '',
+    spmc TEXT NOT NULL DEFAULT '',
+    spzjh TEXT NOT NULL DEFAULT '',
+    xhgg TEXT NOT NULL DEFAULT '',
+    dw TEXT NOT NULL DEFAULT '',
+    dj REAL NOT NULL DEFAULT 0,
+    sl REAL NOT NULL DEFAULT 0,
+    je REAL NOT NULL DEFAULT 0,
+    ylk TEXT NOT NULL DEFAULT '',
+    ywy TEXT NOT NULL DEFAULT '',
+    sccj TEXT NOT NULL DEFAULT '',
+    jx TEXT NOT NULL DEFAULT '',
+    ph TEXT NOT NULL DEFAULT '',
+    zl TEXT NOT NULL DEFAULT '',
+    yxrq TEXT NOT NULL DEFAULT '',
+    djlx TEXT NOT NULL DEFAULT '',
+    jhdj REAL NOT NULL DEFAULT 0,
+    scrq TEXT NOT NULL DEFAULT '',
+    sgdh TEXT NOT NULL DEFAULT '',
+    zdjh TEXT NOT NULL DEFAULT ''
+);
+
+-- Draft bill lines: the one bill being entered or re-opened.
+CREATE TABLE x_djmxlsb (
+    iid INTEGER PRIMARY KEY AUTOINCREMENT,
+    djh TEXT NOT NULL DEFAULT '',
+    khmc TEXT NOT NULL DEFAULT '',
+    khzjh TEXT NOT NULL DEFAULT '',
+    khdh TEXT NOT NULL DEFAULT '',
+    khdz TEXT NOT NULL DEFAULT '',
+    drq TEXT NOT NULL DEFAULT '',
+    jsr TEXT NOT NULL DEFAULT '',
+    spmc TEXT NOT NULL DEFAULT '',
+    spzjh TEXT NOT NULL DEFAULT '',
+    xhgg TEXT NOT NULL DEFAULT '',
+    dw TEXT NOT NULL DEFAULT '',
+    dj REAL NOT NULL DEFAULT 0,
+    sl REAL NOT NULL DEFAULT 0,
+    je REAL NOT NULL DEFAULT 0,
+    ylk TEXT NOT NULL DEFAULT '',
+    ywy TEXT NOT NULL DEFAULT '',
+    sccj TEXT NOT NULL DEFAULT '',
+    jx TEXT NOT NULL DEFAULT '',
+    ph TEXT NOT NULL DEFAULT '',
+    zl TEXT NOT NULL DEFAULT '',
+    yxrq TEXT NOT NULL DEFAULT '',
+    djlx TEXT NOT NULL DEFAULT '',
+    jhdj REAL NOT NULL DEFAULT 0,
+    scrq TEXT NOT NULL DEFAULT '',
+    sgdh TEXT NOT NULL DEFAULT '',
+    zdjh TEXT NOT NULL DEFAULT ''
+);
+
+-- Bill headers, one per saved bill.
+CREATE TABLE x_djhzb (
+    iid INTEGER PRIMARY KEY AUTOINCREMENT,
+    djh TEXT NOT NULL DEFAULT '',
+    khmc TEXT NOT NULL DEFAULT '',
+    khzjh TEXT NOT NULL DEFAULT '',
+    khdh TEXT NOT NULL DEFAULT '',
+    khdz TEXT NOT NULL DEFAULT '',
+    drq TEXT NOT NULL DEFAULT '',
+    jsr TEXT NOT NULL DEFAULT '',
+    zsl REAL NOT NULL DEFAULT 0,
+    zje REAL NOT NULL DEFAULT 0,
+    ylk TEXT NOT NULL DEFAULT '',
+    ywy TEXT NOT NULL DEFAULT '',
+    djlx TEXT NOT NULL DEFAULT '',
+    bz TEXT NOT NULL DEFAULT '',
+    yfkje REAL NOT NULL DEFAULT 0,
+    wfkje REAL NOT NULL DEFAULT 0,
+    sgdh TEXT NOT NULL DEFAULT ''
+);
+
+-- Stock, one row per product batch key.
+CREATE TABLE x_jxcb (
+    spmc TEXT NOT NULL DEFAULT '',
+    xhgg TEXT NOT NULL DEFAULT '',
+    ph TEXT NOT NULL DEFAULT '',
+    yxrq TEXT NOT NULL DEFAULT '',
+    pzwj TEXT NOT NULL DEFAULT '',
+    sccj TEXT NOT NULL DEFAULT '',
+    scrq TEXT NOT NULL DEFAULT '',
+    dw TEXT NOT NULL DEFAULT '',
+    jx TEXT NOT NULL DEFAULT '',
+    sl REAL NOT NULL DEFAULT 0,
+    je REAL NOT NULL DEFAULT 0
+);
+
+-- Product catalogue, one row per product batch key.
+CREATE TABLE x_spmcb (
+    iid INTEGER PRIMARY KEY AUTOINCREMENT,
+    spmc TEXT NOT NULL DEFAULT '',
+    xhgg TEXT NOT NULL DEFAULT '',
+    ph TEXT NOT NULL DEFAULT '',
+    yxrq TEXT NOT NULL DEFAULT '',
+    pzwj TEXT NOT NULL DEFAULT '',
+    sccj TEXT NOT NULL DEFAULT '',
+    scrq TEXT NOT NULL DEFAULT '',
+    pyzjh TEXT NOT NULL DEFAULT '',
+    dw TEXT NOT NULL DEFAULT '',
+    dj REAL NOT NULL DEFAULT 0,
+    jhdj REAL NOT NULL DEFAULT 0,
+    jx TEXT NOT NULL DEFAULT ''
+);
+
+-- Customers (bz 客户) and suppliers (bz 供应商).
+CREATE TABLE x_khmcb (
+    iid INTEGER PRIMARY KEY AUTOINCREMENT,
+    khmc TEXT NOT NULL DEFAULT '',
+    pyzjh TEXT NOT NULL DEFAULT '',
+    khdh TEXT NOT NULL DEFAULT '',
+    khdz TEXT NOT NULL DEFAULT '',
+    bz TEXT NOT NULL DEFAULT ''
+);
+
+-- Receipts (bz 应收款) and payments (bz 应付款) booked against bills.
+CREATE TABLE x_hkb (
+    zddh TEXT NOT NULL DEFAULT '',
+    sddh TEXT NOT NULL DEFAULT '',
+    qkdh TEXT NOT NULL DEFAULT '',
+    zy TEXT NOT NULL DEFAULT '',
+    hkje REAL NOT NULL DEFAULT 0,
+    djrq TEXT NOT NULL DEFAULT '',
+    czy TEXT NOT NULL DEFAULT '',
+    lxdh TEXT NOT NULL DEFAULT '',
+    khmc TEXT NOT NULL DEFAULT '',
+    bz TEXT NOT NULL DEFAULT ''
+);
+
+-- Remembered sale price of a product batch per customer.
+CREATE TABLE x_jyb (
+    spmc TEXT NOT NULL DEFAULT '',
+    xhgg TEXT NOT NULL DEFAULT '',
+    sccj TEXT NOT NULL DEFAULT '',
+    ph TEXT NOT NULL DEFAULT '',
+    pzwj TEXT NOT NULL DEFAULT '',
+    yxrq TEXT NOT NULL DEFAULT '',
+    scrq TEXT NOT NULL DEFAULT '',
+    khmc TEXT NOT NULL DEFAULT '',
+    dj REAL NOT NULL DEFAULT 0
+);
+
+-- Stocktaking records.
+CREATE TABLE x_ckpdb (
+    iid INTEGER PRIMARY KEY AUTOINCREMENT,
+    spmc TEXT NOT NULL DEFAULT '',
+    xhgg TEXT NOT NULL DEFAULT '',
+    ph TEXT NOT NULL DEFAULT '',
+    yxrq TEXT NOT NULL DEFAULT '',
+    pzwj TEXT NOT NULL DEFAULT '',
+    scrq TEXT NOT NULL DEFAULT '',
+    sccj TEXT NOT NULL DEFAULT '',
+    dw TEXT NOT NULL DEFAULT '',
+    jx TEXT NOT NULL DEFAULT '',
+    kcsl REAL NOT NULL DEFAULT 0,
+    pdsl REAL NOT NULL DEFAULT 0,
+    yksl REAL NOT NULL DEFAULT 0,
+    bz TEXT NOT NULL DEFAULT '',
+    drq TEXT NOT NULL DEFAULT ''
+);
+
+-- Operators. mm holds a salted PBKDF2 hash of the password, never the password itself.
+CREATE TABLE zgxxb (
+    iid INTEGER PRIMARY KEY AUTOINCREMENT,
+    zgxm TEXT NOT NULL DEFAULT '',
+    py TEXT NOT NULL DEFAULT '',
+    mm TEXT NOT NULL DEFAULT '',
+    bz TEXT NOT NULL DEFAULT ''
+);
+
+-- Manufacturers.
+CREATE TABLE x_sccjb (
+    iid INTEGER PRIMARY KEY AUTOINCREMENT,
+    sccj TEXT NOT NULL DEFAULT '',
+    pyzjh TEXT NOT NULL DEFAULT ''
+);
+
+-- Approval numbers offered on the bill entry page.
+CREATE TABLE x_pzwjb (
+    iid INTEGER PRIMARY KEY AUTOINCREMENT,
+    pzwj TEXT NOT NULL DEFAULT ''
+);
+
+-- Summary texts offered when booking receipts and payments.
+CREATE TABLE x_zyb (
+    iid INTEGER PRIMARY KEY AUTOINCREMENT,
+    zymc TEXT NOT NULL DEFAULT ''
+);
+
+-- Print table: one row per printed sheet.
+CREATE TABLE tb_khb (
+    khmc TEXT NOT NULL DEFAULT '',
+    khdh TEXT NOT NULL DEFAULT '',
+    khdz TEXT NOT NULL DEFAULT '',
+    gsmc TEXT NOT NULL DEFAULT '',
+    jsr TEXT NOT NULL DEFAULT '',
+    drq TEXT NOT NULL DEFAULT '',
+    djh TEXT NOT NULL DEFAULT '',
+    gsdh TEXT NOT NULL DEFAULT '',
+    gsdz TEXT NOT NULL DEFAULT '',
+    ylk TEXT NOT NULL DEFAULT '',
+    ywy TEXT NOT NULL DEFAULT '',
+    jedx TEXT NOT NULL DEFAULT '',
+    bz TEXT NOT NULL DEFAULT '',
+    zdjh TEXT NOT NULL DEFAULT '',
+    zje TEXT NOT NULL DEFAULT '',
+    zsl TEXT NOT NULL DEFAULT '',
+    sgdh TEXT NOT NULL DEFAULT ''
+);
+
+-- Print table: one row per printed line.
+CREATE TABLE tb_mxb (
+    djh TEXT NOT NULL DEFAULT '',
+    khmc TEXT NOT NULL DEFAULT '',
+    khzjh TEXT NOT NULL DEFAULT '',
+    khdh TEXT NOT NULL DEFAULT '',
+    khdz TEXT NOT NULL DEFAULT '',
+    drq TEXT NOT NULL DEFAULT '',
+    jsr TEXT NOT NULL DEFAULT '',
+    spmc TEXT NOT NULL DEFAULT '',
+    spzjh TEXT NOT NULL DEFAULT '',
+    xhgg TEXT NOT NULL DEFAULT '',
+    dw TEXT NOT NULL DEFAULT '',
+    dj TEXT NOT NULL DEFAULT '',
+    sl TEXT NOT NULL DEFAULT '',
+    je TEXT NOT NULL DEFAULT '',
+    jedx TEXT NOT NULL DEFAULT '',
+    ylk TEXT NOT NULL DEFAULT '',
+    ywy TEXT NOT NULL DEFAULT '',
+    sccj TEXT NOT NULL DEFAULT '',
+    jx TEXT NOT NULL DEFAULT '',
+    ph TEXT NOT NULL DEFAULT '',
+    zl TEXT NOT NULL DEFAULT '',
+    yxrq TEXT NOT NULL DEFAULT '',
+    zdjh TEXT NOT NULL DEFAULT '',
+    ixh INTEGER NOT NULL DEFAULT 0,
+    scrq TEXT NOT NULL DEFAULT ''
+);
+
+-- Indexes on what the statements search.
+CREATE INDEX x_djmxb_djh ON x_djmxb (djh);
+CREATE INDEX x_djmxb_drq ON x_djmxb (drq);
+CREATE INDEX x_djmxb_batch ON x_djmxb (spmc, xhgg, ph, yxrq, zl, sccj, scrq);
+CREATE INDEX x_djhzb_djh ON x_djhzb (djh);
+CREATE INDEX x_djhzb_drq ON x_djhzb (drq);
+CREATE INDEX x_hkb_qkdh ON x_hkb (qkdh);
+CREATE INDEX x_hkb_zddh ON x_hkb (zddh);
+CREATE INDEX x_hkb_djrq ON x_hkb (djrq);
+CREATE UNIQUE INDEX x_jxcb_batch ON x_jxcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq);
+CREATE UNIQUE INDEX x_spmcb_batch ON x_spmcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq);
+CREATE INDEX x_spmcb_pyzjh ON x_spmcb (pyzjh);
+CREATE UNIQUE INDEX x_jyb_batch ON x_jyb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, khmc);
+CREATE INDEX x_khmcb_name ON x_khmcb (khmc, bz);
+CREATE INDEX x_ckpdb_drq ON x_ckpdb (drq);
+CREATE UNIQUE INDEX zgxxb_py ON zgxxb (py);
+CREATE INDEX tb_mxb_zdjh ON tb_mxb (zdjh);

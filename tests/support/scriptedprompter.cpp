@@ -1,0 +1,81 @@
+#include "scriptedprompter.h"
+
+namespace {
+const char *kindName(ScriptedPrompter::Kind kind)
+{
+    switch (kind) {
+    case ScriptedPrompter::Info:
+        return "info";
+    case ScriptedPrompter::Warn:
+        return "warn";
+    case ScriptedPrompter::Ask:
+        return "ask";
+    }
+    return "?";
+}
+} // namespace
+
+ScriptedPrompter &ScriptedPrompter::expectInfo(const QString &text)
+{
+    m_script.append({ Info, text, false });
+    return *this;
+}
+
+ScriptedPrompter &ScriptedPrompter::expectWarn(const QString &text)
+{
+    m_script.append({ Warn, text, false });
+    return *this;
+}
+
+ScriptedPrompter &ScriptedPrompter::expectAsk(const QString &text, bool answer)
+{
+    m_script.append({ Ask, text, answer });
+    return *this;
+}
+
+bool ScriptedPrompter::take(Kind kind, const QString &text)
+{
+    m_shown.append(text);
+    if (m_script.isEmpty()) {
+        m_problems.append(QStringLiteral("unexpected %1: %2").arg(QString::fromLatin1(kindName(kind)), text));
+        return false;
+    }
+    const Step step = m_script.takeFirst();
+    if (step.kind != kind || (!step.text.isEmpty() && step.text != text)) {
+        m_problems.append(QStringLiteral("expected %1 \"%2\", got %3 \"%4\"")
+                              .arg(QString::fromLatin1(kindName(step.kind)), step.text,
+                                  QString::fromLatin1(kindName(kind)), text));
+        return false;
+    }
+    return step.answer;
+}
+
+void ScriptedPrompter::info(const QString &text)
+{
+    take(Info, text);
+}
+
+void ScriptedPrompter::warn(const QString &text)
+{
+    take(Warn, text);
+}
+
+bool ScriptedPrompter::ask(const QString &text)
+{
+    return take(Ask, text);
+}
+
+QString ScriptedPrompter::report() const
+{
+    QStringList lines = m_problems;
+    for (const Step &s : m_script)
+        lines.append(QStringLiteral("never shown: %1 \"%2\"").arg(QString::fromLatin1(kindName(s.kind)), s.text));
+    return lines.join(QLatin1Char('\n'));
+}
+
+void ScriptedPrompter::reset()
+{
+    m_script.clear();
+    m_shown.clear();
+    m_problems.clear();
+}

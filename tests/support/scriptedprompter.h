@@ -1,0 +1,47 @@
+#pragma once
+
+#include "prompter.h"
+
+#include <QList>
+#include <QStringList>
+
+// A Prompter for tests: every message is expected in order with its text, and
+// every question answered from the script. Anything else is recorded as a problem.
+class ScriptedPrompter : public Prompter {
+public:
+    enum Kind { Info, Warn, Ask };
+
+    // An empty expected text accepts any text (a database's own message, say).
+    ScriptedPrompter &expectInfo(const QString &text);
+    ScriptedPrompter &expectWarn(const QString &text);
+    ScriptedPrompter &expectAsk(const QString &text, bool answer);
+
+    void info(const QString &text) override;
+    void warn(const QString &text) override;
+    bool ask(const QString &text) override;
+
+    // True when every expected message came and nothing else did.
+    bool done() const { return m_script.isEmpty() && m_problems.isEmpty(); }
+    QString report() const;
+    const QStringList &shown() const { return m_shown; }
+    void reset();
+
+private:
+    struct Step {
+        Kind kind;
+        QString text;
+        bool answer;
+    };
+    bool take(Kind kind, const QString &text);
+
+    QList<Step> m_script;
+    QStringList m_shown;
+    QStringList m_problems;
+};
+
+// Installs a prompter for the scope of a test and restores the real one after.
+class PrompterScope {
+public:
+    explicit PrompterScope(Prompter *p) { Prompter::setInstance(p); }
+    ~PrompterScope() { Prompter::setInstance(nullptr); }
+};

@@ -1,0 +1,520 @@
+// Application core: settings, text helpers, schema facts, data module and login.
+#include "errors.h"
+#include "gbk.h"
+#include "logindialog.h"
+#include "namedquery.h"
+#include "passwordhash.h"
+#include "programpaths.h"
+#include "scriptedprompter.h"
+#include "seams.h"
+#include "tdemodm.h"
+#include "testdatabase.h"
+#include "textconv.h"
+#include "tglobal.h"
+#include "transaction.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+}
+
+// Runs a modal dialog by calling a function on it instead of blocking.
+class CallbackRunner : public ModalRunner {
+public:
+    std::function<void(QDialog &)> onRun;
+    int runs = 0;
+    int run(QDialog &dialog) override
+    {
+        ++runs;
+        if (onRun)
+            onRun(dialog);
+        return dialog.result();
+    }
+};
+
+} // namespace
+
+class TestApp : public QObject {
+    Q_OBJECT
+
+private slots:
+    void settingsDefaultsOnNewFile();
+    void settingsRoundTripInGbk();
+    void settingsKeepOtherSectionsAndKeys();
+    void settingsReadOldSectionNameAndBadBytes();
+    void settingsWrittenWhenDestroyed();
+    void optionsOnlyForCapitalY_data();
+    void optionsOnlyForCapitalY();
+
+    void dateConversion_data();
+    void dateConversion();
+    void floatConversion_data();
+    void floatConversion();
+    void shortestText_data();
+    void shortestText();
+    void gbkRoundTrip();
+
+    void schemaIidNeverReused();
+    void schemaDraftAndSavedLinesHaveTheSameShape();
+    void schemaBatchKeyDistinctness();
+    void schemaTextColumnsNeverNull();
+    void bindingKeepsTextAsText();
+    void transactionRollsBackUnlessCommitted();
+    void missingDatabaseDoesNotOpen();
+
+    void passwordHashVerifies();
+    void loginPaths_data();
+    void loginPaths();
+    void loginPresetsLastNumber();
+    void loginOnMissingDatabaseSaysDataError();
+};
+
+void TestApp::settingsDefaultsOnNewFile()
+{
+    QTemporaryDir dir;
+    TGlobal g(dir.filePath(QStringLiteral("quvo.ini")));
+    QCOMPARE(g.strjczy, QStringLiteral("005"));
+    QCOMPARE(g.str_gsmc, QStringLiteral("Quvo软件"));
+    QCOMPARE(g.str_kc, QStringLiteral("Y"));
+    QCOMPARE(g.strjyjg, QStringLiteral("Y"));
+    QCOMPARE(g.strdyf, QStringLiteral("N"));
+    QCOMPARE(g.stra2, QStringLiteral("Y"));
+    QCOMPARE(g.strdyhs, QStringLiteral("5"));
+    QCOMPARE(g.strws, QStringLiteral("2"));
+    QCOMPARE(g.strdyfs1, QStringLiteral("Y"));
+    QCOMPARE(g.strdyfs2, QStringLiteral("N"));
+    QVERIFY(g.strautobf.isEmpty());
+    QVERIFY(!g.str_gsdh.isEmpty());
+    QVERIFY(!g.str_gsdz.isEmpty());
+}
+
+void TestApp::settingsRoundTripInGbk()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("quvo.ini"));
+    {
+        TGlobal g(file);
+        g.str_gsmc = QStringLiteral("杭州康健医疗器械有限公司");
+        g.str_skr = QStringLiteral("张三");
+        g.stra2 = QStringLiteral("N");
+        g.strdyhs = QStringLiteral("7");
+        g.save();
+    }
+    const QByteArray bytes = readFile(file);
+    QVERIFY(bytes.startsWith("[Dadur]\r\nstr_zg=\r\n"));
+    QVERIFY(bytes.contains("str_gsmc=" + Gbk::encode(QStringLiteral("杭州康健医疗器械有限公司")) + "\r\n"));
+    QVERIFY(!bytes.contains(QStringLiteral("杭州").toUtf8()));
+    // The keys stand in their fixed order.
+    QVERIFY(bytes.indexOf("str_skr=") < bytes.indexOf("strdyf=") && bytes.indexOf("stra2=") < bytes.indexOf("strjczy="));
+
+    TGlobal again(file);
+    QCOMPARE(again.str_gsmc, QStringLiteral("杭州康健医疗器械有限公司"));
+    QCOMPARE(again.str_skr, QStringLiteral("张三"));
+    QCOMPARE(again.stra2, QStringLiteral("N"));
+    QCOMPARE(again.strdyhs, QStringLiteral("7"));
+}
+
+void TestApp::settingsKeepOtherSectionsAndKeys()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("quvo.ini"));
+    writeFile(file, "[Other]\r\nfoo=bar\r\n[DADUR]\r\nmykey=kept\r\nSTRWS=3\r\nstr_kc=N\r\n");
+    {
+        TGlobal g(file);
+        QCOMPARE(g.strws, QStringLiteral("3"));
+        QCOMPARE(g.str_kc, QStringLiteral("N"));
+        g.save();
+    }
+    const QByteArray bytes = readFile(file);
+    QVERIFY(bytes.startsWith("[Other]\r\nfoo=bar\r\n[Dadur]\r\n"));
+    QVERIFY(bytes.contains("mykey=kept\r\n"));
+    QCOMPARE(bytes.count("strws="), 1);
+    QVERIFY(!bytes.contains("STRWS"));
+}
+
+void TestApp::settingsReadOldSectionNameAndBadBytes()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("quvo.ini"));
+    // A file written by an older version names the section "judge"; a stray byte is not GBK.
+    writeFile(file, "[judge]\nstr_gsmc=" + Gbk::encode(QStringLiteral("康健")) + "\xff\nwrong line\n=x\nstrjczy=007\n");
+    TGlobal g(file);
+    QCOMPARE(g.strjczy, QStringLiteral("007"));
+    QVERIFY(g.str_gsmc.startsWith(QStringLiteral("康健")));
+    QCOMPARE(g.strdyhs, QStringLiteral("5"));
+}
+
+void TestApp::settingsWrittenWhenDestroyed()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("quvo.ini"));
+    {
+        TGlobal g(file);
+        g.stra2 = QStringLiteral("N");
+        g.strdyhs = QStringLiteral("7");
+    }
+    const QByteArray bytes = readFile(file);
+    QVERIFY(bytes.contains("stra2=N\r\n"));
+    QVERIFY(bytes.contains("strdyhs=7\r\n"));
+}
+
+void TestApp::optionsOnlyForCapitalY_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("on");
+    QTest::newRow("Y") << "Y" << true;
+    QTest::newRow("y") << "y" << false;
+    QTest::newRow("YES") << "YES" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("N") << "N" << false;
+}
+
+void TestApp::optionsOnlyForCapitalY()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, on);
+    QCOMPARE(TGlobal::isOn(value), on);
+}
+
+void TestApp::dateConversion_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("full") << "2026-12-13" << QDate(2026, 12, 13);
+    QTest::newRow("short parts") << "2026-1-5" << QDate(2026, 1, 5);
+    QTest::newRow("leap day") << "2024-02-29" << QDate(2024, 2, 29);
+    QTest::newRow("no leap day") << "2026-02-29" << QDate();
+    QTest::newRow("slashes") << "2026/12/13" << QDate();
+    QTest::newRow("compact") << "20261213" << QDate();
+    QTest::newRow("empty") << "" << QDate();
+    QTest::newRow("month 13") << "2026-13-01" << QDate();
+}
+
+void TestApp::dateConversion()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, date);
+    if (date.isValid()) {
+        QCOMPARE(TextConv::toDate(text), date);
+        return;
+    }
+    try {
+        TextConv::toDate(text);
+        QFAIL("no error");
+    } catch (const ConversionError &e) {
+        QCOMPARE(e.message(), QStringLiteral("'%1' is not a valid date").arg(text));
+    }
+}
+
+void TestApp::floatConversion_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<double>("value");
+    QTest::newRow("integer") << "12" << true << 12.0;
+    QTest::newRow("decimal") << "12.5" << true << 12.5;
+    QTest::newRow("negative") << "-0.05" << true << -0.05;
+    QTest::newRow("leading dot") << ".5" << true << 0.5;
+    QTest::newRow("blanks") << " 3 " << true << 3.0;
+    QTest::newRow("empty") << "" << false << 0.0;
+    QTest::newRow("letters") << "abc" << false << 0.0;
+    QTest::newRow("comma") << "1,5" << false << 0.0;
+    QTest::newRow("nan") << "nan" << false << 0.0;
+    QTest::newRow("two dots") << "1.2.3" << false << 0.0;
+}
+
+void TestApp::floatConversion()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(double, value);
+    try {
+        const double v = TextConv::toFloat(text);
+        QVERIFY(valid);
+        QCOMPARE(v, value);
+    } catch (const ConversionError &e) {
+        QVERIFY(!valid);
+        QCOMPARE(e.message(), QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    }
+}
+
+void TestApp::shortestText_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("12.5") << 12.5 << "12.5";
+    QTest::newRow("100") << 100.0 << "100";
+    QTest::newRow("0.05") << 0.05 << "0.05";
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("negative") << -7.25 << "-7.25";
+    QTest::newRow("sum noise") << (0.1 + 0.2) << "0.3";
+    QTest::newRow("big") << 123456789.12 << "123456789.12";
+}
+
+void TestApp::shortestText()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(TextConv::shortestText(value), text);
+}
+
+void TestApp::gbkRoundTrip()
+{
+    const QString text = QStringLiteral("医疗器械 ABC 銀行");
+    const QByteArray bytes = Gbk::encode(text);
+    QCOMPARE(bytes.left(2), QByteArray("\xD2\xBD"));
+    QCOMPARE(bytes.size(), 4 * 2 + 5 + 2 * 2);
+    QCOMPARE(Gbk::decode(bytes), text);
+    QCOMPARE(Gbk::encode(QStringLiteral("a😀b")), QByteArray("a?b"));
+    QCOMPARE(Gbk::decode(QByteArray("a\xff")), QStringLiteral("a\uFFFD"));
+}
+
+void TestApp::schemaIidNeverReused()
+{
+    TestDatabase t;
+    QVERIFY(t.ok());
+    QVERIFY(t.exec(QStringLiteral("insert into x_djmxlsb (djh) values ('a')")));
+    QVERIFY(t.exec(QStringLiteral("insert into x_djmxlsb (djh) values ('b')")));
+    QVERIFY(t.exec(QStringLiteral("insert into x_djmxb select * from x_djmxlsb")));
+    QVERIFY(t.exec(QStringLiteral("delete from x_djmxlsb")));
+    QVERIFY(t.exec(QStringLiteral("insert into x_djmxlsb (djh) values ('c')")));
+    QCOMPARE(t.scalar(QStringLiteral("select iid from x_djmxlsb")), QStringLiteral("3"));
+    QVERIFY(t.scalar(QStringLiteral("select iid from x_djmxlsb")).toInt()
+        > t.scalar(QStringLiteral("select max(iid) from x_djmxb")).toInt());
+}
+
+void TestApp::schemaDraftAndSavedLinesHaveTheSameShape()
+{
+    TestDatabase t;
+    QVERIFY(t.ok());
+    QVERIFY(t.exec(QStringLiteral("insert into x_djmxlsb (djh, spmc, dj, sl, je, drq) "
+                                  "values ('20261213000001', '医用口罩', 1.5, 2, 3, '2026-12-13')")));
+    QVERIFY(t.exec(QStringLiteral("insert into x_djmxb select * from x_djmxlsb")));
+    QVERIFY(t.exec(QStringLiteral("delete from x_djmxlsb")));
+    QVERIFY(t.exec(QStringLiteral("insert into x_djmxlsb select * from x_djmxb where djh='20261213000001'")));
+    QCOMPARE(t.scalar(QStringLiteral("select spmc || '|' || je || '|' || drq || '|' || iid from x_djmxlsb")),
+        QStringLiteral("医用口罩|3.0|2026-12-13|1"));
+}
+
+void TestApp::schemaBatchKeyDistinctness()
+{
+    TestDatabase t;
+    QVERIFY(t.ok());
+    const QString insert = QStringLiteral("insert into x_jxcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq) values "
+                                          "('针筒', '5ml', '%1', '2028-01-01', '国械注准', '康健', '%2')");
+    QVERIFY(t.exec(insert.arg(QStringLiteral("P1"), QStringLiteral("2026-01-01"))));
+    QVERIFY(t.exec(insert.arg(QStringLiteral("P2"), QStringLiteral("2026-01-01"))));
+    QVERIFY(t.exec(insert.arg(QStringLiteral("P1"), QStringLiteral("2026-01-02"))));
+    QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_jxcb")), QStringLiteral("3"));
+    // The same seven values once more are the same batch: refused.
+    QVERIFY(!QSqlQuery(t.dm().db()).exec(insert.arg(QStringLiteral("P1"), QStringLiteral("2026-01-01"))));
+    QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_jxcb")), QStringLiteral("3"));
+}
+
+void TestApp::schemaTextColumnsNeverNull()
+{
+    TestDatabase t;
+    QVERIFY(t.ok());
+    QVERIFY(t.exec(QStringLiteral("insert into x_spmcb (spmc) values ('纱布')")));
+    QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_spmcb where ph = '' and scrq = '' and dj = 0")),
+        QStringLiteral("1"));
+    QVERIFY(!QSqlQuery(t.dm().db()).exec(QStringLiteral("insert into x_spmcb (spmc, ph) values ('纱布', null)")));
+}
+
+void TestApp::bindingKeepsTextAsText()
+{
+    TestDatabase t;
+    QVERIFY(t.ok());
+    const QString hostile = QStringLiteral("x' or '1'='1");
+    t.dm().statement(QStringLiteral("insert into x_khmcb (khmc, bz, khdh) values (:khmc, :bz, :khdh)"))
+        .bind(QStringLiteral("khmc"), hostile)
+        .bind(QStringLiteral("bz"), QStringLiteral("客户"))
+        .bind(QStringLiteral("khdh"), QString())
+        .exec();
+    NamedQuery &q = *t.dm().qcx;
+    q.setSql(QStringLiteral("select * from x_khmcb where khmc= :khmc and khdh= :khdh"));
+    q.bind(QStringLiteral("khmc"), hostile);
+    q.bind(QStringLiteral("khdh"), QString());
+    q.open();
+    QCOMPARE(q.count(), 1);
+    QCOMPARE(q.text(0, QStringLiteral("khmc")), hostile);
+    q.setSql(QStringLiteral("select * from x_khmcb where khmc= :khmc"));
+    q.bind(QStringLiteral("khmc"), QStringLiteral("x"));
+    q.open();
+    QCOMPARE(q.count(), 0);
+
+    // Dates go in as text.
+    t.dm().statement(QStringLiteral("insert into x_hkb (zddh, djrq, hkje) values ('HK1', :d, :je)"))
+        .bind(QStringLiteral("d"), QDate(2026, 3, 4))
+        .bind(QStringLiteral("je"), 12.5)
+        .exec();
+    QCOMPARE(t.scalar(QStringLiteral("select djrq || '|' || typeof(hkje) from x_hkb")), QStringLiteral("2026-03-04|real"));
+}
+
+void TestApp::transactionRollsBackUnlessCommitted()
+{
+    TestDatabase t;
+    QVERIFY(t.ok());
+    try {
+        Transaction tx(t.dm().db());
+        t.dm().statement(QStringLiteral("insert into x_zyb (zymc) values ('定金')")).run();
+        t.dm().statement(QStringLiteral("insert into no_such_table values (1)")).run();
+        tx.commit();
+        QFAIL("no error");
+    } catch (const DatabaseError &e) {
+        QVERIFY(e.message().contains(QStringLiteral("no_such_table")));
+    }
+    QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_zyb")), QStringLiteral("0"));
+    {
+        Transaction tx(t.dm().db());
+        t.dm().statement(QStringLiteral("insert into x_zyb (zymc) values ('货款')")).run();
+        tx.commit();
+    }
+    QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_zyb")), QStringLiteral("1"));
+}
+
+void TestApp::missingDatabaseDoesNotOpen()
+{
+    QTemporaryDir dir;
+    TDemoDM missing(dir.filePath(QStringLiteral("vidOzer.mdb")));
+    QVERIFY(!missing.reopen());
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("vidOzer.mdb"))));
+
+    writeFile(dir.filePath(QStringLiteral("vidOzer.mdb")), "this is not a database");
+    QVERIFY(!missing.reopen());
+}
+
+void TestApp::passwordHashVerifies()
+{
+    const QString stored = PasswordHash::make(QStringLiteral("密码1234"));
+    QVERIFY(stored.startsWith(QStringLiteral("pbkdf2-sha256$")));
+    QVERIFY(!stored.contains(QStringLiteral("密码1234")));
+    QVERIFY(PasswordHash::verify(QStringLiteral("密码1234"), stored));
+    QVERIFY(!PasswordHash::verify(QStringLiteral("密码1235"), stored));
+    QVERIFY(!PasswordHash::verify(QString(), stored));
+    QVERIFY(PasswordHash::make(QStringLiteral("x")) != PasswordHash::make(QStringLiteral("x")));
+    // A password stored as typed never matches, not even itself.
+    QVERIFY(!PasswordHash::verify(QStringLiteral("1234"), QStringLiteral("1234")));
+}
+
+void TestApp::loginPaths_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("right") << "005" << "1234" << "";
+    QTest::newRow("empty number") << "" << "1234" << "用户编号不能为空";
+    QTest::newRow("wrong password") << "005" << "4321" << "用户编号或密码不对！";
+    QTest::newRow("unknown number") << "006" << "1234" << "用户编号或密码不对！";
+    QTest::newRow("number with blank") << "005 " << "1234" << "用户编号或密码不对！";
+    QTest::newRow("injection") << "005' or '1'='1" << "x' or '1'='1" << "用户编号或密码不对！";
+}
+
+void TestApp::loginPaths()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    TestDatabase t;
+    QVERIFY(t.ok());
+    TGlobal global(ProgramPaths::iniFile());
+    ScriptedPrompter prompter;
+    if (!message.isEmpty())
+        prompter.expectWarn(message);
+    LoginDialog dialog(t.dm(), global, prompter);
+    CallbackRunner runner;
+    runner.onRun = [&](QDialog &d) {
+        d.findChild<QComboBox *>(QStringLiteral("cbNumber"))->setEditText(number);
+        QTest::keyClicks(d.findChild<QLineEdit *>(QStringLiteral("edPassword")), password);
+        d.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+        if (d.result() != QDialog::Accepted)
+            d.findChild<QPushButton *>(QStringLiteral("btnQuit"))->click();
+    };
+    ModalRunner::setInstance(&runner);
+    const bool ok = dialog.login();
+    ModalRunner::setInstance(nullptr);
+
+    QVERIFY2(prompter.done(), qPrintable(prompter.report()));
+    QCOMPARE(ok, message.isEmpty());
+    if (ok) {
+        QCOMPARE(t.dm().operatorNumber(), number);
+        QCOMPARE(t.dm().operatorName(), QStringLiteral("系统管理员"));
+        QCOMPARE(TGlobal(ProgramPaths::iniFile()).strjczy, number);
+    } else {
+        QVERIFY(t.dm().operatorNumber().isEmpty());
+    }
+}
+
+void TestApp::loginPresetsLastNumber()
+{
+    TestDatabase t;
+    QVERIFY(t.ok());
+    QVERIFY(t.exec(QStringLiteral("insert into zgxxb (zgxm, py, mm) values ('李四', '007', 'x')")));
+    TGlobal global(ProgramPaths::iniFile());
+    global.strjczy = QStringLiteral("007");
+    ScriptedPrompter prompter;
+    LoginDialog dialog(t.dm(), global, prompter);
+    CallbackRunner runner;
+    QStringList items;
+    QString preset;
+    runner.onRun = [&](QDialog &d) {
+        auto *box = d.findChild<QComboBox *>(QStringLiteral("cbNumber"));
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        preset = box->currentText();
+        // Enter in the number box moves on to the password box.
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("wrong"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        d.reject();
+    };
+    prompter.expectWarn(QStringLiteral("用户编号或密码不对！"));
+    ModalRunner::setInstance(&runner);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QVERIFY(!dialog.login());
+    ModalRunner::setInstance(nullptr);
+    QVERIFY2(prompter.done(), qPrintable(prompter.report()));
+    QCOMPARE(items, QStringList({ QStringLiteral("005"), QStringLiteral("007") }));
+    QCOMPARE(preset, QStringLiteral("007"));
+    QVERIFY2(prompter.done(), qPrintable(prompter.report()));
+}
+
+void TestApp::loginOnMissingDatabaseSaysDataError()
+{
+    QTemporaryDir dir;
+    TDemoDM dm(dir.filePath(QStringLiteral("vidOzer.mdb")));
+    TGlobal global(dir.filePath(QStringLiteral("quvo.ini")));
+    ScriptedPrompter prompter;
+    prompter.expectWarn(QStringLiteral("data error"));
+    CallbackRunner runner;
+    ModalRunner::setInstance(&runner);
+    LoginDialog dialog(dm, global, prompter);
+    QVERIFY(!dialog.login());
+    ModalRunner::setInstance(nullptr);
+    QCOMPARE(runner.runs, 0);
+    QVERIFY2(prompter.done(), qPrintable(prompter.report()));
+}
+
+QTEST_MAIN(TestApp)
+#include "test_app.moc"

@@ -1,0 +1,188 @@
+// The whole program started in-process through runQuvo on a temporary program folder.
+#include "framepage.h"
+#include "logindialog.h"
+#include "programpaths.h"
+#include "quvo.h"
+#include "scriptedprompter.h"
+#include "seams.h"
+#include "tglobal.h"
+
+#include "newdatabase.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// Logs in with the given number and password, or leaves with "退出".
+class LoginRunner : public ModalRunner {
+public:
+    QString number;
+    QString password;
+    bool quit = false;
+    int run(QDialog &dialog) override
+    {
+        if (!qobject_cast<LoginDialog *>(&dialog))
+            return QDialog::Rejected;
+        if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty())
+            dialog.grab().save(QDir(shots).filePath(QStringLiteral("login.png")));
+        if (quit) {
+            dialog.findChild<QPushButton *>(QStringLiteral("btnQuit"))->click();
+        } else {
+            dialog.findChild<QComboBox *>(QStringLiteral("cbNumber"))->setEditText(number);
+            dialog.findChild<QLineEdit *>(QStringLiteral("edPassword"))->setText(password);
+            dialog.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+        }
+        return dialog.result();
+    }
+};
+
+// Remembers what would have been opened on the desktop.
+class RecordingLauncher : public DesktopLauncher {
+public:
+    QStringList opened;
+    bool open(const QString &path) override
+    {
+        opened << path;
+        return true;
+    }
+};
+
+QApplication &application()
+{
+    return *static_cast<QApplication *>(QCoreApplication::instance());
+}
+
+QString iniText(const QString &dir)
+{
+    QFile f(QDir(dir).filePath(QStringLiteral("quvo.ini")));
+    f.open(QIODevice::ReadOnly);
+    return QString::fromLatin1(f.readAll());
+}
+
+} // namespace
+
+class TestProgram : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        ModalRunner::setInstance(nullptr);
+        DesktopLauncher::setInstance(nullptr);
+        ProgramPaths::clearOverride();
+    }
+    void logsInAndShowsTenPages();
+    void quitAtLoginEndsAndWritesSettings();
+    void missingDatabaseSaysDataError();
+};
+
+void TestProgram::logsInAndShowsTenPages()
+{
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY2(createNewDatabase(QDir(dir.path()).filePath(QStringLiteral("vidOzer.mdb")), QStringLiteral("1234"), &error),
+        qPrintable(error));
+    ProgramPaths::setOverride(dir.path(), QStringLiteral("quvo"));
+    LoginRunner runner;
+    runner.number = QStringLiteral("005");
+    runner.password = QStringLiteral("1234");
+    ModalRunner::setInstance(&runner);
+    RecordingLauncher launcher;
+    DesktopLauncher::setInstance(&launcher);
+    ScriptedPrompter prompter;
+    PrompterScope scope(&prompter);
+
+    QStringList captions;
+    QString title;
+    QString backupField;
+    QTimer::singleShot(0, [&] {
+        QMainWindow *frame = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("Formmain"))
+                frame = qobject_cast<QMainWindow *>(w);
+        }
+        if (!frame)
+            return QCoreApplication::exit(3);
+        title = frame->windowTitle();
+        auto *pages = frame->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+        for (int i = 0; i < pages->count(); ++i)
+            captions << pages->tabText(i);
+        if (pages->currentIndex() != 0)
+            return QCoreApplication::exit(4);
+        pages->setCurrentIndex(9);
+        backupField = frame->findChild<QLineEdit *>(QStringLiteral("edAutoBackupDir"))->text();
+        frame->findChild<QPushButton *>(QStringLiteral("btnGuide"))->click();
+        if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty()) {
+            pages->setCurrentIndex(0);
+            frame->grab().save(QDir(shots).filePath(QStringLiteral("main.png")));
+            pages->setCurrentIndex(9);
+            frame->grab().save(QDir(shots).filePath(QStringLiteral("help.png")));
+        }
+        frame->close();
+    });
+    QCOMPARE(runQuvo(application()), 0);
+
+    QVERIFY2(prompter.done(), qPrintable(prompter.report()));
+    QVERIFY(title.startsWith(QStringLiteral("Quvo医疗器械进销存财务管理系统单机版 ")));
+    QCOMPARE(captions,
+        QStringList({ QStringLiteral("入库/销售出库单录入"), QStringLiteral("单据明细查询"),
+            QStringLiteral("单据汇总(付款和收款管理)"), QStringLiteral("库存报表"), QStringLiteral("销售分析"),
+            QStringLiteral("利润查询"), QStringLiteral("应收款查询"), QStringLiteral("应付款查询"),
+            QStringLiteral("基础数据管理"), QStringLiteral("在线帮助") }));
+    const QString dataDir = QDir(dir.path()).filePath(QStringLiteral("data"));
+    QCOMPARE(backupField, dataDir);
+    QCOMPARE(launcher.opened, QStringList { QDir(dir.path()).filePath(QStringLiteral("帮助说明")) });
+
+    // Closing wrote the settings and made the hour's automatic backup.
+    TGlobal settings(QDir(dir.path()).filePath(QStringLiteral("quvo.ini")));
+    QCOMPARE(settings.strjczy, QStringLiteral("005"));
+    QCOMPARE(settings.strautobf, dataDir);
+    const QStringList copies = QDir(dataDir).entryList({ QStringLiteral("*vidozer.mdb") }, QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(copies.first().size(), 10 + 11);
+}
+
+void TestProgram::quitAtLoginEndsAndWritesSettings()
+{
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY(createNewDatabase(QDir(dir.path()).filePath(QStringLiteral("vidOzer.mdb")), QStringLiteral("1234"), &error));
+    ProgramPaths::setOverride(dir.path(), QStringLiteral("quvo"));
+    LoginRunner runner;
+    runner.quit = true;
+    ModalRunner::setInstance(&runner);
+    ScriptedPrompter prompter;
+    PrompterScope scope(&prompter);
+
+    QCOMPARE(runQuvo(application()), 0);
+    QVERIFY2(prompter.done(), qPrintable(prompter.report()));
+    QVERIFY(iniText(dir.path()).contains(QStringLiteral("strjczy=005")));
+    QVERIFY(!QDir(QDir(dir.path()).filePath(QStringLiteral("data"))).exists());
+}
+
+void TestProgram::missingDatabaseSaysDataError()
+{
+    QTemporaryDir dir;
+    ProgramPaths::setOverride(dir.path(), QStringLiteral("quvo"));
+    LoginRunner runner;
+    ModalRunner::setInstance(&runner);
+    ScriptedPrompter prompter;
+    prompter.expectWarn(QStringLiteral("data error"));
+    PrompterScope scope(&prompter);
+
+    QCOMPARE(runQuvo(application()), 0);
+    QVERIFY2(prompter.done(), qPrintable(prompter.report()));
+    QVERIFY(iniText(dir.path()).startsWith(QStringLiteral("[Dadur]")));
+    QVERIFY(!QFile::exists(QDir(dir.path()).filePath(QStringLiteral("vidOzer.mdb"))));
+}
+
+QTEST_MAIN(TestProgram)
+#include "test_program.moc"

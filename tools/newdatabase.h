@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// Makes a new, empty database file: the schema and the super user "005".
+// Refuses to touch a file that already exists. On failure returns false and
+// puts the reason into *error.
+bool createNewDatabase(const QString &file, const QString &superUserPassword, QString *error);
+
+// The schema's statements, one per element, as shipped in schema/schema.sql.
+QStringList schemaStatements();
