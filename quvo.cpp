@@ -1,6 +1,7 @@
 #include "quvo.h"
 
 #include "backup.h"
+#include "errors.h"
 #include "framepage.h"
 #include "helppage.h"
 #include "logindialog.h"
@@ -27,13 +28,23 @@ void applyLook(QApplication &app)
     app.setFont(font);
 }
 
-void addPages(TFormmain &frame, TGlobal &global, Prompter &prompter)
+void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter)
 {
     const char *captions[] = { "入库/销售出库单录入", "单据明细查询", "单据汇总(付款和收款管理)", "库存报表", "销售分析",
         "利润查询", "应收款查询", "应付款查询", "基础数据管理" };
     for (const char *caption : captions)
         frame.addPage(new PlaceholderPage(QString::fromUtf8(caption)));
-    frame.setHelpPage(new HelpPage(global, prompter));
+    auto *help = new HelpPage(global, prompter);
+    // Turning to the help page re-reads the manufacturers.
+    help->setShownAction([&dm, &prompter] {
+        try {
+            dm.qcj->setSql(QStringLiteral("select * from x_sccjb order by iid"));
+            dm.qcj->open();
+        } catch (const QuvoError &e) {
+            prompter.warn(e.message());
+        }
+    });
+    frame.setHelpPage(help);
 }
 
 } // namespace
@@ -47,7 +58,7 @@ int runQuvo(QApplication &app)
     Prompter &prompter = Prompter::instance();
     TDemoDM dm(ProgramPaths::databaseFile());
     TFormmain frame(global, dm, prompter);
-    addPages(frame, global, prompter);
+    addPages(frame, dm, global, prompter);
     frame.setAutoBackup([&dm](const QString &folder) { Backup::automaticBackup(folder, dm.databaseFile()); });
     LoginDialog login(dm, global, prompter);
 

@@ -12,6 +12,11 @@
 #include "textconv.h"
 #include "tglobal.h"
 #include "transaction.h"
+#include "wheelrowfilter.h"
+
+#include <QStandardItemModel>
+#include <QScrollBar>
+#include <QTableView>
 
 #include <QComboBox>
 #include <QFile>
@@ -82,6 +87,7 @@ private slots:
     void missingDatabaseDoesNotOpen();
 
     void passwordHashVerifies();
+    void wheelMovesTheCurrentRow();
     void loginPaths_data();
     void loginPaths();
     void loginPresetsLastNumber();
@@ -514,6 +520,44 @@ void TestApp::loginOnMissingDatabaseSaysDataError()
     ModalRunner::setInstance(nullptr);
     QCOMPARE(runner.runs, 0);
     QVERIFY2(prompter.done(), qPrintable(prompter.report()));
+}
+
+void TestApp::wheelMovesTheCurrentRow()
+{
+    QStandardItemModel model(200, 2);
+    QTableView view;
+    view.setModel(&model);
+    view.resize(300, 800);
+    WheelRowFilter::install(&view);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    view.setFocus();
+    view.setCurrentIndex(model.index(10, 0));
+    const int scroll = view.verticalScrollBar()->value();
+
+    auto turn = [&](int delta) {
+        const QPointF pos(50, 50);
+        QWheelEvent wheel(pos, view.viewport()->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &wheel);
+    };
+    turn(-120); // towards the user: one row down
+    QCOMPARE(view.currentIndex().row(), 11);
+    turn(-360);
+    QCOMPARE(view.currentIndex().row(), 14);
+    turn(120);
+    QCOMPARE(view.currentIndex().row(), 13);
+    turn(60); // half a step does nothing yet
+    QCOMPARE(view.currentIndex().row(), 13);
+    turn(60);
+    QCOMPARE(view.currentIndex().row(), 12);
+    QCOMPARE(view.verticalScrollBar()->value(), scroll);
+
+    // Without the focus the grid scrolls as usual and the row stays.
+    view.clearFocus();
+    QVERIFY(!view.hasFocus());
+    turn(-120);
+    QCOMPARE(view.currentIndex().row(), 12);
 }
 
 QTEST_MAIN(TestApp)
