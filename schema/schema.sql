@@ -1,12 +1,14 @@
 -- Quvo 进销存 database schema (SQLite).
 -- Text columns are never NULL; dates (drq, djrq) are TEXT 'yyyy-MM-dd'; money and quantities are REAL.
+-- Bill and receipt numbers (digits and "HK") are COLLATE NOCASE so that one index serves
+-- both '=' and the case-insensitive LIKE 'prefix%' of the numbering.
 -- iid columns are AUTOINCREMENT so that an id is never handed out twice, even after deletes.
 PRAGMA foreign_keys = OFF;
 
 -- Saved bill lines. x_djmxlsb (the draft) has exactly the same columns in the same order.
 CREATE TABLE x_djmxb (
     iid INTEGER PRIMARY KEY AUTOINCREMENT,
-    djh TEXT NOT NULL DEFAULT '',
+    djh TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
     khmc TEXT NOT NULL DEFAULT '',
     khzjh TEXT NOT NULL DEFAULT '',
     khdh TEXT NOT NULL DEFAULT '',
@@ -37,7 +39,7 @@ CREATE TABLE x_djmxb (
 -- Draft bill lines: the one bill being entered or re-opened.
 CREATE TABLE x_djmxlsb (
     iid INTEGER PRIMARY KEY AUTOINCREMENT,
-    djh TEXT NOT NULL DEFAULT '',
+    djh TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
     khmc TEXT NOT NULL DEFAULT '',
     khzjh TEXT NOT NULL DEFAULT '',
     khdh TEXT NOT NULL DEFAULT '',
@@ -68,7 +70,7 @@ CREATE TABLE x_djmxlsb (
 -- Bill headers, one per saved bill.
 CREATE TABLE x_djhzb (
     iid INTEGER PRIMARY KEY AUTOINCREMENT,
-    djh TEXT NOT NULL DEFAULT '',
+    djh TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
     khmc TEXT NOT NULL DEFAULT '',
     khzjh TEXT NOT NULL DEFAULT '',
     khdh TEXT NOT NULL DEFAULT '',
@@ -130,9 +132,9 @@ CREATE TABLE x_khmcb (
 
 -- Receipts (bz 应收款) and payments (bz 应付款) booked against bills.
 CREATE TABLE x_hkb (
-    zddh TEXT NOT NULL DEFAULT '',
+    zddh TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
     sddh TEXT NOT NULL DEFAULT '',
-    qkdh TEXT NOT NULL DEFAULT '',
+    qkdh TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
     zy TEXT NOT NULL DEFAULT '',
     hkje REAL NOT NULL DEFAULT 0,
     djrq TEXT NOT NULL DEFAULT '',
