@@ -1,6 +1,7 @@
 #include "quvo.h"
 
 #include "backup.h"
+#include "billentrypage.h"
 #include "errors.h"
 #include "framepage.h"
 #include "helppage.h"
@@ -30,7 +31,8 @@ void applyLook(QApplication &app)
 
 void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter)
 {
-    const char *captions[] = { "入库/销售出库单录入", "单据明细查询", "单据汇总(付款和收款管理)", "库存报表", "销售分析",
+    frame.addPage(new BillEntryPage(dm, global, prompter));
+    const char *captions[] = { "单据明细查询", "单据汇总(付款和收款管理)", "库存报表", "销售分析",
         "利润查询", "应收款查询", "应付款查询", "基础数据管理" };
     for (const char *caption : captions)
         frame.addPage(new PlaceholderPage(QString::fromUtf8(caption)));

@@ -66,34 +66,10 @@ QString shortestText(double value)
 
 double roundHalfEven(double value, int places)
 {
-    // Round on the decimal text of the value, so 2.675 (held as 2.67499…) and
-    // 0.125 (held exactly) round the way a person reading the digits expects.
-    const QString digits = QString::number(value, 'f', std::max(places + 6, 0));
-    const qsizetype dot = digits.indexOf(QLatin1Char('.'));
-    const bool negative = digits.startsWith(QLatin1Char('-'));
-    QString whole = digits.left(dot + (places > 0 ? places + 1 : 0));
-    if (places <= 0)
-        whole = digits.left(dot);
-    const QString rest = digits.mid(dot + 1 + std::max(places, 0));
-    double result = QLocale::c().toDouble(whole);
-    const double unit = std::pow(10.0, -places);
-    const QChar first = rest.isEmpty() ? QLatin1Char('0') : rest.at(0);
-    bool up = false;
-    if (first > QLatin1Char('5')) {
-        up = true;
-    } else if (first == QLatin1Char('5')) {
-        const bool exactHalf = rest.mid(1).count(QLatin1Char('0')) == rest.size() - 1;
-        if (!exactHalf) {
-            up = true;
-        } else {
-            const QString lastKept = whole.right(1) == QLatin1String(".") ? whole.right(2).left(1) : whole.right(1);
-            up = (lastKept.at(0).digitValue() % 2) == 1;
-        }
-    }
-    if (up)
-        result += negative ? -unit : unit;
-    // Bring the sum back onto the decimal grid.
-    return QLocale::c().toDouble(QString::number(result, 'f', std::max(places, 0)));
+    // Scale, round to the nearest integer with an exact half going to the even
+    // one (the default rounding mode of nearbyint), scale back.
+    const double scale = std::pow(10.0, places);
+    return std::nearbyint(value * scale) / scale;
 }
 
 } // namespace TextConv

@@ -1,0 +1,756 @@
+#include "billentrypage.h"
+
+#include "correctiondialog.h"
+#include "datepicker.h"
+#include "errors.h"
+#include "gridcolumns.h"
+#include "keyfilter.h"
+#include "lineamount.h"
+#include "lookupfield.h"
+#include "pickerqueries.h"
+#include "pickers.h"
+#include "prompter.h"
+#include "seams.h"
+#include "tdemodm.h"
+#include "textconv.h"
+#include "tglobal.h"
+#include "wheelrowfilter.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+QString today()
+{
+    return TextConv::dateText(QDate::currentDate());
+}
+
+QList<GridColumn> draftColumns(bool outbound)
+{
+    return { { QStringLiteral("djh"), QStringLiteral("单据号") }, { QStringLiteral("sccj"), QStringLiteral("生产厂家") },
+        { QStringLiteral("khmc"), outbound ? QStringLiteral("购货单位") : QStringLiteral("供应商") },
+        { QStringLiteral("khdh"), QStringLiteral("电话") }, { QStringLiteral("khdz"), QStringLiteral("地址") },
+        { QStringLiteral("spmc"), QStringLiteral("商品名称") }, { QStringLiteral("xhgg"), QStringLiteral("商品规格包装") },
+        { QStringLiteral("dw"), QStringLiteral("单位") }, { QStringLiteral("sl"), QStringLiteral("数量") },
+        { QStringLiteral("dj"), QStringLiteral("单价") }, { QStringLiteral("je"), QStringLiteral("金额") },
+        { QStringLiteral("drq"), QStringLiteral("日期") }, { QStringLiteral("jsr"), QStringLiteral("经手人") },
+        { QStringLiteral("ph"), QStringLiteral("批号") }, { QStringLiteral("scrq"), QStringLiteral("生产日期") },
+        { QStringLiteral("yxrq"), QStringLiteral("有效日期") }, { QStringLiteral("zl"), QStringLiteral("批准文号") },
+        { QStringLiteral("djlx"), QStringLiteral("单据类型") }, { QStringLiteral("sgdh"), QStringLiteral("手工单号") } };
+}
+
+QLineEdit *makeEdit(QWidget *parent, const char *name)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+
+QComboBox *makeCombo(QWidget *parent, const char *name)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
+}
+
+QLabel *redLabel(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setStyleSheet(QStringLiteral("color: #c00000;"));
+    l->setWordWrap(true);
+    return l;
+}
+
+// A draft line of the grid's query as line fields.
+LineFields lineOf(const NamedQuery &q, int row)
+{
+    LineFields f;
+    f.spec = q.text(row, QStringLiteral("xhgg"));
+    f.name = q.text(row, QStringLiteral("spmc"));
+    f.unit = q.text(row, QStringLiteral("dw"));
+    f.price = TextConv::shortestText(q.number(row, QStringLiteral("dj")));
+    f.quantity = TextConv::shortestText(q.number(row, QStringLiteral("sl")));
+    f.amount = TextConv::shortestText(q.number(row, QStringLiteral("je")));
+    f.maker = q.text(row, QStringLiteral("sccj"));
+    f.batch = q.text(row, QStringLiteral("ph"));
+    f.productionDate = q.text(row, QStringLiteral("scrq"));
+    f.expiryDate = q.text(row, QStringLiteral("yxrq"));
+    f.approval = q.text(row, QStringLiteral("zl"));
+    f.dosageForm = q.text(row, QStringLiteral("jx"));
+    return f;
+}
+
+} // namespace
+
+BillEntryPage::BillEntryPage(TDemoDM &dm, TGlobal &global, Prompter &prompter, QWidget *parent)
+    : FramePage(QStringLiteral("入库/销售出库单录入"), parent)
+    , m_dm(dm)
+    , m_global(global)
+    , m_prompter(prompter)
+    , m_draft(dm, global, prompter)
+{
+    setObjectName(QStringLiteral("BillEntryPage"));
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(buildHeader());
+    left->addWidget(buildLineGroup());
+    left->addWidget(redLabel(QStringLiteral("提示：输入好内容后直接回车光标自动往后移动，数据录入过一次后自动保存！"), this));
+    left->addWidget(redLabel(QStringLiteral("不用提前录入基础数据,整张单据录入好后，点“保存整张单据”按钮！"), this));
+    left->addWidget(redLabel(QStringLiteral("注意：商品名称、规格、批号、有效日期、批准文号、生产厂家、生产日期完全相同才算同一种商品；"
+                                            "入库单增加库存，出库单减少库存。"),
+        this));
+
+    auto *gridGroup = new QGroupBox(QStringLiteral("双击下面网格的一行记录可以修改"), this);
+    m_grid = new QTableView(gridGroup);
+    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_grid->setModel(m_dm.qsplsb);
+    prepareResultGrid(m_grid);
+    setGridColumns(m_grid, draftColumns(true));
+    WheelRowFilter::install(m_grid);
+    auto *gridLayout = new QVBoxLayout(gridGroup);
+    gridLayout->addWidget(m_grid);
+    left->addWidget(gridGroup, 1);
+
+    auto *totals = new QFrame(this);
+    totals->setObjectName(QStringLiteral("StatusBar1"));
+    auto *totalsLayout = new QHBoxLayout(totals);
+    totalsLayout->setContentsMargins(2, 2, 2, 2);
+    m_totalQuantity = new QLabel(totals);
+    m_totalQuantity->setObjectName(QStringLiteral("lblTotalQuantity"));
+    m_totalAmount = new QLabel(totals);
+    m_totalAmount->setObjectName(QStringLiteral("lblTotalAmount"));
+    for (QLabel *panel : { new QLabel(QStringLiteral("总数量"), totals), m_totalQuantity,
+             new QLabel(QStringLiteral("总金额"), totals), m_totalAmount }) {
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setMinimumWidth(120);
+        totalsLayout->addWidget(panel, panel == m_totalAmount ? 1 : 0);
+    }
+    left->addWidget(totals);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->addLayout(left, 1);
+    layout->addWidget(buildButtons());
+
+    wireKeyboard();
+    connect(m_price, &QLineEdit::textChanged, this, &BillEntryPage::updateAmount);
+    connect(m_quantity, &QLineEdit::textChanged, this, &BillEntryPage::updateAmount);
+    connect(m_outbound, &QRadioButton::clicked, this, [this] { setOutbound(true); });
+    connect(m_inbound, &QRadioButton::clicked, this, [this] { setOutbound(false); });
+    connect(m_grid, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        if (m_dm.qsplsb->isOpen() && m_dm.qsplsb->rowCount() > 0 && index.isValid())
+            m_rememberedIid = m_dm.qsplsb->value(index.row(), QStringLiteral("iid")).toLongLong();
+    });
+    connect(m_grid, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid() && m_dm.qsplsb->rowCount() > 0)
+            m_rememberedIid = m_dm.qsplsb->value(index.row(), QStringLiteral("iid")).toLongLong();
+        loadAndCorrect();
+    });
+    connect(m_party, &LookupField::buttonClicked, this, &BillEntryPage::lookupParty);
+    connect(m_spec, &LookupField::buttonClicked, this, &BillEntryPage::lookupProduct);
+    connect(m_maker, &LookupField::buttonClicked, this, [this] {
+        lookupMaker();
+        m_maker->hideButton();
+    });
+    connect(m_date, &LookupField::buttonClicked, this, [this] { pickDate(m_date, m_party->edit()); });
+    connect(m_expiry, &LookupField::buttonClicked, this, [this] { pickDate(m_expiry, m_approval); });
+    connect(m_production, &LookupField::buttonClicked, this, [this] { pickDate(m_production, m_approval); });
+}
+
+QWidget *BillEntryPage::buildHeader()
+{
+    auto *group = new QGroupBox(this);
+    m_date = new LookupField(QStringLiteral("Edit1"), group);
+    m_billNumber = makeEdit(group, "Edit2");
+    m_billNumber->setReadOnly(true);
+    m_party = new LookupField(QStringLiteral("Edit3"), group);
+    m_partyLabel = new QLabel(QStringLiteral("购货单位"), group);
+    m_partyLabel->setObjectName(QStringLiteral("lblParty"));
+    m_phone = makeEdit(group, "Edit4");
+    m_address = makeEdit(group, "Edit5");
+    m_address->setMaxLength(254);
+    m_handler = makeCombo(group, "ComboBox2");
+    m_salesman = makeCombo(group, "ComboBox4");
+    m_storage = makeCombo(group, "ComboBox5");
+    m_storage->addItems({ QStringLiteral("阴凉"), QStringLiteral("常温"), QStringLiteral("冷冻") });
+    m_storage->setEditText(QString());
+    m_note = makeEdit(group, "Edit51");
+    m_paid = makeEdit(group, "Edit57");
+    m_manual = makeEdit(group, "Edit74");
+    m_outbound = new QRadioButton(QStringLiteral("出库单(销售单)"), group);
+    m_outbound->setObjectName(QStringLiteral("rrb7"));
+    m_outbound->setChecked(true);
+    m_inbound = new QRadioButton(QStringLiteral("入库单"), group);
+    m_inbound->setObjectName(QStringLiteral("rrb8"));
+
+    auto *g = new QGridLayout(group);
+    auto label = [group](const char *text) { return new QLabel(QString::fromUtf8(text), group); };
+    g->addWidget(label("填单日期"), 0, 0);
+    g->addWidget(m_date, 0, 1);
+    g->addWidget(label("单据号"), 0, 2);
+    g->addWidget(m_billNumber, 0, 3);
+    g->addWidget(label("手工单号"), 0, 4);
+    g->addWidget(m_manual, 0, 5);
+    auto *types = new QHBoxLayout;
+    types->addWidget(m_outbound);
+    types->addWidget(m_inbound);
+    g->addLayout(types, 0, 6, 1, 2);
+    g->addWidget(m_partyLabel, 1, 0);
+    g->addWidget(m_party, 1, 1, 1, 3);
+    g->addWidget(label("电话"), 1, 4);
+    g->addWidget(m_phone, 1, 5);
+    g->addWidget(label("存储方式"), 1, 6);
+    g->addWidget(m_storage, 1, 7);
+    g->addWidget(label("地址"), 2, 0);
+    g->addWidget(m_address, 2, 1, 1, 3);
+    g->addWidget(label("备注"), 2, 4);
+    g->addWidget(m_note, 2, 5, 1, 3);
+    g->addWidget(label("经手人"), 3, 0);
+    g->addWidget(m_handler, 3, 1);
+    g->addWidget(label("业务员"), 3, 2);
+    g->addWidget(m_salesman, 3, 3);
+    g->addWidget(label("已付款金额"), 3, 4);
+    g->addWidget(m_paid, 3, 5);
+    for (int c : { 1, 3, 5, 7 })
+        g->setColumnStretch(c, 1);
+    return group;
+}
+
+QWidget *BillEntryPage::buildLineGroup()
+{
+    auto *group = new QGroupBox(QStringLiteral("输入一行商品记录(可输商品名称拼音助记符)"), this);
+    m_spec = new LookupField(QStringLiteral("Edit6"), group);
+    m_name = makeEdit(group, "Edit7");
+    m_unit = makeCombo(group, "ComboBox1");
+    m_price = makeEdit(group, "Edit8");
+    m_quantity = makeEdit(group, "Edit9");
+    m_amount = makeEdit(group, "Edit10");
+    m_maker = new LookupField(QStringLiteral("Edit32"), group);
+    m_batch = makeEdit(group, "Edit36");
+    m_production = new LookupField(QStringLiteral("Edit73"), group);
+    m_expiry = new LookupField(QStringLiteral("Edit37"), group);
+    m_approval = makeCombo(group, "ComboBox6");
+    m_dosage = makeEdit(group, "Edit33");
+    m_dosage->setVisible(false);
+    m_confirm = new QPushButton(QStringLiteral("输入完一行确定"), group);
+    m_confirm->setObjectName(QStringLiteral("btnConfirmLine"));
+    auto *refill = new QPushButton(QStringLiteral("重填一行"), group);
+    refill->setObjectName(QStringLiteral("btnClearLine"));
+    auto *remove = new QPushButton(QStringLiteral("删除一行"), group);
+    remove->setObjectName(QStringLiteral("btnDeleteLine"));
+
+    auto *g = new QGridLayout(group);
+    auto label = [group](const char *text) { return new QLabel(QString::fromUtf8(text), group); };
+    g->addWidget(label("商品规格"), 0, 0);
+    g->addWidget(m_spec, 0, 1);
+    g->addWidget(label("商品名称"), 0, 2);
+    g->addWidget(m_name, 0, 3);
+    g->addWidget(label("单位"), 0, 4);
+    g->addWidget(m_unit, 0, 5);
+    g->addWidget(label("单价"), 1, 0);
+    g->addWidget(m_price, 1, 1);
+    g->addWidget(label("数量"), 1, 2);
+    g->addWidget(m_quantity, 1, 3);
+    g->addWidget(label("金额"), 1, 4);
+    g->addWidget(m_amount, 1, 5);
+    g->addWidget(label("生产厂家"), 2, 0);
+    g->addWidget(m_maker, 2, 1);
+    g->addWidget(label("批号"), 2, 2);
+    g->addWidget(m_batch, 2, 3);
+    g->addWidget(label("生产日期"), 2, 4);
+    g->addWidget(m_production, 2, 5);
+    g->addWidget(label("有效日期"), 3, 0);
+    g->addWidget(m_expiry, 3, 1);
+    g->addWidget(label("批准文号"), 3, 2);
+    g->addWidget(m_approval, 3, 3);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_confirm);
+    buttons->addWidget(refill);
+    buttons->addWidget(remove);
+    g->addLayout(buttons, 3, 4, 1, 2);
+    for (int c : { 1, 3, 5 })
+        g->setColumnStretch(c, 1);
+
+    connect(m_confirm, &QPushButton::clicked, this, &BillEntryPage::confirmLine);
+    connect(refill, &QPushButton::clicked, this, &BillEntryPage::clearLine);
+    connect(remove, &QPushButton::clicked, this, &BillEntryPage::deleteLine);
+    return group;
+}
+
+QWidget *BillEntryPage::buildButtons()
+{
+    auto *box = new QWidget(this);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const std::pair<const char *, const char *> buttons[] = { { "打印预览", "btnPreview" },
+        { "新增一张单据", "btnNewBill" }, { "保存整张单据", "btnSaveBill" }, { "删除整张单据", "btnDeleteBill" },
+        { "前一张单据", "btnPreviousBill" }, { "后一张单据", "btnNextBill" }, { "报表设计", "btnDesign" } };
+    for (const auto &[text, name] : buttons) {
+        auto *b = new QPushButton(QString::fromUtf8(text), box);
+        b->setObjectName(QLatin1String(name));
+        b->setMinimumSize(120, 40);
+        layout->addWidget(b);
+        const QString n = QLatin1String(name);
+        connect(b, &QPushButton::clicked, this, [this, n] {
+            if (n == QLatin1String("btnNewBill"))
+                newBill();
+            else if (n == QLatin1String("btnPreview") && m_preview)
+                m_preview();
+            else if (n == QLatin1String("btnSaveBill") && m_save)
+                m_save();
+            else if (n == QLatin1String("btnDeleteBill") && m_delete)
+                m_delete();
+            else if (n == QLatin1String("btnPreviousBill") && m_previous)
+                m_previous();
+            else if (n == QLatin1String("btnNextBill") && m_next)
+                m_next();
+            else if (n == QLatin1String("btnDesign") && m_design)
+                m_design();
+        });
+    }
+    layout->addStretch();
+    return box;
+}
+
+void BillEntryPage::setBrowseActions(std::function<void()> previous, std::function<void()> next)
+{
+    m_previous = std::move(previous);
+    m_next = std::move(next);
+}
+
+void BillEntryPage::wireKeyboard()
+{
+    auto focus = [](QWidget *w) { return [w] { w->setFocus(); }; };
+    const QList<QPair<QWidget *, std::function<void()>>> rules = {
+        { m_date->edit(), focus(m_party->edit()) },
+        { m_party->edit(), [this] { lookupParty(); } },
+        { m_phone, focus(m_address) },
+        { m_address, focus(m_note) },
+        { m_note, focus(m_handler) },
+        { m_handler, focus(m_salesman) },
+        { m_salesman, focus(m_storage) },
+        { m_storage, focus(m_paid) },
+        { m_paid, focus(m_spec->edit()) },
+        { m_spec->edit(), [this] { lookupProduct(); } },
+        { m_name, focus(m_unit) },
+        { m_unit, focus(m_price) },
+        { m_price, focus(m_quantity) },
+        { m_quantity, focus(m_amount) },
+        { m_amount, focus(m_maker->edit()) },
+        { m_maker->edit(), [this] { lookupMaker(); } },
+        { m_batch, focus(m_expiry->edit()) },
+        { m_production->edit(), focus(m_expiry->edit()) },
+        { m_expiry->edit(), focus(m_approval) },
+        { m_approval, focus(m_confirm) },
+    };
+    for (const auto &[widget, action] : rules) {
+        m_enter.insert(widget, action);
+        widget->installEventFilter(this);
+        if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+            m_enter.insert(combo->lineEdit(), action);
+            combo->lineEdit()->installEventFilter(this);
+        }
+    }
+    for (QLineEdit *numeric : { m_price, m_quantity, m_paid })
+        KeyFilter::installNumeric(numeric);
+}
+
+bool BillEntryPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_enter.contains(watched)) {
+            m_enter.value(watched)();
+            return true;
+        }
+    }
+    return FramePage::eventFilter(watched, event);
+}
+
+BillHeader BillEntryPage::header() const
+{
+    BillHeader h;
+    h.date = m_date->text();
+    h.billNumber = m_billNumber->text();
+    h.party = m_party->text();
+    h.phone = m_phone->text();
+    h.address = m_address->text();
+    h.handler = m_handler->currentText();
+    h.salesman = m_salesman->currentText();
+    h.storage = m_storage->currentText();
+    h.note = m_note->text();
+    h.paid = m_paid->text();
+    h.manualNumber = m_manual->text();
+    h.outbound = m_outbound->isChecked();
+    return h;
+}
+
+void BillEntryPage::setHeaderTexts(const BillHeader &h)
+{
+    m_date->setText(h.date);
+    m_billNumber->setText(h.billNumber);
+    m_party->setText(h.party);
+    m_phone->setText(h.phone);
+    m_address->setText(h.address);
+    m_handler->setEditText(h.handler);
+    m_salesman->setEditText(h.salesman);
+    m_storage->setEditText(h.storage);
+    m_note->setText(h.note);
+    m_paid->setText(h.paid);
+    m_manual->setText(h.manualNumber);
+    setOutbound(h.outbound);
+}
+
+LineFields BillEntryPage::line() const
+{
+    LineFields f;
+    f.spec = m_spec->text();
+    f.name = m_name->text();
+    f.unit = m_unit->currentText();
+    f.price = m_price->text();
+    f.quantity = m_quantity->text();
+    f.amount = m_amount->text();
+    f.maker = m_maker->text();
+    f.batch = m_batch->text();
+    f.productionDate = m_production->text();
+    f.expiryDate = m_expiry->text();
+    f.approval = m_approval->currentText();
+    f.dosageForm = m_dosage->text();
+    return f;
+}
+
+void BillEntryPage::setLine(const LineFields &f)
+{
+    m_spec->setText(f.spec);
+    m_name->setText(f.name);
+    m_unit->setEditText(f.unit);
+    m_price->setText(f.price);
+    m_quantity->setText(f.quantity);
+    m_amount->setText(f.amount);
+    m_maker->setText(f.maker);
+    m_batch->setText(f.batch);
+    m_production->setText(f.productionDate);
+    m_expiry->setText(f.expiryDate);
+    m_approval->setEditText(f.approval);
+    m_dosage->setText(f.dosageForm);
+}
+
+void BillEntryPage::showError(const QString &message)
+{
+    m_prompter.warn(message);
+}
+
+void BillEntryPage::runSafely(const std::function<void()> &step)
+{
+    try {
+        step();
+    } catch (const QuvoError &e) {
+        showError(e.message());
+    }
+}
+
+void BillEntryPage::refillUnits()
+{
+    const QString text = m_unit->currentText();
+    m_unit->clear();
+    m_unit->addItems(m_draft.units());
+    m_unit->setEditText(text);
+}
+
+void BillEntryPage::refillStaff()
+{
+    const QStringList names = m_draft.staffNames();
+    for (QComboBox *list : { m_handler, m_salesman }) {
+        const QString text = list->currentText();
+        list->clear();
+        list->addItems(names);
+        list->setEditText(text);
+    }
+    emit staffNamesChanged(names);
+}
+
+void BillEntryPage::newBill()
+{
+    runSafely([this] {
+        refillUnits();
+        refillStaff();
+        const QString number = m_draft.nextBillNumberText();
+        m_billNumber->setText(number);
+        m_manual->setText(number);
+        m_date->setText(today());
+        m_production->setText(today());
+        for (QLineEdit *e : { m_party->edit(), m_phone, m_address, m_spec->edit(), m_name, m_price, m_quantity, m_amount })
+            e->clear();
+        m_unit->setEditText(QString());
+        m_handler->setEditText(m_global.str_skr);
+        m_salesman->setEditText(m_global.str_ywy);
+        m_paid->clear();
+        m_note->clear();
+        m_date->edit()->setFocus();
+        m_totalQuantity->clear();
+        m_totalAmount->clear();
+        m_draft.clear();
+        reopenDraft();
+    });
+}
+
+void BillEntryPage::confirmLine()
+{
+    LineFields f = line();
+    const bool written = m_draft.confirmLine(header(), f);
+    // Empty price, quantity and amount now read "0", also when the line was refused.
+    m_price->setText(f.price);
+    m_quantity->setText(f.quantity);
+    m_amount->setText(f.amount);
+    if (!written)
+        return;
+    refreshTotals();
+    clearLine();
+    reopenDraft();
+}
+
+void BillEntryPage::clearLine()
+{
+    runSafely([this] { refillUnits(); });
+    for (QLineEdit *e : { m_spec->edit(), m_name, m_price, m_quantity, m_amount })
+        e->clear();
+    m_unit->setEditText(QString());
+    m_salesman->setEditText(m_global.str_ywy);
+    for (QLineEdit *e : { m_maker->edit(), m_dosage, m_batch, m_production->edit() })
+        e->clear();
+    m_spec->edit()->setFocus();
+    runSafely([this] { reopenDraft(); });
+    if (m_price->text() == QLatin1String("0"))
+        m_price->clear();
+    if (m_quantity->text() == QLatin1String("0"))
+        m_quantity->clear();
+}
+
+void BillEntryPage::updateAmount()
+{
+    bool ok = false;
+    int places = m_global.strws.toInt(&ok);
+    if (!ok)
+        places = 2;
+    if (const auto amount = lineAmount(m_price->text(), m_quantity->text(), places))
+        m_amount->setText(*amount);
+}
+
+void BillEntryPage::refreshTotals()
+{
+    runSafely([this] {
+        const DraftBill::Totals t = m_draft.totals();
+        m_totalQuantity->setText(t.quantity);
+        m_totalAmount->setText(t.amount);
+    });
+}
+
+void BillEntryPage::reopenDraft(qint64 iid)
+{
+    m_draft.open();
+    NamedQuery &q = *m_dm.qsplsb;
+    const int rows = q.count();
+    if (rows == 0)
+        return;
+    int row = rows - 1;
+    if (iid != 0) {
+        for (int r = 0; r < rows; ++r) {
+            if (q.value(r, QStringLiteral("iid")).toLongLong() == iid)
+                row = r;
+        }
+    }
+    m_grid->selectRow(row);
+    m_grid->setCurrentIndex(q.index(row, 0));
+}
+
+void BillEntryPage::setOutbound(bool outbound)
+{
+    m_outbound->setChecked(outbound);
+    m_inbound->setChecked(!outbound);
+    m_partyLabel->setText(outbound ? QStringLiteral("购货单位") : QStringLiteral("供应商"));
+    setGridColumns(m_grid, draftColumns(outbound));
+}
+
+void BillEntryPage::lookupParty()
+{
+    runSafely([this] {
+        const bool outbound = m_outbound->isChecked();
+        const int rows = PickerQueries::findParties(m_dm, m_party->text(), outbound);
+        int row = rows == 1 ? 0 : -1;
+        if (rows > 1)
+            row = Pickers::pick(*m_dm.qdckh, Pickers::party(m_dm, outbound), this);
+        if (row >= 0) {
+            m_party->setText(m_dm.qdckh->text(row, QStringLiteral("khmc")));
+            m_phone->setText(m_dm.qdckh->text(row, QStringLiteral("khdh")));
+            m_address->setText(m_dm.qdckh->text(row, QStringLiteral("khdz")));
+        }
+        m_phone->setFocus();
+    });
+}
+
+void BillEntryPage::lookupProduct()
+{
+    runSafely([this] {
+        if (PickerQueries::findProducts(m_dm, m_spec->text()) == 0) {
+            m_name->setFocus();
+            return;
+        }
+        const int row = Pickers::pick(*m_dm.qdcsp, Pickers::product(m_dm, m_prompter), this);
+        if (row < 0)
+            return;
+        const NamedQuery &q = *m_dm.qdcsp;
+        m_spec->setText(q.text(row, QStringLiteral("xhgg")));
+        m_name->setText(q.text(row, QStringLiteral("spmc")));
+        m_unit->setEditText(q.text(row, QStringLiteral("dw")));
+        const bool outbound = m_outbound->isChecked();
+        m_price->setText(TextConv::shortestText(q.number(row, outbound ? QStringLiteral("dj") : QStringLiteral("jhdj"))));
+        m_dosage->setText(q.text(row, QStringLiteral("jx")));
+        m_batch->setText(q.text(row, QStringLiteral("ph")));
+        m_expiry->setText(q.text(row, QStringLiteral("yxrq")));
+        m_approval->setEditText(q.text(row, QStringLiteral("pzwj")));
+        m_maker->setText(q.text(row, QStringLiteral("sccj")));
+        m_production->setText(q.text(row, QStringLiteral("scrq")));
+        if (const auto remembered = m_draft.rememberedPrice(line(), m_party->text()))
+            m_price->setText(*remembered);
+        m_name->setFocus();
+    });
+}
+
+void BillEntryPage::lookupMaker()
+{
+    runSafely([this] {
+        const int rows = PickerQueries::findMakers(m_dm, m_maker->text());
+        int row = rows == 1 ? 0 : -1;
+        if (rows > 1)
+            row = Pickers::pick(*m_dm.qdccj, Pickers::maker(m_dm), this);
+        if (row >= 0)
+            m_maker->setText(m_dm.qdccj->text(row, QStringLiteral("sccj")));
+        m_batch->setFocus();
+    });
+}
+
+void BillEntryPage::pickDate(LookupField *field, QWidget *next)
+{
+    if (const auto date = DatePicker::pick(this)) {
+        field->setText(TextConv::dateText(*date));
+        next->setFocus();
+    }
+    field->hideButton();
+}
+
+void BillEntryPage::loadAndCorrect()
+{
+    NamedQuery &q = *m_dm.qsplsb;
+    if (!q.isOpen() || q.rowCount() == 0)
+        return;
+    const int row = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : 0;
+    const qint64 iid = q.value(row, QStringLiteral("iid")).toLongLong();
+    const LineFields loaded = lineOf(q, row);
+
+    m_date->setText(q.text(row, QStringLiteral("drq")));
+    m_billNumber->setText(q.text(row, QStringLiteral("djh")));
+    m_party->setText(q.text(row, QStringLiteral("khmc")));
+    m_phone->setText(q.text(row, QStringLiteral("khdh")));
+    m_address->setText(q.text(row, QStringLiteral("khdz")));
+    m_handler->setEditText(q.text(row, QStringLiteral("jsr")));
+    setLine(loaded);
+    m_amount->setText(loaded.amount); // after the live amount has run on price and quantity
+    m_salesman->setEditText(q.text(row, QStringLiteral("ywy")));
+    m_storage->setEditText(q.text(row, QStringLiteral("ylk")));
+    const QString type = q.text(row, QStringLiteral("djlx"));
+    if (type == QLatin1String("出库单") || type == QLatin1String("入库单"))
+        setOutbound(type == QLatin1String("出库单"));
+
+    bool saved = false;
+    try {
+        const DraftBill::SavedBillExtras extras = m_draft.savedExtras(m_billNumber->text());
+        if (extras.hasHeader) {
+            m_note->setText(extras.note);
+            m_storage->setEditText(extras.storage);
+            m_salesman->setEditText(extras.salesman);
+            m_manual->setText(extras.manualNumber);
+        }
+        if (extras.firstPayment)
+            m_paid->setText(*extras.firstPayment);
+        refreshTotals();
+
+        // The correction itself.
+        const BillHeader h = header();
+        const std::pair<const QString *, const char *> required[] = { { &h.date, "日期不能为空！" },
+            { &h.billNumber, "单据号不能为空！" }, { &h.party, "客户名称不能为空！" },
+            { &loaded.spec, "商品规格不能为空！" }, { &loaded.name, "商品名称不能为空！" } };
+        for (const auto &[field, message] : required) {
+            if (field->isEmpty()) {
+                m_prompter.warn(QString::fromUtf8(message));
+                return;
+            }
+        }
+        if (m_price->text().isEmpty())
+            m_price->setText(QStringLiteral("0"));
+        if (m_quantity->text().isEmpty())
+            m_quantity->setText(QStringLiteral("0"));
+        saved = m_draft.isSaved(h.billNumber);
+    } catch (const QuvoError &e) {
+        showError(e.message());
+        return;
+    }
+
+    CorrectionDialog dialog(m_dm, m_prompter, this);
+    dialog.setLocked(saved);
+    dialog.setFields(loaded);
+    if (ModalRunner::instance().run(dialog) != QDialog::Accepted)
+        return;
+    runSafely([&] { m_draft.updateLine(iid, header(), dialog.fields()); });
+    runSafely([this] { reopenDraft(m_rememberedIid); });
+    refreshTotals();
+    if (m_price->text() == QLatin1String("0"))
+        m_price->clear();
+    if (m_quantity->text() == QLatin1String("0"))
+        m_quantity->clear();
+}
+
+void BillEntryPage::deleteLine()
+{
+    NamedQuery &q = *m_dm.qsplsb;
+    if (!q.isOpen() || q.rowCount() == 0)
+        return;
+    const int row = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : 0;
+    bool removed = false;
+    runSafely([&] {
+        removed = m_draft.deleteLine(q.value(row, QStringLiteral("iid")).toLongLong(), q.text(row, QStringLiteral("xhgg")));
+    });
+    if (!removed)
+        return;
+    clearLine();
+    refreshTotals();
+}
+
+void BillEntryPage::prepareAfterLogin()
+{
+    newBill();
+    runSafely([this] {
+        m_approval->clear();
+        SqlStatement st = m_dm.statement(QStringLiteral("select * from x_pzwjb order by iid"));
+        QSqlQuery &q = st.exec();
+        while (q.next())
+            m_approval->addItem(q.value(QStringLiteral("pzwj")).toString());
+        m_approval->setEditText(QString());
+    });
+    m_expiry->setText(today());
+    m_handler->setEditText(m_dm.operatorName());
+    runSafely([this] { reopenDraft(); });
+}

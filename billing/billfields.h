@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+
+// The texts of the bill entry page, as the operations read them.
+
+// The header group.
+struct BillHeader {
+    QString date;         // 填单日期
+    QString billNumber;   // 单据号
+    QString party;        // 购货单位 / 供应商
+    QString phone;        // 电话
+    QString address;      // 地址
+    QString handler;      // 经手人
+    QString salesman;     // 业务员
+    QString storage;      // 存储方式
+    QString note;         // 备注
+    QString paid;         // 已付款金额
+    QString manualNumber; // 手工单号
+    bool outbound = true; // 出库单(销售单) / 入库单
+
+    QString billType() const { return outbound ? QStringLiteral("出库单") : QStringLiteral("入库单"); }
+    // The kind under which the party is kept: customers on outbound bills, suppliers on inbound.
+    QString partyKind() const { return outbound ? QStringLiteral("客户") : QStringLiteral("供应商"); }
+};
+
+// The line group.
+struct LineFields {
+    QString spec;           // 商品规格 (xhgg)
+    QString name;           // 商品名称 (spmc)
+    QString unit;           // 单位 (dw)
+    QString price;          // 单价 (dj)
+    QString quantity;       // 数量 (sl)
+    QString amount;         // 金额 (je)
+    QString maker;          // 生产厂家 (sccj)
+    QString batch;          // 批号 (ph)
+    QString productionDate; // 生产日期 (scrq)
+    QString expiryDate;     // 有效日期 (yxrq)
+    QString approval;       // 批准文号 (zl / pzwj)
+    QString dosageForm;     // 剂型 (jx), hidden
+};
+
+// The seven values that make one stock-keeping batch.
+struct BatchKey {
+    QString spmc;
+    QString xhgg;
+    QString ph;
+    QString yxrq;
+    QString pzwj;
+    QString sccj;
+    QString scrq;
+
+    static BatchKey of(const LineFields &line)
+    {
+        return { line.name, line.spec, line.batch, line.expiryDate, line.approval, line.maker, line.productionDate };
+    }
+    // "spmc= :spmc and xhgg= :xhgg and … scrq= :scrq", for statements that bind() the key.
+    static QString condition(const QString &table = QString());
+};

@@ -1,0 +1,166 @@
+#include "correctiondialog.h"
+
+#include "errors.h"
+#include "pickerqueries.h"
+#include "pickers.h"
+#include "prompter.h"
+#include "tdemodm.h"
+#include "textconv.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CorrectionDialog::CorrectionDialog(TDemoDM &dm, Prompter &prompter, QWidget *parent)
+    : QDialog(parent)
+    , m_dm(dm)
+    , m_prompter(prompter)
+{
+    setObjectName(QStringLiteral("CorrectionDialog"));
+    setWindowTitle(QStringLiteral("数据修改"));
+    auto edit = [this](const char *name) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    m_spec = edit("Edit1");
+    m_name = edit("Edit2");
+    m_unit = edit("Edit3");
+    m_price = edit("Edit4");
+    m_quantity = edit("Edit5");
+    m_amount = edit("Edit6");
+    m_maker = edit("Edit7");
+    m_dosage = edit("Edit8");
+    m_dosage->setVisible(false);
+    m_batch = edit("Edit9");
+    m_expiry = edit("Edit10");
+    m_production = edit("Edit11");
+    m_approval = new QComboBox(this);
+    m_approval->setObjectName(QStringLiteral("ComboBox6"));
+    m_approval->setEditable(true);
+
+    auto *grid = new QGridLayout;
+    const std::pair<const char *, QWidget *> rows[] = { { "药品规格", m_spec }, { "药品名称", m_name },
+        { "单位", m_unit }, { "生产厂家", m_maker }, { "批号", m_batch }, { "有效日期", m_expiry },
+        { "批准文号", m_approval }, { "生产日期", m_production }, { "单价", m_price }, { "数量", m_quantity },
+        { "金额", m_amount } };
+    int i = 0;
+    for (const auto &[label, widget] : rows) {
+        grid->addWidget(new QLabel(QString::fromUtf8(label), this), i / 2, (i % 2) * 2);
+        grid->addWidget(widget, i / 2, (i % 2) * 2 + 1);
+        ++i;
+    }
+    grid->setColumnMinimumWidth(1, 220);
+    grid->setColumnMinimumWidth(3, 220);
+
+    m_choose = new QPushButton(QStringLiteral("选择"), this);
+    m_choose->setObjectName(QStringLiteral("btnChoose"));
+    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(QStringLiteral("btnOk"));
+    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    for (QPushButton *b : { m_choose, ok, cancel })
+        b->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_choose);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+
+    connect(m_choose, &QPushButton::clicked, this, &CorrectionDialog::chooseProduct);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_price, &QLineEdit::textChanged, this, &CorrectionDialog::updateAmount);
+    connect(m_quantity, &QLineEdit::textChanged, this, &CorrectionDialog::updateAmount);
+}
+
+void CorrectionDialog::setLocked(bool locked)
+{
+    for (QLineEdit *e : { m_spec, m_name, m_unit, m_maker, m_dosage, m_batch, m_expiry, m_production })
+        e->setReadOnly(locked);
+    m_approval->setEnabled(!locked);
+    m_choose->setVisible(!locked);
+}
+
+void CorrectionDialog::setFields(const LineFields &line)
+{
+    m_filling = true;
+    m_spec->setText(line.spec);
+    m_name->setText(line.name);
+    m_unit->setText(line.unit);
+    m_maker->setText(line.maker);
+    m_dosage->setText(line.dosageForm);
+    m_batch->setText(line.batch);
+    m_expiry->setText(line.expiryDate);
+    m_approval->setEditText(line.approval);
+    m_production->setText(line.productionDate);
+    m_price->setText(line.price);
+    m_quantity->setText(line.quantity);
+    m_filling = false;
+    m_amount->setText(line.amount);
+}
+
+LineFields CorrectionDialog::fields() const
+{
+    LineFields f;
+    f.spec = m_spec->text();
+    f.name = m_name->text();
+    f.unit = m_unit->text();
+    f.price = m_price->text();
+    f.quantity = m_quantity->text();
+    f.amount = m_amount->text();
+    f.maker = m_maker->text();
+    f.dosageForm = m_dosage->text();
+    f.batch = m_batch->text();
+    f.expiryDate = m_expiry->text();
+    f.approval = m_approval->currentText();
+    f.productionDate = m_production->text();
+    return f;
+}
+
+void CorrectionDialog::updateAmount()
+{
+    if (m_filling || m_price->text().isEmpty() || m_quantity->text().isEmpty())
+        return;
+    try {
+        // Here the amount is not rounded.
+        const double amount = TextConv::toFloat(m_price->text()) * TextConv::toFloat(m_quantity->text());
+        m_amount->setText(TextConv::shortestText(amount));
+    } catch (const ConversionError &e) {
+        m_prompter.warn(e.message());
+    }
+}
+
+void CorrectionDialog::chooseProduct()
+{
+    try {
+        if (PickerQueries::findProductsForCorrection(m_dm, m_spec->text()) == 0) {
+            m_dm.qdcsp->close();
+            return;
+        }
+        const int row = Pickers::pick(*m_dm.qdcsp, Pickers::product(m_dm, m_prompter), this);
+        if (row >= 0) {
+            const NamedQuery &q = *m_dm.qdcsp;
+            m_spec->setText(q.text(row, QStringLiteral("xhgg")));
+            m_name->setText(q.text(row, QStringLiteral("spmc")));
+            m_unit->setText(q.text(row, QStringLiteral("dw")));
+            m_dosage->setText(q.text(row, QStringLiteral("jx")));
+            m_batch->setText(q.text(row, QStringLiteral("ph")));
+            m_expiry->setText(q.text(row, QStringLiteral("yxrq")));
+            m_approval->setEditText(q.text(row, QStringLiteral("pzwj")));
+            m_maker->setText(q.text(row, QStringLiteral("sccj")));
+            m_production->setText(q.text(row, QStringLiteral("scrq")));
+        }
+        m_dm.qdcsp->close();
+    } catch (const QuvoError &e) {
+        m_prompter.warn(e.message());
+    }
+}

@@ -1,0 +1,329 @@
+#include "draftbill.h"
+
+#include "errors.h"
+#include "numbering.h"
+#include "pinyin.h"
+#include "prompter.h"
+#include "tdemodm.h"
+#include "textconv.h"
+#include "tglobal.h"
+#include "transaction.h"
+
+QString BatchKey::condition(const QString &table)
+{
+    const QString t = table.isEmpty() ? QString() : table + QLatin1Char('.');
+    QStringList parts;
+    for (const char *c : { "spmc", "xhgg", "ph", "yxrq", "pzwj", "sccj", "scrq" })
+        parts << QStringLiteral("%1%2= :%2").arg(t, QLatin1String(c));
+    return parts.join(QLatin1String(" and "));
+}
+
+namespace {
+
+void bindKey(SqlStatement &st, const BatchKey &k)
+{
+    st.bind(QStringLiteral("spmc"), k.spmc)
+        .bind(QStringLiteral("xhgg"), k.xhgg)
+        .bind(QStringLiteral("ph"), k.ph)
+        .bind(QStringLiteral("yxrq"), k.yxrq)
+        .bind(QStringLiteral("pzwj"), k.pzwj)
+        .bind(QStringLiteral("sccj"), k.sccj)
+        .bind(QStringLiteral("scrq"), k.scrq);
+}
+
+QString sumText(const QVariant &v)
+{
+    return TextConv::shortestText(v.isNull() ? 0.0 : v.toDouble());
+}
+
+} // namespace
+
+DraftBill::DraftBill(TDemoDM &dm, TGlobal &global, Prompter &prompter)
+    : m_dm(dm)
+    , m_global(global)
+    , m_prompter(prompter)
+{
+}
+
+QStringList DraftBill::units()
+{
+    QStringList list;
+    SqlStatement st = m_dm.statement(QStringLiteral("select  distinct dw from x_spmcb"));
+    QSqlQuery &q = st.exec();
+    while (q.next())
+        list << q.value(0).toString();
+    return list;
+}
+
+QStringList DraftBill::staffNames()
+{
+    QStringList list;
+    SqlStatement st = m_dm.statement(QStringLiteral("select  * from zgxxb"));
+    QSqlQuery &q = st.exec();
+    while (q.next())
+        list << q.value(QStringLiteral("zgxm")).toString();
+    return list;
+}
+
+QString DraftBill::nextBillNumberText()
+{
+    return Numbering::nextBillNumber(m_dm);
+}
+
+void DraftBill::clear()
+{
+    m_dm.statement(QStringLiteral("delete from x_djmxlsb")).run();
+}
+
+void DraftBill::open()
+{
+    m_dm.qsplsb->setSql(QStringLiteral("select * from x_djmxlsb order by iid"));
+    m_dm.qsplsb->open();
+}
+
+DraftBill::Totals DraftBill::totals()
+{
+    SqlStatement st = m_dm.statement(QStringLiteral("select sum(sl) as expr1001 ,sum(je) as expr1002 from x_djmxlsb"));
+    QSqlQuery &q = st.exec();
+    if (!q.next())
+        return { QStringLiteral("0"), QStringLiteral("0") };
+    return { sumText(q.value(QStringLiteral("expr1001"))), sumText(q.value(QStringLiteral("expr1002"))) };
+}
+
+double DraftBill::purchasePrice(const BatchKey &key)
+{
+    SqlStatement st = m_dm.statement(QStringLiteral("select * from x_spmcb where ") + BatchKey::condition());
+    bindKey(st, key);
+    QSqlQuery &q = st.exec();
+    return q.next() ? q.value(QStringLiteral("jhdj")).toDouble() : 0.0;
+}
+
+void DraftBill::checkStock(const BillHeader &header, const LineFields &line)
+{
+    if (!TGlobal::isOn(m_global.str_kc) || !header.outbound)
+        return;
+    SqlStatement st = m_dm.statement(QStringLiteral("select * from x_jxcb where ") + BatchKey::condition());
+    bindKey(st, BatchKey::of(line));
+    QSqlQuery &q = st.exec();
+    const double stock = q.next() ? q.value(QStringLiteral("sl")).toDouble() : 0.0;
+    if (TextConv::toFloat(line.quantity) > stock) {
+        m_prompter.warn(QStringLiteral("数量超出库存数量，不能出库！"));
+        throw InputRefused();
+    }
+}
+
+bool DraftBill::confirmLine(const BillHeader &header, LineFields &line)
+{
+    const std::pair<const QString *, const char *> required[] = {
+        { &line.unit, "单位不能为空！" },
+        { &header.date, "日期不能为空！" },
+        { &header.billNumber, "单据号不能为空！" },
+        { &header.party, "客户名称不能为空！" },
+        { &line.spec, "商品规格不能为空！" },
+        { &line.name, "商品名称不能为空！" },
+    };
+    for (const auto &[field, message] : required) {
+        if (field->isEmpty()) {
+            m_prompter.warn(QString::fromUtf8(message));
+            return false;
+        }
+    }
+    for (QString *number : { &line.price, &line.quantity, &line.amount }) {
+        if (number->isEmpty())
+            *number = QStringLiteral("0");
+    }
+    m_global.str_ywy = header.salesman;
+    m_global.str_skr = header.handler;
+
+    try {
+        checkStock(header, line);
+        const BatchKey key = BatchKey::of(line);
+        const double jhdj = purchasePrice(key);
+        const QDate date = TextConv::toDate(header.date);
+        const double price = TextConv::toFloat(line.price);
+        const double quantity = TextConv::toFloat(line.quantity);
+        const double amount = TextConv::toFloat(line.amount);
+
+        Transaction tx(m_dm.db());
+        m_dm.statement(
+                QStringLiteral("insert into x_djmxlsb(djh,khmc,khzjh,khdh,khdz,drq,jsr,spmc,spzjh,xhgg,dw,dj,sl,je,ylk,ywy,"
+                               "sccj,jx,ph,zl,yxrq,djlx,jhdj,scrq,sgdh)"
+                               " values(:djh,:khmc,:khzjh,:khdh,:khdz,:drq,:jsr,:spmc,:spzjh,:xhgg,:dw,:dj,:sl,:je,:ylk,"
+                               ":ywy,:sccj,:jx,:ph,:zl,:yxrq,:djlx,:jhdj,:scrq,:sgdh)"))
+            .bind(QStringLiteral("djh"), header.billNumber)
+            .bind(QStringLiteral("khmc"), header.party)
+            .bind(QStringLiteral("khzjh"), Pinyin::initials(header.party))
+            .bind(QStringLiteral("khdh"), header.phone)
+            .bind(QStringLiteral("khdz"), header.address)
+            .bind(QStringLiteral("drq"), date)
+            .bind(QStringLiteral("jsr"), header.handler)
+            .bind(QStringLiteral("spmc"), line.name)
+            .bind(QStringLiteral("spzjh"), Pinyin::initials(line.name))
+            .bind(QStringLiteral("xhgg"), line.spec)
+            .bind(QStringLiteral("dw"), line.unit)
+            .bind(QStringLiteral("dj"), price)
+            .bind(QStringLiteral("sl"), quantity)
+            .bind(QStringLiteral("je"), amount)
+            .bind(QStringLiteral("ylk"), header.storage)
+            .bind(QStringLiteral("ywy"), header.salesman)
+            .bind(QStringLiteral("sccj"), line.maker)
+            .bind(QStringLiteral("jx"), line.dosageForm)
+            .bind(QStringLiteral("ph"), line.batch)
+            .bind(QStringLiteral("zl"), line.approval)
+            .bind(QStringLiteral("yxrq"), line.expiryDate)
+            .bind(QStringLiteral("djlx"), header.billType())
+            .bind(QStringLiteral("jhdj"), header.outbound ? jhdj : 0.0)
+            .bind(QStringLiteral("scrq"), line.productionDate)
+            .bind(QStringLiteral("sgdh"), header.manualNumber)
+            .run();
+        rememberParty(header);
+        rememberMaker(line.maker);
+        if (TGlobal::isOn(m_global.strjyjg) && header.outbound)
+            rememberPrice(header, line, price);
+        tx.commit();
+    } catch (const InputRefused &) {
+        return false;
+    } catch (const QuvoError &e) {
+        m_prompter.warn(e.message());
+        return false;
+    }
+    return true;
+}
+
+void DraftBill::rememberParty(const BillHeader &header)
+{
+    SqlStatement count =
+        m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_khmcb where khmc= :khmc and bz= :bz"));
+    count.bind(QStringLiteral("khmc"), header.party).bind(QStringLiteral("bz"), header.partyKind());
+    if (count.scalar(QStringLiteral("expr1001")).toInt() != 0) {
+        m_dm.statement(QStringLiteral("update x_khmcb set khdh= :khdh,khdz= :khdz where khmc= :khmc and bz= :bz"))
+            .bind(QStringLiteral("khdh"), header.phone)
+            .bind(QStringLiteral("khdz"), header.address)
+            .bind(QStringLiteral("khmc"), header.party)
+            .bind(QStringLiteral("bz"), header.partyKind())
+            .run();
+        return;
+    }
+    m_dm.statement(QStringLiteral("insert into x_khmcb(khmc,khdh,khdz,pyzjh,bz) values(:khmc,:khdh,:khdz,:pyzjh,:bz)"))
+        .bind(QStringLiteral("khmc"), header.party)
+        .bind(QStringLiteral("khdh"), header.phone)
+        .bind(QStringLiteral("khdz"), header.address)
+        .bind(QStringLiteral("pyzjh"), Pinyin::initials(header.party))
+        .bind(QStringLiteral("bz"), header.partyKind())
+        .run();
+}
+
+void DraftBill::rememberMaker(const QString &maker)
+{
+    if (maker.isEmpty())
+        return;
+    SqlStatement count = m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_sccjb where sccj= :sccj"));
+    count.bind(QStringLiteral("sccj"), maker);
+    if (count.scalar(QStringLiteral("expr1001")).toInt() != 0)
+        return;
+    m_dm.statement(QStringLiteral("insert into x_sccjb(sccj,pyzjh) values(:sccj,:pyzjh )"))
+        .bind(QStringLiteral("sccj"), maker)
+        .bind(QStringLiteral("pyzjh"), Pinyin::initials(maker))
+        .run();
+}
+
+void DraftBill::rememberPrice(const BillHeader &header, const LineFields &line, double price)
+{
+    const BatchKey key = BatchKey::of(line);
+    SqlStatement del = m_dm.statement(QStringLiteral("delete  from x_jyb where ") + BatchKey::condition()
+        + QStringLiteral(" and khmc= :khmc"));
+    bindKey(del, key);
+    del.bind(QStringLiteral("khmc"), header.party).run();
+    SqlStatement ins = m_dm.statement(QStringLiteral("insert into x_jyb(spmc,xhgg,sccj,ph,pzwj,yxrq,scrq,dj,khmc) "
+                                                     "values(:spmc,:xhgg,:sccj,:ph,:pzwj,:yxrq,:scrq,:dj,:khmc)"));
+    bindKey(ins, key);
+    ins.bind(QStringLiteral("dj"), price).bind(QStringLiteral("khmc"), header.party).run();
+}
+
+std::optional<QString> DraftBill::rememberedPrice(const LineFields &line, const QString &party)
+{
+    if (!TGlobal::isOn(m_global.strjyjg))
+        return std::nullopt;
+    try {
+        SqlStatement st = m_dm.statement(QStringLiteral("select dj   from x_jyb where ") + BatchKey::condition()
+            + QStringLiteral(" and khmc= :khmc"));
+        bindKey(st, BatchKey::of(line));
+        st.bind(QStringLiteral("khmc"), party);
+        const QVariant dj = st.scalar(QStringLiteral("dj"));
+        if (dj.isValid())
+            return TextConv::shortestText(dj.toDouble());
+    } catch (const QuvoError &) {
+    }
+    return std::nullopt;
+}
+
+DraftBill::SavedBillExtras DraftBill::savedExtras(const QString &billNumber)
+{
+    SavedBillExtras extras;
+    SqlStatement head = m_dm.statement(QStringLiteral("select * from x_djhzb where djh= :djh"));
+    head.bind(QStringLiteral("djh"), billNumber);
+    QSqlQuery &h = head.exec();
+    if (h.next()) {
+        extras.hasHeader = true;
+        extras.note = h.value(QStringLiteral("bz")).toString();
+        extras.storage = h.value(QStringLiteral("ylk")).toString();
+        extras.salesman = h.value(QStringLiteral("ywy")).toString();
+        extras.manualNumber = h.value(QStringLiteral("sgdh")).toString();
+    }
+    SqlStatement receipts = m_dm.statement(QStringLiteral("select * from x_hkb where qkdh= :qkdh order by zddh"));
+    receipts.bind(QStringLiteral("qkdh"), billNumber);
+    QSqlQuery &r = receipts.exec();
+    if (r.next())
+        extras.firstPayment = TextConv::shortestText(r.value(QStringLiteral("hkje")).toDouble());
+    return extras;
+}
+
+bool DraftBill::isSaved(const QString &billNumber)
+{
+    SqlStatement st = m_dm.statement(QStringLiteral("select count(*) from x_djmxb where djh= :djh"));
+    st.bind(QStringLiteral("djh"), billNumber);
+    return st.scalar().toInt() > 0;
+}
+
+void DraftBill::updateLine(qint64 iid, const BillHeader &header, const LineFields &line)
+{
+    const QDate date = TextConv::toDate(header.date);
+    const double price = TextConv::toFloat(line.price);
+    const double quantity = TextConv::toFloat(line.quantity);
+    const double amount = TextConv::toFloat(line.amount);
+    m_dm.statement(QStringLiteral("update x_djmxlsb set djh= :djh,khmc= :khmc,khzjh= :khzjh,khdh= :khdh,khdz= :khdz,"
+                                  "drq= :drq,jsr= :jsr,spmc= :spmc,spzjh= :spzjh,xhgg= :xhgg,dw= :dw,dj= :dj,sl= :sl,"
+                                  "je= :je, sccj= :sccj,jx= :jx,ph= :ph,yxrq= :yxrq,zl= :zl,djlx= :djlx,scrq= :scrq "
+                                  "where iid= :iid"))
+        .bind(QStringLiteral("djh"), header.billNumber)
+        .bind(QStringLiteral("khmc"), header.party)
+        .bind(QStringLiteral("khzjh"), Pinyin::initials(header.party))
+        .bind(QStringLiteral("khdh"), header.phone)
+        .bind(QStringLiteral("khdz"), header.address)
+        .bind(QStringLiteral("drq"), date)
+        .bind(QStringLiteral("jsr"), header.handler)
+        .bind(QStringLiteral("spmc"), line.name)
+        .bind(QStringLiteral("spzjh"), Pinyin::initials(line.name))
+        .bind(QStringLiteral("xhgg"), line.spec)
+        .bind(QStringLiteral("dw"), line.unit)
+        .bind(QStringLiteral("dj"), price)
+        .bind(QStringLiteral("sl"), quantity)
+        .bind(QStringLiteral("je"), amount)
+        .bind(QStringLiteral("sccj"), line.maker)
+        .bind(QStringLiteral("jx"), line.dosageForm)
+        .bind(QStringLiteral("ph"), line.batch)
+        .bind(QStringLiteral("yxrq"), line.expiryDate)
+        .bind(QStringLiteral("zl"), line.approval)
+        .bind(QStringLiteral("djlx"), header.billType())
+        .bind(QStringLiteral("scrq"), line.productionDate)
+        .bind(QStringLiteral("iid"), iid)
+        .run();
+}
+
+bool DraftBill::deleteLine(qint64 iid, const QString &spec)
+{
+    if (!m_prompter.ask(QStringLiteral("您确定要删除型号规格为") + spec + QStringLiteral("的一行记录吗？")))
+        return false;
+    m_dm.statement(QStringLiteral("delete from x_djmxlsb where iid= :iid")).bind(QStringLiteral("iid"), iid).run();
+    return true;
+}

@@ -1,0 +1,156 @@
+#include "pickerqueries.h"
+
+#include "tdemodm.h"
+#include "transaction.h"
+
+namespace {
+
+const QString kProductColumns = QStringLiteral(
+    "select x_spmcb.sccj,x_spmcb.scrq,x_spmcb.ph,x_spmcb.yxrq,x_spmcb.pzwj,x_spmcb.jx,x_spmcb.pyzjh,x_spmcb.spmc,"
+    "x_spmcb.xhgg,x_spmcb.dw,x_spmcb.dj,x_jxcb.sl,x_spmcb.jhdj from x_spmcb,x_jxcb where x_spmcb.spmc=x_jxcb.spmc "
+    "and  x_spmcb.xhgg=x_jxcb.xhgg");
+const QString kSevenKeyJoin = QStringLiteral(
+    "   and  x_spmcb.ph=x_jxcb.ph and  x_spmcb.yxrq=x_jxcb.yxrq and  x_spmcb.pzwj=x_jxcb.pzwj and  "
+    "x_spmcb.scrq=x_jxcb.scrq and  x_spmcb.sccj=x_jxcb.sccj  and  (x_spmcb.spmc like :spmc or x_spmcb.pyzjh like "
+    ":pyzjh or x_spmcb.xhgg like :xhgg)");
+
+int openProducts(TDemoDM &dm, const QString &sql, const QString &pattern)
+{
+    NamedQuery &q = *dm.qdcsp;
+    q.close();
+    q.setSql(sql);
+    q.bind(QStringLiteral("spmc"), pattern);
+    q.bind(QStringLiteral("pyzjh"), pattern);
+    q.bind(QStringLiteral("xhgg"), pattern);
+    q.open();
+    return q.count();
+}
+
+int openParties(TDemoDM &dm, const QString &text, bool outbound, const QString &order)
+{
+    NamedQuery &q = *dm.qdckh;
+    q.close();
+    q.setSql(QStringLiteral("select * from x_khmcb where (khmc like :khmc or pyzjh like :pyzjh) and bz= :bz") + order);
+    const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
+    q.bind(QStringLiteral("khmc"), pattern);
+    q.bind(QStringLiteral("pyzjh"), pattern);
+    q.bind(QStringLiteral("bz"), outbound ? QStringLiteral("客户") : QStringLiteral("供应商"));
+    q.open();
+    return q.count();
+}
+
+} // namespace
+
+namespace PickerQueries {
+
+int findParties(TDemoDM &dm, const QString &text, bool outbound)
+{
+    return openParties(dm, text, outbound, QStringLiteral(" order by khmc"));
+}
+
+int searchParties(TDemoDM &dm, const QString &text, bool outbound)
+{
+    return openParties(dm, text, outbound, QString());
+}
+
+int findProducts(TDemoDM &dm, const QString &text)
+{
+    const QString sql = kProductColumns
+        + QStringLiteral("  and    x_spmcb.scrq=x_jxcb.scrq  and  x_spmcb.ph=x_jxcb.ph and  x_spmcb.yxrq=x_jxcb.yxrq "
+                         "and  x_spmcb.pzwj=x_jxcb.pzwj and  x_spmcb.sccj=x_jxcb.sccj and  (x_spmcb.spmc like :spmc or "
+                         "x_spmcb.pyzjh like :pyzjh or x_spmcb.xhgg like :xhgg)")
+        + QStringLiteral(" order by x_spmcb.spmc ,x_spmcb.xhgg,x_spmcb.ph");
+    return openProducts(dm, sql, QLatin1Char('%') + text + QLatin1Char('%'));
+}
+
+int searchProducts(TDemoDM &dm, const QString &text, ProductOrder order)
+{
+    QString orderBy;
+    switch (order) {
+    case ProductOrder::NameAndSpec:
+        orderBy = QStringLiteral(" order by x_spmcb.spmc ,x_spmcb.xhgg");
+        break;
+    case ProductOrder::Expiry:
+        orderBy = QStringLiteral(" order by  x_spmcb.yxrq");
+        break;
+    case ProductOrder::Batch:
+        orderBy = QStringLiteral(" order by x_spmcb.ph");
+        break;
+    }
+    return openProducts(dm, kProductColumns + kSevenKeyJoin + orderBy, QLatin1Char('%') + text + QLatin1Char('%'));
+}
+
+int findProductsForCorrection(TDemoDM &dm, const QString &text)
+{
+    const QString sql = kProductColumns
+        + QStringLiteral(" and  x_spmcb.dw=x_jxcb.dw and    x_spmcb.jx=x_jxcb.jx  and  x_spmcb.ph=x_jxcb.ph and  "
+                         "x_spmcb.yxrq=x_jxcb.yxrq and  x_spmcb.pzwj=x_jxcb.pzwj and  (x_spmcb.spmc like :spmc or "
+                         "x_spmcb.pyzjh like :pyzjh or x_spmcb.xhgg like :xhgg)");
+    return openProducts(dm, sql, text + QLatin1Char('%'));
+}
+
+int findMakers(TDemoDM &dm, const QString &text)
+{
+    NamedQuery &q = *dm.qdccj;
+    q.close();
+    q.setSql(QStringLiteral("select * from x_sccjb where sccj like :sccj or pyzjh like :pyzjh order by iid"));
+    q.bind(QStringLiteral("sccj"), text + QLatin1Char('%'));
+    q.bind(QStringLiteral("pyzjh"), text + QLatin1Char('%'));
+    q.open();
+    return q.count();
+}
+
+int searchStock(TDemoDM &dm, const QString &pattern)
+{
+    NamedQuery &q = *dm.qdcsp;
+    q.close();
+    q.setSql(QStringLiteral("select * from x_jxcb where  (spmc like :spmc or xhgg like :xhgg) order by spmc ,xhgg,ph"));
+    q.bind(QStringLiteral("spmc"), pattern + QLatin1Char('%'));
+    q.bind(QStringLiteral("xhgg"), pattern + QLatin1Char('%'));
+    q.open();
+    return q.count();
+}
+
+int searchSummaries(TDemoDM &dm, const QString &text)
+{
+    NamedQuery &q = *dm.qzy;
+    q.close();
+    q.setSql(QStringLiteral("select * from x_zyb where zymc like :zymc order by zymc"));
+    q.bind(QStringLiteral("zymc"), text + QLatin1Char('%'));
+    q.open();
+    return q.count();
+}
+
+void deleteBatch(TDemoDM &dm, const BatchKey &key)
+{
+    Transaction tx(dm.db());
+    for (const char *table : { "x_jxcb", "x_spmcb" }) {
+        SqlStatement st = dm.statement(QStringLiteral("delete from %1  where spmc= :spmc and xhgg= :xhgg   and ph= :ph "
+                                                      "and yxrq= :yxrq and pzwj= :pzwj and scrq= :scrq and sccj= :sccj")
+                                           .arg(QLatin1String(table)));
+        st.bind(QStringLiteral("spmc"), key.spmc)
+            .bind(QStringLiteral("xhgg"), key.xhgg)
+            .bind(QStringLiteral("ph"), key.ph)
+            .bind(QStringLiteral("yxrq"), key.yxrq)
+            .bind(QStringLiteral("pzwj"), key.pzwj)
+            .bind(QStringLiteral("scrq"), key.scrq)
+            .bind(QStringLiteral("sccj"), key.sccj)
+            .run();
+    }
+    tx.commit();
+}
+
+void deleteSummary(TDemoDM &dm, qint64 iid)
+{
+    dm.statement(QStringLiteral("delete from x_zyb where iid= :iid")).bind(QStringLiteral("iid"), iid).run();
+}
+
+BatchKey productKey(TDemoDM &dm, int row)
+{
+    const NamedQuery &q = *dm.qdcsp;
+    return { q.text(row, QStringLiteral("spmc")), q.text(row, QStringLiteral("xhgg")), q.text(row, QStringLiteral("ph")),
+        q.text(row, QStringLiteral("yxrq")), q.text(row, QStringLiteral("pzwj")), q.text(row, QStringLiteral("sccj")),
+        q.text(row, QStringLiteral("scrq")) };
+}
+
+} // namespace PickerQueries

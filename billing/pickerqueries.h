@@ -1,0 +1,45 @@
+#pragma once
+
+#include "billfields.h"
+
+#include <QString>
+
+class TDemoDM;
+
+// The candidate queries behind the lookups and pickers. Each runs on the
+// named query its picker shows and returns the number of rows found.
+namespace PickerQueries {
+
+enum class ProductOrder { NameAndSpec, Expiry, Batch };
+
+// Party lookup of the entry page: anywhere in name or initials, ordered by name.
+int findParties(TDemoDM &dm, const QString &text, bool outbound);
+// The party picker's own search: the same rows, unordered.
+int searchParties(TDemoDM &dm, const QString &text, bool outbound);
+
+// Product lookup of the entry page: batches with a catalogue and a stock row,
+// anywhere in name, initials or specification, by name, specification and batch.
+int findProducts(TDemoDM &dm, const QString &text);
+// The product picker's own search with its sort choice.
+int searchProducts(TDemoDM &dm, const QString &text, ProductOrder order);
+// "选择" of the correction dialog: beginning of name, initials or specification.
+int findProductsForCorrection(TDemoDM &dm, const QString &text);
+
+// Manufacturers whose name or initials begin with the text.
+int findMakers(TDemoDM &dm, const QString &text);
+
+// Stock rows whose name or specification begin with `pattern`'s text (the
+// caller's first search uses "%" + text, the picker's own search text alone).
+int searchStock(TDemoDM &dm, const QString &pattern);
+
+// Summary texts beginning with the text.
+int searchSummaries(TDemoDM &dm, const QString &text);
+
+// Removes a batch from stock and catalogue (saved bills keep their copies).
+void deleteBatch(TDemoDM &dm, const BatchKey &key);
+void deleteSummary(TDemoDM &dm, qint64 iid);
+
+// The batch key of a row of the product picker's query (qdcsp).
+BatchKey productKey(TDemoDM &dm, int row);
+
+} // namespace PickerQueries
