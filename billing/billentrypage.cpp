@@ -365,6 +365,9 @@ void BillEntryPage::wireKeyboard()
             combo->lineEdit()->installEventFilter(this);
         }
     }
+    // A further Enter on the focused "输入完一行确定" presses it.
+    m_enter.insert(m_confirm, [this] { m_confirm->click(); });
+    m_confirm->installEventFilter(this);
     for (QLineEdit *numeric : { m_price, m_quantity, m_paid })
         KeyFilter::installNumeric(numeric);
 }
@@ -672,8 +675,8 @@ void BillEntryPage::loadAndCorrect()
     m_salesman->setEditText(q.text(row, QStringLiteral("ywy")));
     m_storage->setEditText(q.text(row, QStringLiteral("ylk")));
     const QString type = q.text(row, QStringLiteral("djlx"));
-    if (type == QLatin1String("出库单") || type == QLatin1String("入库单"))
-        setOutbound(type == QLatin1String("出库单"));
+    if (type == QStringLiteral("出库单") || type == QStringLiteral("入库单"))
+        setOutbound(type == QStringLiteral("出库单"));
 
     bool saved = false;
     try {

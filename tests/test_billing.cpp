@@ -1,8 +1,14 @@
-// Bill entry: numbering.
+// Bill entry: numbering, the line amount and the draft bill operations.
+#include "draftbill.h"
 #include "errors.h"
+#include "lineamount.h"
 #include "numbering.h"
+#include "pickerqueries.h"
+#include "programpaths.h"
+#include "scriptedprompter.h"
 #include "tdemodm.h"
 #include "testdatabase.h"
+#include "tglobal.h"
 
 #include <QtTest>
 
@@ -17,6 +23,22 @@ private slots:
     void billNumbersUsedUp();
     void receiptNumbersShareOneSequence();
     void receiptNumbersUsedUp();
+
+    void lineAmountRounding_data();
+    void lineAmountRounding();
+    void confirmChecksInOrder();
+    void stockCheck_data();
+    void stockCheck();
+    void confirmStoresZerosAndCatalogueCost();
+    void confirmKeepsPartiesByKind();
+    void confirmAddsMakerOnce();
+    void rememberedPrice();
+    void badDateWritesNothing();
+    void hostilePartyNameIsJustText();
+    void correctionUpdatesOneLine();
+    void deleteLineAsksFirst();
+    void pickerSearchRules();
+    void productDeletionInPicker();
 };
 
 namespace {
@@ -114,6 +136,368 @@ void TestBilling::receiptNumbersUsedUp()
     QVERIFY(t.ok());
     book(t, QStringLiteral("HK26121300199999"), QStringLiteral("应收款"));
     QVERIFY_THROWS_EXCEPTION(QuvoError, Numbering::nextReceiptNumber(t.dm(), kToday));
+}
+
+namespace {
+
+// A draft bill on a test database with its own settings and a scripted prompter.
+struct DraftFixture {
+    TestDatabase t;
+    TGlobal global { ProgramPaths::iniFile() };
+    ScriptedPrompter prompter;
+    DraftBill draft { t.dm(), global, prompter };
+
+    BillHeader header(bool outbound = true) const
+    {
+        BillHeader h;
+        h.date = QStringLiteral("2026-12-13");
+        h.billNumber = QStringLiteral("20261213000001");
+        h.party = QStringLiteral("康健大药房");
+        h.phone = QStringLiteral("0571-1234567");
+        h.address = QStringLiteral("杭州市文三路1号");
+        h.handler = QStringLiteral("张三");
+        h.salesman = QStringLiteral("李四");
+        h.outbound = outbound;
+        return h;
+    }
+    static LineFields line(const QString &quantity = QStringLiteral("2"))
+    {
+        LineFields f;
+        f.spec = QStringLiteral("5ml");
+        f.name = QStringLiteral("一次性使用无菌注射器");
+        f.unit = QStringLiteral("支");
+        f.price = QStringLiteral("1.5");
+        f.quantity = quantity;
+        f.amount = QStringLiteral("3");
+        f.maker = QStringLiteral("江西洪达医疗器械集团有限公司");
+        f.batch = QStringLiteral("P001");
+        f.productionDate = QStringLiteral("2026-01-01");
+        f.expiryDate = QStringLiteral("2028-12-31");
+        f.approval = QStringLiteral("赣械注准20152150001");
+        return f;
+    }
+    // A catalogue row and a stock row for the batch of line().
+    void stock(double quantity, double purchasePrice = 1.0)
+    {
+        const LineFields f = line();
+        for (const char *table : { "x_spmcb", "x_jxcb" }) {
+            t.dm()
+                .statement(QStringLiteral("insert into %1 (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, dw) values "
+                                          "(:spmc, :xhgg, :ph, :yxrq, :pzwj, :sccj, :scrq, '支')")
+                               .arg(QLatin1String(table)))
+                .bind(QStringLiteral("spmc"), f.name)
+                .bind(QStringLiteral("xhgg"), f.spec)
+                .bind(QStringLiteral("ph"), f.batch)
+                .bind(QStringLiteral("yxrq"), f.expiryDate)
+                .bind(QStringLiteral("pzwj"), f.approval)
+                .bind(QStringLiteral("sccj"), f.maker)
+                .bind(QStringLiteral("scrq"), f.productionDate)
+                .run();
+        }
+        t.dm().statement(QStringLiteral("update x_jxcb set sl= :sl")).bind(QStringLiteral("sl"), quantity).run();
+        t.dm().statement(QStringLiteral("update x_spmcb set jhdj= :p, dj=2.5, pyzjh='ycxsywjzsq'"))
+            .bind(QStringLiteral("p"), purchasePrice)
+            .run();
+    }
+    QString draftLines() { return t.scalar(QStringLiteral("select count(*) from x_djmxlsb")); }
+};
+
+} // namespace
+
+void TestBilling::lineAmountRounding_data()
+{
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("amount"); // empty: the amount keeps its text
+    QTest::newRow("2.5 x 3") << "2.5" << "3" << "7.5";
+    QTest::newRow("4 x 2.5") << "4" << "2.5" << "10";
+    QTest::newRow("half down to even") << "0.125" << "1" << "0.12";
+    QTest::newRow("half up to even") << "0.375" << "1" << "0.38";
+    QTest::newRow("three places") << "1.111" << "3" << "3.33";
+    QTest::newRow("negative quantity") << "2.5" << "-3" << "-7.5";
+    QTest::newRow("empty quantity") << "2.5" << "" << "";
+    QTest::newRow("zero price") << "0" << "3" << "";
+    QTest::newRow("lone minus") << "-" << "3" << "";
+    QTest::newRow("dot only") << "." << "3" << "";
+}
+
+void TestBilling::lineAmountRounding()
+{
+    QFETCH(QString, price);
+    QFETCH(QString, quantity);
+    QFETCH(QString, amount);
+    const auto result = lineAmount(price, quantity, 2);
+    QCOMPARE(result.has_value(), !amount.isEmpty());
+    if (result)
+        QCOMPARE(*result, amount);
+}
+
+void TestBilling::confirmChecksInOrder()
+{
+    DraftFixture f;
+    QVERIFY(f.t.ok());
+    BillHeader empty;
+    LineFields nothing;
+    f.prompter.expectWarn(QStringLiteral("单位不能为空！"));
+    QVERIFY(!f.draft.confirmLine(empty, nothing));
+    nothing.unit = QStringLiteral("支");
+    f.prompter.expectWarn(QStringLiteral("日期不能为空！"));
+    QVERIFY(!f.draft.confirmLine(empty, nothing));
+    BillHeader h = f.header();
+    h.party.clear();
+    f.prompter.expectWarn(QStringLiteral("客户名称不能为空！"));
+    QVERIFY(!f.draft.confirmLine(h, nothing));
+    f.prompter.expectWarn(QStringLiteral("商品规格不能为空！"));
+    QVERIFY(!f.draft.confirmLine(f.header(), nothing));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.draftLines(), QStringLiteral("0"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_khmcb")), QStringLiteral("0"));
+}
+
+void TestBilling::stockCheck_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<bool>("outbound");
+    QTest::addColumn<bool>("hasStockRow");
+    QTest::addColumn<double>("stock");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("equal passes") << "Y" << true << true << 10.0 << "10" << true;
+    QTest::newRow("more refused") << "Y" << true << true << 10.0 << "10.5" << false;
+    QTest::newRow("no stock row") << "Y" << true << false << 0.0 << "1" << false;
+    QTest::newRow("negative quantity") << "Y" << true << false << 0.0 << "-1" << true;
+    QTest::newRow("negative stock, empty quantity") << "Y" << true << true << -1.0 << "" << false;
+    QTest::newRow("inbound never checked") << "Y" << false << false << 0.0 << "100" << true;
+    QTest::newRow("option off") << "N" << true << false << 0.0 << "100" << true;
+    QTest::newRow("lower-case y is off") << "y" << true << true << 1.0 << "100" << true;
+}
+
+void TestBilling::stockCheck()
+{
+    QFETCH(QString, option);
+    QFETCH(bool, outbound);
+    QFETCH(bool, hasStockRow);
+    QFETCH(double, stock);
+    QFETCH(QString, quantity);
+    QFETCH(bool, accepted);
+    DraftFixture f;
+    QVERIFY(f.t.ok());
+    f.global.str_kc = option;
+    if (hasStockRow)
+        f.stock(stock);
+    if (!accepted)
+        f.prompter.expectWarn(QStringLiteral("数量超出库存数量，不能出库！"));
+    LineFields line = DraftFixture::line(quantity);
+    QCOMPARE(f.draft.confirmLine(f.header(outbound), line), accepted);
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.draftLines(), accepted ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TestBilling::confirmStoresZerosAndCatalogueCost()
+{
+    DraftFixture f;
+    QVERIFY(f.t.ok());
+    f.stock(10, 7.25);
+    LineFields line = DraftFixture::line();
+    line.price.clear();
+    line.amount.clear();
+    QVERIFY(f.draft.confirmLine(f.header(), line));
+    QCOMPARE(line.price, QStringLiteral("0"));
+    QCOMPARE(line.amount, QStringLiteral("0"));
+    // Two lines of 8 for a stock of 10 are both accepted: the draft is not counted.
+    LineFields again = DraftFixture::line(QStringLiteral("8"));
+    QVERIFY(f.draft.confirmLine(f.header(), again));
+    QVERIFY(f.draft.confirmLine(f.header(), again));
+    // An inbound line and a batch outside the catalogue keep no purchase price.
+    LineFields unknown = DraftFixture::line();
+    unknown.batch = QStringLiteral("P999");
+    f.global.str_kc = QStringLiteral("N");
+    QVERIFY(f.draft.confirmLine(f.header(), unknown));
+    QVERIFY(f.draft.confirmLine(f.header(false), line));
+    QCOMPARE(f.t.scalar(QStringLiteral("select group_concat(dj || '/' || sl || '/' || je || '/' || jhdj || '/' || djlx, ';') "
+                                       "from (select * from x_djmxlsb order by iid)")),
+        QStringLiteral("0.0/2.0/0.0/7.25/出库单;1.5/8.0/3.0/7.25/出库单;1.5/8.0/3.0/7.25/出库单;"
+                       "1.5/2.0/3.0/0.0/出库单;0.0/2.0/0.0/0.0/入库单"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select khzjh || '|' || spzjh || '|' || drq || '|' || typeof(drq) from x_djmxlsb limit 1")),
+        QStringLiteral("kjdyf|ycxsywjzsq|2026-12-13|text"));
+    QCOMPARE(f.global.str_skr, QStringLiteral("张三"));
+    QCOMPARE(f.global.str_ywy, QStringLiteral("李四"));
+    DraftBill::Totals totals = f.draft.totals();
+    QCOMPARE(totals.quantity, QStringLiteral("22"));
+    QCOMPARE(totals.amount, QStringLiteral("9"));
+}
+
+void TestBilling::confirmKeepsPartiesByKind()
+{
+    DraftFixture f;
+    QVERIFY(f.t.ok());
+    f.global.str_kc = QStringLiteral("N");
+    LineFields line = DraftFixture::line();
+    QVERIFY(f.draft.confirmLine(f.header(true), line));
+    QVERIFY(f.draft.confirmLine(f.header(false), line));
+    QCOMPARE(f.t.scalar(QStringLiteral("select group_concat(bz || ':' || pyzjh || ':' || khdh, ',') from x_khmcb")),
+        QStringLiteral("客户:kjdyf:0571-1234567,供应商:kjdyf:0571-1234567"));
+    // A known customer confirmed with empty telephone and address loses them.
+    BillHeader retyped = f.header(true);
+    retyped.phone.clear();
+    retyped.address.clear();
+    QVERIFY(f.draft.confirmLine(retyped, line));
+    QCOMPARE(f.t.scalar(QStringLiteral("select khdh || '|' || khdz from x_khmcb where bz='客户'")), QStringLiteral("|"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_khmcb")), QStringLiteral("2"));
+}
+
+void TestBilling::confirmAddsMakerOnce()
+{
+    DraftFixture f;
+    QVERIFY(f.t.ok());
+    f.global.str_kc = QStringLiteral("N");
+    LineFields line = DraftFixture::line();
+    QVERIFY(f.draft.confirmLine(f.header(), line));
+    QVERIFY(f.draft.confirmLine(f.header(), line));
+    line.maker.clear();
+    QVERIFY(f.draft.confirmLine(f.header(), line));
+    QCOMPARE(f.t.scalar(QStringLiteral("select group_concat(sccj || ':' || pyzjh) from x_sccjb")),
+        QStringLiteral("江西洪达医疗器械集团有限公司:jxhdylqxjtyxgs"));
+}
+
+void TestBilling::rememberedPrice()
+{
+    DraftFixture f;
+    QVERIFY(f.t.ok());
+    f.global.str_kc = QStringLiteral("N");
+    LineFields line = DraftFixture::line();
+    line.price = QStringLiteral("12.5");
+    QVERIFY(f.draft.confirmLine(f.header(), line));
+    line.price = QStringLiteral("13");
+    QVERIFY(f.draft.confirmLine(f.header(), line));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) || ':' || max(dj) from x_jyb")), QStringLiteral("1:13.0"));
+    QCOMPARE(f.draft.rememberedPrice(DraftFixture::line(), QStringLiteral("康健大药房")), std::optional<QString>(QStringLiteral("13")));
+    QCOMPARE(f.draft.rememberedPrice(DraftFixture::line(), QStringLiteral("仁和诊所")), std::nullopt);
+    // Inbound lines and the option off remember nothing and offer nothing.
+    line.price = QStringLiteral("9");
+    QVERIFY(f.draft.confirmLine(f.header(false), line));
+    QCOMPARE(f.t.scalar(QStringLiteral("select max(dj) from x_jyb")), QStringLiteral("13"));
+    f.global.strjyjg = QStringLiteral("N");
+    QCOMPARE(f.draft.rememberedPrice(DraftFixture::line(), QStringLiteral("康健大药房")), std::nullopt);
+}
+
+void TestBilling::badDateWritesNothing()
+{
+    DraftFixture f;
+    QVERIFY(f.t.ok());
+    f.global.str_kc = QStringLiteral("N");
+    BillHeader h = f.header();
+    h.date = QStringLiteral("2026/12/13");
+    LineFields line = DraftFixture::line();
+    f.prompter.expectWarn(QStringLiteral("'2026/12/13' is not a valid date"));
+    QVERIFY(!f.draft.confirmLine(h, line));
+    line.price = QStringLiteral("1.2.3");
+    f.prompter.expectWarn(QStringLiteral("'1.2.3' is not a valid floating point value"));
+    QVERIFY(!f.draft.confirmLine(f.header(), line));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.draftLines(), QStringLiteral("0"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_khmcb")), QStringLiteral("0"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_sccjb")), QStringLiteral("0"));
+}
+
+void TestBilling::hostilePartyNameIsJustText()
+{
+    DraftFixture f;
+    QVERIFY(f.t.ok());
+    f.global.str_kc = QStringLiteral("N");
+    BillHeader h = f.header();
+    h.party = QStringLiteral("x' or '1'='1");
+    LineFields line = DraftFixture::line();
+    QVERIFY(f.draft.confirmLine(h, line));
+    QCOMPARE(f.t.scalar(QStringLiteral("select khmc from x_khmcb")), h.party);
+    QCOMPARE(PickerQueries::findParties(f.t.dm(), h.party, true), 1);
+    QCOMPARE(PickerQueries::findParties(f.t.dm(), QStringLiteral("' or 1=1 --"), true), 0);
+}
+
+void TestBilling::correctionUpdatesOneLine()
+{
+    DraftFixture f;
+    QVERIFY(f.t.ok());
+    f.global.str_kc = QStringLiteral("N");
+    LineFields line = DraftFixture::line();
+    QVERIFY(f.draft.confirmLine(f.header(), line));
+    QVERIFY(f.draft.confirmLine(f.header(), line));
+    QVERIFY(!f.draft.isSaved(QStringLiteral("20261213000001")));
+    BillHeader h = f.header(false);
+    h.party = QStringLiteral("仁和诊所");
+    LineFields changed = DraftFixture::line(QStringLiteral("4"));
+    changed.price = QStringLiteral("2");
+    changed.amount = QStringLiteral("8");
+    f.draft.updateLine(2, h, changed);
+    QCOMPARE(f.t.scalar(QStringLiteral("select group_concat(khmc || '/' || khzjh || '/' || sl || '/' || je || '/' || djlx || '/' || ywy, ';') "
+                                       "from (select * from x_djmxlsb order by iid)")),
+        QStringLiteral("康健大药房/kjdyf/2.0/3.0/出库单/李四;仁和诊所/rhzs/4.0/8.0/入库单/李四"));
+    changed.quantity = QStringLiteral("x");
+    QVERIFY_THROWS_EXCEPTION(ConversionError, f.draft.updateLine(2, h, changed));
+    f.t.exec(QStringLiteral("insert into x_djmxb (djh) values ('20261213000001')"));
+    QVERIFY(f.draft.isSaved(QStringLiteral("20261213000001")));
+}
+
+void TestBilling::deleteLineAsksFirst()
+{
+    DraftFixture f;
+    QVERIFY(f.t.ok());
+    f.global.str_kc = QStringLiteral("N");
+    LineFields line = DraftFixture::line();
+    QVERIFY(f.draft.confirmLine(f.header(), line));
+    f.prompter.expectAsk(QStringLiteral("您确定要删除型号规格为5ml的一行记录吗？"), false);
+    QVERIFY(!f.draft.deleteLine(1, QStringLiteral("5ml")));
+    QCOMPARE(f.draftLines(), QStringLiteral("1"));
+    f.prompter.expectAsk(QStringLiteral("您确定要删除型号规格为5ml的一行记录吗？"), true);
+    QVERIFY(f.draft.deleteLine(1, QStringLiteral("5ml")));
+    QCOMPARE(f.draftLines(), QStringLiteral("0"));
+    QCOMPARE(f.draft.totals().quantity, QStringLiteral("0"));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+}
+
+void TestBilling::pickerSearchRules()
+{
+    DraftFixture f;
+    QVERIFY(f.t.ok());
+    f.stock(5);
+    // A catalogue row without stock is never offered.
+    f.t.exec(QStringLiteral("insert into x_spmcb (spmc, xhgg, pyzjh) values ('医用口罩', '平面', 'yykz')"));
+    f.t.exec(QStringLiteral("insert into x_khmcb (khmc, pyzjh, bz) values ('杭州康健大药房', 'hzkjdyf', '客户'), "
+                            "('康健医疗', 'kjyl', '供应商')"));
+    f.t.exec(QStringLiteral("insert into x_sccjb (sccj, pyzjh) values ('江西洪达', 'jxhd'), ('山东威高', 'sdwg')"));
+    TDemoDM &dm = f.t.dm();
+    // Parties and products: anywhere in the text.
+    QCOMPARE(PickerQueries::findParties(dm, QStringLiteral("康健"), true), 1);
+    QCOMPARE(PickerQueries::findParties(dm, QStringLiteral("kjd"), true), 1);
+    QCOMPARE(PickerQueries::findParties(dm, QStringLiteral("康健"), false), 1);
+    QCOMPARE(dm.qdckh->text(0, QStringLiteral("khmc")), QStringLiteral("康健医疗"));
+    QCOMPARE(PickerQueries::findProducts(dm, QStringLiteral("注射")), 1);
+    QCOMPARE(PickerQueries::findProducts(dm, QStringLiteral("ml")), 1);
+    QCOMPARE(PickerQueries::findProducts(dm, QStringLiteral("sywj")), 1);
+    QCOMPARE(PickerQueries::findProducts(dm, QStringLiteral("口罩")), 0);
+    QCOMPARE(PickerQueries::searchProducts(dm, QString(), PickerQueries::ProductOrder::Expiry), 1);
+    // Manufacturers, stock and summaries: only at the beginning.
+    QCOMPARE(PickerQueries::findMakers(dm, QStringLiteral("江西")), 1);
+    QCOMPARE(PickerQueries::findMakers(dm, QStringLiteral("洪达")), 0);
+    QCOMPARE(PickerQueries::findMakers(dm, QStringLiteral("sd")), 1);
+    QCOMPARE(PickerQueries::searchStock(dm, QStringLiteral("一次性")), 1);
+    QCOMPARE(PickerQueries::searchStock(dm, QStringLiteral("注射")), 0);
+    QCOMPARE(PickerQueries::searchStock(dm, QStringLiteral("%注射")), 1);
+    f.t.exec(QStringLiteral("insert into x_zyb (zymc) values ('定金'), ('货款定金')"));
+    QCOMPARE(PickerQueries::searchSummaries(dm, QStringLiteral("定金")), 1);
+}
+
+void TestBilling::productDeletionInPicker()
+{
+    DraftFixture f;
+    QVERIFY(f.t.ok());
+    f.stock(5);
+    f.t.exec(QStringLiteral("insert into x_djmxb (djh, spmc) values ('20261201000001', '一次性使用无菌注射器')"));
+    QCOMPARE(PickerQueries::searchProducts(f.t.dm(), QStringLiteral("5ml"), PickerQueries::ProductOrder::Batch), 1);
+    PickerQueries::deleteBatch(f.t.dm(), PickerQueries::productKey(f.t.dm(), 0));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_spmcb")), QStringLiteral("0"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_jxcb")), QStringLiteral("0"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxb")), QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestBilling)

@@ -1,0 +1,351 @@
+// The bill entry page as a user drives it: keyboard, lookups, pickers, correction.
+#include "billentrypage.h"
+#include "correctiondialog.h"
+#include "datepicker.h"
+#include "lookupfield.h"
+#include "pickerdialog.h"
+#include "programpaths.h"
+#include "scriptedprompter.h"
+#include "seams.h"
+#include "tdemodm.h"
+#include "testdatabase.h"
+#include "tglobal.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// Answers each modal dialog with the handler registered for its object name.
+class DialogScript : public ModalRunner {
+public:
+    QHash<QString, std::function<void(QDialog &)>> handlers;
+    QStringList seen;
+    int run(QDialog &dialog) override
+    {
+        seen << dialog.objectName();
+        if (auto h = handlers.value(dialog.objectName()))
+            h(dialog);
+        return dialog.result();
+    }
+};
+
+struct PageFixture {
+    TestDatabase t;
+    TGlobal global { ProgramPaths::iniFile() };
+    ScriptedPrompter prompter;
+    DialogScript dialogs;
+    std::unique_ptr<BillEntryPage> page;
+
+    PageFixture()
+    {
+        ModalRunner::setInstance(&dialogs);
+        t.exec(QStringLiteral("insert into zgxxb (zgxm, py, mm) values ('张三', '001', 'x'), ('李四', '002', 'x')"));
+        t.exec(QStringLiteral("insert into x_khmcb (khmc, pyzjh, khdh, khdz, bz) values "
+                              "('康健大药房', 'kjdyf', '0571-1234567', '文三路1号', '客户')"));
+        t.exec(QStringLiteral("insert into x_sccjb (sccj, pyzjh) values ('江西洪达医疗器械集团有限公司', 'jxhdylqxjtyxgs')"));
+        const char *products[][4] = { { "一次性使用无菌注射器", "5ml", "P1", "ycxsywjzsq" },
+            { "一次性使用无菌注射器", "10ml", "P2", "ycxsywjzsq" }, { "医用外科口罩", "17.5x9.5", "K1", "yywkkz" } };
+        for (const auto &p : products) {
+            for (const char *table : { "x_spmcb", "x_jxcb" }) {
+                QSqlQuery q(t.dm().db());
+                q.prepare(QStringLiteral("insert into %1 (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, dw) values "
+                                         "(?, ?, ?, '2028-12-31', '赣械注准2015', '江西洪达医疗器械集团有限公司', '2026-01-01', '支')")
+                              .arg(QLatin1String(table)));
+                q.addBindValue(QString::fromUtf8(p[0]));
+                q.addBindValue(QString::fromUtf8(p[1]));
+                q.addBindValue(QString::fromUtf8(p[2]));
+                q.exec();
+            }
+            t.exec(QStringLiteral("update x_spmcb set pyzjh='%1', dj=2.5, jhdj=1.2 where xhgg='%2'")
+                       .arg(QLatin1String(p[3]), QString::fromUtf8(p[1])));
+        }
+        t.exec(QStringLiteral("update x_jxcb set sl=100"));
+        t.dm().setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
+        page = std::make_unique<BillEntryPage>(t.dm(), global, prompter);
+        page->resize(1200, 760);
+        page->show();
+        page->prepareAfterLogin();
+    }
+    ~PageFixture() { ModalRunner::setInstance(nullptr); }
+
+    template <typename T> T *find(const char *name) { return page->findChild<T *>(QLatin1String(name)); }
+    QLineEdit *edit(const char *name) { return find<QLineEdit>(name); }
+    QWidget *focused() { return QApplication::focusWidget(); }
+    void enter() { QTest::keyClick(focused(), Qt::Key_Return); }
+};
+
+} // namespace
+
+class TestBillEntry : public QObject {
+    Q_OBJECT
+
+private slots:
+    void threeLinesByKeyboard();
+    void lookupButtonsShowOnlyWithFocus();
+    void priceFieldTakesOnlyNumbers();
+    void billTypeSwitchesLabels();
+    void correctionOfSavedBillIsLocked();
+    void correctionOfDraftCanChooseProduct();
+    void datePickerSteps_data();
+    void datePickerSteps();
+    void pickerEnterOnEmptyGridDoesNothing();
+    void draftModelIsSound();
+};
+
+void TestBillEntry::threeLinesByKeyboard()
+{
+    PageFixture f;
+    QVERIFY(f.t.ok());
+    QVERIFY(QTest::qWaitForWindowActive(f.page.get()));
+    QCOMPARE(f.edit("Edit2")->text(), QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("000001"));
+    QCOMPARE(f.find<QComboBox>("ComboBox2")->currentText(), QStringLiteral("系统管理员"));
+    int pick = 0;
+    f.dialogs.handlers.insert(QStringLiteral("ProductPicker"), [&pick](QDialog &d) {
+        auto *grid = static_cast<PickerDialog &>(d).grid();
+        grid->setFocus();
+        grid->selectRow(pick);
+        QTest::keyClick(grid, Qt::Key_Return);
+    });
+
+    QCOMPARE(f.focused(), f.edit("Edit1"));
+    f.enter();
+    QCOMPARE(f.focused(), f.edit("Edit3"));
+    QTest::keyClicks(f.focused(), QStringLiteral("kjd"));
+    f.enter(); // one match: filled without a picker
+    QCOMPARE(f.edit("Edit3")->text(), QStringLiteral("康健大药房"));
+    QCOMPARE(f.edit("Edit4")->text(), QStringLiteral("0571-1234567"));
+    QCOMPARE(f.focused(), f.edit("Edit4"));
+    for (int i = 0; i < 7; ++i)
+        f.enter(); // telephone, address, note, handler, salesman, storage, paid amount
+    QCOMPARE(f.focused(), f.edit("Edit6"));
+
+    const char *quantities[] = { "3", "4", "5" };
+    for (int n = 0; n < 3; ++n) {
+        pick = n;
+        QTest::keyClicks(f.focused(), n == 2 ? QStringLiteral("kz") : QStringLiteral("zsq"));
+        f.enter(); // the product picker, a row chosen with Enter
+        QCOMPARE(f.focused(), f.edit("Edit7"));
+        f.enter();
+        f.enter();
+        QCOMPARE(f.focused(), f.edit("Edit8"));
+        QCOMPARE(f.edit("Edit8")->text(), QStringLiteral("2.5"));
+        f.enter();
+        QTest::keyClicks(f.focused(), QString::fromLatin1(quantities[n]));
+        f.enter();
+        f.enter();
+        QCOMPARE(f.focused(), f.edit("Edit32"));
+        f.enter(); // the manufacturer lookup: one match
+        QCOMPARE(f.edit("Edit32")->text(), QStringLiteral("江西洪达医疗器械集团有限公司"));
+        QCOMPARE(f.focused(), f.edit("Edit36"));
+        f.enter();
+        f.enter();
+        f.enter();
+        QCOMPARE(f.focused()->objectName(), QStringLiteral("btnConfirmLine"));
+        f.enter();
+        QCOMPARE(f.focused(), f.edit("Edit6"));
+    }
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.t.scalar(QStringLiteral("select group_concat(xhgg || ':' || sl || ':' || je, ',') from "
+                                       "(select * from x_djmxlsb order by iid)")),
+        QStringLiteral("10ml:3.0:7.5,5ml:4.0:10.0,17.5x9.5:5.0:12.5"));
+    QCOMPARE(f.find<QLabel>("lblTotalQuantity")->text(), QStringLiteral("12"));
+    QCOMPARE(f.find<QLabel>("lblTotalAmount")->text(), QStringLiteral("30"));
+    QCOMPARE(f.t.dm().qsplsb->rowCount(), 3);
+    QCOMPARE(f.find<QTableView>("DBGrid1")->currentIndex().row(), 2);
+    // Expiry date and approval number stay for the next line.
+    QCOMPARE(f.edit("Edit37")->text(), QStringLiteral("2028-12-31"));
+    QVERIFY(f.edit("Edit32")->text().isEmpty());
+
+    // A new bill empties the draft without asking.
+    f.find<QPushButton>("btnNewBill")->click();
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb")), QStringLiteral("0"));
+    QVERIFY(f.find<QLabel>("lblTotalAmount")->text().isEmpty());
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+}
+
+void TestBillEntry::lookupButtonsShowOnlyWithFocus()
+{
+    PageFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.page.get()));
+    auto *specButton = f.find<QToolButton>("Edit6Button");
+    auto *dateButton = f.find<QToolButton>("Edit1Button");
+    f.edit("Edit6")->setFocus();
+    QVERIFY(specButton->isVisible());
+    QVERIFY(!dateButton->isVisible());
+    f.edit("Edit7")->setFocus();
+    QVERIFY(!specButton->isVisible());
+    f.edit("Edit1")->setFocus();
+    QVERIFY(dateButton->isVisible());
+
+    // The date button: the picked date is written, the focus moves on, the button hides.
+    f.dialogs.handlers.insert(QStringLiteral("DatePicker"), [](QDialog &d) {
+        static_cast<DatePicker &>(d).setDate(QDate(2026, 1, 31));
+        d.accept();
+    });
+    QTest::mouseClick(dateButton, Qt::LeftButton);
+    QCOMPARE(f.edit("Edit1")->text(), QStringLiteral("2026-01-31"));
+    QCOMPARE(f.focused(), f.edit("Edit3"));
+    QVERIFY(!dateButton->isVisible());
+}
+
+void TestBillEntry::priceFieldTakesOnlyNumbers()
+{
+    PageFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.page.get()));
+    f.edit("Edit8")->setFocus();
+    QTest::keyClicks(f.edit("Edit8"), QStringLiteral("1a2.5b"));
+    QCOMPARE(f.edit("Edit8")->text(), QStringLiteral("12.5"));
+    QTest::keyClicks(f.edit("Edit9"), QStringLiteral("2x"));
+    QCOMPARE(f.edit("Edit10")->text(), QStringLiteral("25"));
+    // Deleting the quantity leaves the amount.
+    f.edit("Edit9")->clear();
+    QCOMPARE(f.edit("Edit10")->text(), QStringLiteral("25"));
+    QTest::keyClicks(f.edit("Edit57"), QStringLiteral("-3.5y"));
+    QCOMPARE(f.edit("Edit57")->text(), QStringLiteral("-3.5"));
+}
+
+void TestBillEntry::billTypeSwitchesLabels()
+{
+    PageFixture f;
+    auto *grid = f.find<QTableView>("DBGrid1");
+    auto titleOfParty = [&] {
+        QAbstractItemModel *m = grid->model();
+        for (int i = 0; i < m->columnCount(); ++i) {
+            if (grid->horizontalHeader()->visualIndex(i) == 2)
+                return m->headerData(i, Qt::Horizontal).toString();
+        }
+        return QString();
+    };
+    QCOMPARE(titleOfParty(), QStringLiteral("购货单位"));
+    f.find<QRadioButton>("rrb8")->click();
+    QCOMPARE(f.find<QLabel>("lblParty")->text(), QStringLiteral("供应商"));
+    QCOMPARE(titleOfParty(), QStringLiteral("供应商"));
+    QVERIFY(!f.page->header().outbound);
+    f.find<QRadioButton>("rrb7")->click();
+    QCOMPARE(titleOfParty(), QStringLiteral("购货单位"));
+}
+
+void TestBillEntry::correctionOfSavedBillIsLocked()
+{
+    PageFixture f;
+    const QString djh = f.edit("Edit2")->text();
+    f.t.exec(QStringLiteral("insert into x_djmxlsb (djh, khmc, drq, spmc, xhgg, dw, dj, sl, je, djlx, ywy) values "
+                            "('%1', '康健大药房', '2026-12-01', '医用外科口罩', '17.5x9.5', '只', 1, 10, 10, '出库单', '王五')")
+               .arg(djh));
+    f.t.exec(QStringLiteral("insert into x_djmxb select * from x_djmxlsb"));
+    f.t.exec(QStringLiteral("insert into x_djhzb (djh, bz, ylk, ywy, sgdh) values ('%1', '急用', '常温', '赵六', 'SG-7')").arg(djh));
+    f.t.exec(QStringLiteral("insert into x_hkb (zddh, qkdh, hkje) values ('HK2', '%1', 40), ('HK1', '%1', 30)").arg(djh));
+    f.find<QRadioButton>("rrb8")->click();
+    f.page->reopenDraft();
+
+    bool locked = false;
+    bool chooseHidden = false;
+    f.dialogs.handlers.insert(QStringLiteral("CorrectionDialog"), [&](QDialog &d) {
+        locked = d.findChild<QLineEdit *>(QStringLiteral("Edit1"))->isReadOnly()
+            && !d.findChild<QComboBox *>(QStringLiteral("ComboBox6"))->isEnabled();
+        chooseHidden = d.findChild<QPushButton *>(QStringLiteral("btnChoose"))->isHidden();
+        QVERIFY(!d.findChild<QLineEdit *>(QStringLiteral("Edit4"))->isReadOnly());
+        d.findChild<QLineEdit *>(QStringLiteral("Edit4"))->setText(QStringLiteral("1.5"));
+        QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("Edit6"))->text(), QStringLiteral("15"));
+        d.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+    });
+    QVERIFY(QTest::qWaitForWindowActive(f.page.get()));
+    auto *grid = f.find<QTableView>("DBGrid1");
+    const QModelIndex first = grid->model()->index(0, 1);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(first).center());
+    QCOMPARE(f.page->rememberedLine(), f.t.scalar(QStringLiteral("select iid from x_djmxlsb")).toLongLong());
+    emit grid->doubleClicked(first); // what a double-click on the row emits
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.dialogs.seen, QStringList { QStringLiteral("CorrectionDialog") });
+    QVERIFY(locked);
+    QVERIFY(chooseHidden);
+    // The page shows the saved bill's header, its type and its first receipt.
+    QVERIFY(f.find<QRadioButton>("rrb7")->isChecked());
+    QCOMPARE(f.edit("Edit51")->text(), QStringLiteral("急用"));
+    QCOMPARE(f.find<QComboBox>("ComboBox4")->currentText(), QStringLiteral("赵六"));
+    QCOMPARE(f.edit("Edit74")->text(), QStringLiteral("SG-7"));
+    QCOMPARE(f.edit("Edit57")->text(), QStringLiteral("30"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select dj || '/' || je || '/' || ywy from x_djmxlsb")), QStringLiteral("1.5/15.0/王五"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select je from x_djmxb")), QStringLiteral("10"));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+}
+
+void TestBillEntry::correctionOfDraftCanChooseProduct()
+{
+    PageFixture f;
+    f.edit("Edit3")->setText(QStringLiteral("康健大药房"));
+    f.t.exec(QStringLiteral("insert into x_djmxlsb (djh, khmc, drq, spmc, xhgg, dw, dj, sl, je, djlx) values "
+                            "('%1', '康健大药房', '2026-12-01', '手写', '5', '支', 1, 1, 1, '出库单')")
+               .arg(f.edit("Edit2")->text()));
+    f.page->reopenDraft();
+    f.dialogs.handlers.insert(QStringLiteral("ProductPicker"), [](QDialog &d) {
+        static_cast<PickerDialog &>(d).grid()->selectRow(0);
+        static_cast<PickerDialog &>(d).confirm();
+    });
+    f.dialogs.handlers.insert(QStringLiteral("CorrectionDialog"), [&](QDialog &d) {
+        QVERIFY(!d.findChild<QPushButton *>(QStringLiteral("btnChoose"))->isHidden());
+        static_cast<CorrectionDialog &>(d).chooseProduct();
+        d.reject();
+    });
+    f.page->loadAndCorrect();
+    QCOMPARE(f.dialogs.seen, QStringList({ QStringLiteral("CorrectionDialog"), QStringLiteral("ProductPicker") }));
+    // "取消": the line stays as it was, the page fields stay loaded.
+    QCOMPARE(f.t.scalar(QStringLiteral("select spmc from x_djmxlsb")), QStringLiteral("手写"));
+    QCOMPARE(f.edit("Edit7")->text(), QStringLiteral("手写"));
+}
+
+void TestBillEntry::datePickerSteps_data()
+{
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QDate>("result");
+    QTest::newRow("31 Jan, next month") << QDate(2026, 1, 31) << "btnNextMonth" << QDate(2026, 2, 28);
+    QTest::newRow("31 Mar, previous month") << QDate(2024, 3, 31) << "btnPrevMonth" << QDate(2024, 2, 29);
+    QTest::newRow("29 Feb, next year") << QDate(2024, 2, 29) << "btnNextYear" << QDate(2025, 2, 28);
+    QTest::newRow("29 Feb, previous year") << QDate(2024, 2, 29) << "btnPrevYear" << QDate(2023, 2, 28);
+    QTest::newRow("15 Dec, next month") << QDate(2026, 12, 15) << "btnNextMonth" << QDate(2027, 1, 15);
+}
+
+void TestBillEntry::datePickerSteps()
+{
+    QFETCH(QDate, start);
+    QFETCH(QString, button);
+    QFETCH(QDate, result);
+    DatePicker picker(start);
+    picker.findChild<QPushButton *>(button)->click();
+    QCOMPARE(picker.date(), result);
+    QCOMPARE(picker.findChild<QLabel *>(QStringLiteral("lblYear"))->text(), QString::number(result.year()));
+    QCOMPARE(picker.findChild<QLabel *>(QStringLiteral("lblDay"))->text(), QString::number(result.day()));
+}
+
+void TestBillEntry::pickerEnterOnEmptyGridDoesNothing()
+{
+    PageFixture f;
+    f.t.dm().qdcsp->setSql(QStringLiteral("select * from x_jxcb where 1=0"));
+    f.t.dm().qdcsp->open();
+    PickerDialog picker(*f.t.dm().qdcsp, PickerDialog::Spec {});
+    QTest::keyClick(picker.grid(), Qt::Key_Return);
+    QCOMPARE(picker.result(), int(QDialog::Rejected));
+    QVERIFY(!picker.isVisible());
+}
+
+void TestBillEntry::draftModelIsSound()
+{
+    PageFixture f;
+    f.t.exec(QStringLiteral("insert into x_djmxlsb (djh, spmc) values ('1', 'a'), ('1', 'b')"));
+    f.page->reopenDraft();
+    QAbstractItemModelTester tester(f.t.dm().qsplsb, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(f.t.dm().qsplsb->rowCount(), 2);
+}
+
+QTEST_MAIN(TestBillEntry)
+#include "test_billentry.moc"
