@@ -20,6 +20,7 @@ DatePicker::DatePicker(const QDate &start, QWidget *parent)
     setObjectName(QStringLiteral("DatePicker"));
     setWindowTitle(QStringLiteral("选择日期"));
     m_calendar->setObjectName(QStringLiteral("calendar"));
+    m_calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
     m_calendar->setFirstDayOfWeek(Qt::Sunday);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setSelectedDate(start);

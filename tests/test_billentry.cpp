@@ -4,6 +4,8 @@
 #include "datepicker.h"
 #include "lookupfield.h"
 #include "pickerdialog.h"
+#include "pickerqueries.h"
+#include "pickers.h"
 #include "programpaths.h"
 #include "scriptedprompter.h"
 #include "seams.h"
@@ -83,6 +85,23 @@ struct PageFixture {
     void enter() { QTest::keyClick(focused(), Qt::Key_Return); }
 };
 
+LineFields PageFixtureLine()
+{
+    LineFields l;
+    l.spec = QStringLiteral("5ml");
+    l.name = QStringLiteral("一次性使用无菌注射器");
+    l.unit = QStringLiteral("支");
+    l.price = QStringLiteral("2.5");
+    l.quantity = QStringLiteral("4");
+    l.amount = QStringLiteral("10");
+    l.maker = QStringLiteral("江西洪达医疗器械集团有限公司");
+    l.batch = QStringLiteral("P1");
+    l.expiryDate = QStringLiteral("2028-12-31");
+    l.productionDate = QStringLiteral("2026-01-01");
+    l.approval = QStringLiteral("赣械注准2015");
+    return l;
+}
+
 } // namespace
 
 class TestBillEntry : public QObject {
@@ -99,6 +118,7 @@ private slots:
     void datePickerSteps();
     void pickerEnterOnEmptyGridDoesNothing();
     void draftModelIsSound();
+    void screenshots();
 };
 
 void TestBillEntry::threeLinesByKeyboard()
@@ -345,6 +365,44 @@ void TestBillEntry::draftModelIsSound()
     f.page->reopenDraft();
     QAbstractItemModelTester tester(f.t.dm().qsplsb, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(f.t.dm().qsplsb->rowCount(), 2);
+}
+
+// Pictures of the page and its dialogs for a person to look at: QUVO_SHOTS=folder.
+void TestBillEntry::screenshots()
+{
+    const QString dir = qEnvironmentVariable("QUVO_SHOTS");
+    if (dir.isEmpty())
+        QSKIP("QUVO_SHOTS not set");
+    PageFixture f;
+    auto shoot = [&](QWidget &w, const char *name) {
+        w.resize(w.sizeHint().expandedTo(QSize(500, 300)));
+        w.show();
+        QVERIFY(w.grab().save(QDir(dir).filePath(QLatin1String(name))));
+    };
+    f.t.exec(QStringLiteral("insert into x_zyb (zymc) values ('定金'), ('货款')"));
+    QCOMPARE(PickerQueries::findProducts(f.t.dm(), QString()), 3);
+    PickerDialog product(*f.t.dm().qdcsp, Pickers::product(f.t.dm(), f.prompter));
+    product.resize(900, 400);
+    product.show();
+    QVERIFY(product.grab().save(QDir(dir).filePath(QStringLiteral("picker-product.png"))));
+    PickerQueries::findParties(f.t.dm(), QString(), true);
+    PickerDialog party(*f.t.dm().qdckh, Pickers::party(f.t.dm(), true));
+    shoot(party, "picker-party.png");
+    PickerQueries::searchStock(f.t.dm(), QStringLiteral("%"));
+    PickerDialog stock(*f.t.dm().qdcsp, Pickers::stock(f.t.dm()));
+    shoot(stock, "picker-stock.png");
+    PickerQueries::findMakers(f.t.dm(), QString());
+    PickerDialog maker(*f.t.dm().qdccj, Pickers::maker(f.t.dm()));
+    shoot(maker, "picker-maker.png");
+    PickerQueries::searchSummaries(f.t.dm(), QString());
+    PickerDialog summary(*f.t.dm().qzy, Pickers::summary(f.t.dm()));
+    shoot(summary, "picker-summary.png");
+    DatePicker date(QDate(2026, 12, 13));
+    shoot(date, "picker-date.png");
+    CorrectionDialog correction(f.t.dm(), f.prompter);
+    correction.setFields(PageFixtureLine());
+    correction.setLocked(true);
+    shoot(correction, "correction.png");
 }
 
 QTEST_MAIN(TestBillEntry)
