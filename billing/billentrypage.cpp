@@ -102,6 +102,7 @@ BillEntryPage::BillEntryPage(TDemoDM &dm, TGlobal &global, Prompter &prompter, Q
     , m_global(global)
     , m_prompter(prompter)
     , m_draft(dm, global, prompter)
+    , m_saved(dm, global, prompter)
 {
     setObjectName(QStringLiteral("BillEntryPage"));
 
@@ -310,26 +311,20 @@ QWidget *BillEntryPage::buildButtons()
                 newBill();
             else if (n == QLatin1String("btnPreview") && m_preview)
                 m_preview();
-            else if (n == QLatin1String("btnSaveBill") && m_save)
-                m_save();
-            else if (n == QLatin1String("btnDeleteBill") && m_delete)
-                m_delete();
-            else if (n == QLatin1String("btnPreviousBill") && m_previous)
-                m_previous();
-            else if (n == QLatin1String("btnNextBill") && m_next)
-                m_next();
+            else if (n == QLatin1String("btnSaveBill"))
+                saveBill();
+            else if (n == QLatin1String("btnDeleteBill"))
+                deleteBill();
+            else if (n == QLatin1String("btnPreviousBill"))
+                stepBill(false);
+            else if (n == QLatin1String("btnNextBill"))
+                stepBill(true);
             else if (n == QLatin1String("btnDesign") && m_design)
                 m_design();
         });
     }
     layout->addStretch();
     return box;
-}
-
-void BillEntryPage::setBrowseActions(std::function<void()> previous, std::function<void()> next)
-{
-    m_previous = std::move(previous);
-    m_next = std::move(next);
 }
 
 void BillEntryPage::wireKeyboard()
@@ -756,4 +751,81 @@ void BillEntryPage::prepareAfterLogin()
     m_expiry->setText(today());
     m_handler->setEditText(m_dm.operatorName());
     runSafely([this] { reopenDraft(); });
+}
+
+void BillEntryPage::saveBill()
+{
+    if (!m_dm.qsplsb->isOpen())
+        return;
+    if (m_paid->text().isEmpty())
+        m_paid->setText(QStringLiteral("0"));
+    if (!m_saved.save(header()))
+        return;
+    if (TGlobal::isOn(m_global.strdyf) && m_printAfterSave && !m_printAfterSave())
+        return;
+    newBill();
+    m_paid->clear();
+}
+
+void BillEntryPage::deleteBill()
+{
+    if (!m_dm.qsplsb->isOpen() || !m_saved.deleteBill(m_outbound->isChecked()))
+        return;
+    runSafely([this] {
+        reopenDraft();
+        const QString number = m_draft.nextBillNumberText();
+        m_billNumber->setText(number);
+        m_manual->setText(number);
+    });
+    m_date->setText(today());
+    for (QLineEdit *e : { m_party->edit(), m_phone, m_address, m_spec->edit(), m_name, m_price, m_quantity, m_amount, m_note })
+        e->clear();
+    m_unit->setEditText(QString());
+    m_totalQuantity->clear();
+    m_totalAmount->clear();
+    m_date->edit()->setFocus();
+}
+
+void BillEntryPage::stepBill(bool next)
+{
+    if (m_billNumber->text().isEmpty())
+        newBill();
+    const auto browsed = m_saved.step(m_billNumber->text(), next);
+    if (!browsed)
+        return;
+    m_billNumber->setText(browsed->billNumber);
+    runSafely([this] { reopenDraft(); });
+
+    const QSqlRecord &line = browsed->firstLine;
+    auto field = [&line](const char *column) { return line.value(QLatin1String(column)).toString(); };
+    m_date->setText(field("drq"));
+    m_party->setText(field("khmc"));
+    m_phone->setText(field("khdh"));
+    m_address->setText(field("khdz"));
+    m_handler->setEditText(field("jsr"));
+    m_production->setText(field("scrq"));
+    if (!next) {
+        m_salesman->setEditText(field("ywy"));
+        m_storage->setEditText(field("ylk"));
+        m_maker->setText(field("sccj"));
+        m_dosage->setText(field("jx"));
+        m_batch->setText(field("ph"));
+        m_expiry->setText(field("yxrq"));
+        m_approval->setEditText(field("zl"));
+    }
+    const QString type = field("djlx");
+    if (type == QStringLiteral("出库单") || type == QStringLiteral("入库单"))
+        setOutbound(type == QStringLiteral("出库单"));
+    refreshTotals();
+
+    // With no header or no receipt to show, these are emptied rather than left
+    // from the previous bill, so a re-save never books another bill's amount.
+    const DraftBill::SavedBillExtras &extras = browsed->extras;
+    m_note->setText(extras.note);
+    m_storage->setEditText(extras.hasHeader ? extras.storage : QString());
+    m_salesman->setEditText(extras.hasHeader ? extras.salesman : QString());
+    m_manual->setText(extras.manualNumber);
+    m_paid->setText(extras.firstPayment.value_or(QString()));
+    if (browsed->pastLast)
+        m_prompter.info(QStringLiteral("已经是今天最后一张了！"));
 }

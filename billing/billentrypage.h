@@ -3,6 +3,7 @@
 #include "billfields.h"
 #include "draftbill.h"
 #include "framepage.h"
+#include "savedbills.h"
 
 #include <QHash>
 #include <functional>
@@ -53,10 +54,15 @@ public:
     // Jobs of other rooms: printing fills these in.
     void setPreviewAction(std::function<void()> action) { m_preview = std::move(action); }
     void setDesignAction(std::function<void()> action) { m_design = std::move(action); }
-    // Saving, deleting and browsing saved bills.
-    void setSaveAction(std::function<void()> action) { m_save = std::move(action); }
-    void setDeleteAction(std::function<void()> action) { m_delete = std::move(action); }
-    void setBrowseActions(std::function<void()> previous, std::function<void()> next);
+    // The direct print after saving; false when it failed (the page then keeps the bill).
+    void setPrintAfterSaveAction(std::function<bool()> action) { m_printAfterSave = std::move(action); }
+
+    // "保存整张单据"
+    void saveBill();
+    // "删除整张单据"
+    void deleteBill();
+    // "前一张单据" / "后一张单据"
+    void stepBill(bool next);
 
     void prepareAfterLogin() override;
 
@@ -92,6 +98,7 @@ private:
     TGlobal &m_global;
     Prompter &m_prompter;
     DraftBill m_draft;
+    SavedBills m_saved;
 
     LookupField *m_date;     // Edit1
     QLineEdit *m_billNumber; // Edit2
@@ -130,8 +137,5 @@ private:
     QHash<QObject *, std::function<void()>> m_enter;
     std::function<void()> m_preview;
     std::function<void()> m_design;
-    std::function<void()> m_save;
-    std::function<void()> m_delete;
-    std::function<void()> m_previous;
-    std::function<void()> m_next;
+    std::function<bool()> m_printAfterSave;
 };

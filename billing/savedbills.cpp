@@ -1,0 +1,318 @@
+#include "savedbills.h"
+
+#include "errors.h"
+#include "numbering.h"
+#include "pinyin.h"
+#include "prompter.h"
+#include "tdemodm.h"
+#include "textconv.h"
+#include "tglobal.h"
+#include "transaction.h"
+
+#include <QList>
+
+namespace {
+
+const QString kKeyCondition = QStringLiteral(
+    "spmc= :spmc and xhgg= :xhgg and ph= :ph and yxrq= :yxrq and pzwj= :pzwj and sccj= :sccj and scrq= :scrq");
+
+// Binds the batch key of a bill line (its approval number is `zl`).
+void bindLineKey(SqlStatement &st, const QSqlRecord &line)
+{
+    for (const char *c : { "spmc", "xhgg", "ph", "yxrq", "sccj", "scrq" })
+        st.bind(QLatin1String(c), line.value(QLatin1String(c)).toString());
+    st.bind(QStringLiteral("pzwj"), line.value(QStringLiteral("zl")).toString());
+}
+
+QList<QSqlRecord> records(SqlStatement &st)
+{
+    QList<QSqlRecord> rows;
+    QSqlQuery &q = st.exec();
+    while (q.next())
+        rows.append(q.record());
+    return rows;
+}
+
+} // namespace
+
+SavedBills::SavedBills(TDemoDM &dm, TGlobal &global, Prompter &prompter)
+    : m_dm(dm)
+    , m_global(global)
+    , m_prompter(prompter)
+{
+}
+
+bool SavedBills::draftIsEmpty()
+{
+    SqlStatement st = m_dm.statement(QStringLiteral("select count(*) from x_djmxlsb"));
+    return st.scalar().toInt() == 0;
+}
+
+void SavedBills::moveStock(const QSqlRecord &line, int sign)
+{
+    SqlStatement price = m_dm.statement(QStringLiteral("select * from x_spmcb where ") + kKeyCondition);
+    bindLineKey(price, line);
+    const QVariant jhdj = price.scalar(QStringLiteral("jhdj"));
+    const double quantity = sign * line.value(QStringLiteral("sl")).toDouble();
+    SqlStatement move = m_dm.statement(QStringLiteral("update x_jxcb set sl=sl+ :sl,je=je+ :je  where ") + kKeyCondition);
+    bindLineKey(move, line);
+    move.bind(QStringLiteral("sl"), quantity).bind(QStringLiteral("je"), jhdj.toDouble() * quantity).run();
+}
+
+void SavedBills::undoSavedBill(const QString &billNumber)
+{
+    SqlStatement saved = m_dm.statement(QStringLiteral("select * from x_djmxb  where djh= :djh"));
+    saved.bind(QStringLiteral("djh"), billNumber);
+    const QList<QSqlRecord> lines = records(saved);
+    if (lines.isEmpty())
+        return;
+    // The saved bill's own type decides the direction, not the page.
+    const int sign = lines.first().value(QStringLiteral("djlx")).toString() == QStringLiteral("出库单") ? 1 : -1;
+    for (const QSqlRecord &line : lines)
+        moveStock(line, sign);
+}
+
+bool SavedBills::save(const BillHeader &header)
+{
+    try {
+        if (draftIsEmpty())
+            return false;
+        const std::pair<const QString *, const char *> required[] = { { &header.date, "日期不能为空！" },
+            { &header.billNumber, "单据号不能为空！" }, { &header.party, "客户名称不能为空！" } };
+        for (const auto &[field, message] : required) {
+            if (field->isEmpty()) {
+                m_prompter.warn(QString::fromUtf8(message));
+                return false;
+            }
+        }
+        const double paid = TextConv::toFloat(header.paid);
+        if (paid == 0 && !m_prompter.ask(QStringLiteral("已付款金额为0,确认要保存吗？")))
+            return false;
+        m_global.str_skr = header.handler;
+        if (!m_prompter.ask(header.outbound ? QStringLiteral("您选择的是出库单，确认要保存吗？")
+                                            : QStringLiteral("您选择的是入库单，确认要保存吗？")))
+            return false;
+        // Converted before anything is written.
+        const QDate date = TextConv::toDate(header.date);
+
+        Transaction tx(m_dm.db());
+        writeBill(header, date, paid);
+        tx.commit();
+        return true;
+    } catch (const QuvoError &e) {
+        m_prompter.warn(e.message());
+        return false;
+    }
+}
+
+void SavedBills::writeBill(const BillHeader &header, const QDate &date, double paid)
+{
+    const QString type = header.billType();
+    const bool outbound = header.outbound;
+
+    // Stamp the header onto every draft line.
+    m_dm.statement(QStringLiteral("update x_djmxlsb set djlx= :djlx,ywy= :ywy"))
+        .bind(QStringLiteral("djlx"), type)
+        .bind(QStringLiteral("ywy"), header.salesman)
+        .run();
+    m_dm.statement(QStringLiteral("update x_djmxlsb set jsr= :jsr,ywy= :ywy,khmc= :khmc,khdh= :khdh,khdz= :khdz,drq= :drq,"
+                                  "sgdh= :sgdh"))
+        .bind(QStringLiteral("jsr"), header.handler)
+        .bind(QStringLiteral("ywy"), header.salesman)
+        .bind(QStringLiteral("khmc"), header.party)
+        .bind(QStringLiteral("khdh"), header.phone)
+        .bind(QStringLiteral("khdz"), header.address)
+        .bind(QStringLiteral("drq"), date)
+        .bind(QStringLiteral("sgdh"), header.manualNumber)
+        .run();
+
+    SqlStatement draft = m_dm.statement(QStringLiteral("select * from x_djmxlsb order by iid"));
+    const QList<QSqlRecord> lines = records(draft);
+    if (lines.isEmpty())
+        return;
+    const QSqlRecord first = lines.first();
+    const QString billNumber = first.value(QStringLiteral("djh")).toString();
+
+    // Batches new to the catalogue get a catalogue row and an empty stock row.
+    SqlStatement known = m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_spmcb where ") + kKeyCondition);
+    SqlStatement addProduct = m_dm.statement(QStringLiteral(
+        "insert into x_spmcb(spmc,xhgg,dw,dj,pyzjh,jx,jhdj,ph,yxrq,pzwj,sccj,scrq) "
+        "values(:spmc,:xhgg,:dw,:dj,:pyzjh,:jx,:jhdj,:ph,:yxrq,:pzwj,:sccj,:scrq)"));
+    SqlStatement setCost = m_dm.statement(QStringLiteral("update x_spmcb set jhdj= :jhdj where ") + kKeyCondition);
+    SqlStatement addStock = m_dm.statement(QStringLiteral(
+        "insert into x_jxcb(spmc,xhgg,dw,jx,sl,je,ph,yxrq,pzwj,sccj,scrq) "
+        "values(:spmc,:xhgg,:dw,:jx,:sl,:je,:ph,:yxrq,:pzwj,:sccj,:scrq )"));
+    for (const QSqlRecord &line : lines) {
+        bindLineKey(known, line);
+        if (known.scalar(QStringLiteral("expr1001")).toInt() != 0)
+            continue;
+        const double price = line.value(QStringLiteral("dj")).toDouble();
+        bindLineKey(addProduct, line);
+        addProduct.bind(QStringLiteral("dw"), line.value(QStringLiteral("dw")).toString())
+            .bind(QStringLiteral("dj"), outbound ? price : 0.0)
+            .bind(QStringLiteral("pyzjh"), Pinyin::initials(line.value(QStringLiteral("spmc")).toString()))
+            .bind(QStringLiteral("jx"), line.value(QStringLiteral("jx")).toString())
+            .bind(QStringLiteral("jhdj"), 0.0)
+            .run();
+        if (!outbound) {
+            bindLineKey(setCost, line);
+            setCost.bind(QStringLiteral("jhdj"), price).run();
+        }
+        bindLineKey(addStock, line);
+        addStock.bind(QStringLiteral("dw"), line.value(QStringLiteral("dw")).toString())
+            .bind(QStringLiteral("jx"), line.value(QStringLiteral("jx")).toString())
+            .bind(QStringLiteral("sl"), 0.0)
+            .bind(QStringLiteral("je"), 0.0)
+            .run();
+    }
+
+    // An outbound bill gives a catalogue batch without a sale price its price.
+    if (outbound) {
+        SqlStatement product = m_dm.statement(QStringLiteral("select * from x_spmcb where ") + kKeyCondition);
+        SqlStatement setPrice = m_dm.statement(QStringLiteral("update x_spmcb set dj= :dj where ") + kKeyCondition);
+        for (const QSqlRecord &line : lines) {
+            bindLineKey(product, line);
+            const QVariant dj = product.scalar(QStringLiteral("dj"));
+            if (dj.isValid() && dj.toDouble() == 0) {
+                bindLineKey(setPrice, line);
+                setPrice.bind(QStringLiteral("dj"), line.value(QStringLiteral("dj")).toDouble()).run();
+            }
+        }
+    }
+
+    SqlStatement receipts = m_dm.statement(QStringLiteral("select * from x_hkb where qkdh= :qkdh"));
+    receipts.bind(QStringLiteral("qkdh"), billNumber);
+    const bool hadReceipts = receipts.scalar().isValid();
+
+    // An earlier save of this number is undone and replaced; its receipts stay.
+    undoSavedBill(billNumber);
+    m_dm.statement(QStringLiteral("delete from x_djmxb where djh= :djh")).bind(QStringLiteral("djh"), billNumber).run();
+    m_dm.statement(QStringLiteral("delete from x_djhzb where djh= :djh")).bind(QStringLiteral("djh"), billNumber).run();
+
+    m_dm.statement(QStringLiteral("insert into x_djmxb select * from x_djmxlsb")).run();
+    SqlStatement saved = m_dm.statement(QStringLiteral("select * from x_djmxb  where djh= :djh"));
+    saved.bind(QStringLiteral("djh"), billNumber);
+    for (const QSqlRecord &line : records(saved))
+        moveStock(line, outbound ? -1 : 1);
+
+    SqlStatement sums = m_dm.statement(QStringLiteral("select sum(sl) as expr1001 ,sum(je) as expr1002 from x_djmxlsb"));
+    QSqlQuery &totals = sums.exec();
+    totals.next();
+    const double totalQuantity = totals.value(QStringLiteral("expr1001")).toDouble();
+    const double totalAmount = totals.value(QStringLiteral("expr1002")).toDouble();
+
+    m_dm.statement(QStringLiteral("insert into x_djhzb(djh,khmc,khzjh,khdh,khdz,drq,jsr,zsl,zje,ylk,ywy,djlx,bz,yfkje,wfkje,sgdh )"
+                                  " values(:djh,:khmc,:khzjh,:khdh,:khdz,:drq,:jsr,:zsl,:zje ,:ylk,:ywy,:djlx,:bz,:yfkje,"
+                                  ":wfkje,:sgdh )"))
+        .bind(QStringLiteral("djh"), billNumber)
+        .bind(QStringLiteral("khmc"), first.value(QStringLiteral("khmc")).toString())
+        .bind(QStringLiteral("khzjh"), first.value(QStringLiteral("khzjh")).toString())
+        .bind(QStringLiteral("khdh"), first.value(QStringLiteral("khdh")).toString())
+        .bind(QStringLiteral("khdz"), first.value(QStringLiteral("khdz")).toString())
+        .bind(QStringLiteral("drq"), TextConv::toDate(first.value(QStringLiteral("drq")).toString()))
+        .bind(QStringLiteral("jsr"), first.value(QStringLiteral("jsr")).toString())
+        .bind(QStringLiteral("zsl"), totalQuantity)
+        .bind(QStringLiteral("zje"), totalAmount)
+        .bind(QStringLiteral("ylk"), header.storage)
+        .bind(QStringLiteral("ywy"), first.value(QStringLiteral("ywy")).toString())
+        .bind(QStringLiteral("djlx"), type)
+        .bind(QStringLiteral("bz"), header.note)
+        .bind(QStringLiteral("yfkje"), paid)
+        .bind(QStringLiteral("wfkje"), totalAmount - paid)
+        .bind(QStringLiteral("sgdh"), header.manualNumber)
+        .run();
+
+    // The first receipt (lowest number) always carries the paid amount.
+    SqlStatement firstReceipt = m_dm.statement(QStringLiteral("select * from x_hkb where qkdh= :qkdh  order by zddh"));
+    firstReceipt.bind(QStringLiteral("qkdh"), billNumber);
+    const QVariant firstNumber = firstReceipt.scalar(QStringLiteral("zddh"));
+    m_dm.statement(QStringLiteral("update x_hkb set hkje= :hkje where zddh= :zddh"))
+        .bind(QStringLiteral("hkje"), paid)
+        .bind(QStringLiteral("zddh"), firstNumber.isValid() ? firstNumber.toString() : QString())
+        .run();
+    if (!hadReceipts && paid != 0) {
+        m_dm.statement(QStringLiteral("insert into x_hkb(zddh,sddh,qkdh,zy,hkje,djrq,czy,lxdh,khmc,bz )"
+                                      " values(:zddh,:sddh,:qkdh,:zy,:hkje,:djrq,:czy,:lxdh,:khmc,:bz)"))
+            .bind(QStringLiteral("zddh"), Numbering::nextReceiptNumber(m_dm))
+            .bind(QStringLiteral("sddh"), QString())
+            .bind(QStringLiteral("qkdh"), billNumber)
+            .bind(QStringLiteral("zy"), QStringLiteral("定金"))
+            .bind(QStringLiteral("hkje"), paid)
+            .bind(QStringLiteral("djrq"), date)
+            .bind(QStringLiteral("czy"), m_dm.operatorNumber())
+            .bind(QStringLiteral("lxdh"), header.phone)
+            .bind(QStringLiteral("khmc"), header.party)
+            .bind(QStringLiteral("bz"), outbound ? QStringLiteral("应收款") : QStringLiteral("应付款"))
+            .run();
+    }
+
+    // Paid and unpaid always follow from what is booked against the bill.
+    SqlStatement booked = m_dm.statement(QStringLiteral("select sum(hkje) as expr1001 from x_hkb where qkdh= :qkdh"));
+    booked.bind(QStringLiteral("qkdh"), billNumber);
+    const double sum = booked.scalar(QStringLiteral("expr1001")).toDouble();
+    m_dm.statement(QStringLiteral("update x_djhzb set yfkje= :yfkje,wfkje= :wfkje where djh= :djh"))
+        .bind(QStringLiteral("yfkje"), sum)
+        .bind(QStringLiteral("wfkje"), totalAmount - sum)
+        .bind(QStringLiteral("djh"), billNumber)
+        .run();
+}
+
+bool SavedBills::deleteBill(bool outboundChecked)
+{
+    try {
+        SqlStatement firstLine = m_dm.statement(QStringLiteral("select * from x_djmxlsb order by iid"));
+        const QVariant number = firstLine.scalar(QStringLiteral("djh"));
+        if (!number.isValid())
+            return false;
+        if (!m_prompter.ask(outboundChecked ? QStringLiteral("您选择的是出库单,确定要删除整张单据吗？")
+                                            : QStringLiteral("您选择的是入库单，确定要删除整张单据吗？")))
+            return false;
+        const QString billNumber = number.toString();
+        Transaction tx(m_dm.db());
+        m_dm.statement(QStringLiteral("delete from x_hkb where qkdh= :qkdh")).bind(QStringLiteral("qkdh"), billNumber).run();
+        undoSavedBill(billNumber);
+        m_dm.statement(QStringLiteral("delete from x_djmxb where djh= :djh")).bind(QStringLiteral("djh"), billNumber).run();
+        m_dm.statement(QStringLiteral("delete from x_djhzb where djh= :djh")).bind(QStringLiteral("djh"), billNumber).run();
+        m_dm.statement(QStringLiteral("delete from x_djmxlsb")).run();
+        tx.commit();
+        return true;
+    } catch (const QuvoError &e) {
+        m_prompter.warn(e.message());
+        return false;
+    }
+}
+
+std::optional<SavedBills::Browsed> SavedBills::step(const QString &number, bool next, const QDate &today)
+{
+    try {
+        m_dm.statement(QStringLiteral("delete from x_djmxlsb")).run();
+        const int serial = TextConv::toInt(number.mid(8, 6)) + (next ? 1 : -1);
+        if (!next && serial <= 0) {
+            m_prompter.info(QStringLiteral("已经是今天第一张了！"));
+            return std::nullopt;
+        }
+        const QString day = today.toString(QStringLiteral("yyyyMMdd"));
+        Browsed b;
+        b.billNumber = day + QString::number(serial).rightJustified(6, QLatin1Char('0'));
+        m_dm.statement(QStringLiteral(" insert into x_djmxlsb select * from x_djmxb where djh= :djh"))
+            .bind(QStringLiteral("djh"), b.billNumber)
+            .run();
+        SqlStatement first = m_dm.statement(QStringLiteral("select * from x_djmxlsb order by iid"));
+        QSqlQuery &q = first.exec();
+        if (q.next())
+            b.firstLine = q.record();
+        DraftBill draft(m_dm, m_global, m_prompter);
+        b.extras = draft.savedExtras(b.billNumber);
+        if (next) {
+            SqlStatement max = m_dm.statement(
+                QStringLiteral("select max(djh) as expr1001 from x_djmxlsb where djh like :djh"));
+            max.bind(QStringLiteral("djh"), day + QLatin1Char('%'));
+            const QVariant largest = max.scalar(QStringLiteral("expr1001"));
+            b.pastLast = largest.isNull() || b.billNumber > largest.toString();
+        }
+        return b;
+    } catch (const QuvoError &e) {
+        m_prompter.warn(e.message());
+        return std::nullopt;
+    }
+}

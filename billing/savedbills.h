@@ -1,0 +1,50 @@
+#pragma once
+
+#include "billfields.h"
+#include "draftbill.h"
+
+#include <QDate>
+#include <QSqlRecord>
+#include <optional>
+
+class Prompter;
+class TDemoDM;
+class TGlobal;
+
+// Saving the draft as a bill, deleting a saved bill, and stepping through
+// today's saved bills. Every write runs in one transaction: a failure leaves
+// the database and the draft exactly as they were.
+class SavedBills {
+public:
+    SavedBills(TDemoDM &dm, TGlobal &global, Prompter &prompter);
+
+    // "保存整张单据" after its checks and questions. `header.paid` must not be
+    // empty (the page puts "0" there first). True when the bill was saved.
+    bool save(const BillHeader &header);
+
+    // "删除整张单据" after its question. True when the draft's bill was deleted.
+    bool deleteBill(bool outboundChecked);
+
+    // What "前一张单据" / "后一张单据" found.
+    struct Browsed {
+        QString billNumber;
+        QSqlRecord firstLine;  // empty when the bill has no saved lines
+        DraftBill::SavedBillExtras extras;
+        bool pastLast = false; // "已经是今天最后一张了！" is due
+    };
+    // Empties the draft and loads the bill before or after `number` (today's
+    // bills only). Nothing when the step stopped (with its message shown).
+    std::optional<Browsed> step(const QString &number, bool next, const QDate &today = QDate::currentDate());
+
+    // The stock movement of one line: ± quantity, ± quantity × catalogue purchase price.
+    void moveStock(const QSqlRecord &line, int sign);
+
+private:
+    bool draftIsEmpty();
+    void undoSavedBill(const QString &billNumber);
+    void writeBill(const BillHeader &header, const QDate &date, double paid);
+
+    TDemoDM &m_dm;
+    TGlobal &m_global;
+    Prompter &m_prompter;
+};

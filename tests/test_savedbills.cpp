@@ -1,0 +1,509 @@
+// Saving, deleting and browsing bills: the database after each, to the cent.
+#include "billentrypage.h"
+#include "errors.h"
+#include "programpaths.h"
+#include "savedbills.h"
+#include "scriptedprompter.h"
+#include "seams.h"
+#include "tdemodm.h"
+#include "testdatabase.h"
+#include "tglobal.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+namespace {
+
+const QString kToday = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+
+struct SaveFixture {
+    TestDatabase t;
+    TGlobal global { ProgramPaths::iniFile() };
+    ScriptedPrompter prompter;
+    SavedBills bills { t.dm(), global, prompter };
+
+    SaveFixture() { t.dm().setOperator(QStringLiteral("005"), QStringLiteral("系统管理员")); }
+
+    // A draft line of batch `ph` (other key values fixed).
+    void line(const QString &djh, const QString &ph, double dj, double sl, const QString &type = QStringLiteral("出库单"))
+    {
+        t.dm()
+            .statement(QStringLiteral("insert into x_djmxlsb (djh, khmc, khzjh, drq, spmc, xhgg, dw, dj, sl, je, ph, zl, yxrq, "
+                                      "sccj, scrq, djlx) values (:djh, '康健大药房', 'kjdyf', '2026-12-13', '纱布', '8x10', '包', "
+                                      ":dj, :sl, :je, :ph, '国械备', '2028-01-01', '稳健', '2026-01-01', :djlx)"))
+            .bind(QStringLiteral("djh"), djh)
+            .bind(QStringLiteral("dj"), dj)
+            .bind(QStringLiteral("sl"), sl)
+            .bind(QStringLiteral("je"), dj * sl)
+            .bind(QStringLiteral("ph"), ph)
+            .bind(QStringLiteral("djlx"), type)
+            .run();
+    }
+    // A catalogue batch with its stock row.
+    void batch(const QString &ph, double dj, double jhdj, double stock)
+    {
+        t.exec(QStringLiteral("insert into x_spmcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, dw, dj, jhdj) values "
+                              "('纱布', '8x10', '%1', '2028-01-01', '国械备', '稳健', '2026-01-01', '包', %2, %3)")
+                   .arg(ph)
+                   .arg(dj)
+                   .arg(jhdj));
+        t.exec(QStringLiteral("insert into x_jxcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, dw, sl, je) values "
+                              "('纱布', '8x10', '%1', '2028-01-01', '国械备', '稳健', '2026-01-01', '包', %2, %3)")
+                   .arg(ph)
+                   .arg(stock)
+                   .arg(stock * jhdj));
+    }
+    static BillHeader header(const QString &djh, const QString &paid, bool outbound = true)
+    {
+        BillHeader h;
+        h.date = QStringLiteral("2026-12-13");
+        h.billNumber = djh;
+        h.party = QStringLiteral("康健大药房");
+        h.phone = QStringLiteral("88886666");
+        h.handler = QStringLiteral("张三");
+        h.salesman = QStringLiteral("李四");
+        h.storage = QStringLiteral("常温");
+        h.note = QStringLiteral("急");
+        h.paid = paid;
+        h.manualNumber = QStringLiteral("SG1");
+        h.outbound = outbound;
+        return h;
+    }
+    bool save(const BillHeader &h)
+    {
+        if (TextConvPaidIsZero(h.paid))
+            prompter.expectAsk(QStringLiteral("已付款金额为0,确认要保存吗？"), true);
+        prompter.expectAsk(h.outbound ? QStringLiteral("您选择的是出库单，确认要保存吗？")
+                                      : QStringLiteral("您选择的是入库单，确认要保存吗？"),
+            true);
+        return bills.save(h);
+    }
+    static bool TextConvPaidIsZero(const QString &paid) { return paid == QLatin1String("0"); }
+    // Re-open a saved bill into the draft, as browsing does.
+    void reopen(const QString &djh)
+    {
+        t.exec(QStringLiteral("delete from x_djmxlsb"));
+        t.exec(QStringLiteral("insert into x_djmxlsb select * from x_djmxb where djh='%1'").arg(djh));
+    }
+    QString stock(const QString &ph)
+    {
+        return t.scalar(QStringLiteral("select sl || '/' || je from x_jxcb where ph='%1'").arg(ph));
+    }
+    QString catalogue(const QString &ph)
+    {
+        return t.scalar(QStringLiteral("select dj || '/' || jhdj || '/' || pyzjh from x_spmcb where ph='%1'").arg(ph));
+    }
+    QString head(const QString &djh)
+    {
+        return t.scalar(QStringLiteral("select zsl || '/' || zje || '/' || yfkje || '/' || wfkje || '/' || djlx || '/' || khmc "
+                                       "|| '/' || ylk || '/' || bz || '/' || sgdh || '/' || drq from x_djhzb where djh='%1'")
+                            .arg(djh));
+    }
+    QString receipts(const QString &djh)
+    {
+        return t.scalar(QStringLiteral("select ifnull(group_concat(zy || ':' || hkje || ':' || bz || ':' || czy, ','), '') from "
+                                       "(select * from x_hkb where qkdh='%1' order by zddh)")
+                            .arg(djh));
+    }
+    // Every row of every table, for "exactly as before".
+    QString dump()
+    {
+        QStringList out;
+        for (const char *table : { "x_djmxb", "x_djmxlsb", "x_djhzb", "x_jxcb", "x_spmcb", "x_hkb" }) {
+            QSqlQuery q(t.dm().db());
+            q.exec(QStringLiteral("select * from %1 order by rowid").arg(QLatin1String(table)));
+            while (q.next()) {
+                QStringList cells;
+                for (int i = 0; i < q.record().count(); ++i)
+                    cells << q.value(i).toString();
+                out << QLatin1String(table) + QLatin1Char(':') + cells.join(QLatin1Char('|'));
+            }
+        }
+        return out.join(QLatin1Char('\n'));
+    }
+};
+
+} // namespace
+
+class TestSavedBills : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newOutboundWithUnknownBatch();
+    void newInboundWithUnknownBatch();
+    void inboundKeepsCataloguePurchasePrice();
+    void outboundFillsMissingSalePriceOnce();
+    void depositOfAHundredBill();
+    void resaveMovesFirstReceiptOnly();
+    void outboundResavedAsInbound();
+    void negativeTotal();
+    void zeroPaidAsksAndBooksNothing();
+    void checksAndQuestionsWriteNothing();
+    void badInputWritesNothing();
+    void faultMidwayLeavesDatabaseAsBefore();
+    void missingStockRowsStillSaveAndDelete();
+    void deleteAtTodaysPrices();
+    void deleteNeverSavedDraft();
+    void browsingTodaysBills();
+    void pageSavesAndBrowsesBack();
+};
+
+void TestSavedBills::newOutboundWithUnknownBatch()
+{
+    SaveFixture f;
+    const QString djh = kToday + QStringLiteral("000001");
+    f.line(djh, QStringLiteral("N1"), 12.5, 2);
+    f.line(djh, QStringLiteral("N1"), 12.5, 3);
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("0"))));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.catalogue(QStringLiteral("N1")), QStringLiteral("12.5/0.0/sb"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_spmcb")), QStringLiteral("1"));
+    QCOMPARE(f.stock(QStringLiteral("N1")), QStringLiteral("-5.0/0.0"));
+    QCOMPARE(f.head(djh), QStringLiteral("5.0/62.5/0.0/62.5/出库单/康健大药房/常温/急/SG1/2026-12-13"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxb where djh='%1' and jsr='张三' and ywy='李四' and khdh='88886666'").arg(djh)),
+        QStringLiteral("2"));
+    QCOMPARE(f.receipts(djh), QString());
+    QCOMPARE(f.global.str_skr, QStringLiteral("张三"));
+    // Lines keep their iid in the saved table.
+    QCOMPARE(f.t.scalar(QStringLiteral("select group_concat(iid) from x_djmxb")), QStringLiteral("1,2"));
+}
+
+void TestSavedBills::newInboundWithUnknownBatch()
+{
+    SaveFixture f;
+    const QString djh = kToday + QStringLiteral("000001");
+    f.line(djh, QStringLiteral("N2"), 6, 10, QStringLiteral("入库单"));
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("0"), false)));
+    QCOMPARE(f.catalogue(QStringLiteral("N2")), QStringLiteral("0.0/6.0/sb"));
+    QCOMPARE(f.stock(QStringLiteral("N2")), QStringLiteral("10.0/60.0"));
+}
+
+void TestSavedBills::inboundKeepsCataloguePurchasePrice()
+{
+    SaveFixture f;
+    f.batch(QStringLiteral("K1"), 9, 5, 0);
+    const QString djh = kToday + QStringLiteral("000001");
+    f.line(djh, QStringLiteral("K1"), 6, 4, QStringLiteral("入库单"));
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("0"), false)));
+    QCOMPARE(f.catalogue(QStringLiteral("K1")), QStringLiteral("9.0/5.0/"));
+    QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("4.0/20.0"));
+}
+
+void TestSavedBills::outboundFillsMissingSalePriceOnce()
+{
+    SaveFixture f;
+    f.batch(QStringLiteral("K1"), 0, 5, 10);
+    QString djh = kToday + QStringLiteral("000001");
+    f.line(djh, QStringLiteral("K1"), 8, 1);
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("0"))));
+    QCOMPARE(f.catalogue(QStringLiteral("K1")), QStringLiteral("8.0/5.0/"));
+    f.t.exec(QStringLiteral("delete from x_djmxlsb"));
+    djh = kToday + QStringLiteral("000002");
+    f.line(djh, QStringLiteral("K1"), 9, 1);
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("0"))));
+    QCOMPARE(f.catalogue(QStringLiteral("K1")), QStringLiteral("8.0/5.0/"));
+    QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("8.0/40.0"));
+}
+
+void TestSavedBills::depositOfAHundredBill()
+{
+    SaveFixture f;
+    const QString djh = kToday + QStringLiteral("000001");
+    f.line(djh, QStringLiteral("N1"), 25, 4);
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("30"))));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.receipts(djh), QStringLiteral("定金:30.0:应收款:005"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select zddh || '|' || djrq || '|' || lxdh || '|' || khmc || '|' || sddh from x_hkb")),
+        QStringLiteral("HK") + QDate::currentDate().toString(QStringLiteral("yyMMdd")) + QStringLiteral("00100001|2026-12-13|88886666|康健大药房|"));
+    QCOMPARE(f.head(djh), QStringLiteral("4.0/100.0/30.0/70.0/出库单/康健大药房/常温/急/SG1/2026-12-13"));
+}
+
+void TestSavedBills::resaveMovesFirstReceiptOnly()
+{
+    SaveFixture f;
+    const QString djh = kToday + QStringLiteral("000001");
+    f.line(djh, QStringLiteral("N1"), 25, 4);
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("30"))));
+    f.t.exec(QStringLiteral("insert into x_hkb (zddh, qkdh, zy, hkje, bz) values ('HK99999999999999', '%1', '货款', 20, '应收款')").arg(djh));
+    f.reopen(djh);
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("40"))));
+    QCOMPARE(f.receipts(djh), QStringLiteral("定金:40.0:应收款:005,货款:20.0:应收款:"));
+    QCOMPARE(f.head(djh), QStringLiteral("4.0/100.0/60.0/40.0/出库单/康健大药房/常温/急/SG1/2026-12-13"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djhzb")), QStringLiteral("1"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxb")), QStringLiteral("1"));
+    // Saved once and re-saved unchanged: the stock moved once.
+    QCOMPARE(f.stock(QStringLiteral("N1")), QStringLiteral("-4.0/0.0"));
+}
+
+void TestSavedBills::outboundResavedAsInbound()
+{
+    SaveFixture f;
+    f.batch(QStringLiteral("K1"), 9, 5, 10);
+    const QString djh = kToday + QStringLiteral("000001");
+    f.line(djh, QStringLiteral("K1"), 9, 3);
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("0"))));
+    QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("7.0/35.0"));
+    f.reopen(djh);
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("0"), false)));
+    QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("13.0/65.0"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select group_concat(djlx) from x_djmxb")), QStringLiteral("入库单"));
+}
+
+void TestSavedBills::negativeTotal()
+{
+    SaveFixture f;
+    const QString djh = kToday + QStringLiteral("000001");
+    f.line(djh, QStringLiteral("N1"), 10, -3);
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("-5"))));
+    QCOMPARE(f.head(djh), QStringLiteral("-3.0/-30.0/-5.0/-25.0/出库单/康健大药房/常温/急/SG1/2026-12-13"));
+    QCOMPARE(f.stock(QStringLiteral("N1")), QStringLiteral("3.0/0.0"));
+}
+
+void TestSavedBills::zeroPaidAsksAndBooksNothing()
+{
+    SaveFixture f;
+    const QString djh = kToday + QStringLiteral("000001");
+    f.line(djh, QStringLiteral("N1"), 10, 1);
+    f.prompter.expectAsk(QStringLiteral("已付款金额为0,确认要保存吗？"), false);
+    QVERIFY(!f.bills.save(SaveFixture::header(djh, QStringLiteral("0"))));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxb")), QStringLiteral("0"));
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("0"))));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_hkb")), QStringLiteral("0"));
+    QCOMPARE(f.head(djh), QStringLiteral("1.0/10.0/0.0/10.0/出库单/康健大药房/常温/急/SG1/2026-12-13"));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+}
+
+void TestSavedBills::checksAndQuestionsWriteNothing()
+{
+    SaveFixture f;
+    const QString djh = kToday + QStringLiteral("000001");
+    // An empty draft stops silently.
+    QVERIFY(!f.bills.save(SaveFixture::header(djh, QStringLiteral("1"))));
+    f.line(djh, QStringLiteral("N1"), 10, 1);
+    const QString before = f.dump();
+    BillHeader h = SaveFixture::header(djh, QStringLiteral("1"));
+    h.date.clear();
+    f.prompter.expectWarn(QStringLiteral("日期不能为空！"));
+    QVERIFY(!f.bills.save(h));
+    h = SaveFixture::header(QString(), QStringLiteral("1"));
+    f.prompter.expectWarn(QStringLiteral("单据号不能为空！"));
+    QVERIFY(!f.bills.save(h));
+    h = SaveFixture::header(djh, QStringLiteral("1"));
+    h.party.clear();
+    f.prompter.expectWarn(QStringLiteral("客户名称不能为空！"));
+    QVERIFY(!f.bills.save(h));
+    f.prompter.expectAsk(QStringLiteral("您选择的是入库单，确认要保存吗？"), false);
+    QVERIFY(!f.bills.save(SaveFixture::header(djh, QStringLiteral("1"), false)));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.dump(), before);
+}
+
+void TestSavedBills::badInputWritesNothing()
+{
+    SaveFixture f;
+    const QString djh = kToday + QStringLiteral("000001");
+    f.line(djh, QStringLiteral("N1"), 10, 1);
+    const QString before = f.dump();
+    f.prompter.expectWarn(QStringLiteral("'abc' is not a valid floating point value"));
+    QVERIFY(!f.bills.save(SaveFixture::header(djh, QStringLiteral("abc"))));
+    BillHeader h = SaveFixture::header(djh, QStringLiteral("1"));
+    h.date = QStringLiteral("13/12/2026");
+    h.outbound = false;
+    f.prompter.expectAsk(QStringLiteral("您选择的是入库单，确认要保存吗？"), true);
+    f.prompter.expectWarn(QStringLiteral("'13/12/2026' is not a valid date"));
+    QVERIFY(!f.bills.save(h));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    // Not even the draft's type was stamped.
+    QCOMPARE(f.dump(), before);
+}
+
+void TestSavedBills::faultMidwayLeavesDatabaseAsBefore()
+{
+    SaveFixture f;
+    f.batch(QStringLiteral("K1"), 9, 5, 10);
+    const QString djh = kToday + QStringLiteral("000001");
+    f.line(djh, QStringLiteral("K1"), 9, 3);
+    f.line(djh, QStringLiteral("N9"), 9, 3);
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("30"))));
+    f.reopen(djh);
+    f.t.exec(QStringLiteral("update x_djmxlsb set sl=1"));
+    const QString before = f.dump();
+    // The header insert fails after stock, catalogue and lines have been written.
+    QVERIFY(f.t.exec(QStringLiteral("create trigger broken before insert on x_djhzb begin select raise(abort, '磁盘已满'); end")));
+    f.prompter.expectAsk(QStringLiteral("您选择的是出库单，确认要保存吗？"), true);
+    f.prompter.expectWarn(QStringLiteral("磁盘已满"));
+    QVERIFY(!f.bills.save(SaveFixture::header(djh, QStringLiteral("30"))));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.dump(), before);
+    // Mended, the same press of the button saves.
+    f.t.exec(QStringLiteral("drop trigger broken"));
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("30"))));
+    QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("9.0/45.0"));
+}
+
+void TestSavedBills::missingStockRowsStillSaveAndDelete()
+{
+    SaveFixture f;
+    f.batch(QStringLiteral("K1"), 9, 5, 10);
+    const QString djh = kToday + QStringLiteral("000001");
+    f.line(djh, QStringLiteral("K1"), 9, 3);
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("0"))));
+    f.t.exec(QStringLiteral("delete from x_jxcb"));
+    f.t.exec(QStringLiteral("delete from x_spmcb"));
+    f.reopen(djh);
+    // The catalogue row is made again with an empty stock row, which then takes
+    // the undoing of the old save (+3) and the new one (-3).
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("0"))));
+    QCOMPARE(f.catalogue(QStringLiteral("K1")), QStringLiteral("9.0/0.0/sb"));
+    QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("0.0/0.0"));
+    f.t.exec(QStringLiteral("delete from x_jxcb"));
+    f.prompter.expectAsk(QStringLiteral("您选择的是出库单,确定要删除整张单据吗？"), true);
+    QVERIFY(f.bills.deleteBill(true));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_jxcb")), QStringLiteral("0"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxb")), QStringLiteral("0"));
+}
+
+void TestSavedBills::deleteAtTodaysPrices()
+{
+    SaveFixture f;
+    f.batch(QStringLiteral("K1"), 9, 2, 10);
+    const QString djh = kToday + QStringLiteral("000001");
+    f.line(djh, QStringLiteral("K1"), 9, 3);
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("5"))));
+    QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("7.0/14.0"));
+    f.t.exec(QStringLiteral("update x_spmcb set jhdj=4"));
+    f.reopen(djh);
+    // The saved type decides, not the radio button.
+    f.prompter.expectAsk(QStringLiteral("您选择的是入库单，确定要删除整张单据吗？"), false);
+    QVERIFY(!f.bills.deleteBill(false));
+    f.prompter.expectAsk(QStringLiteral("您选择的是入库单，确定要删除整张单据吗？"), true);
+    QVERIFY(f.bills.deleteBill(false));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("10.0/26.0"));
+    for (const char *table : { "x_djmxb", "x_djhzb", "x_hkb", "x_djmxlsb" })
+        QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))), QStringLiteral("0"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_spmcb")), QStringLiteral("1"));
+}
+
+void TestSavedBills::deleteNeverSavedDraft()
+{
+    SaveFixture f;
+    f.batch(QStringLiteral("K1"), 9, 2, 10);
+    f.line(kToday + QStringLiteral("000001"), QStringLiteral("K1"), 9, 3);
+    f.prompter.expectAsk(QStringLiteral("您选择的是出库单,确定要删除整张单据吗？"), true);
+    QVERIFY(f.bills.deleteBill(true));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("10.0/20.0"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb")), QStringLiteral("0"));
+    // Nothing to delete: a silent stop.
+    QVERIFY(!f.bills.deleteBill(true));
+}
+
+void TestSavedBills::browsingTodaysBills()
+{
+    SaveFixture f;
+    for (int n : { 1, 2, 4 }) {
+        const QString djh = kToday + QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
+        f.t.exec(QStringLiteral("delete from x_djmxlsb"));
+        f.line(djh, QStringLiteral("B%1").arg(n), n, n);
+        QVERIFY(f.save(SaveFixture::header(djh, n == 2 ? QStringLiteral("7") : QStringLiteral("0"))));
+    }
+    f.prompter.reset();
+    auto step = [&](const QString &from, bool next) { return f.bills.step(kToday + from, next); };
+
+    auto b = step(QStringLiteral("000005"), false);
+    QVERIFY(b);
+    QCOMPARE(b->billNumber, kToday + QStringLiteral("000004"));
+    QCOMPARE(b->firstLine.value(QStringLiteral("ph")).toString(), QStringLiteral("B4"));
+    QVERIFY(b->extras.hasHeader);
+    QVERIFY(!b->extras.firstPayment);
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb")), QStringLiteral("1"));
+
+    b = step(QStringLiteral("000004"), false); // a gap: number 3 was never saved
+    QVERIFY(b);
+    QVERIFY(b->firstLine.isEmpty());
+    QVERIFY(!b->extras.hasHeader);
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb")), QStringLiteral("0"));
+
+    b = step(QStringLiteral("000003"), false);
+    QCOMPARE(b->extras.firstPayment, std::optional<QString>(QStringLiteral("7")));
+    QCOMPARE(b->extras.note, QStringLiteral("急"));
+
+    f.prompter.expectInfo(QStringLiteral("已经是今天第一张了！"));
+    QVERIFY(!step(QStringLiteral("000001"), false));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb")), QStringLiteral("0"));
+
+    b = step(QStringLiteral("000003"), true);
+    QCOMPARE(b->billNumber, kToday + QStringLiteral("000004"));
+    QVERIFY(!b->pastLast);
+    b = step(QStringLiteral("000004"), true);
+    QVERIFY(b->pastLast);
+    QVERIFY(b->firstLine.isEmpty());
+
+    // Another day's number steps within today.
+    b = step(QStringLiteral("000003"), false);
+    b = f.bills.step(QStringLiteral("20200101000003"), false);
+    QCOMPARE(b->billNumber, kToday + QStringLiteral("000002"));
+
+    f.prompter.expectWarn(QStringLiteral("'00000x' is not a valid integer value"));
+    QVERIFY(!f.bills.step(kToday + QStringLiteral("00000x"), true));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+}
+
+void TestSavedBills::pageSavesAndBrowsesBack()
+{
+    SaveFixture f;
+    f.batch(QStringLiteral("K1"), 9, 5, 10);
+    BillEntryPage page(f.t.dm(), f.global, f.prompter);
+    page.prepareAfterLogin();
+    const QString djh = page.header().billNumber;
+    f.line(djh, QStringLiteral("K1"), 9, 3);
+    page.reopenDraft();
+    page.refreshTotals();
+    BillHeader h = SaveFixture::header(djh, QStringLiteral("10"));
+    h.manualNumber = djh;
+    page.setHeaderTexts(h);
+
+    f.prompter.expectAsk(QStringLiteral("您选择的是出库单，确认要保存吗？"), true);
+    page.findChild<QPushButton *>(QStringLiteral("btnSaveBill"))->click();
+    QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("7.0/35.0"));
+    // A new bill: the next number, an empty draft and an empty paid amount.
+    QCOMPARE(page.header().billNumber, kToday + QStringLiteral("000002"));
+    QVERIFY(page.header().paid.isEmpty());
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb")), QStringLiteral("0"));
+
+    page.findChild<QLineEdit *>(QStringLiteral("Edit57"))->setText(QStringLiteral("999"));
+    page.findChild<QPushButton *>(QStringLiteral("btnPreviousBill"))->click();
+    QCOMPARE(page.header().billNumber, djh);
+    QCOMPARE(page.header().paid, QStringLiteral("10"));
+    QCOMPARE(page.header().party, QStringLiteral("康健大药房"));
+    QCOMPARE(page.line().batch, QStringLiteral("K1"));
+    QCOMPARE(f.t.dm().qsplsb->rowCount(), 1);
+
+    // Corrected and saved again: stock, header and receipt follow.
+    f.t.exec(QStringLiteral("update x_djmxlsb set sl=4, je=36"));
+    page.reopenDraft();
+    page.refreshTotals();
+    f.prompter.expectAsk(QStringLiteral("您选择的是出库单，确认要保存吗？"), true);
+    page.saveBill();
+    QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("6.0/30.0"));
+    QCOMPARE(f.head(djh), QStringLiteral("4.0/36.0/10.0/26.0/出库单/康健大药房/常温/急/") + djh + QStringLiteral("/2026-12-13"));
+    QCOMPARE(f.receipts(djh), QStringLiteral("定金:10.0:应收款:005"));
+
+    // Browsed again and deleted: the stock is back.
+    page.stepBill(false);
+    f.prompter.expectAsk(QStringLiteral("您选择的是出库单,确定要删除整张单据吗？"), true);
+    page.findChild<QPushButton *>(QStringLiteral("btnDeleteBill"))->click();
+    QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("10.0/50.0"));
+    QCOMPARE(page.header().billNumber, djh);
+    QVERIFY(page.header().party.isEmpty());
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+}
+
+QTEST_MAIN(TestSavedBills)
+#include "test_savedbills.moc"
