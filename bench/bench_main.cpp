@@ -2,13 +2,18 @@
 #include "benchdata.h"
 #include "numbering.h"
 #include "pinyin.h"
+#include "programpaths.h"
+#include "prompter.h"
+#include "savedbills.h"
 #include "tdemodm.h"
+#include "tglobal.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 
 namespace {
 
@@ -33,6 +38,8 @@ struct TradeCopy {
         QFile::copy(BenchData::tradeDatabase(), file);
         dm = std::make_unique<TDemoDM>(file);
         dm->reopen();
+        dm->statement(QStringLiteral("delete from sqlite_sequence where name='x_djmxlsb'")).run();
+        dm->statement(QStringLiteral("insert into sqlite_sequence (name, seq) select 'x_djmxlsb', max(iid) from x_djmxb")).run();
     }
 };
 
@@ -45,6 +52,80 @@ void BM_NextBillNumber(benchmark::State &state)
     }
 }
 BENCHMARK(BM_NextBillNumber)->Unit(benchmark::kMicrosecond);
+
+// Says yes to every question and keeps quiet.
+class YesPrompter : public Prompter {
+public:
+    void info(const QString &) override { }
+    void warn(const QString &text) override { std::fprintf(stderr, "warn: %s\n", qPrintable(text)); }
+    bool ask(const QString &) override { return true; }
+};
+
+// Puts a 200-line outbound bill of known batches into the draft.
+void draft200(TDemoDM &dm, const QString &djh)
+{
+    dm.statement(QStringLiteral("delete from x_djmxlsb")).run();
+    dm.statement(QStringLiteral(
+                     "insert into x_djmxlsb (djh, khmc, drq, spmc, xhgg, dw, dj, sl, je, ph, zl, yxrq, sccj, scrq, djlx) "
+                     "select :djh, '康健大药房', '2026-12-13', spmc, xhgg, dw, dj, 2, dj * 2, ph, pzwj, yxrq, sccj, scrq, '出库单' "
+                     "from x_spmcb where iid % 100 = 7 limit 200"))
+        .bind(QStringLiteral("djh"), djh)
+        .run();
+}
+
+BillHeader benchHeader(const QString &djh)
+{
+    BillHeader h;
+    h.date = QStringLiteral("2026-12-13");
+    h.billNumber = djh;
+    h.party = QStringLiteral("康健大药房");
+    h.paid = QStringLiteral("100");
+    return h;
+}
+
+void BM_SaveBill200(benchmark::State &state)
+{
+    TradeCopy trade;
+    TGlobal global(QDir(trade.dir.path()).filePath(QStringLiteral("bench.ini")));
+    YesPrompter yes;
+    SavedBills bills(*trade.dm, global, yes);
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString djh = QStringLiteral("20991231%1").arg(++n, 6, 10, QLatin1Char('0'));
+        draft200(*trade.dm, djh);
+        state.ResumeTiming();
+        if (!bills.save(benchHeader(djh))) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SaveBill200)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_ResaveBill200(benchmark::State &state)
+{
+    TradeCopy trade;
+    TGlobal global(QDir(trade.dir.path()).filePath(QStringLiteral("bench.ini")));
+    YesPrompter yes;
+    SavedBills bills(*trade.dm, global, yes);
+    const QString djh = QStringLiteral("20991231000001");
+    draft200(*trade.dm, djh);
+    bills.save(benchHeader(djh));
+    for (auto _ : state) {
+        state.PauseTiming();
+        trade.dm->statement(QStringLiteral("delete from x_djmxlsb")).run();
+        trade.dm->statement(QStringLiteral("insert into x_djmxlsb select * from x_djmxb where djh= :djh"))
+            .bind(QStringLiteral("djh"), djh)
+            .run();
+        state.ResumeTiming();
+        if (!bills.save(benchHeader(djh))) {
+            state.SkipWithError("re-save failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_ResaveBill200)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

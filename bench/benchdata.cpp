@@ -114,6 +114,9 @@ void generate(const QString &file, const BenchData::Size &size)
                 check(head, head.exec());
             }
         }
+        // Lines reach x_djmxb only through the draft, so the draft's ids run ahead of them.
+        q.exec(QStringLiteral("delete from sqlite_sequence where name='x_djmxlsb'"));
+        q.exec(QStringLiteral("insert into sqlite_sequence (name, seq) select 'x_djmxlsb', max(iid) from x_djmxb"));
         db.commit();
         q.exec(QStringLiteral("ANALYZE"));
         q = QSqlQuery();
