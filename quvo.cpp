@@ -7,6 +7,7 @@
 #include "helppage.h"
 #include "logindialog.h"
 #include "programpaths.h"
+#include "printjobs.h"
 #include "prompter.h"
 #include "tdemodm.h"
 #include "tformmain.h"
@@ -29,9 +30,13 @@ void applyLook(QApplication &app)
     app.setFont(font);
 }
 
-void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter)
+void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter, PrintJobs &jobs)
 {
-    frame.addPage(new BillEntryPage(dm, global, prompter));
+    auto *entry = new BillEntryPage(dm, global, prompter);
+    entry->setPreviewAction([entry, &jobs] { jobs.preview(*entry); });
+    entry->setPrintAfterSaveAction([entry, &jobs] { return jobs.directPrint(*entry); });
+    entry->setDesignAction([entry, &jobs] { jobs.design(entry->header().outbound, entry); });
+    frame.addPage(entry);
     const char *captions[] = { "单据明细查询", "单据汇总(付款和收款管理)", "库存报表", "销售分析",
         "利润查询", "应收款查询", "应付款查询", "基础数据管理" };
     for (const char *caption : captions)
@@ -59,8 +64,9 @@ int runQuvo(QApplication &app)
 
     Prompter &prompter = Prompter::instance();
     TDemoDM dm(ProgramPaths::databaseFile());
+    PrintJobs jobs(dm, global, prompter);
     TFormmain frame(global, dm, prompter);
-    addPages(frame, dm, global, prompter);
+    addPages(frame, dm, global, prompter, jobs);
     frame.setAutoBackup([&dm](const QString &folder) { Backup::automaticBackup(folder, dm.databaseFile()); });
     LoginDialog login(dm, global, prompter);
 

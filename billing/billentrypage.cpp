@@ -557,6 +557,21 @@ void BillEntryPage::refreshTotals()
     });
 }
 
+QString BillEntryPage::displayedTotalQuantity() const
+{
+    return m_totalQuantity->text();
+}
+
+QString BillEntryPage::displayedTotalAmount() const
+{
+    return m_totalAmount->text();
+}
+
+void BillEntryPage::setDisplayedTotalAmount(const QString &text)
+{
+    m_totalAmount->setText(text);
+}
+
 void BillEntryPage::reopenDraft(qint64 iid)
 {
     m_draft.open();

@@ -44,6 +44,10 @@ public:
     void deleteLine();
     void setOutbound(bool outbound);
     void refreshTotals();
+    // The totals as shown under the grid.
+    QString displayedTotalQuantity() const;
+    QString displayedTotalAmount() const;
+    void setDisplayedTotalAmount(const QString &text);
 
     // Lookups behind Enter and ">>>".
     void lookupParty();

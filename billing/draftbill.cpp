@@ -90,6 +90,21 @@ DraftBill::Totals DraftBill::totals()
     return { sumText(q.value(QStringLiteral("expr1001"))), sumText(q.value(QStringLiteral("expr1002"))) };
 }
 
+void DraftBill::stampHeader(const BillHeader &header)
+{
+    const QDate date = TextConv::toDate(header.date);
+    m_dm.statement(QStringLiteral("update x_djmxlsb set jsr= :jsr,ywy= :ywy,khmc= :khmc,khdh= :khdh,khdz= :khdz,drq= :drq,"
+                                  "sgdh= :sgdh"))
+        .bind(QStringLiteral("jsr"), header.handler)
+        .bind(QStringLiteral("ywy"), header.salesman)
+        .bind(QStringLiteral("khmc"), header.party)
+        .bind(QStringLiteral("khdh"), header.phone)
+        .bind(QStringLiteral("khdz"), header.address)
+        .bind(QStringLiteral("drq"), date)
+        .bind(QStringLiteral("sgdh"), header.manualNumber)
+        .run();
+}
+
 double DraftBill::purchasePrice(const BatchKey &key)
 {
     SqlStatement st = m_dm.statement(QStringLiteral("select * from x_spmcb where ") + BatchKey::condition());

@@ -34,6 +34,10 @@ public:
     void open();
     Totals totals();
 
+    // Writes the page's header (handler, salesman, party, telephone, address,
+    // date, manual number) into every draft line. Throws ConversionError on a bad date.
+    void stampHeader(const BillHeader &header);
+
     // "输入完一行确定". Fills empty price, quantity and amount with "0" in `line`.
     // Returns true when the line was written.
     bool confirmLine(const BillHeader &header, LineFields &line);

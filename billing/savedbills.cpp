@@ -115,16 +115,7 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
         .bind(QStringLiteral("djlx"), type)
         .bind(QStringLiteral("ywy"), header.salesman)
         .run();
-    m_dm.statement(QStringLiteral("update x_djmxlsb set jsr= :jsr,ywy= :ywy,khmc= :khmc,khdh= :khdh,khdz= :khdz,drq= :drq,"
-                                  "sgdh= :sgdh"))
-        .bind(QStringLiteral("jsr"), header.handler)
-        .bind(QStringLiteral("ywy"), header.salesman)
-        .bind(QStringLiteral("khmc"), header.party)
-        .bind(QStringLiteral("khdh"), header.phone)
-        .bind(QStringLiteral("khdz"), header.address)
-        .bind(QStringLiteral("drq"), date)
-        .bind(QStringLiteral("sgdh"), header.manualNumber)
-        .run();
+    DraftBill(m_dm, m_global, m_prompter).stampHeader(header);
 
     SqlStatement draft = m_dm.statement(QStringLiteral("select * from x_djmxlsb order by iid"));
     const QList<QSqlRecord> lines = records(draft);

@@ -1,0 +1,255 @@
+#include "billrenderer.h"
+
+#include "tdemodm.h"
+
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+
+namespace {
+
+double dotsPerMm(const QPainter &p)
+{
+    return p.device()->logicalDpiX() / 25.4;
+}
+
+QFont fontOf(const TemplateFont &f)
+{
+    QFont font(f.family.isEmpty() ? QStringLiteral("WenQuanYi Micro Hei") : f.family);
+    font.setPointSizeF(f.size);
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
+    return font;
+}
+
+// Text that does not fit its box is drawn smaller (down to 5 pt), never cut.
+void drawFitted(QPainter &p, const QRectF &box, int align, const QString &text, const TemplateFont &f)
+{
+    QFont font = fontOf(f);
+    p.setFont(font);
+    qreal width = QFontMetricsF(font, p.device()).horizontalAdvance(text);
+    while (width > box.width() && font.pointSizeF() > 5) {
+        font.setPointSizeF(std::max(5.0, font.pointSizeF() * box.width() / width - 0.1));
+        width = QFontMetricsF(font, p.device()).horizontalAdvance(text);
+        p.setFont(font);
+    }
+    p.drawText(box, align | Qt::TextSingleLine, text);
+}
+
+} // namespace
+
+QList<PrintSheet> readPrintSheets(TDemoDM &dm)
+{
+    dm.qkh->close();
+    dm.qdd->close();
+    dm.qkh->setSql(QStringLiteral("select * from tb_khb"));
+    dm.qkh->open();
+    dm.qdd->setSql(QStringLiteral("select * from tb_mxb"));
+    dm.qdd->open();
+    QList<PrintSheet> sheets;
+    QHash<QString, int> byGroup;
+    for (int r = 0; r < dm.qkh->count(); ++r) {
+        PrintSheet s;
+        for (const QString &f : BillTemplate::sheetFields())
+            s.header.insert(f, dm.qkh->text(r, f));
+        byGroup.insert(s.header.value(QStringLiteral("zdjh")), static_cast<int>(sheets.size()));
+        sheets.append(s);
+    }
+    for (int r = 0; r < dm.qdd->count(); ++r) {
+        const auto it = byGroup.constFind(dm.qdd->text(r, QStringLiteral("zdjh")));
+        if (it == byGroup.constEnd())
+            continue;
+        QHash<QString, QString> line;
+        for (const QString &f : BillTemplate::lineFields())
+            line.insert(f, dm.qdd->text(r, f));
+        sheets[*it].lines.append(line);
+    }
+    return sheets;
+}
+
+QList<PrintSheet> sampleSheets(int sheets, int linesPerSheet)
+{
+    QList<PrintSheet> out;
+    int sequence = 0;
+    for (int s = 1; s <= sheets; ++s) {
+        PrintSheet sheet;
+        const QStringList header = { QStringLiteral("杭州市第一人民医院"), QStringLiteral("0571-87654321"),
+            QStringLiteral("杭州市上城区浣纱路261号"), QStringLiteral("Quvo软件销售单"), QStringLiteral("张三"),
+            QStringLiteral("2026-12-13"), QStringLiteral("20261213000001"), QStringLiteral("0571-88886666"),
+            QStringLiteral("杭州市西湖区文三路100号"), QStringLiteral("常温"), QStringLiteral("李四"),
+            QStringLiteral("壹仟贰佰叁拾肆元伍角整"), QStringLiteral("请当面点清"), QStringLiteral("20261213000001_%1").arg(s),
+            QStringLiteral("1234.50"), QStringLiteral("60"), QStringLiteral("SG-0001") };
+        for (int i = 0; i < BillTemplate::sheetFields().size(); ++i)
+            sheet.header.insert(BillTemplate::sheetFields().at(i), header.value(i));
+        for (int l = 0; l < linesPerSheet; ++l) {
+            QHash<QString, QString> line;
+            line.insert(QStringLiteral("ixh"), QString::number(++sequence));
+            line.insert(QStringLiteral("spmc"), QStringLiteral("一次性使用无菌注射器"));
+            line.insert(QStringLiteral("xhgg"), QStringLiteral("5ml 带针"));
+            line.insert(QStringLiteral("dw"), QStringLiteral("支"));
+            line.insert(QStringLiteral("sl"), QStringLiteral("100"));
+            line.insert(QStringLiteral("dj"), QStringLiteral("0.35"));
+            line.insert(QStringLiteral("je"), QStringLiteral("35.00"));
+            line.insert(QStringLiteral("ph"), QStringLiteral("20260312"));
+            line.insert(QStringLiteral("yxrq"), QStringLiteral("2029-03-11"));
+            line.insert(QStringLiteral("sccj"), QStringLiteral("江西洪达医疗器械集团"));
+            line.insert(QStringLiteral("zl"), QStringLiteral("赣械注准20152150001"));
+            line.insert(QStringLiteral("zdjh"), sheet.header.value(QStringLiteral("zdjh")));
+            sheet.lines.append(line);
+        }
+        out.append(sheet);
+    }
+    return out;
+}
+
+BillRenderer::BillRenderer(BillTemplate tmpl, QList<PrintSheet> sheets)
+    : m_template(std::move(tmpl))
+    , m_sheets(std::move(sheets))
+{
+}
+
+int BillRenderer::pageCount() const
+{
+    const int per = std::max(1, m_template.sheetsPerPage);
+    return static_cast<int>((m_sheets.size() + per - 1) / per);
+}
+
+void BillRenderer::paintPage(QPainter &painter, int page) const
+{
+    const int per = std::max(1, m_template.sheetsPerPage);
+    for (int i = 0; i < per; ++i) {
+        const qsizetype index = static_cast<qsizetype>(page) * per + i;
+        if (index >= m_sheets.size())
+            break;
+        paintSheet(painter, m_sheets.at(index), i * m_template.sheetHeight);
+    }
+}
+
+void BillRenderer::paintSheet(QPainter &p, const PrintSheet &sheet, double top) const
+{
+    const double k = dotsPerMm(p);
+    auto mm = [k, top](const QRectF &r) { return QRectF(r.x() * k, (r.y() + top) * k, r.width() * k, r.height() * k); };
+    auto pen = [&p, k](double width) { p.setPen(QPen(Qt::black, std::max(1.0, width * k))); };
+    p.setBrush(Qt::NoBrush);
+
+    for (const TemplateItem &item : m_template.items) {
+        pen(item.lineWidth);
+        const QRectF box = mm(item.rect);
+        switch (item.kind) {
+        case TemplateItem::Line:
+            p.drawLine(box.topLeft(), box.bottomRight());
+            break;
+        case TemplateItem::Box:
+            p.drawRect(box);
+            break;
+        case TemplateItem::Text:
+            drawFitted(p, box, item.align, item.text, item.font);
+            break;
+        case TemplateItem::Field:
+            drawFitted(p, box, item.align, item.text + sheet.header.value(item.field), item.font);
+            break;
+        }
+        if (item.frame && item.kind != TemplateItem::Line && item.kind != TemplateItem::Box) {
+            pen(item.lineWidth);
+            p.drawRect(box);
+        }
+    }
+
+    const LineBand &band = m_template.band;
+    if (band.columns.isEmpty())
+        return;
+    const double left = band.columns.first().x;
+    const double right = band.columns.last().x + band.columns.last().width;
+    const qsizetype rows = std::max<qsizetype>(band.rows, sheet.lines.size());
+    const double bottom = band.top + band.titleHeight + rows * band.rowHeight;
+    pen(0.25);
+    for (const BandColumn &c : band.columns) {
+        const QRectF title(c.x + 0.5, band.top, c.width - 1, band.titleHeight);
+        drawFitted(p, mm(title), Qt::AlignCenter, c.title, band.titleFont);
+    }
+    for (qsizetype r = 0; r < sheet.lines.size(); ++r) {
+        const double y = band.top + band.titleHeight + r * band.rowHeight;
+        for (const BandColumn &c : band.columns)
+            drawFitted(p, mm(QRectF(c.x + 0.8, y, c.width - 1.6, band.rowHeight)), c.align, sheet.lines[r].value(c.field), band.font);
+    }
+    if (band.grid) {
+        pen(0.25);
+        p.drawRect(mm(QRectF(left, band.top, right - left, bottom - band.top)));
+        for (qsizetype r = 0; r <= rows; ++r) {
+            const double y = band.top + band.titleHeight + r * band.rowHeight;
+            p.drawLine(mm(QRectF(left, y, right - left, 0)).topLeft(), mm(QRectF(left, y, right - left, 0)).topRight());
+        }
+        for (qsizetype c = 1; c < band.columns.size(); ++c) {
+            const double x = band.columns[c].x;
+            p.drawLine(mm(QRectF(x, band.top, 0, bottom - band.top)).topLeft(), mm(QRectF(x, band.top, 0, bottom - band.top)).bottomLeft());
+        }
+    }
+}
+
+void BillRenderer::setupPrinter(QPrinter &printer) const
+{
+    printer.setFullPage(true);
+    printer.setPageLayout(QPageLayout(QPageSize(m_template.paper, QPageSize::Millimeter, m_template.name),
+        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+}
+
+bool BillRenderer::print(QPrinter &printer) const
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    for (int page = 0; page < pageCount(); ++page) {
+        if (page > 0)
+            printer.newPage();
+        paintPage(painter, page);
+    }
+    return painter.end();
+}
+
+bool BillRenderer::writePdf(const QString &file) const
+{
+    QPdfWriter pdf(file);
+    pdf.setResolution(600);
+    pdf.setTitle(m_template.name);
+    pdf.setCreator(QStringLiteral("Quvo"));
+    pdf.setPageLayout(QPageLayout(QPageSize(m_template.paper, QPageSize::Millimeter, m_template.name),
+        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    QPainter painter;
+    if (!painter.begin(&pdf))
+        return false;
+    for (int page = 0; page < pageCount(); ++page) {
+        if (page > 0)
+            pdf.newPage();
+        paintPage(painter, page);
+    }
+    return painter.end();
+}
+
+bool BillRenderer::writeImages(const QString &file, int dpi) const
+{
+    const QFileInfo info(file);
+    const QString format = info.suffix().toLower() == QLatin1String("png") ? QStringLiteral("PNG") : QStringLiteral("JPEG");
+    for (int page = 0; page < pageCount(); ++page) {
+        const double k = dpi / 25.4;
+        QImage image(qRound(m_template.paper.width() * k), qRound(m_template.paper.height() * k), QImage::Format_RGB32);
+        image.setDotsPerMeterX(qRound(dpi / 0.0254));
+        image.setDotsPerMeterY(qRound(dpi / 0.0254));
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        paintPage(painter, page);
+        painter.end();
+        const QString name = page == 0 ? file
+                                       : info.path() + QLatin1Char('/') + info.completeBaseName()
+                + QStringLiteral("_%1.").arg(page + 1) + info.suffix();
+        if (!image.save(name, format.toLatin1().constData()))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "billtemplate.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+class QPainter;
+class QPrinter;
+class TDemoDM;
+
+// One printed sheet: its tb_khb row and the tb_mxb rows of the same zdjh.
+struct PrintSheet {
+    QHash<QString, QString> header;
+    QList<QHash<QString, QString>> lines;
+};
+
+// Reads the print tables through the data module's qkh and qdd, sheets in the
+// order of tb_khb, lines in tb_mxb order.
+QList<PrintSheet> readPrintSheets(TDemoDM &dm);
+
+// Made-up sheets to show a template without a bill.
+QList<PrintSheet> sampleSheets(int sheets, int linesPerSheet);
+
+// Lays the sheets out on pages: sheetsPerPage sheets one under the other.
+class BillRenderer {
+public:
+    BillRenderer(BillTemplate tmpl, QList<PrintSheet> sheets);
+
+    int pageCount() const;
+    // Paints page `page` (from 0) on the painter's device, in its units.
+    void paintPage(QPainter &painter, int page) const;
+    void paintSheet(QPainter &painter, const PrintSheet &sheet, double top) const;
+
+    // Paper size and no margins, so the sheets line up on continuous paper.
+    void setupPrinter(QPrinter &printer) const;
+    // Prints every page; false when the printer could not be started.
+    bool print(QPrinter &printer) const;
+    bool writePdf(const QString &file) const;
+    // One image per page: "name.png" becomes name.png, name_2.png, …
+    bool writeImages(const QString &file, int dpi = 150) const;
+
+    const BillTemplate &billTemplate() const { return m_template; }
+
+private:
+    BillTemplate m_template;
+    QList<PrintSheet> m_sheets;
+};

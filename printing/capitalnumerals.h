@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// An amount in Chinese capital numerals as printed on bills (jedx):
+// 1005 → 壹仟零伍元整, 12.04 → 壹拾贰元零肆分, −25 → 负贰拾伍元整.
+// The amount is first rounded to whole 分.
+QString capitalAmount(double amount);
+
+// The conversion of a decimal text (digits, optionally "." and more digits).
+QString capitalOfText(const QString &digits);

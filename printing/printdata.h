@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+class TDemoDM;
+class TGlobal;
+
+// Numbering a bill's lines into printed sheets (zdjh) and filling the print
+// tables tb_khb (one row per sheet) and tb_mxb (one row per line).
+namespace PrintData {
+
+// The title of a bill: the company name and 销售单 / 销售退货单 / 入库单 / 入库退货单.
+QString billTitle(const QString &company, bool outbound, double total);
+
+// The template file for the paper setting `stra2` and the bill type.
+QString templateFile(const QString &stra2, bool outbound);
+
+// Lines per sheet from strdyhs. Throws ConversionError when it is not an integer.
+int linesPerSheet(const TGlobal &global);
+
+// Draft lines in iid order: djh + "_" + sheet number. Throws on database errors.
+void numberDraft(TDemoDM &dm, const TGlobal &global);
+// A saved bill's lines, in iid order so each sheet's lines follow each other.
+void numberSaved(TDemoDM &dm, const TGlobal &global, const QString &billNumber);
+
+// The header values the draft's sheets take from the entry page.
+struct DraftSheetFields {
+    bool outbound = true;
+    QString totalAmount;   // the displayed totals
+    QString totalQuantity;
+    QString storage;
+    QString salesman;
+    QString note;
+    QString manualNumber;
+};
+void fillFromDraft(TDemoDM &dm, const TGlobal &global, const DraftSheetFields &fields);
+void fillFromSaved(TDemoDM &dm, const TGlobal &global, const QString &billNumber, bool outbound);
+
+} // namespace PrintData

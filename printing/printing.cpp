@@ -1,1 +1,0 @@
-// Bill printing: sheets, capital numerals, templates, preview and print.

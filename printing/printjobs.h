@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class BillEntryPage;
+class Prompter;
+class QWidget;
+class TDemoDM;
+class TGlobal;
+
+// The print jobs: preview of the draft, the direct print after saving, the
+// reprint of a saved bill, and the template designer.
+class PrintJobs {
+public:
+    PrintJobs(TDemoDM &dm, TGlobal &global, Prompter &prompter);
+
+    // "打印预览" on the entry page.
+    void preview(BillEntryPage &page);
+    // After "保存整张单据" when strdyf is "Y". False when the print failed.
+    bool directPrint(BillEntryPage &page);
+    // "重打印" of a saved bill (djlx "出库单" or "入库单").
+    void reprint(const QString &billNumber, const QString &billType, QWidget *parent = nullptr);
+    // "报表设计": the template of the paper setting and bill type.
+    void design(bool outbound, QWidget *parent = nullptr);
+
+    // The full path of the template for the current paper setting.
+    QString templatePath(bool outbound) const;
+    // Opens the designer on a template file; set by the designer's room.
+    void setDesigner(std::function<void(const QString &file, QWidget *parent)> designer) { m_designer = std::move(designer); }
+
+private:
+    enum class Output { Preview, Print };
+    bool show(bool outbound, Output output, QWidget *parent);
+
+    TDemoDM &m_dm;
+    TGlobal &m_global;
+    Prompter &m_prompter;
+    std::function<void(const QString &, QWidget *)> m_designer;
+};

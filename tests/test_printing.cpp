@@ -1,0 +1,365 @@
+// Printing: sheets, print tables, capital numerals, templates and rendering.
+#include "billrenderer.h"
+#include "billtemplate.h"
+#include "capitalnumerals.h"
+#include "errors.h"
+#include "printdata.h"
+#include "printjobs.h"
+#include "programpaths.h"
+#include "scriptedprompter.h"
+#include "tdemodm.h"
+#include "testdatabase.h"
+#include "tglobal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+struct PrintFixture {
+    TestDatabase t;
+    TGlobal global { ProgramPaths::iniFile() };
+    ScriptedPrompter prompter;
+
+    // `count` draft (or saved) lines of bill B, line n named 商品n with amount n × 1.5.
+    void lines(int count, const char *table = "x_djmxlsb", const QString &djh = QStringLiteral("20261213000007"))
+    {
+        for (int n = 1; n <= count; ++n) {
+            t.dm()
+                .statement(QStringLiteral("insert into %1 (djh, khmc, khdh, khdz, drq, jsr, spmc, spzjh, xhgg, dw, dj, sl, je, "
+                                          "ylk, ywy, sccj, ph, zl, yxrq, scrq, sgdh, djlx) values (:djh, '仁和诊所', '123', '文三路', "
+                                          "'2026-12-13', '张三', :spmc, 'sp', '5ml', '支', 0.7, :sl, :je, '常温', '李四', '稳健', "
+                                          "'P1', '国械', '2028-01-01', '2026-01-01', 'SG9', '出库单')")
+                               .arg(QLatin1String(table)))
+                .bind(QStringLiteral("djh"), djh)
+                .bind(QStringLiteral("spmc"), QStringLiteral("商品%1").arg(n))
+                .bind(QStringLiteral("sl"), n * 1.0)
+                .bind(QStringLiteral("je"), n * 1.5)
+                .run();
+        }
+    }
+    QString column(const QString &sql) { return t.scalar(QStringLiteral("select group_concat(x, ',') from (%1)").arg(sql)); }
+};
+
+QString pdfText(const QString &pdf, int page)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), { QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                              QString::number(page), QStringLiteral("-layout"), pdf, QStringLiteral("-") });
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), { pdf });
+    p.waitForFinished(30000);
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    }
+    return -1;
+}
+
+QString shippedTemplate(const char *name)
+{
+    return QStringLiteral(QUVO_SOURCE_DIR "/report/") + QLatin1String(name);
+}
+
+} // namespace
+
+class TestPrinting : public QObject {
+    Q_OBJECT
+
+private slots:
+    void capitals_data();
+    void capitals();
+    void titles_data();
+    void titles();
+    void templateChoice_data();
+    void templateChoice();
+    void twelveLinesByFive();
+    void sheetsInTextOrder();
+    void notAnIntegerLinesPerSheet();
+    void draftPrintTables();
+    void savedBillPrintTables();
+    void shippedTemplatesLoad();
+    void brokenTemplatesAreNamed_data();
+    void brokenTemplatesAreNamed();
+    void templateRoundTrip();
+    void rendersSheetsOnPages();
+    void missingTemplate();
+};
+
+void TestPrinting::capitals_data()
+{
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("text");
+    const std::pair<double, const char *> rows[] = { { 1005, "壹仟零伍元整" }, { 1050, "壹仟零伍拾元整" },
+        { 100500, "壹拾万零伍佰元整" }, { 15000, "壹万伍仟元整" }, { 100000000, "壹亿元整" },
+        { 12.34, "壹拾贰元叁角肆分" }, { 12.3, "壹拾贰元叁角整" }, { 12.04, "壹拾贰元零肆分" }, { 10.5, "壹拾元伍角整" },
+        { 101.01, "壹佰零壹元零壹分" }, { 1234567.89, "壹佰贰拾叁万肆仟伍佰陆拾柒元捌角玖分" }, { 0.5, "元伍角整" },
+        { 0, "元整" }, { -25, "负贰拾伍元整" }, { -80, "负捌拾元整" }, { 3.5, "叁元伍角整" },
+        { 100050000, "壹亿零伍万元整" },
+        // Ten and more integer digits keep their 亿.
+        { 1000000000, "壹拾亿元整" }, { 12000000000.0, "壹佰贰拾亿元整" }, { 1200000005, "壹拾贰亿零伍元整" },
+        { 10000000000000.0, "壹拾万亿元整" },
+        // Rounded to whole 分 first.
+        { 2.005, "贰元整" }, { 1.236, "壹元贰角肆分" } };
+    for (const auto &[amount, text] : rows)
+        QTest::newRow(text) << amount << QString::fromUtf8(text);
+}
+
+void TestPrinting::capitals()
+{
+    QFETCH(double, amount);
+    QFETCH(QString, text);
+    QCOMPARE(capitalAmount(amount), text);
+}
+
+void TestPrinting::titles_data()
+{
+    QTest::addColumn<bool>("outbound");
+    QTest::addColumn<double>("total");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("sale") << true << 10.0 << "康健销售单";
+    QTest::newRow("sale return") << true << -80.0 << "康健销售退货单";
+    QTest::newRow("inbound zero") << false << 0.0 << "康健入库单";
+    QTest::newRow("inbound return") << false << -0.01 << "康健入库退货单";
+}
+
+void TestPrinting::titles()
+{
+    QFETCH(bool, outbound);
+    QFETCH(double, total);
+    QFETCH(QString, title);
+    QCOMPARE(PrintData::billTitle(QStringLiteral("康健"), outbound, total), title);
+}
+
+void TestPrinting::templateChoice_data()
+{
+    QTest::addColumn<QString>("stra2");
+    QTest::addColumn<bool>("outbound");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("三等份 out") << "Y" << true << "report/sdg.rmf";
+    QTest::newRow("三等份 in") << "Y" << false << "report/sdgr.rmf";
+    QTest::newRow("二等份 in") << "N" << false << "report/sdgr3.rmf";
+    QTest::newRow("other out") << "y" << true << "report/sdg3.rmf";
+    QTest::newRow("三行 out") << "k" << true << "report/sdgk.rmf";
+    QTest::newRow("三行 in") << "k" << false << "report/sdgrk.rmf";
+}
+
+void TestPrinting::templateChoice()
+{
+    QFETCH(QString, stra2);
+    QFETCH(bool, outbound);
+    QFETCH(QString, file);
+    QCOMPARE(PrintData::templateFile(stra2, outbound), file);
+}
+
+void TestPrinting::twelveLinesByFive()
+{
+    PrintFixture f;
+    f.lines(12);
+    PrintData::numberDraft(f.t.dm(), f.global);
+    QCOMPARE(f.column(QStringLiteral("select substr(zdjh, 16) as x from x_djmxlsb order by iid")),
+        QStringLiteral("1,1,1,1,1,2,2,2,2,2,3,3"));
+    f.global.strdyhs = QStringLiteral("6");
+    PrintData::numberDraft(f.t.dm(), f.global);
+    QCOMPARE(f.column(QStringLiteral("select substr(zdjh, 16) as x from x_djmxlsb order by iid")),
+        QStringLiteral("1,1,1,1,1,1,2,2,2,2,2,2"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select zdjh from x_djmxlsb order by iid limit 1")), QStringLiteral("20261213000007_1"));
+}
+
+void TestPrinting::sheetsInTextOrder()
+{
+    PrintFixture f;
+    f.lines(11);
+    f.global.strdyhs = QStringLiteral("1");
+    PrintData::numberDraft(f.t.dm(), f.global);
+    PrintData::fillFromDraft(f.t.dm(), f.global, { true, QStringLiteral("99"), QStringLiteral("66"), {}, {}, {}, {} });
+    QCOMPARE(f.column(QStringLiteral("select substr(zdjh, 16) as x from tb_khb order by rowid")),
+        QStringLiteral("1,10,11,2,3,4,5,6,7,8,9"));
+}
+
+void TestPrinting::notAnIntegerLinesPerSheet()
+{
+    PrintFixture f;
+    f.lines(2);
+    f.global.strdyhs = QStringLiteral("five");
+    QVERIFY_THROWS_EXCEPTION(ConversionError, PrintData::numberDraft(f.t.dm(), f.global));
+}
+
+void TestPrinting::draftPrintTables()
+{
+    PrintFixture f;
+    f.global.str_gsmc = QStringLiteral("康健医疗");
+    f.lines(12);
+    PrintData::numberDraft(f.t.dm(), f.global);
+    PrintData::fillFromDraft(f.t.dm(), f.global,
+        { true, QStringLiteral("117"), QStringLiteral("78"), QStringLiteral("阴凉"), QStringLiteral("王五"),
+            QStringLiteral("加急"), QStringLiteral("SG-1") });
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from tb_khb")), QStringLiteral("3"));
+    QCOMPARE(f.column(QStringLiteral("select gsmc || '|' || zje || '|' || zsl || '|' || jedx || '|' || ylk || '|' || ywy || '|' || bz "
+                                     "|| '|' || sgdh || '|' || khmc || '|' || drq || '|' || gsdh as x from tb_khb limit 1")),
+        QStringLiteral("康健医疗销售单|117.00|78|壹佰壹拾柒元整|阴凉|王五|加急|SG-1|仁和诊所|2026-12-13|") + f.global.str_gsdh);
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(distinct zje || jedx) from tb_khb")), QStringLiteral("1"));
+    QCOMPARE(f.column(QStringLiteral("select ixh as x from tb_mxb order by rowid")), QStringLiteral("1,2,3,4,5,6,7,8,9,10,11,12"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select dj || '|' || sl || '|' || je || '|' || jedx || '|' || khzjh || '|' || spzjh || '|' "
+                                       "|| zdjh || '|' || typeof(ixh) from tb_mxb where ixh=7")),
+        QStringLiteral("0.70|7|10.50|壹拾元伍角整||sp|20261213000007_2|integer"));
+    // An empty displayed total reads as 0.
+    PrintData::fillFromDraft(f.t.dm(), f.global, { false, QString(), QStringLiteral("78"), {}, {}, {}, {} });
+    QCOMPARE(f.t.scalar(QStringLiteral("select gsmc || '|' || zje || '|' || jedx from tb_khb limit 1")),
+        QStringLiteral("康健医疗入库单|0.00|元整"));
+}
+
+void TestPrinting::savedBillPrintTables()
+{
+    PrintFixture f;
+    f.lines(6, "x_djmxb");
+    f.lines(2, "x_djmxb", QStringLiteral("20261213000008"));
+    f.t.exec(QStringLiteral("insert into x_djhzb (djh, ylk, ywy, bz) values ('20261213000007', '冷冻', '赵六', '注意')"));
+    f.t.exec(QStringLiteral("update x_djmxb set je=-je where djh='20261213000007'"));
+    PrintData::numberSaved(f.t.dm(), f.global, QStringLiteral("20261213000007"));
+    PrintData::fillFromSaved(f.t.dm(), f.global, QStringLiteral("20261213000007"), true);
+    QCOMPARE(f.column(QStringLiteral("select substr(zdjh, 16) as x from x_djmxb where djh='20261213000007' order by iid")),
+        QStringLiteral("1,1,1,1,1,2"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxb where zdjh <> ''")), QStringLiteral("6"));
+    QCOMPARE(f.column(QStringLiteral("select gsmc || '|' || zje || '|' || zsl || '|' || jedx || '|' || ylk || '|' || ywy || '|' || bz "
+                                     "|| '|' || sgdh as x from tb_khb")),
+        QStringLiteral("Quvo软件销售退货单|-31.50|21|负叁拾壹元伍角整|冷冻|赵六|注意|SG9,"
+                       "Quvo软件销售退货单|-31.50|21|负叁拾壹元伍角整|冷冻|赵六|注意|SG9"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from tb_mxb")), QStringLiteral("6"));
+}
+
+void TestPrinting::shippedTemplatesLoad()
+{
+    for (const char *name : { "sdg.rmf", "sdgr.rmf", "sdg3.rmf", "sdgr3.rmf", "sdgk.rmf", "sdgrk.rmf" }) {
+        const BillTemplate t = BillTemplate::load(shippedTemplate(name));
+        QVERIFY2(t.band.columns.size() == 11, name);
+        QVERIFY(t.sheetHeight * t.sheetsPerPage <= t.paper.height());
+        // Every line of a sheet fits above the sheet's end.
+        QVERIFY(t.band.top + t.band.titleHeight + t.band.rows * t.band.rowHeight < t.sheetHeight);
+    }
+    QCOMPARE(BillTemplate::load(shippedTemplate("sdg.rmf")).band.rows, 5);
+    QCOMPARE(BillTemplate::load(shippedTemplate("sdg3.rmf")).band.rows, 7);
+    QCOMPARE(BillTemplate::load(shippedTemplate("sdgk.rmf")).paper, QSizeF(210, 297));
+}
+
+void TestPrinting::brokenTemplatesAreNamed_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("not json") << QByteArray("{ nope") << "格式不对";
+    QTest::newRow("other format") << QByteArray("{\"format\":\"x\"}") << "不是 Quvo 单据模板";
+    QByteArray good = BillTemplate::load(shippedTemplate("sdg.rmf")).toJson();
+    QTest::newRow("unknown sheet field") << QByteArray(good).replace("\"field\": \"khmc\"", "\"field\": \"nosuch\"")
+                                         << "字段“nosuch”在打印表 tb_khb 中没有";
+    QTest::newRow("unknown line field") << QByteArray(good).replace("\"field\": \"spmc\"", "\"field\": \"price\"")
+                                        << "字段“price”在打印表 tb_mxb 中没有";
+    QTest::newRow("sheets too tall") << QByteArray(good).replace("\"perPage\": 3", "\"perPage\": 4") << "放不进";
+    QTest::newRow("bad alignment") << QByteArray(good).replace("\"align\": \"center\"", "\"align\": \"middle\"") << "对齐方式";
+    QTest::newRow("text as number") << QByteArray(good).replace("\"rows\": 5", "\"rows\": \"five\"") << "应该是数字";
+}
+
+void TestPrinting::brokenTemplatesAreNamed()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, fault);
+    try {
+        BillTemplate::fromJson(json, QStringLiteral("/x/report/sdg.rmf"));
+        QFAIL("accepted");
+    } catch (const TemplateError &e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("报表模板文件“sdg.rmf”有错误：")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(fault), qPrintable(e.message()));
+    }
+}
+
+void TestPrinting::templateRoundTrip()
+{
+    QTemporaryDir dir;
+    BillTemplate t = BillTemplate::load(shippedTemplate("sdgr3.rmf"));
+    t.items[0].rect.moveTopLeft(QPointF(12.5, 4.25));
+    t.items[0].font = TemplateFont { QStringLiteral("Noto Serif"), 18.5, false, true };
+    t.items[1].align = Qt::AlignRight | Qt::AlignVCenter;
+    t.items[1].frame = true;
+    t.items.append({ TemplateItem::Line, QRectF(QPointF(8, 50), QPointF(200, 50)), {}, {}, {}, Qt::AlignLeft | Qt::AlignVCenter, false, 0.5 });
+    t.band.columns.append({ QStringLiteral("jedx"), QStringLiteral("大写"), 200, 30, Qt::AlignHCenter | Qt::AlignVCenter });
+    t.paper = QSizeF(241, 300);
+    t.sheetHeight = 150;
+    const QString file = dir.filePath(QStringLiteral("t.rmf"));
+    t.save(file);
+    QCOMPARE(BillTemplate::load(file), t);
+}
+
+void TestPrinting::rendersSheetsOnPages()
+{
+    PrintFixture f;
+    f.global.strdyhs = QStringLiteral("7");
+    f.lines(17); // sheets of 7, 7 and 3 lines
+    PrintData::numberDraft(f.t.dm(), f.global);
+    PrintData::fillFromDraft(f.t.dm(), f.global, { true, QStringLiteral("229.5"), QStringLiteral("153"), {}, {}, {}, {} });
+    BillRenderer renderer(BillTemplate::load(shippedTemplate("sdg3.rmf")), readPrintSheets(f.t.dm()));
+    QCOMPARE(renderer.pageCount(), 2);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("bill.pdf"));
+    QVERIFY(renderer.writePdf(pdf));
+    QCOMPARE(pdfPages(pdf), 2);
+    const QString first = pdfText(pdf, 1);
+    const QString second = pdfText(pdf, 2);
+    QVERIFY2(first.contains(QStringLiteral("Quvo软件销售单")), qPrintable(first));
+    QVERIFY(first.contains(QStringLiteral("贰佰贰拾玖元伍角整")));
+    for (int n = 1; n <= 17; ++n) {
+        const QString name = QStringLiteral("商品%1 ").arg(n);
+        QVERIFY2((n <= 14 ? first : second).contains(name), qPrintable(name));
+        QVERIFY2(!(n <= 14 ? second : first).contains(name), qPrintable(name));
+    }
+    // Sheet 1 above sheet 2 on the first page.
+    QVERIFY(first.indexOf(QStringLiteral("商品7 ")) < first.indexOf(QStringLiteral("商品8 ")));
+    QVERIFY(renderer.writeImages(dir.filePath(QStringLiteral("bill.png")), 60));
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("bill_2.png"))));
+    if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty()) {
+        for (const char *name : { "sdg.rmf", "sdgr.rmf", "sdg3.rmf", "sdgr3.rmf", "sdgk.rmf", "sdgrk.rmf" }) {
+            const BillTemplate t = BillTemplate::load(shippedTemplate(name));
+            QList<PrintSheet> sheets = sampleSheets(t.sheetsPerPage, t.band.rows);
+            if (t.name.startsWith(QStringLiteral("入库单"))) {
+                for (PrintSheet &s : sheets) {
+                    s.header[QStringLiteral("gsmc")] = QStringLiteral("Quvo软件入库单");
+                    s.header[QStringLiteral("khmc")] = QStringLiteral("江西洪达医疗器械集团有限公司");
+                }
+            }
+            BillRenderer sample(t, sheets);
+            sample.writeImages(QDir(shots).filePath(QLatin1String(name) + QStringLiteral(".png")), 100);
+        }
+    }
+}
+
+void TestPrinting::missingTemplate()
+{
+    PrintFixture f;
+    PrintJobs jobs(f.t.dm(), f.global, f.prompter);
+    f.global.stra2 = QStringLiteral("k");
+    f.prompter.expectWarn(QStringLiteral("报表模板没有找到！"));
+    jobs.design(true);
+    f.lines(1, "x_djmxb");
+    f.prompter.expectWarn(QStringLiteral("报表模板没有找到！"));
+    jobs.reprint(QStringLiteral("20261213000007"), QStringLiteral("出库单"));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    // A broken file is named, and nothing crashes.
+    QDir(f.t.dir()).mkpath(QStringLiteral("report"));
+    QFile broken(QDir(f.t.dir()).filePath(QStringLiteral("report/sdgk.rmf")));
+    broken.open(QIODevice::WriteOnly);
+    broken.write("{\"format\": \"quvo-bill-template\", \"paper\": 5}");
+    broken.close();
+    f.prompter.expectWarn(QStringLiteral("报表模板文件“sdgk.rmf”有错误：paper 应该是一个对象"));
+    jobs.reprint(QStringLiteral("20261213000007"), QStringLiteral("出库单"));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+}
+
+QTEST_MAIN(TestPrinting)
+#include "test_printing.moc"
