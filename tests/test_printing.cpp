@@ -1,5 +1,7 @@
 // Printing: sheets, print tables, capital numerals, templates and rendering.
+#include "billentrypage.h"
 #include "billrenderer.h"
+#include "seams.h"
 #include "billtemplate.h"
 #include "capitalnumerals.h"
 #include "errors.h"
@@ -11,6 +13,7 @@
 #include "testdatabase.h"
 #include "tglobal.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -93,6 +96,8 @@ private slots:
     void templateRoundTrip();
     void rendersSheetsOnPages();
     void missingTemplate();
+    void previewJob();
+    void printAfterSave();
 };
 
 void TestPrinting::capitals_data()
@@ -359,6 +364,94 @@ void TestPrinting::missingTemplate()
     f.prompter.expectWarn(QStringLiteral("报表模板文件“sdgk.rmf”有错误：paper 应该是一个对象"));
     jobs.reprint(QStringLiteral("20261213000007"), QStringLiteral("出库单"));
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+}
+
+namespace {
+
+// Answers modal dialogs by object name and remembers which were shown.
+class DialogLog : public ModalRunner {
+public:
+    QStringList seen;
+    int run(QDialog &dialog) override
+    {
+        seen << dialog.objectName();
+        return QDialog::Rejected;
+    }
+};
+
+void installTemplates(const QString &dir)
+{
+    QDir(dir).mkpath(QStringLiteral("report"));
+    for (const char *name : { "sdg.rmf", "sdgr.rmf", "sdg3.rmf", "sdgr3.rmf", "sdgk.rmf", "sdgrk.rmf" })
+        QFile::copy(shippedTemplate(name), QDir(dir).filePath(QStringLiteral("report/") + QLatin1String(name)));
+}
+
+} // namespace
+
+void TestPrinting::previewJob()
+{
+    PrintFixture f;
+    installTemplates(f.t.dir());
+    DialogLog dialogs;
+    ModalRunner::setInstance(&dialogs);
+    PrintJobs jobs(f.t.dm(), f.global, f.prompter);
+    BillEntryPage page(f.t.dm(), f.global, f.prompter);
+    page.prepareAfterLogin();
+    f.lines(6);
+    page.reopenDraft();
+    page.refreshTotals();
+    BillHeader h = page.header();
+    h.party = QStringLiteral("新客户");
+    h.salesman = QStringLiteral("钱七");
+    h.outbound = false;
+    page.setHeaderTexts(h);
+
+    f.prompter.expectAsk(QStringLiteral("您选择的是入库单，确认要打印吗？"), false);
+    jobs.preview(page);
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb where khmc='新客户'")), QStringLiteral("0"));
+    QCOMPARE(page.line().price, QStringLiteral("0"));
+
+    f.prompter.expectAsk(QStringLiteral("您选择的是入库单，确认要打印吗？"), true);
+    jobs.preview(page);
+    ModalRunner::setInstance(nullptr);
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(dialogs.seen, QStringList { QStringLiteral("PrintPreview") });
+    // The header is stamped (the type is not) and the inbound template's title is used.
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb where khmc='新客户' and ywy='钱七' and djlx='出库单'")),
+        QStringLiteral("6"));
+    QCOMPARE(f.column(QStringLiteral("select gsmc || '/' || zje || '/' || zsl || '/' || khmc as x from tb_khb")),
+        QStringLiteral("Quvo软件入库单/31.50/21/新客户,Quvo软件入库单/31.50/21/新客户"));
+}
+
+void TestPrinting::printAfterSave()
+{
+    PrintFixture f;
+    installTemplates(f.t.dir());
+    DialogLog dialogs;
+    ModalRunner::setInstance(&dialogs);
+    PrintJobs jobs(f.t.dm(), f.global, f.prompter);
+    BillEntryPage page(f.t.dm(), f.global, f.prompter);
+    page.setPrintAfterSaveAction([&] { return jobs.directPrint(page); });
+    page.prepareAfterLogin();
+    const QString djh = page.header().billNumber;
+    f.lines(3, "x_djmxlsb", djh);
+    page.reopenDraft();
+    page.refreshTotals();
+    BillHeader h = page.header();
+    h.party = QStringLiteral("仁和诊所");
+    h.paid = QStringLiteral("1");
+    page.setHeaderTexts(h);
+    f.global.strdyf = QStringLiteral("Y");
+    f.prompter.expectAsk(QStringLiteral("您选择的是出库单，确认要保存吗？"), true);
+    page.saveBill();
+    ModalRunner::setInstance(nullptr);
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(dialogs.seen, QStringList { QStringLiteral("PrintDialog") });
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from tb_mxb where djh='%1'").arg(djh)), QStringLiteral("3"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from tb_mxb where zdjh='%1_1'").arg(djh)), QStringLiteral("3"));
+    // Printed (here: the print dialog cancelled), then a new bill.
+    QVERIFY(page.header().billNumber != djh);
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb")), QStringLiteral("0"));
 }
 
 QTEST_MAIN(TestPrinting)
