@@ -7,6 +7,11 @@
 #include "savedbills.h"
 #include "tdemodm.h"
 #include "tglobal.h"
+#include "gridexport.h"
+#include "seams.h"
+
+#include <QAbstractTableModel>
+#include <QTableView>
 
 #include <QApplication>
 #include <QDir>
@@ -126,6 +131,67 @@ void BM_ResaveBill200(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ResaveBill200)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// 65,535 rows × 21 columns of texts, integers and numbers, made on the fly.
+class TradeGridModel : public QAbstractTableModel {
+public:
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : 65535; }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : 21; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return {};
+        switch (index.column() % 3) {
+        case 0:
+            return QStringLiteral("一次性使用无菌注射器%1").arg(index.row());
+        case 1:
+            return index.row();
+        default:
+            return index.row() * 1.25;
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(QStringLiteral("列%1").arg(section)) : QVariant();
+    }
+};
+
+class FixedSave : public FileDialogs {
+public:
+    QString name;
+    QString saveFile(QWidget *, const QString &, const QString &, const QString &) override { return name; }
+};
+
+class NoLauncher : public DesktopLauncher {
+public:
+    bool open(const QString &) override { return true; }
+};
+
+template <bool Workbook> void BM_Export65535x21(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    TradeGridModel model;
+    QTableView view;
+    view.setModel(&model);
+    FixedSave dialogs;
+    NoLauncher launcher;
+    YesPrompter yes;
+    FileDialogs::setInstance(&dialogs);
+    DesktopLauncher::setInstance(&launcher);
+    int n = 0;
+    for (auto _ : state) {
+        dialogs.name = QDir(dir.path()).filePath(QStringLiteral("grid%1.%2").arg(++n).arg(Workbook ? "xlsx" : "xls"));
+        const bool ok = Workbook ? GridExport::toWorkbook(&view, yes) : GridExport::toXls(&view, yes);
+        if (!ok) {
+            state.SkipWithError("export failed");
+            break;
+        }
+    }
+    FileDialogs::setInstance(nullptr);
+    DesktopLauncher::setInstance(nullptr);
+}
+BENCHMARK_TEMPLATE(BM_Export65535x21, false)->Name("BM_ExportXls65535x21")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_TEMPLATE(BM_Export65535x21, true)->Name("BM_ExportXlsx65535x21")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -11,6 +11,7 @@ packages=(
   fonts-wqy-microhei
   unicode-data bzip2
   poppler-utils unzip
+  python3 python3-xlrd python3-openpyxl
   sqlite3
   libbenchmark-dev
 )

@@ -1,0 +1,332 @@
+// Exchange: the BIFF2 writer, the grid exports and the automatic backup.
+#include "backup.h"
+#include "gbk.h"
+#include "gridexport.h"
+#include "programpaths.h"
+#include "scriptedprompter.h"
+#include "seams.h"
+#include "xlswriter.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QProcess>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+
+QByteArray readAll(const QString &file)
+{
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+struct Record {
+    quint16 id;
+    QByteArray body;
+};
+
+QList<Record> records(const QByteArray &bytes)
+{
+    QList<Record> out;
+    qsizetype at = 0;
+    while (at + 4 <= bytes.size()) {
+        const quint16 id = qFromLittleEndian<quint16>(bytes.constData() + at);
+        const quint16 length = qFromLittleEndian<quint16>(bytes.constData() + at + 2);
+        out.append({ id, bytes.mid(at + 4, length) });
+        at += 4 + length;
+    }
+    return out;
+}
+
+// Answers the save dialog with a fixed name.
+class FixedFileDialogs : public FileDialogs {
+public:
+    QString name;
+    int asked = 0;
+    QString saveFile(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        ++asked;
+        return name;
+    }
+};
+
+class RecordingLauncher : public DesktopLauncher {
+public:
+    QStringList opened;
+    bool answer = true;
+    bool open(const QString &path) override
+    {
+        opened << path;
+        return answer;
+    }
+};
+
+// A grid of three columns (商品名称, a hidden 备注, 数量) over `rows` rows.
+struct GridFixture {
+    QStandardItemModel model;
+    QTableView view;
+    FixedFileDialogs dialogs;
+    RecordingLauncher launcher;
+    ScriptedPrompter prompter;
+    QTemporaryDir dir;
+
+    explicit GridFixture(int rows = 1)
+        : model(rows, 3)
+    {
+        model.setHorizontalHeaderLabels({ QStringLiteral("商品名称"), QStringLiteral("备注"), QStringLiteral("数量") });
+        for (int r = 0; r < rows; ++r) {
+            model.setData(model.index(r, 0), QStringLiteral("纱布%1").arg(r));
+            model.setData(model.index(r, 1), QStringLiteral("hidden"));
+            model.setData(model.index(r, 2), 12.5);
+        }
+        view.setModel(&model);
+        view.setColumnHidden(1, true);
+        FileDialogs::setInstance(&dialogs);
+        DesktopLauncher::setInstance(&launcher);
+    }
+    ~GridFixture()
+    {
+        FileDialogs::setInstance(nullptr);
+        DesktopLauncher::setInstance(nullptr);
+    }
+    QString path(const char *name) const { return dir.filePath(QLatin1String(name)); }
+};
+
+QString readBack(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), { QStringLiteral(QUVO_TESTS_DIR "/tools/read_sheet.py"), file });
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+}
+
+} // namespace
+
+class TestExchange : public QObject {
+    Q_OBJECT
+
+private slots:
+    void headerIsByteExact();
+    void cellRecords();
+    void labelsAreCutAtCharacters();
+    void oneRowGridRecordSequence();
+    void readBackByAnotherReader();
+    void tooManyRowsAreRefused();
+    void unwritablePathIsReported();
+    void workbookReadBack();
+    void workbookNamesAndQuestions();
+    void workbookWithoutApplication();
+    void automaticBackupOncePerHour();
+};
+
+void TestExchange::headerIsByteExact()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("h.xls"));
+    auto xls = XlsCreate(file);
+    QVERIFY(XlsClose(*xls));
+    const QList<Record> r = records(readAll(file));
+    QCOMPARE(r.size(), 2 + 21 + 1);
+    QCOMPARE(r[0].id, quint16(0x0009));
+    QCOMPARE(r[0].body, QByteArray("\x05\x00\x10\x00", 4));
+    QCOMPARE(r[1].id, quint16(0x001F));
+    QCOMPARE(r[1].body, QByteArray("\x15\x00", 2));
+    QCOMPARE(r[2].body, QByteArray("\x07General"));
+    QCOMPARE(r[7].body, QByteArray("\x1d/\"$/\"#,##0_);//(/\"$/\"#,##0//)"));
+    QCOMPARE(r[10].body.size(), 41);
+    QCOMPARE(r[15].body, QByteArray("\x0c" "d//-mmm//-yy"));
+    QCOMPARE(r[22].body, QByteArray("\x0dm/d/yy// h:mm"));
+    QCOMPARE(r[23].id, quint16(0x000A));
+    QCOMPARE(r[23].body.size(), 0);
+}
+
+void TestExchange::cellRecords()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("c.xls"));
+    auto xls = XlsCreate(file);
+    XlsWriteNumber(*xls, 1, 2, 12.5);
+    XlsWriteLabel(*xls, 0, 3, QStringLiteral("商品名称"));
+    XlsWriteInteger(*xls, 2, 0, 513);
+    XlsWriteInteger(*xls, 2, 1, 70000);
+    XlsWriteInteger(*xls, 2, 2, -1);
+    QVERIFY(XlsClose(*xls));
+    const QList<Record> r = records(readAll(file)).mid(23, 5);
+    QCOMPARE(r[0].id, quint16(0x0003));
+    QCOMPARE(r[0].body, QByteArray("\x01\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x29\x40", 15));
+    QCOMPARE(r[1].id, quint16(0x0004));
+    QCOMPARE(r[1].body, QByteArray("\x00\x00\x03\x00\x00\x00\x00\x08", 8) + Gbk::encode(QStringLiteral("商品名称")));
+    QCOMPARE(r[2].id, quint16(0x0002));
+    QCOMPARE(r[2].body, QByteArray("\x02\x00\x00\x00\x00\x00\x00\x01\x02", 9));
+    QCOMPARE(r[3].id, quint16(0x0003)); // beyond 65535: a NUMBER
+    QCOMPARE(qFromLittleEndian<double>(r[3].body.constData() + 7), 70000.0);
+    QCOMPARE(r[4].id, quint16(0x0003));
+    QCOMPARE(qFromLittleEndian<double>(r[4].body.constData() + 7), -1.0);
+}
+
+void TestExchange::labelsAreCutAtCharacters()
+{
+    const QString chinese = QString(200, QChar(0x533B)); // 医 × 200 = 400 bytes
+    QCOMPARE(gbkPrefix(chinese, 255).size(), 254);
+    QCOMPARE(gbkPrefix(QLatin1Char('a') + chinese, 255).size(), 255);
+    QCOMPARE(Gbk::decode(gbkPrefix(QLatin1Char('a') + chinese, 255)), QLatin1Char('a') + QString(127, QChar(0x533B)));
+    QCOMPARE(gbkPrefix(QStringLiteral("short"), 255), QByteArray("short"));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("l.xls"));
+    auto xls = XlsCreate(file);
+    XlsWriteLabel(*xls, 0, 0, chinese);
+    QVERIFY(XlsClose(*xls));
+    const Record label = records(readAll(file)).at(23);
+    QCOMPARE(label.body.size(), 8 + 254);
+    QCOMPARE(static_cast<unsigned char>(label.body.at(7)), 254);
+}
+
+void TestExchange::oneRowGridRecordSequence()
+{
+    GridFixture g;
+    g.dialogs.name = g.path("one");
+    g.prompter.expectInfo(QStringLiteral("数据导出完毕！"));
+    QVERIFY(GridExport::toXls(&g.view, g.prompter));
+    QVERIFY2(g.prompter.done(), qPrintable(g.prompter.report()));
+    const QList<Record> r = records(readAll(g.path("one.xls")));
+    QList<quint16> ids;
+    for (const Record &x : r)
+        ids << x.id;
+    QList<quint16> expected { 0x0009, 0x001F };
+    for (int i = 0; i < 22; ++i)
+        expected << 0x001E;
+    expected << 0x0004 << 0x0004 << 0x0004 << 0x0003 << 0x000A;
+    QCOMPARE(ids, expected);
+    QCOMPARE(r[23].body, QByteArray("\x13yyyy-mm-dd hh:mm:ss"));
+    // Column positions 0 and 2: the hidden column leaves a gap.
+    QCOMPARE(r[24].body.left(4), QByteArray("\x00\x00\x00\x00", 4));
+    QCOMPARE(r[25].body.left(4), QByteArray("\x00\x00\x02\x00", 4));
+    QCOMPARE(r[26].body.left(4), QByteArray("\x01\x00\x00\x00", 4));
+    QCOMPARE(r[27].body.left(4), QByteArray("\x01\x00\x02\x00", 4));
+    QCOMPARE(g.launcher.opened, QStringList { g.dir.path() });
+    QCOMPARE(g.view.currentIndex().row(), 0);
+}
+
+void TestExchange::readBackByAnotherReader()
+{
+    GridFixture g(3);
+    g.model.setData(g.model.index(1, 2), 7);
+    g.model.setData(g.model.index(2, 0), QStringLiteral("医用口罩（平面型）"));
+    g.dialogs.name = g.path("three.xls");
+    g.prompter.expectInfo(QStringLiteral("数据导出完毕！"));
+    QVERIFY(GridExport::toXls(&g.view, g.prompter));
+    QCOMPARE(readBack(g.path("three.xls")),
+        QStringLiteral("0\t0\ttext\t商品名称\t\n0\t2\ttext\t数量\t\n1\t0\ttext\t纱布0\t\n1\t2\tnumber\t12.5\t\n"
+                       "2\t0\ttext\t纱布1\t\n2\t2\tnumber\t7\t\n3\t0\ttext\t医用口罩（平面型）\t\n3\t2\tnumber\t12.5\t\n"));
+}
+
+void TestExchange::tooManyRowsAreRefused()
+{
+    GridFixture g(65536);
+    g.dialogs.name = g.path("big.xls");
+    g.prompter.expectWarn(QString());
+    QVERIFY(!GridExport::toXls(&g.view, g.prompter));
+    QVERIFY2(g.prompter.done(), qPrintable(g.prompter.report()));
+    QVERIFY(g.prompter.shown().first().contains(QStringLiteral("65535")));
+    QCOMPARE(g.dialogs.asked, 0);
+    QVERIFY(!QFile::exists(g.path("big.xls")));
+}
+
+void TestExchange::unwritablePathIsReported()
+{
+    GridFixture g;
+    g.dialogs.name = g.path("no/such/folder/x.xls");
+    g.prompter.expectWarn(QString());
+    QVERIFY(!GridExport::toXls(&g.view, g.prompter));
+    QVERIFY2(g.prompter.done(), qPrintable(g.prompter.report()));
+    QVERIFY(g.prompter.shown().first().startsWith(QStringLiteral("数据导出失败")));
+    QVERIFY(g.launcher.opened.isEmpty());
+}
+
+void TestExchange::workbookReadBack()
+{
+    GridFixture g(2);
+    g.dialogs.name = g.path("book");
+    QVERIFY(GridExport::toWorkbook(&g.view, g.prompter));
+    QVERIFY2(g.prompter.done(), qPrintable(g.prompter.report()));
+    QCOMPARE(g.launcher.opened, QStringList { g.path("book.xlsx") });
+    QCOMPARE(readBack(g.path("book.xlsx")),
+        QStringLiteral("0\t0\ttext\t商品名称\tbold\n0\t1\ttext\t数量\tbold\n1\t0\ttext\t纱布0\t\n1\t1\tnumber\t12.5\t\n"
+                       "2\t0\ttext\t纱布1\t\n2\t1\tnumber\t12.5\t\n"));
+    // The sheet XML itself, as unzip shows it.
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), { QStringLiteral("-p"), g.path("book.xlsx"), QStringLiteral("xl/worksheets/sheet1.xml") });
+    unzip.waitForFinished(30000);
+    const QByteArray xml = unzip.readAllStandardOutput();
+    QVERIFY2(xml.contains("<c r=\"B2\"><v>12.5</v></c>"), xml.constData());
+    QVERIFY(!xml.contains("hidden"));
+}
+
+void TestExchange::workbookNamesAndQuestions()
+{
+    GridFixture g;
+    g.dialogs.name = g.path("report.XLSX");
+    QVERIFY(GridExport::toWorkbook(&g.view, g.prompter));
+    QVERIFY(QFile::exists(g.path("report.XLSX.xlsx")));
+    // The overwrite question is about the name as chosen.
+    g.dialogs.name = g.path("report.XLSX.xlsx");
+    g.prompter.expectAsk(QStringLiteral("该文件已经存在，要覆盖吗？"), false);
+    QVERIFY(!GridExport::toWorkbook(&g.view, g.prompter));
+    g.prompter.expectAsk(QStringLiteral("该文件已经存在，要覆盖吗？"), true);
+    QVERIFY(GridExport::toWorkbook(&g.view, g.prompter));
+    // Cancelling the dialog writes nothing.
+    g.dialogs.name.clear();
+    QVERIFY(!GridExport::toWorkbook(&g.view, g.prompter));
+    QVERIFY2(g.prompter.done(), qPrintable(g.prompter.report()));
+}
+
+void TestExchange::workbookWithoutApplication()
+{
+    GridFixture g(70000);
+    g.launcher.answer = false;
+    g.dialogs.name = g.path("many.xlsx");
+    g.prompter.expectAsk(QStringLiteral("需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？"), true);
+    g.prompter.expectWarn(QStringLiteral("无法调用Excel/Excel没有安装office办公软件Excel或没有安装正确,请和Quvo软件联系！"));
+    QVERIFY(!GridExport::toWorkbook(&g.view, g.prompter));
+    QVERIFY2(g.prompter.done(), qPrintable(g.prompter.report()));
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), { QStringLiteral("-p"), g.path("many.xlsx"), QStringLiteral("xl/worksheets/sheet1.xml") });
+    unzip.waitForFinished(30000);
+    const QByteArray xml = unzip.readAllStandardOutput();
+    QVERIFY(xml.contains("<row r=\"65536\""));
+    QVERIFY(!xml.contains("<row r=\"65537\""));
+}
+
+void TestExchange::automaticBackupOncePerHour()
+{
+    QTemporaryDir dir;
+    ProgramPaths::setOverride(dir.path(), QStringLiteral("quvo"));
+    const QString db = dir.filePath(QStringLiteral("vidOzer.mdb"));
+    QFile f(db);
+    f.open(QIODevice::WriteOnly);
+    f.write("first");
+    f.close();
+    const QString folder = dir.filePath(QStringLiteral("data"));
+    QVERIFY(Backup::automaticBackup(folder, db, QDateTime(QDate(2026, 12, 13), QTime(14, 5))));
+    f.open(QIODevice::WriteOnly);
+    f.write("second");
+    f.close();
+    QVERIFY(Backup::automaticBackup(folder, db, QDateTime(QDate(2026, 12, 13), QTime(14, 50))));
+    QVERIFY(Backup::automaticBackup(folder, db, QDateTime(QDate(2026, 12, 13), QTime(15, 1))));
+    QCOMPARE(QDir(folder).entryList(QDir::Files),
+        QStringList({ QStringLiteral("2026121314vidozer.mdb"), QStringLiteral("2026121315vidozer.mdb") }));
+    QCOMPARE(readAll(QDir(folder).filePath(QStringLiteral("2026121314vidozer.mdb"))), QByteArray("second"));
+    // The refused folder, in any case, is never written.
+    QVERIFY(!Backup::automaticBackup(dir.filePath(QStringLiteral("DAT")), db, QDateTime::currentDateTime()));
+    QVERIFY(QDir(dir.filePath(QStringLiteral("DAT"))).entryList(QDir::Files).isEmpty());
+    ProgramPaths::clearOverride();
+}
+
+QTEST_MAIN(TestExchange)
+#include "test_exchange.moc"
