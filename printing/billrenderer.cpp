@@ -130,65 +130,72 @@ void BillRenderer::paintPage(QPainter &painter, int page) const
     }
 }
 
+void BillRenderer::paintItem(QPainter &p, const TemplateItem &item, const QString &value, double k, double top)
+{
+    const QRectF box(item.rect.x() * k, (item.rect.y() + top) * k, item.rect.width() * k, item.rect.height() * k);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::black, std::max(1.0, item.lineWidth * k)));
+    switch (item.kind) {
+    case TemplateItem::Line:
+        p.drawLine(box.topLeft(), box.bottomRight());
+        return;
+    case TemplateItem::Box:
+        p.drawRect(box);
+        return;
+    case TemplateItem::Text:
+        drawFitted(p, box, item.align, item.text, item.font);
+        break;
+    case TemplateItem::Field:
+        drawFitted(p, box, item.align, item.text + value, item.font);
+        break;
+    }
+    if (item.frame) {
+        p.setPen(QPen(Qt::black, std::max(1.0, item.lineWidth * k)));
+        p.drawRect(box);
+    }
+}
+
+void BillRenderer::paintBand(QPainter &p, const LineBand &band, const QList<QHash<QString, QString>> &lines, double k,
+    double top)
+{
+    if (band.columns.isEmpty())
+        return;
+    auto mm = [k, top](const QRectF &r) { return QRectF(r.x() * k, (r.y() + top) * k, r.width() * k, r.height() * k); };
+    const double left = band.columns.first().x;
+    double right = left;
+    for (const BandColumn &c : band.columns)
+        right = std::max(right, c.x + c.width);
+    const qsizetype rows = std::max<qsizetype>(band.rows, lines.size());
+    const double bottom = band.top + band.titleHeight + rows * band.rowHeight;
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::black, std::max(1.0, 0.25 * k)));
+    for (const BandColumn &c : band.columns)
+        drawFitted(p, mm(QRectF(c.x + 0.5, band.top, c.width - 1, band.titleHeight)), Qt::AlignCenter, c.title, band.titleFont);
+    for (qsizetype r = 0; r < lines.size(); ++r) {
+        const double y = band.top + band.titleHeight + r * band.rowHeight;
+        for (const BandColumn &c : band.columns)
+            drawFitted(p, mm(QRectF(c.x + 0.8, y, c.width - 1.6, band.rowHeight)), c.align, lines[r].value(c.field), band.font);
+    }
+    if (!band.grid)
+        return;
+    p.setPen(QPen(Qt::black, std::max(1.0, 0.25 * k)));
+    p.drawRect(mm(QRectF(left, band.top, right - left, bottom - band.top)));
+    for (qsizetype r = 0; r <= rows; ++r) {
+        const QRectF row = mm(QRectF(left, band.top + band.titleHeight + r * band.rowHeight, right - left, 0));
+        p.drawLine(row.topLeft(), row.topRight());
+    }
+    for (qsizetype c = 1; c < band.columns.size(); ++c) {
+        const QRectF column = mm(QRectF(band.columns[c].x, band.top, 0, bottom - band.top));
+        p.drawLine(column.topLeft(), column.bottomLeft());
+    }
+}
+
 void BillRenderer::paintSheet(QPainter &p, const PrintSheet &sheet, double top) const
 {
     const double k = dotsPerMm(p);
-    auto mm = [k, top](const QRectF &r) { return QRectF(r.x() * k, (r.y() + top) * k, r.width() * k, r.height() * k); };
-    auto pen = [&p, k](double width) { p.setPen(QPen(Qt::black, std::max(1.0, width * k))); };
-    p.setBrush(Qt::NoBrush);
-
-    for (const TemplateItem &item : m_template.items) {
-        pen(item.lineWidth);
-        const QRectF box = mm(item.rect);
-        switch (item.kind) {
-        case TemplateItem::Line:
-            p.drawLine(box.topLeft(), box.bottomRight());
-            break;
-        case TemplateItem::Box:
-            p.drawRect(box);
-            break;
-        case TemplateItem::Text:
-            drawFitted(p, box, item.align, item.text, item.font);
-            break;
-        case TemplateItem::Field:
-            drawFitted(p, box, item.align, item.text + sheet.header.value(item.field), item.font);
-            break;
-        }
-        if (item.frame && item.kind != TemplateItem::Line && item.kind != TemplateItem::Box) {
-            pen(item.lineWidth);
-            p.drawRect(box);
-        }
-    }
-
-    const LineBand &band = m_template.band;
-    if (band.columns.isEmpty())
-        return;
-    const double left = band.columns.first().x;
-    const double right = band.columns.last().x + band.columns.last().width;
-    const qsizetype rows = std::max<qsizetype>(band.rows, sheet.lines.size());
-    const double bottom = band.top + band.titleHeight + rows * band.rowHeight;
-    pen(0.25);
-    for (const BandColumn &c : band.columns) {
-        const QRectF title(c.x + 0.5, band.top, c.width - 1, band.titleHeight);
-        drawFitted(p, mm(title), Qt::AlignCenter, c.title, band.titleFont);
-    }
-    for (qsizetype r = 0; r < sheet.lines.size(); ++r) {
-        const double y = band.top + band.titleHeight + r * band.rowHeight;
-        for (const BandColumn &c : band.columns)
-            drawFitted(p, mm(QRectF(c.x + 0.8, y, c.width - 1.6, band.rowHeight)), c.align, sheet.lines[r].value(c.field), band.font);
-    }
-    if (band.grid) {
-        pen(0.25);
-        p.drawRect(mm(QRectF(left, band.top, right - left, bottom - band.top)));
-        for (qsizetype r = 0; r <= rows; ++r) {
-            const double y = band.top + band.titleHeight + r * band.rowHeight;
-            p.drawLine(mm(QRectF(left, y, right - left, 0)).topLeft(), mm(QRectF(left, y, right - left, 0)).topRight());
-        }
-        for (qsizetype c = 1; c < band.columns.size(); ++c) {
-            const double x = band.columns[c].x;
-            p.drawLine(mm(QRectF(x, band.top, 0, bottom - band.top)).topLeft(), mm(QRectF(x, band.top, 0, bottom - band.top)).bottomLeft());
-        }
-    }
+    for (const TemplateItem &item : m_template.items)
+        paintItem(p, item, sheet.header.value(item.field), k, top);
+    paintBand(p, m_template.band, sheet.lines, k, top);
 }
 
 void BillRenderer::setupPrinter(QPrinter &printer) const

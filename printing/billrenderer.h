@@ -43,6 +43,13 @@ public:
 
     const BillTemplate &billTemplate() const { return m_template; }
 
+    // One item with its field value, `dotsPerMm` device units to the millimetre,
+    // shifted down by `top` millimetres. The designer draws through this too.
+    static void paintItem(QPainter &painter, const TemplateItem &item, const QString &value, double dotsPerMm, double top);
+    // The line band's titles, grid and (when given) lines.
+    static void paintBand(QPainter &painter, const LineBand &band, const QList<QHash<QString, QString>> &lines,
+        double dotsPerMm, double top);
+
 private:
     BillTemplate m_template;
     QList<PrintSheet> m_sheets;

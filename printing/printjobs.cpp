@@ -9,6 +9,7 @@
 #include "seams.h"
 #include "tdemodm.h"
 #include "textconv.h"
+#include "templatedesigner.h"
 #include "tglobal.h"
 
 #include <QDir>
@@ -186,6 +187,5 @@ void PrintJobs::design(bool outbound, QWidget *parent)
         m_prompter.warn(kNotFound);
         return;
     }
-    if (m_designer)
-        m_designer(file, parent);
+    TemplateDesigner::open(file, m_dm, m_prompter, parent);
 }

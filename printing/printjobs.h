@@ -26,8 +26,6 @@ public:
 
     // The full path of the template for the current paper setting.
     QString templatePath(bool outbound) const;
-    // Opens the designer on a template file; set by the designer's room.
-    void setDesigner(std::function<void(const QString &file, QWidget *parent)> designer) { m_designer = std::move(designer); }
 
 private:
     enum class Output { Preview, Print };
@@ -36,5 +34,4 @@ private:
     TDemoDM &m_dm;
     TGlobal &m_global;
     Prompter &m_prompter;
-    std::function<void(const QString &, QWidget *)> m_designer;
 };
