@@ -433,12 +433,17 @@ LineFields BillEntryPage::line() const
 
 void BillEntryPage::setLine(const LineFields &f)
 {
-    m_spec->setText(f.spec);
-    m_name->setText(f.name);
-    m_unit->setEditText(f.unit);
+    setProductFields(f);
     m_price->setText(f.price);
     m_quantity->setText(f.quantity);
     m_amount->setText(f.amount);
+}
+
+void BillEntryPage::setProductFields(const LineFields &f)
+{
+    m_spec->setText(f.spec);
+    m_name->setText(f.name);
+    m_unit->setEditText(f.unit);
     m_maker->setText(f.maker);
     m_batch->setText(f.batch);
     m_production->setText(f.productionDate);
@@ -625,18 +630,9 @@ void BillEntryPage::lookupProduct()
         const int row = Pickers::pick(*m_dm.qdcsp, Pickers::product(m_dm, m_prompter), this);
         if (row < 0)
             return;
-        const NamedQuery &q = *m_dm.qdcsp;
-        m_spec->setText(q.text(row, QStringLiteral("xhgg")));
-        m_name->setText(q.text(row, QStringLiteral("spmc")));
-        m_unit->setEditText(q.text(row, QStringLiteral("dw")));
-        const bool outbound = m_outbound->isChecked();
-        m_price->setText(TextConv::shortestText(q.number(row, outbound ? QStringLiteral("dj") : QStringLiteral("jhdj"))));
-        m_dosage->setText(q.text(row, QStringLiteral("jx")));
-        m_batch->setText(q.text(row, QStringLiteral("ph")));
-        m_expiry->setText(q.text(row, QStringLiteral("yxrq")));
-        m_approval->setEditText(q.text(row, QStringLiteral("pzwj")));
-        m_maker->setText(q.text(row, QStringLiteral("sccj")));
-        m_production->setText(q.text(row, QStringLiteral("scrq")));
+        const LineFields chosen = PickerQueries::productLine(m_dm, row, m_outbound->isChecked());
+        setProductFields(chosen);
+        m_price->setText(chosen.price); // the live amount follows
         if (const auto remembered = m_draft.rememberedPrice(line(), m_party->text()))
             m_price->setText(*remembered);
         m_name->setFocus();

@@ -93,6 +93,8 @@ private:
     QWidget *buildButtons();
     void wireKeyboard();
     void updateAmount();
+    // Everything of a line but its price, quantity and amount.
+    void setProductFields(const LineFields &line);
     void refillUnits();
     void refillStaff();
     void showError(const QString &message);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class SqlStatement;
+
 // The texts of the bill entry page, as the operations read them.
 
 // The header group.
@@ -54,6 +56,8 @@ struct BatchKey {
     {
         return { line.name, line.spec, line.batch, line.expiryDate, line.approval, line.maker, line.productionDate };
     }
+    // Binds the seven parameters :spmc … :scrq.
+    void bind(SqlStatement &st) const;
     // "spmc= :spmc and xhgg= :xhgg and … scrq= :scrq", for statements that bind() the key.
     static QString condition(const QString &table = QString());
 };

@@ -148,16 +148,13 @@ void CorrectionDialog::chooseProduct()
         }
         const int row = Pickers::pick(*m_dm.qdcsp, Pickers::product(m_dm, m_prompter), this);
         if (row >= 0) {
-            const NamedQuery &q = *m_dm.qdcsp;
-            m_spec->setText(q.text(row, QStringLiteral("xhgg")));
-            m_name->setText(q.text(row, QStringLiteral("spmc")));
-            m_unit->setText(q.text(row, QStringLiteral("dw")));
-            m_dosage->setText(q.text(row, QStringLiteral("jx")));
-            m_batch->setText(q.text(row, QStringLiteral("ph")));
-            m_expiry->setText(q.text(row, QStringLiteral("yxrq")));
-            m_approval->setEditText(q.text(row, QStringLiteral("pzwj")));
-            m_maker->setText(q.text(row, QStringLiteral("sccj")));
-            m_production->setText(q.text(row, QStringLiteral("scrq")));
+            // Price, quantity and amount stay as they are.
+            LineFields chosen = PickerQueries::productLine(m_dm, row, true);
+            const LineFields kept = fields();
+            chosen.price = kept.price;
+            chosen.quantity = kept.quantity;
+            chosen.amount = kept.amount;
+            setFields(chosen);
         }
         m_dm.qdcsp->close();
     } catch (const QuvoError &e) {

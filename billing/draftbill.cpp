@@ -9,6 +9,17 @@
 #include "tglobal.h"
 #include "transaction.h"
 
+void BatchKey::bind(SqlStatement &st) const
+{
+    st.bind(QStringLiteral("spmc"), spmc)
+        .bind(QStringLiteral("xhgg"), xhgg)
+        .bind(QStringLiteral("ph"), ph)
+        .bind(QStringLiteral("yxrq"), yxrq)
+        .bind(QStringLiteral("pzwj"), pzwj)
+        .bind(QStringLiteral("sccj"), sccj)
+        .bind(QStringLiteral("scrq"), scrq);
+}
+
 QString BatchKey::condition(const QString &table)
 {
     const QString t = table.isEmpty() ? QString() : table + QLatin1Char('.');
@@ -20,15 +31,45 @@ QString BatchKey::condition(const QString &table)
 
 namespace {
 
-void bindKey(SqlStatement &st, const BatchKey &k)
+// The numbers and date of a line, converted before anything is written.
+struct LineValues {
+    QDate date;
+    double price;
+    double quantity;
+    double amount;
+
+    // Throws ConversionError.
+    static LineValues of(const BillHeader &header, const LineFields &line)
+    {
+        return { TextConv::toDate(header.date), TextConv::toFloat(line.price), TextConv::toFloat(line.quantity),
+            TextConv::toFloat(line.amount) };
+    }
+};
+
+// The columns the page's header and line fields give a draft line.
+void bindLineColumns(SqlStatement &st, const BillHeader &header, const LineFields &line, const LineValues &v)
 {
-    st.bind(QStringLiteral("spmc"), k.spmc)
-        .bind(QStringLiteral("xhgg"), k.xhgg)
-        .bind(QStringLiteral("ph"), k.ph)
-        .bind(QStringLiteral("yxrq"), k.yxrq)
-        .bind(QStringLiteral("pzwj"), k.pzwj)
-        .bind(QStringLiteral("sccj"), k.sccj)
-        .bind(QStringLiteral("scrq"), k.scrq);
+    st.bind(QStringLiteral("djh"), header.billNumber)
+        .bind(QStringLiteral("khmc"), header.party)
+        .bind(QStringLiteral("khzjh"), Pinyin::initials(header.party))
+        .bind(QStringLiteral("khdh"), header.phone)
+        .bind(QStringLiteral("khdz"), header.address)
+        .bind(QStringLiteral("drq"), v.date)
+        .bind(QStringLiteral("jsr"), header.handler)
+        .bind(QStringLiteral("spmc"), line.name)
+        .bind(QStringLiteral("spzjh"), Pinyin::initials(line.name))
+        .bind(QStringLiteral("xhgg"), line.spec)
+        .bind(QStringLiteral("dw"), line.unit)
+        .bind(QStringLiteral("dj"), v.price)
+        .bind(QStringLiteral("sl"), v.quantity)
+        .bind(QStringLiteral("je"), v.amount)
+        .bind(QStringLiteral("sccj"), line.maker)
+        .bind(QStringLiteral("jx"), line.dosageForm)
+        .bind(QStringLiteral("ph"), line.batch)
+        .bind(QStringLiteral("zl"), line.approval)
+        .bind(QStringLiteral("yxrq"), line.expiryDate)
+        .bind(QStringLiteral("djlx"), header.billType())
+        .bind(QStringLiteral("scrq"), line.productionDate);
 }
 
 QString sumText(const QVariant &v)
@@ -108,7 +149,7 @@ void DraftBill::stampHeader(const BillHeader &header)
 double DraftBill::purchasePrice(const BatchKey &key)
 {
     SqlStatement st = m_dm.statement(QStringLiteral("select * from x_spmcb where ") + BatchKey::condition());
-    bindKey(st, key);
+    key.bind(st);
     QSqlQuery &q = st.exec();
     return q.next() ? q.value(QStringLiteral("jhdj")).toDouble() : 0.0;
 }
@@ -118,7 +159,7 @@ void DraftBill::checkStock(const BillHeader &header, const LineFields &line)
     if (!TGlobal::isOn(m_global.str_kc) || !header.outbound)
         return;
     SqlStatement st = m_dm.statement(QStringLiteral("select * from x_jxcb where ") + BatchKey::condition());
-    bindKey(st, BatchKey::of(line));
+    BatchKey::of(line).bind(st);
     QSqlQuery &q = st.exec();
     const double stock = q.next() ? q.value(QStringLiteral("sl")).toDouble() : 0.0;
     if (TextConv::toFloat(line.quantity) > stock) {
@@ -154,47 +195,24 @@ bool DraftBill::confirmLine(const BillHeader &header, LineFields &line)
         checkStock(header, line);
         const BatchKey key = BatchKey::of(line);
         const double jhdj = purchasePrice(key);
-        const QDate date = TextConv::toDate(header.date);
-        const double price = TextConv::toFloat(line.price);
-        const double quantity = TextConv::toFloat(line.quantity);
-        const double amount = TextConv::toFloat(line.amount);
+        const LineValues values = LineValues::of(header, line);
 
         Transaction tx(m_dm.db());
-        m_dm.statement(
-                QStringLiteral("insert into x_djmxlsb(djh,khmc,khzjh,khdh,khdz,drq,jsr,spmc,spzjh,xhgg,dw,dj,sl,je,ylk,ywy,"
-                               "sccj,jx,ph,zl,yxrq,djlx,jhdj,scrq,sgdh)"
-                               " values(:djh,:khmc,:khzjh,:khdh,:khdz,:drq,:jsr,:spmc,:spzjh,:xhgg,:dw,:dj,:sl,:je,:ylk,"
-                               ":ywy,:sccj,:jx,:ph,:zl,:yxrq,:djlx,:jhdj,:scrq,:sgdh)"))
-            .bind(QStringLiteral("djh"), header.billNumber)
-            .bind(QStringLiteral("khmc"), header.party)
-            .bind(QStringLiteral("khzjh"), Pinyin::initials(header.party))
-            .bind(QStringLiteral("khdh"), header.phone)
-            .bind(QStringLiteral("khdz"), header.address)
-            .bind(QStringLiteral("drq"), date)
-            .bind(QStringLiteral("jsr"), header.handler)
-            .bind(QStringLiteral("spmc"), line.name)
-            .bind(QStringLiteral("spzjh"), Pinyin::initials(line.name))
-            .bind(QStringLiteral("xhgg"), line.spec)
-            .bind(QStringLiteral("dw"), line.unit)
-            .bind(QStringLiteral("dj"), price)
-            .bind(QStringLiteral("sl"), quantity)
-            .bind(QStringLiteral("je"), amount)
-            .bind(QStringLiteral("ylk"), header.storage)
+        SqlStatement insert = m_dm.statement(
+            QStringLiteral("insert into x_djmxlsb(djh,khmc,khzjh,khdh,khdz,drq,jsr,spmc,spzjh,xhgg,dw,dj,sl,je,ylk,ywy,"
+                           "sccj,jx,ph,zl,yxrq,djlx,jhdj,scrq,sgdh)"
+                           " values(:djh,:khmc,:khzjh,:khdh,:khdz,:drq,:jsr,:spmc,:spzjh,:xhgg,:dw,:dj,:sl,:je,:ylk,"
+                           ":ywy,:sccj,:jx,:ph,:zl,:yxrq,:djlx,:jhdj,:scrq,:sgdh)"));
+        bindLineColumns(insert, header, line, values);
+        insert.bind(QStringLiteral("ylk"), header.storage)
             .bind(QStringLiteral("ywy"), header.salesman)
-            .bind(QStringLiteral("sccj"), line.maker)
-            .bind(QStringLiteral("jx"), line.dosageForm)
-            .bind(QStringLiteral("ph"), line.batch)
-            .bind(QStringLiteral("zl"), line.approval)
-            .bind(QStringLiteral("yxrq"), line.expiryDate)
-            .bind(QStringLiteral("djlx"), header.billType())
             .bind(QStringLiteral("jhdj"), header.outbound ? jhdj : 0.0)
-            .bind(QStringLiteral("scrq"), line.productionDate)
             .bind(QStringLiteral("sgdh"), header.manualNumber)
             .run();
         rememberParty(header);
         rememberMaker(line.maker);
         if (TGlobal::isOn(m_global.strjyjg) && header.outbound)
-            rememberPrice(header, line, price);
+            rememberPrice(header, line, values.price);
         tx.commit();
     } catch (const InputRefused &) {
         return false;
@@ -247,11 +265,11 @@ void DraftBill::rememberPrice(const BillHeader &header, const LineFields &line, 
     const BatchKey key = BatchKey::of(line);
     SqlStatement del = m_dm.statement(QStringLiteral("delete  from x_jyb where ") + BatchKey::condition()
         + QStringLiteral(" and khmc= :khmc"));
-    bindKey(del, key);
+    key.bind(del);
     del.bind(QStringLiteral("khmc"), header.party).run();
     SqlStatement ins = m_dm.statement(QStringLiteral("insert into x_jyb(spmc,xhgg,sccj,ph,pzwj,yxrq,scrq,dj,khmc) "
                                                      "values(:spmc,:xhgg,:sccj,:ph,:pzwj,:yxrq,:scrq,:dj,:khmc)"));
-    bindKey(ins, key);
+    key.bind(ins);
     ins.bind(QStringLiteral("dj"), price).bind(QStringLiteral("khmc"), header.party).run();
 }
 
@@ -262,7 +280,7 @@ std::optional<QString> DraftBill::rememberedPrice(const LineFields &line, const 
     try {
         SqlStatement st = m_dm.statement(QStringLiteral("select dj   from x_jyb where ") + BatchKey::condition()
             + QStringLiteral(" and khmc= :khmc"));
-        bindKey(st, BatchKey::of(line));
+        BatchKey::of(line).bind(st);
         st.bind(QStringLiteral("khmc"), party);
         const QVariant dj = st.scalar(QStringLiteral("dj"));
         if (dj.isValid())
@@ -302,37 +320,13 @@ bool DraftBill::isSaved(const QString &billNumber)
 
 void DraftBill::updateLine(qint64 iid, const BillHeader &header, const LineFields &line)
 {
-    const QDate date = TextConv::toDate(header.date);
-    const double price = TextConv::toFloat(line.price);
-    const double quantity = TextConv::toFloat(line.quantity);
-    const double amount = TextConv::toFloat(line.amount);
-    m_dm.statement(QStringLiteral("update x_djmxlsb set djh= :djh,khmc= :khmc,khzjh= :khzjh,khdh= :khdh,khdz= :khdz,"
-                                  "drq= :drq,jsr= :jsr,spmc= :spmc,spzjh= :spzjh,xhgg= :xhgg,dw= :dw,dj= :dj,sl= :sl,"
-                                  "je= :je, sccj= :sccj,jx= :jx,ph= :ph,yxrq= :yxrq,zl= :zl,djlx= :djlx,scrq= :scrq "
-                                  "where iid= :iid"))
-        .bind(QStringLiteral("djh"), header.billNumber)
-        .bind(QStringLiteral("khmc"), header.party)
-        .bind(QStringLiteral("khzjh"), Pinyin::initials(header.party))
-        .bind(QStringLiteral("khdh"), header.phone)
-        .bind(QStringLiteral("khdz"), header.address)
-        .bind(QStringLiteral("drq"), date)
-        .bind(QStringLiteral("jsr"), header.handler)
-        .bind(QStringLiteral("spmc"), line.name)
-        .bind(QStringLiteral("spzjh"), Pinyin::initials(line.name))
-        .bind(QStringLiteral("xhgg"), line.spec)
-        .bind(QStringLiteral("dw"), line.unit)
-        .bind(QStringLiteral("dj"), price)
-        .bind(QStringLiteral("sl"), quantity)
-        .bind(QStringLiteral("je"), amount)
-        .bind(QStringLiteral("sccj"), line.maker)
-        .bind(QStringLiteral("jx"), line.dosageForm)
-        .bind(QStringLiteral("ph"), line.batch)
-        .bind(QStringLiteral("yxrq"), line.expiryDate)
-        .bind(QStringLiteral("zl"), line.approval)
-        .bind(QStringLiteral("djlx"), header.billType())
-        .bind(QStringLiteral("scrq"), line.productionDate)
-        .bind(QStringLiteral("iid"), iid)
-        .run();
+    const LineValues values = LineValues::of(header, line);
+    SqlStatement update = m_dm.statement(QStringLiteral(
+        "update x_djmxlsb set djh= :djh,khmc= :khmc,khzjh= :khzjh,khdh= :khdh,khdz= :khdz,drq= :drq,jsr= :jsr,"
+        "spmc= :spmc,spzjh= :spzjh,xhgg= :xhgg,dw= :dw,dj= :dj,sl= :sl,je= :je, sccj= :sccj,jx= :jx,ph= :ph,"
+        "yxrq= :yxrq,zl= :zl,djlx= :djlx,scrq= :scrq where iid= :iid"));
+    bindLineColumns(update, header, line, values);
+    update.bind(QStringLiteral("iid"), iid).run();
 }
 
 bool DraftBill::deleteLine(qint64 iid, const QString &spec)

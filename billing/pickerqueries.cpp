@@ -1,6 +1,7 @@
 #include "pickerqueries.h"
 
 #include "tdemodm.h"
+#include "textconv.h"
 #include "transaction.h"
 
 namespace {
@@ -128,14 +129,8 @@ void deleteBatch(TDemoDM &dm, const BatchKey &key)
         SqlStatement st = dm.statement(QStringLiteral("delete from %1  where spmc= :spmc and xhgg= :xhgg   and ph= :ph "
                                                       "and yxrq= :yxrq and pzwj= :pzwj and scrq= :scrq and sccj= :sccj")
                                            .arg(QLatin1String(table)));
-        st.bind(QStringLiteral("spmc"), key.spmc)
-            .bind(QStringLiteral("xhgg"), key.xhgg)
-            .bind(QStringLiteral("ph"), key.ph)
-            .bind(QStringLiteral("yxrq"), key.yxrq)
-            .bind(QStringLiteral("pzwj"), key.pzwj)
-            .bind(QStringLiteral("scrq"), key.scrq)
-            .bind(QStringLiteral("sccj"), key.sccj)
-            .run();
+        key.bind(st);
+        st.run();
     }
     tx.commit();
 }
@@ -143,6 +138,23 @@ void deleteBatch(TDemoDM &dm, const BatchKey &key)
 void deleteSummary(TDemoDM &dm, qint64 iid)
 {
     dm.statement(QStringLiteral("delete from x_zyb where iid= :iid")).bind(QStringLiteral("iid"), iid).run();
+}
+
+LineFields productLine(TDemoDM &dm, int row, bool outbound)
+{
+    const NamedQuery &q = *dm.qdcsp;
+    LineFields f;
+    f.spec = q.text(row, QStringLiteral("xhgg"));
+    f.name = q.text(row, QStringLiteral("spmc"));
+    f.unit = q.text(row, QStringLiteral("dw"));
+    f.price = TextConv::shortestText(q.number(row, outbound ? QStringLiteral("dj") : QStringLiteral("jhdj")));
+    f.dosageForm = q.text(row, QStringLiteral("jx"));
+    f.batch = q.text(row, QStringLiteral("ph"));
+    f.expiryDate = q.text(row, QStringLiteral("yxrq"));
+    f.approval = q.text(row, QStringLiteral("pzwj"));
+    f.maker = q.text(row, QStringLiteral("sccj"));
+    f.productionDate = q.text(row, QStringLiteral("scrq"));
+    return f;
 }
 
 BatchKey productKey(TDemoDM &dm, int row)

@@ -39,6 +39,10 @@ int searchSummaries(TDemoDM &dm, const QString &text);
 void deleteBatch(TDemoDM &dm, const BatchKey &key);
 void deleteSummary(TDemoDM &dm, qint64 iid);
 
+// The line fields a chosen row of qdcsp fills: the sale price on an outbound
+// bill, the purchase price on an inbound one.
+LineFields productLine(TDemoDM &dm, int row, bool outbound);
+
 // The batch key of a row of the product picker's query (qdcsp).
 BatchKey productKey(TDemoDM &dm, int row);
 

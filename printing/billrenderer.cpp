@@ -237,25 +237,30 @@ bool BillRenderer::writePdf(const QString &file) const
     return painter.end();
 }
 
+QImage BillRenderer::pageImage(int page, int dpi) const
+{
+    const double k = dpi / 25.4;
+    QImage image(qRound(m_template.paper.width() * k), qRound(m_template.paper.height() * k), QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (page < pageCount())
+        paintPage(painter, page);
+    return image;
+}
+
 bool BillRenderer::writeImages(const QString &file, int dpi) const
 {
     const QFileInfo info(file);
-    const QString format = info.suffix().toLower() == QLatin1String("png") ? QStringLiteral("PNG") : QStringLiteral("JPEG");
+    const char *format = info.suffix().toLower() == QLatin1String("png") ? "PNG" : "JPEG";
     for (int page = 0; page < pageCount(); ++page) {
-        const double k = dpi / 25.4;
-        QImage image(qRound(m_template.paper.width() * k), qRound(m_template.paper.height() * k), QImage::Format_RGB32);
-        image.setDotsPerMeterX(qRound(dpi / 0.0254));
-        image.setDotsPerMeterY(qRound(dpi / 0.0254));
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        paintPage(painter, page);
-        painter.end();
         const QString name = page == 0 ? file
                                        : info.path() + QLatin1Char('/') + info.completeBaseName()
                 + QStringLiteral("_%1.").arg(page + 1) + info.suffix();
-        if (!image.save(name, format.toLatin1().constData()))
+        if (!pageImage(page, dpi).save(name, format))
             return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "billtemplate.h"
 
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -38,6 +39,8 @@ public:
     // Prints every page; false when the printer could not be started.
     bool print(QPrinter &printer) const;
     bool writePdf(const QString &file) const;
+    // A page as an image at `dpi` dots per inch, on white.
+    QImage pageImage(int page, int dpi) const;
     // One image per page: "name.png" becomes name.png, name_2.png, …
     bool writeImages(const QString &file, int dpi = 150) const;
 

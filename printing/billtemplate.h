@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "errors.h"
+
 // A bill print template: paper and sheet size, fixed texts, fields of the
 // sheet header (tb_khb), lines and boxes, and a line band that repeats one row
 // per printed line (tb_mxb). All positions are millimetres from the sheet's
@@ -73,17 +75,9 @@ struct BillTemplate {
     void save(const QString &file) const;
 };
 
-class TemplateError : public std::exception {
+// A template file that cannot be read, or whose content is wrong; the message
+// names the file and the fault.
+class TemplateError : public QuvoError {
 public:
-    explicit TemplateError(QString message)
-        : m_message(std::move(message))
-        , m_utf8(m_message.toUtf8())
-    {
-    }
-    const QString &message() const { return m_message; }
-    const char *what() const noexcept override { return m_utf8.constData(); }
-
-private:
-    QString m_message;
-    QByteArray m_utf8;
+    using QuvoError::QuvoError;
 };

@@ -100,12 +100,20 @@ bool PrintJobs::show(bool outbound, Output output, QWidget *parent)
         addExports(dialog, renderer, m_prompter);
         ModalRunner::instance().run(dialog);
         return true;
-    } catch (const TemplateError &e) {
-        m_prompter.warn(e.message());
     } catch (const QuvoError &e) {
         m_prompter.warn(e.message());
     }
     return false;
+}
+
+void PrintJobs::prepareDraft(BillEntryPage &page, const BillHeader &h)
+{
+    PrintData::numberDraft(m_dm, m_global);
+    if (page.displayedTotalAmount().isEmpty())
+        page.setDisplayedTotalAmount(QStringLiteral("0"));
+    PrintData::fillFromDraft(m_dm, m_global,
+        { h.outbound, page.displayedTotalAmount(), page.displayedTotalQuantity(), h.storage, h.salesman, h.note,
+            h.manualNumber });
 }
 
 void PrintJobs::preview(BillEntryPage &page)
@@ -133,13 +141,8 @@ void PrintJobs::preview(BillEntryPage &page)
         return;
     try {
         page.draft().stampHeader(h);
-        PrintData::numberDraft(m_dm, m_global);
+        prepareDraft(page, h);
         page.reopenDraft();
-        if (page.displayedTotalAmount().isEmpty())
-            page.setDisplayedTotalAmount(QStringLiteral("0"));
-        PrintData::fillFromDraft(m_dm, m_global,
-            { h.outbound, page.displayedTotalAmount(), page.displayedTotalQuantity(), h.storage, h.salesman, h.note,
-                h.manualNumber });
     } catch (const QuvoError &e) {
         m_prompter.warn(e.message());
         return;
@@ -154,12 +157,7 @@ bool PrintJobs::directPrint(BillEntryPage &page)
         return true;
     const BillHeader h = page.header();
     try {
-        PrintData::numberDraft(m_dm, m_global);
-        if (page.displayedTotalAmount().isEmpty())
-            page.setDisplayedTotalAmount(QStringLiteral("0"));
-        PrintData::fillFromDraft(m_dm, m_global,
-            { h.outbound, page.displayedTotalAmount(), page.displayedTotalQuantity(), h.storage, h.salesman, h.note,
-                h.manualNumber });
+        prepareDraft(page, h);
     } catch (const QuvoError &e) {
         m_prompter.warn(e.message());
         return false;

@@ -4,6 +4,7 @@
 #include <functional>
 
 class BillEntryPage;
+struct BillHeader;
 class Prompter;
 class QWidget;
 class TDemoDM;
@@ -30,6 +31,8 @@ public:
 private:
     enum class Output { Preview, Print };
     bool show(bool outbound, Output output, QWidget *parent);
+    // Numbers the draft's sheets and fills the print tables from it and the page.
+    void prepareDraft(BillEntryPage &page, const BillHeader &header);
 
     TDemoDM &m_dm;
     TGlobal &m_global;

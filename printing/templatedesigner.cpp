@@ -580,18 +580,7 @@ bool TemplateDesigner::save()
 
 QImage TemplateDesigner::previewImage(int dpi) const
 {
-    const BillTemplate t = currentTemplate();
-    const BillRenderer renderer(t, m_previewSheets);
-    const double k = dpi / 25.4;
-    QImage image(qRound(t.paper.width() * k), qRound(t.paper.height() * k), QImage::Format_RGB32);
-    image.setDotsPerMeterX(qRound(dpi / 0.0254));
-    image.setDotsPerMeterY(qRound(dpi / 0.0254));
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    if (renderer.pageCount() > 0)
-        renderer.paintPage(painter, 0);
-    return image;
+    return BillRenderer(currentTemplate(), m_previewSheets).pageImage(0, dpi);
 }
 
 void TemplateDesigner::refreshPreview()
