@@ -121,6 +121,7 @@ BillEntryPage::BillEntryPage(TDemoDM &dm, TGlobal &global, Prompter &prompter, Q
     m_grid->setModel(m_dm.qsplsb);
     prepareResultGrid(m_grid);
     setGridColumns(m_grid, draftColumns(true));
+    m_grid->verticalHeader()->setVisible(false);
     WheelRowFilter::install(m_grid);
     auto *gridLayout = new QVBoxLayout(gridGroup);
     gridLayout->addWidget(m_grid);
@@ -582,6 +583,7 @@ void BillEntryPage::reopenDraft(qint64 iid)
     m_draft.open();
     NamedQuery &q = *m_dm.qsplsb;
     const int rows = q.count();
+    m_grid->resizeColumnsToContents();
     if (rows == 0)
         return;
     int row = rows - 1;

@@ -91,6 +91,7 @@ PickerDialog::PickerDialog(NamedQuery &query, Spec spec, QWidget *parent)
     m_grid->setModel(&m_query);
     prepareResultGrid(m_grid);
     m_grid->verticalHeader()->setVisible(m_spec.rowNumbers);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
     setGridColumns(m_grid, m_spec.columns);
     m_grid->resizeColumnsToContents();
     m_grid->installEventFilter(this);

@@ -399,6 +399,22 @@ void TestBillEntry::screenshots()
     shoot(summary, "picker-summary.png");
     DatePicker date(QDate(2026, 12, 13));
     shoot(date, "picker-date.png");
+    // The page with a bill of three lines.
+    f.global.str_kc = QStringLiteral("N");
+    BillHeader h = f.page->header();
+    h.party = QStringLiteral("康健大药房");
+    h.phone = QStringLiteral("0571-1234567");
+    h.address = QStringLiteral("杭州市文三路1号");
+    f.page->setHeaderTexts(h);
+    for (const char *q : { "3", "4", "5" }) {
+        LineFields l = PageFixtureLine();
+        l.quantity = QLatin1String(q);
+        l.amount = QString::number(QByteArray(q).toInt() * 2.5);
+        f.page->setLine(l);
+        f.page->confirmLine();
+    }
+    f.page->resize(1280, 760);
+    QVERIFY(f.page->grab().save(QDir(dir).filePath(QStringLiteral("entry-page.png"))));
     CorrectionDialog correction(f.t.dm(), f.prompter);
     correction.setFields(PageFixtureLine());
     correction.setLocked(true);
