@@ -91,6 +91,11 @@ void TestProgram::logsInAndShowsTenPages()
     QVERIFY2(createNewDatabase(QDir(dir.path()).filePath(QStringLiteral("vidOzer.mdb")), QStringLiteral("1234"), &error),
         qPrintable(error));
     ProgramPaths::setOverride(dir.path(), QStringLiteral("quvo"));
+    // Decimal places edited in the file are back to 2 after a start.
+    QFile ini(QDir(dir.path()).filePath(QStringLiteral("quvo.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Dadur]\r\nstrws=3\r\nstra2=N\r\n");
+    ini.close();
     LoginRunner runner;
     runner.number = QStringLiteral("005");
     runner.password = QStringLiteral("1234");
@@ -145,6 +150,8 @@ void TestProgram::logsInAndShowsTenPages()
     TGlobal settings(QDir(dir.path()).filePath(QStringLiteral("quvo.ini")));
     QCOMPARE(settings.strjczy, QStringLiteral("005"));
     QCOMPARE(settings.strautobf, dataDir);
+    QCOMPARE(settings.strws, QStringLiteral("2"));
+    QCOMPARE(settings.stra2, QStringLiteral("N"));
     const QStringList copies = QDir(dataDir).entryList({ QStringLiteral("*vidozer.mdb") }, QDir::Files);
     QCOMPARE(copies.size(), 1);
     QCOMPARE(copies.first().size(), 10 + 11);
