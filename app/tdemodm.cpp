@@ -1,5 +1,7 @@
 #include "tdemodm.h"
 
+#include "gbkcollation.h"
+
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -82,6 +84,7 @@ bool TDemoDM::reopen()
     }
     probe = QSqlQuery();
     QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout = 3000"));
+    registerGbkCollation(db);
     return true;
 }
 

@@ -46,7 +46,7 @@ namespace PickerQueries {
 
 int findParties(TDemoDM &dm, const QString &text, bool outbound)
 {
-    return openParties(dm, text, outbound, QStringLiteral(" order by khmc"));
+    return openParties(dm, text, outbound, QStringLiteral(" order by khmc collate gbk"));
 }
 
 int searchParties(TDemoDM &dm, const QString &text, bool outbound)
@@ -60,7 +60,7 @@ int findProducts(TDemoDM &dm, const QString &text)
         + QStringLiteral("  and    x_spmcb.scrq=x_jxcb.scrq  and  x_spmcb.ph=x_jxcb.ph and  x_spmcb.yxrq=x_jxcb.yxrq "
                          "and  x_spmcb.pzwj=x_jxcb.pzwj and  x_spmcb.sccj=x_jxcb.sccj and  (x_spmcb.spmc like :spmc or "
                          "x_spmcb.pyzjh like :pyzjh or x_spmcb.xhgg like :xhgg)")
-        + QStringLiteral(" order by x_spmcb.spmc ,x_spmcb.xhgg,x_spmcb.ph");
+        + QStringLiteral(" order by x_spmcb.spmc collate gbk ,x_spmcb.xhgg,x_spmcb.ph");
     return openProducts(dm, sql, QLatin1Char('%') + text + QLatin1Char('%'));
 }
 
@@ -69,7 +69,7 @@ int searchProducts(TDemoDM &dm, const QString &text, ProductOrder order)
     QString orderBy;
     switch (order) {
     case ProductOrder::NameAndSpec:
-        orderBy = QStringLiteral(" order by x_spmcb.spmc ,x_spmcb.xhgg");
+        orderBy = QStringLiteral(" order by x_spmcb.spmc collate gbk ,x_spmcb.xhgg");
         break;
     case ProductOrder::Expiry:
         orderBy = QStringLiteral(" order by  x_spmcb.yxrq");
@@ -105,7 +105,7 @@ int searchStock(TDemoDM &dm, const QString &pattern)
 {
     NamedQuery &q = *dm.qdcsp;
     q.close();
-    q.setSql(QStringLiteral("select * from x_jxcb where  (spmc like :spmc or xhgg like :xhgg) order by spmc ,xhgg,ph"));
+    q.setSql(QStringLiteral("select * from x_jxcb where  (spmc like :spmc or xhgg like :xhgg) order by spmc collate gbk ,xhgg,ph"));
     q.bind(QStringLiteral("spmc"), pattern + QLatin1Char('%'));
     q.bind(QStringLiteral("xhgg"), pattern + QLatin1Char('%'));
     q.open();
@@ -116,7 +116,7 @@ int searchSummaries(TDemoDM &dm, const QString &text)
 {
     NamedQuery &q = *dm.qzy;
     q.close();
-    q.setSql(QStringLiteral("select * from x_zyb where zymc like :zymc order by zymc"));
+    q.setSql(QStringLiteral("select * from x_zyb where zymc like :zymc order by zymc collate gbk"));
     q.bind(QStringLiteral("zymc"), text + QLatin1Char('%'));
     q.open();
     return q.count();

@@ -12,7 +12,7 @@ packages=(
   unicode-data bzip2
   poppler-utils unzip
   python3 python3-xlrd python3-openpyxl
-  sqlite3
+  sqlite3 libsqlite3-dev
   libbenchmark-dev
 )
 

@@ -1,6 +1,7 @@
 // Application core: settings, text helpers, schema facts, data module and login.
 #include "errors.h"
 #include "gbk.h"
+#include "gbkcollation.h"
 #include "logindialog.h"
 #include "namedquery.h"
 #include "passwordhash.h"
@@ -77,6 +78,7 @@ private slots:
     void shortestText_data();
     void shortestText();
     void gbkRoundTrip();
+    void namesSortInPinyinOrder();
 
     void schemaIidNeverReused();
     void schemaDraftAndSavedLinesHaveTheSameShape();
@@ -292,6 +294,24 @@ void TestApp::gbkRoundTrip()
     QCOMPARE(Gbk::decode(bytes), text);
     QCOMPARE(Gbk::encode(QStringLiteral("a😀b")), QByteArray("a?b"));
     QCOMPARE(Gbk::decode(QByteArray("a\xff")), QStringLiteral("a\uFFFD"));
+}
+
+void TestApp::namesSortInPinyinOrder()
+{
+    QVERIFY(compareGbk(u"阿胶", u"李四") < 0);
+    QVERIFY(compareGbk(u"张三", u"王五") > 0);
+    QVERIFY(compareGbk(u"ABC", u"阿") < 0);
+    QVERIFY(compareGbk(u"医疗", u"医疗器械") < 0);
+    QCOMPARE(compareGbk(u"康健", u"康健"), 0);
+    QVERIFY(compareGbk(u"😀", u"😁") != 0); // beyond GBK, still never equal
+
+    TestDatabase t;
+    QVERIFY(t.ok());
+    QVERIFY(t.exec(QStringLiteral("insert into x_khmcb (khmc) values ('张三'), ('王五'), ('阿胶堂'), ('李四'), ('Bravo')")));
+    QCOMPARE(t.scalar(QStringLiteral("select group_concat(khmc) from (select khmc from x_khmcb order by khmc collate gbk)")),
+        QStringLiteral("Bravo,阿胶堂,李四,王五,张三"));
+    // Equality stays exact.
+    QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_khmcb where khmc = '李四' collate gbk")), QStringLiteral("1"));
 }
 
 void TestApp::schemaIidNeverReused()

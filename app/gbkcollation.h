@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+class QSqlDatabase;
+
+// Chinese text in GBK order, which puts the common characters in pinyin order:
+// negative, zero or positive like strcmp. Only identical texts compare equal.
+int compareGbk(QStringView a, QStringView b);
+
+// Registers the collation "gbk" on an open SQLite connection, for
+// "order by khmc collate gbk". False when the driver gives no handle.
+bool registerGbkCollation(const QSqlDatabase &db);
