@@ -1,6 +1,7 @@
 #include "namedquery.h"
 
 #include "errors.h"
+#include "textconv.h"
 
 #include <QSqlError>
 #include <QSqlRecord>
@@ -15,6 +16,21 @@ NamedQuery::NamedQuery(const QString &name, QObject *parent)
     : QSqlQueryModel(parent)
 {
     setObjectName(name);
+}
+
+QVariant NamedQuery::data(const QModelIndex &item, int role) const
+{
+    if (role != Qt::DisplayRole && role != Qt::TextAlignmentRole)
+        return QSqlQueryModel::data(item, role);
+    const QVariant value = QSqlQueryModel::data(item, Qt::DisplayRole);
+    const bool number = value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+    if (role == Qt::TextAlignmentRole)
+        return number || value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int
+            ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+            : QVariant();
+    if (number && !value.isNull())
+        return TextConv::shortestText(value.toDouble());
+    return value;
 }
 
 void NamedQuery::close()

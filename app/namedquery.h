@@ -29,6 +29,8 @@ public:
     void exec();
 
     bool isOpen() const { return m_open; }
+    // Numbers are shown as their shortest text and right-aligned.
+    QVariant data(const QModelIndex &item, int role = Qt::DisplayRole) const override;
     // All rows fetched: the model fetches lazily otherwise.
     int count();
     QVariant value(int row, const QString &column) const;

@@ -13,7 +13,9 @@
 #include "testdatabase.h"
 #include "tglobal.h"
 
+#include <QAction>
 #include <QDialog>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -98,6 +100,7 @@ private slots:
     void missingTemplate();
     void previewJob();
     void printAfterSave();
+    void previewExportsPages();
 };
 
 void TestPrinting::capitals_data()
@@ -452,6 +455,43 @@ void TestPrinting::printAfterSave()
     // Printed (here: the print dialog cancelled), then a new bill.
     QVERIFY(page.header().billNumber != djh);
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb")), QStringLiteral("0"));
+}
+
+void TestPrinting::previewExportsPages()
+{
+    PrintFixture f;
+    installTemplates(f.t.dir());
+    f.lines(7, "x_djmxb");
+    QTemporaryDir out;
+    struct Exporting : ModalRunner, FileDialogs {
+        QString folder;
+        QString target;
+        int run(QDialog &dialog) override
+        {
+            for (const char *name : { "actExportPdf", "actExportImage" }) {
+                target = QDir(folder).filePath(QStringLiteral("quvo-export-%1").arg(QLatin1String(name)));
+                target += QLatin1String(name) == QLatin1String("actExportPdf") ? QStringLiteral(".pdf") : QStringLiteral(".png");
+                dialog.findChild<QAction *>(QLatin1String(name))->trigger();
+            }
+            return QDialog::Rejected;
+        }
+        QString saveFile(QWidget *, const QString &, const QString &, const QString &) override { return target; }
+    } exporting;
+    exporting.folder = out.path();
+    ModalRunner::setInstance(&exporting);
+    FileDialogs::setInstance(&exporting);
+    PrintJobs jobs(f.t.dm(), f.global, f.prompter);
+    const QString pdf = out.filePath(QStringLiteral("quvo-export-actExportPdf.pdf"));
+    const QString png = out.filePath(QStringLiteral("quvo-export-actExportImage.png"));
+    f.prompter.expectInfo(QStringLiteral("已导出：") + pdf);
+    f.prompter.expectInfo(QStringLiteral("已导出：") + png);
+    jobs.reprint(QStringLiteral("20261213000007"), QStringLiteral("出库单"));
+    ModalRunner::setInstance(nullptr);
+    FileDialogs::setInstance(nullptr);
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(pdfPages(pdf), 1); // two sheets of 5 and 2 lines on one 三等份 page
+    QVERIFY(pdfText(pdf, 1).contains(QStringLiteral("商品7 ")));
+    QVERIFY(!QImage(png).isNull());
 }
 
 QTEST_MAIN(TestPrinting)
