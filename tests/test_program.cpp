@@ -82,6 +82,7 @@ private slots:
     void logsInAndShowsTenPages();
     void quitAtLoginEndsAndWritesSettings();
     void missingDatabaseSaysDataError();
+    void loginByKeyboardInTheRealDialog();
 };
 
 void TestProgram::logsInAndShowsTenPages()
@@ -189,6 +190,48 @@ void TestProgram::missingDatabaseSaysDataError()
     QVERIFY2(prompter.done(), qPrintable(prompter.report()));
     QVERIFY(iniText(dir.path()).startsWith(QStringLiteral("[Dadur]")));
     QVERIFY(!QFile::exists(QDir(dir.path()).filePath(QStringLiteral("vidOzer.mdb"))));
+}
+
+void TestProgram::loginByKeyboardInTheRealDialog()
+{
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY(createNewDatabase(QDir(dir.path()).filePath(QStringLiteral("vidOzer.mdb")), QStringLiteral("1234"), &error));
+    ProgramPaths::setOverride(dir.path(), QStringLiteral("quvo"));
+    ScriptedPrompter prompter;
+    PrompterScope scope(&prompter);
+    bool typed = false;
+    bool frameShown = false;
+    // The dialogs run for real (exec): the keys go to whatever has the focus.
+    std::function<void()> typeIntoLogin = [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        QWidget *focus = QApplication::focusWidget();
+        if (!modal || modal->objectName() != QLatin1String("LoginDialog") || !focus || !modal->isAncestorOf(focus)) {
+            QTimer::singleShot(20, typeIntoLogin);
+            return;
+        }
+        typed = true;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // number "005" preset: on to the password
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1234"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // presses 确定
+    };
+    QTimer::singleShot(0, typeIntoLogin);
+    std::function<void()> closeFrame = [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("Formmain") && w->isVisible()) {
+                frameShown = true;
+                w->close();
+                return;
+            }
+        }
+        QTimer::singleShot(20, closeFrame);
+    };
+    QTimer::singleShot(0, closeFrame);
+    QCOMPARE(runQuvo(application()), 0);
+    QVERIFY(typed);
+    QVERIFY(frameShown);
+    QVERIFY2(prompter.done(), qPrintable(prompter.report()));
+    QCOMPARE(TGlobal(QDir(dir.path()).filePath(QStringLiteral("quvo.ini"))).strjczy, QStringLiteral("005"));
 }
 
 QTEST_MAIN(TestProgram)
