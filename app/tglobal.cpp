@@ -132,7 +132,7 @@ void TGlobal::save() const
             bool known = false;
             for (const Key &k : s_keys)
                 known = known || key.compare(QLatin1String(k.name), Qt::CaseInsensitive) == 0;
-            if (known || line.trimmed().isEmpty())
+            if (known)
                 continue;
         }
         out.append(line);
