@@ -15,22 +15,22 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-PickerDialog::PickerDialog(NamedQuery &query, Spec spec, QWidget *parent)
+PickerDialog::PickerDialog(NamedQuery &query, Setup setup, QWidget *parent)
     : QDialog(parent)
     , m_query(query)
-    , m_spec(std::move(spec))
+    , m_setup(std::move(setup))
     , m_search(new QLineEdit(this))
     , m_grid(new QTableView(this))
 {
-    setObjectName(m_spec.objectName);
-    setWindowTitle(m_spec.caption);
-    if (!m_spec.titleBarButtons)
+    setObjectName(m_setup.objectName);
+    setWindowTitle(m_setup.caption);
+    if (!m_setup.titleBarButtons)
         setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     m_search->setObjectName(QStringLiteral("edSearch"));
 
-    auto *ok = new QPushButton(m_spec.confirmText, this);
+    auto *ok = new QPushButton(m_setup.confirmText, this);
     ok->setObjectName(QStringLiteral("btnConfirm"));
-    auto *cancel = new QPushButton(m_spec.cancelText, this);
+    auto *cancel = new QPushButton(m_setup.cancelText, this);
     cancel->setObjectName(QStringLiteral("btnCancel"));
     auto *find = new QPushButton(QStringLiteral("查询"), this);
     find->setObjectName(QStringLiteral("btnSearch"));
@@ -40,12 +40,12 @@ PickerDialog::PickerDialog(NamedQuery &query, Spec spec, QWidget *parent)
     }
 
     auto *searchRow = new QHBoxLayout;
-    searchRow->addWidget(new QLabel(m_spec.searchLabel, this));
+    searchRow->addWidget(new QLabel(m_setup.searchLabel, this));
     searchRow->addWidget(m_search, 1);
-    if (!m_spec.searchNote.isEmpty())
-        searchRow->addWidget(new QLabel(m_spec.searchNote, this));
+    if (!m_setup.searchNote.isEmpty())
+        searchRow->addWidget(new QLabel(m_setup.searchNote, this));
     searchRow->addWidget(find);
-    if (m_spec.remove) {
+    if (m_setup.remove) {
         auto *del = new QPushButton(QStringLiteral("删除"), this);
         del->setObjectName(QStringLiteral("btnDelete"));
         del->setAutoDefault(false);
@@ -56,22 +56,22 @@ PickerDialog::PickerDialog(NamedQuery &query, Spec spec, QWidget *parent)
     auto *top = new QHBoxLayout;
     top->addWidget(ok);
     top->addWidget(cancel);
-    if (m_spec.groupTitle.isEmpty()) {
+    if (m_setup.groupTitle.isEmpty()) {
         top->addLayout(searchRow, 1);
     } else {
-        auto *group = new QGroupBox(m_spec.groupTitle, this);
+        auto *group = new QGroupBox(m_setup.groupTitle, this);
         group->setLayout(searchRow);
         top->addWidget(group, 1);
     }
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    if (!m_spec.sortChoices.isEmpty()) {
+    if (!m_setup.sortChoices.isEmpty()) {
         auto *group = new QGroupBox(QStringLiteral("排序条件"), this);
         auto *row = new QHBoxLayout(group);
         m_sort = new QButtonGroup(this);
-        for (int i = 0; i < m_spec.sortChoices.size(); ++i) {
-            auto *choice = new QRadioButton(m_spec.sortChoices[i], group);
+        for (int i = 0; i < m_setup.sortChoices.size(); ++i) {
+            auto *choice = new QRadioButton(m_setup.sortChoices[i], group);
             choice->setObjectName(QStringLiteral("rbSort%1").arg(i));
             choice->setChecked(i == 0);
             m_sort->addButton(choice, i);
@@ -80,7 +80,7 @@ PickerDialog::PickerDialog(NamedQuery &query, Spec spec, QWidget *parent)
         row->addStretch();
         layout->addWidget(group);
     }
-    if (m_spec.hint) {
+    if (m_setup.hint) {
         auto *hint = new QLabel(QStringLiteral("提示：可以用键盘方向键选择记录后，直接回车！"), this);
         hint->setStyleSheet(QStringLiteral("color: red;"));
         layout->addWidget(hint);
@@ -90,12 +90,12 @@ PickerDialog::PickerDialog(NamedQuery &query, Spec spec, QWidget *parent)
     m_grid->setObjectName(QStringLiteral("grid"));
     m_grid->setModel(&m_query);
     prepareResultGrid(m_grid);
-    m_grid->verticalHeader()->setVisible(m_spec.rowNumbers);
+    m_grid->verticalHeader()->setVisible(m_setup.rowNumbers);
     m_grid->horizontalHeader()->setStretchLastSection(true);
-    setGridColumns(m_grid, m_spec.columns);
+    setGridColumns(m_grid, m_setup.columns);
     m_grid->resizeColumnsToContents();
     m_grid->installEventFilter(this);
-    if (m_spec.wheelRule)
+    if (m_setup.wheelRule)
         WheelRowFilter::install(m_grid);
     if (m_query.rowCount() > 0)
         m_grid->selectRow(0);
@@ -105,7 +105,7 @@ PickerDialog::PickerDialog(NamedQuery &query, Spec spec, QWidget *parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(find, &QPushButton::clicked, this, &PickerDialog::runSearch);
     connect(m_grid, &QTableView::doubleClicked, this, [this] { confirm(); });
-    if (m_spec.searchOnEveryChange)
+    if (m_setup.searchOnEveryChange)
         connect(m_search, &QLineEdit::textChanged, this, &PickerDialog::runSearch);
 }
 
@@ -126,18 +126,18 @@ void PickerDialog::confirm()
 
 void PickerDialog::runSearch()
 {
-    if (!m_spec.search)
+    if (!m_setup.search)
         return;
-    m_spec.search(m_search->text(), m_sort ? m_sort->checkedId() : 0);
+    m_setup.search(m_search->text(), m_sort ? m_sort->checkedId() : 0);
     if (m_query.rowCount() > 0)
         m_grid->selectRow(0);
 }
 
 void PickerDialog::removeCurrent()
 {
-    if (!m_spec.remove || !m_query.isOpen() || m_query.rowCount() == 0)
+    if (!m_setup.remove || !m_query.isOpen() || m_query.rowCount() == 0)
         return;
-    m_spec.remove(currentRow());
+    m_setup.remove(currentRow());
     if (m_query.rowCount() > 0)
         m_grid->selectRow(0);
 }

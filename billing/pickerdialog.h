@@ -16,7 +16,7 @@ class QTableView;
 class PickerDialog : public QDialog {
     Q_OBJECT
 public:
-    struct Spec {
+    struct Setup {
         QString objectName;
         QString caption;
         QString searchLabel;
@@ -37,7 +37,7 @@ public:
         std::function<void(int row)> remove;
     };
 
-    PickerDialog(NamedQuery &query, Spec spec, QWidget *parent = nullptr);
+    PickerDialog(NamedQuery &query, Setup setup, QWidget *parent = nullptr);
 
     QTableView *grid() const { return m_grid; }
     QLineEdit *searchField() const { return m_search; }
@@ -54,7 +54,7 @@ protected:
 
 private:
     NamedQuery &m_query;
-    Spec m_spec;
+    Setup m_setup;
     QLineEdit *m_search;
     QTableView *m_grid;
     QButtonGroup *m_sort = nullptr;

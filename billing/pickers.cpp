@@ -24,9 +24,9 @@ std::function<void(const QString &, int)> guarded(Prompter &prompter, std::funct
 
 namespace Pickers {
 
-PickerDialog::Spec party(TDemoDM &dm, bool outbound)
+PickerDialog::Setup party(TDemoDM &dm, bool outbound)
 {
-    PickerDialog::Spec s;
+    PickerDialog::Setup s;
     s.objectName = QStringLiteral("PartyPicker");
     s.caption = QStringLiteral("客户信息");
     s.searchLabel = QStringLiteral("输入客户名称或拼音助记符");
@@ -42,9 +42,9 @@ PickerDialog::Spec party(TDemoDM &dm, bool outbound)
     return s;
 }
 
-PickerDialog::Spec product(TDemoDM &dm, Prompter &prompter)
+PickerDialog::Setup product(TDemoDM &dm, Prompter &prompter)
 {
-    PickerDialog::Spec s;
+    PickerDialog::Setup s;
     s.objectName = QStringLiteral("ProductPicker");
     s.caption = QStringLiteral("商品信息");
     s.searchLabel = QStringLiteral("输入商品型号规格或名称或拼音助记符");
@@ -75,9 +75,9 @@ PickerDialog::Spec product(TDemoDM &dm, Prompter &prompter)
     return s;
 }
 
-PickerDialog::Spec stock(TDemoDM &dm)
+PickerDialog::Setup stock(TDemoDM &dm)
 {
-    PickerDialog::Spec s;
+    PickerDialog::Setup s;
     s.objectName = QStringLiteral("StockPicker");
     s.caption = QStringLiteral("商品信息");
     s.searchLabel = QStringLiteral("输入名称或拼音助记符");
@@ -92,9 +92,9 @@ PickerDialog::Spec stock(TDemoDM &dm)
     return s;
 }
 
-PickerDialog::Spec maker(TDemoDM &dm)
+PickerDialog::Setup maker(TDemoDM &dm)
 {
-    PickerDialog::Spec s;
+    PickerDialog::Setup s;
     s.objectName = QStringLiteral("MakerPicker");
     s.caption = QStringLiteral("厂家信息");
     s.searchLabel = QStringLiteral("输入厂家名称或拼音助记符");
@@ -104,9 +104,9 @@ PickerDialog::Spec maker(TDemoDM &dm)
     return s;
 }
 
-PickerDialog::Spec summary(TDemoDM &dm)
+PickerDialog::Setup summary(TDemoDM &dm)
 {
-    PickerDialog::Spec s;
+    PickerDialog::Setup s;
     s.objectName = QStringLiteral("SummaryPicker");
     s.caption = QStringLiteral("摘要信息查询");
     s.searchLabel = QStringLiteral("摘要名称");
@@ -128,9 +128,9 @@ PickerDialog::Spec summary(TDemoDM &dm)
     return s;
 }
 
-int pick(NamedQuery &query, PickerDialog::Spec spec, QWidget *parent)
+int pick(NamedQuery &query, PickerDialog::Setup setup, QWidget *parent)
 {
-    PickerDialog dialog(query, std::move(spec), parent);
+    PickerDialog dialog(query, std::move(setup), parent);
     if (ModalRunner::instance().run(dialog) != QDialog::Accepted)
         return -1;
     return dialog.currentRow();

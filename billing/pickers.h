@@ -9,12 +9,12 @@ class TDemoDM;
 // already run; `pick` returns the chosen row of that query, or -1.
 namespace Pickers {
 
-PickerDialog::Spec party(TDemoDM &dm, bool outbound);
-PickerDialog::Spec product(TDemoDM &dm, Prompter &prompter);
-PickerDialog::Spec stock(TDemoDM &dm);
-PickerDialog::Spec maker(TDemoDM &dm);
-PickerDialog::Spec summary(TDemoDM &dm);
+PickerDialog::Setup party(TDemoDM &dm, bool outbound);
+PickerDialog::Setup product(TDemoDM &dm, Prompter &prompter);
+PickerDialog::Setup stock(TDemoDM &dm);
+PickerDialog::Setup maker(TDemoDM &dm);
+PickerDialog::Setup summary(TDemoDM &dm);
 
-int pick(NamedQuery &query, PickerDialog::Spec spec, QWidget *parent);
+int pick(NamedQuery &query, PickerDialog::Setup setup, QWidget *parent);
 
 } // namespace Pickers

@@ -352,7 +352,7 @@ void TestBillEntry::pickerEnterOnEmptyGridDoesNothing()
     PageFixture f;
     f.t.dm().qdcsp->setSql(QStringLiteral("select * from x_jxcb where 1=0"));
     f.t.dm().qdcsp->open();
-    PickerDialog picker(*f.t.dm().qdcsp, PickerDialog::Spec {});
+    PickerDialog picker(*f.t.dm().qdcsp, PickerDialog::Setup {});
     QTest::keyClick(picker.grid(), Qt::Key_Return);
     QCOMPARE(picker.result(), int(QDialog::Rejected));
     QVERIFY(!picker.isVisible());
