@@ -530,15 +530,10 @@ void BillEntryPage::loadAndCorrect()
 
         // The correction itself.
         const BillHeader h = header();
-        const std::pair<const QString *, const char *> required[] = { { &h.date, "日期不能为空！" },
-            { &h.billNumber, "单据号不能为空！" }, { &h.party, "客户名称不能为空！" },
-            { &loaded.spec, "商品规格不能为空！" }, { &loaded.name, "商品名称不能为空！" } };
-        for (const auto &[field, message] : required) {
-            if (field->isEmpty()) {
-                m_prompter.warn(QString::fromUtf8(message));
-                return;
-            }
-        }
+        if (reportMissing(m_prompter,
+                { { h.date, "日期不能为空！" }, { h.billNumber, "单据号不能为空！" }, { h.party, "客户名称不能为空！" },
+                    { loaded.spec, "商品规格不能为空！" }, { loaded.name, "商品名称不能为空！" } }))
+            return;
         if (m_price->text().isEmpty())
             m_price->setText(QStringLiteral("0"));
         if (m_quantity->text().isEmpty())

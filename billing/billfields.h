@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <initializer_list>
 
+class Prompter;
 class SqlStatement;
 
 // The texts of the bill entry page, as the operations read them.
@@ -59,5 +61,15 @@ struct BatchKey {
     // Binds the seven parameters :spmc … :scrq.
     void bind(SqlStatement &st) const;
     // "spmc= :spmc and xhgg= :xhgg and … scrq= :scrq", for statements that bind() the key.
-    static QString condition(const QString &table = QString());
+    static QString condition();
 };
+
+// A field that must not be empty, with the message shown when it is.
+struct RequiredField {
+    const QString &text;
+    const char *message;
+};
+
+// Shows the message of the first empty field (empty means no character at all)
+// and returns true; false when every field holds something.
+bool reportMissing(Prompter &prompter, std::initializer_list<RequiredField> fields);

@@ -20,13 +20,23 @@ void BatchKey::bind(SqlStatement &st) const
         .bind(QStringLiteral("scrq"), scrq);
 }
 
-QString BatchKey::condition(const QString &table)
+QString BatchKey::condition()
 {
-    const QString t = table.isEmpty() ? QString() : table + QLatin1Char('.');
     QStringList parts;
     for (const char *c : { "spmc", "xhgg", "ph", "yxrq", "pzwj", "sccj", "scrq" })
-        parts << QStringLiteral("%1%2= :%2").arg(t, QLatin1String(c));
+        parts << QStringLiteral("%1= :%1").arg(QLatin1String(c));
     return parts.join(QLatin1String(" and "));
+}
+
+bool reportMissing(Prompter &prompter, std::initializer_list<RequiredField> fields)
+{
+    for (const RequiredField &f : fields) {
+        if (f.text.isEmpty()) {
+            prompter.warn(QString::fromUtf8(f.message));
+            return true;
+        }
+    }
+    return false;
 }
 
 namespace {
@@ -170,20 +180,11 @@ void DraftBill::checkStock(const BillHeader &header, const LineFields &line)
 
 bool DraftBill::confirmLine(const BillHeader &header, LineFields &line)
 {
-    const std::pair<const QString *, const char *> required[] = {
-        { &line.unit, "单位不能为空！" },
-        { &header.date, "日期不能为空！" },
-        { &header.billNumber, "单据号不能为空！" },
-        { &header.party, "客户名称不能为空！" },
-        { &line.spec, "商品规格不能为空！" },
-        { &line.name, "商品名称不能为空！" },
-    };
-    for (const auto &[field, message] : required) {
-        if (field->isEmpty()) {
-            m_prompter.warn(QString::fromUtf8(message));
-            return false;
-        }
-    }
+    if (reportMissing(m_prompter,
+            { { line.unit, "单位不能为空！" }, { header.date, "日期不能为空！" }, { header.billNumber, "单据号不能为空！" },
+                { header.party, "客户名称不能为空！" }, { line.spec, "商品规格不能为空！" },
+                { line.name, "商品名称不能为空！" } }))
+        return false;
     for (QString *number : { &line.price, &line.quantity, &line.amount }) {
         if (number->isEmpty())
             *number = QStringLiteral("0");

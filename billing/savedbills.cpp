@@ -48,15 +48,18 @@ bool SavedBills::draftIsEmpty()
     return st.scalar().toInt() == 0;
 }
 
-void SavedBills::moveStock(const QSqlRecord &line, int sign)
+void SavedBills::moveStock(const QList<QSqlRecord> &lines, int sign)
 {
+    // Prepared once for all the lines of a bill.
     SqlStatement price = m_dm.statement(QStringLiteral("select * from x_spmcb where ") + kKeyCondition);
-    bindLineKey(price, line);
-    const QVariant jhdj = price.scalar(QStringLiteral("jhdj"));
-    const double quantity = sign * line.value(QStringLiteral("sl")).toDouble();
     SqlStatement move = m_dm.statement(QStringLiteral("update x_jxcb set sl=sl+ :sl,je=je+ :je  where ") + kKeyCondition);
-    bindLineKey(move, line);
-    move.bind(QStringLiteral("sl"), quantity).bind(QStringLiteral("je"), jhdj.toDouble() * quantity).run();
+    for (const QSqlRecord &line : lines) {
+        bindLineKey(price, line);
+        const double jhdj = price.scalar(QStringLiteral("jhdj")).toDouble();
+        const double quantity = sign * line.value(QStringLiteral("sl")).toDouble();
+        bindLineKey(move, line);
+        move.bind(QStringLiteral("sl"), quantity).bind(QStringLiteral("je"), jhdj * quantity).run();
+    }
 }
 
 void SavedBills::undoSavedBill(const QString &billNumber)
@@ -68,8 +71,7 @@ void SavedBills::undoSavedBill(const QString &billNumber)
         return;
     // The saved bill's own type decides the direction, not the page.
     const int sign = lines.first().value(QStringLiteral("djlx")).toString() == QStringLiteral("出库单") ? 1 : -1;
-    for (const QSqlRecord &line : lines)
-        moveStock(line, sign);
+    moveStock(lines, sign);
 }
 
 bool SavedBills::save(const BillHeader &header)
@@ -77,14 +79,9 @@ bool SavedBills::save(const BillHeader &header)
     try {
         if (draftIsEmpty())
             return false;
-        const std::pair<const QString *, const char *> required[] = { { &header.date, "日期不能为空！" },
-            { &header.billNumber, "单据号不能为空！" }, { &header.party, "客户名称不能为空！" } };
-        for (const auto &[field, message] : required) {
-            if (field->isEmpty()) {
-                m_prompter.warn(QString::fromUtf8(message));
-                return false;
-            }
-        }
+        if (reportMissing(m_prompter, { { header.date, "日期不能为空！" }, { header.billNumber, "单据号不能为空！" },
+                                          { header.party, "客户名称不能为空！" } }))
+            return false;
         const double paid = TextConv::toFloat(header.paid);
         if (paid == 0 && !m_prompter.ask(QStringLiteral("已付款金额为0,确认要保存吗？")))
             return false;
@@ -183,8 +180,7 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     m_dm.statement(QStringLiteral("insert into x_djmxb select * from x_djmxlsb")).run();
     SqlStatement saved = m_dm.statement(QStringLiteral("select * from x_djmxb  where djh= :djh"));
     saved.bind(QStringLiteral("djh"), billNumber);
-    for (const QSqlRecord &line : records(saved))
-        moveStock(line, outbound ? -1 : 1);
+    moveStock(records(saved), outbound ? -1 : 1);
 
     SqlStatement sums = m_dm.statement(QStringLiteral("select sum(sl) as expr1001 ,sum(je) as expr1002 from x_djmxlsb"));
     QSqlQuery &totals = sums.exec();

@@ -36,10 +36,9 @@ public:
     // bills only). Nothing when the step stopped (with its message shown).
     std::optional<Browsed> step(const QString &number, bool next, const QDate &today = QDate::currentDate());
 
-    // The stock movement of one line: ± quantity, ± quantity × catalogue purchase price.
-    void moveStock(const QSqlRecord &line, int sign);
-
 private:
+    // The stock movement of bill lines: ± quantity, ± quantity × catalogue purchase price.
+    void moveStock(const QList<QSqlRecord> &lines, int sign);
     bool draftIsEmpty();
     void undoSavedBill(const QString &billNumber);
     void writeBill(const BillHeader &header, const QDate &date, double paid);

@@ -122,14 +122,9 @@ void PrintJobs::preview(BillEntryPage &page)
     if (!draft.isOpen() || draft.rowCount() == 0)
         return;
     const BillHeader h = page.header();
-    const std::pair<const QString *, const char *> required[] = { { &h.date, "日期不能为空！" },
-        { &h.billNumber, "单据号不能为空！" }, { &h.party, "客户名称不能为空！" } };
-    for (const auto &[field, message] : required) {
-        if (field->isEmpty()) {
-            m_prompter.warn(QString::fromUtf8(message));
-            return;
-        }
-    }
+    if (reportMissing(m_prompter,
+            { { h.date, "日期不能为空！" }, { h.billNumber, "单据号不能为空！" }, { h.party, "客户名称不能为空！" } }))
+        return;
     LineFields line = page.line();
     for (QString *number : { &line.price, &line.quantity, &line.amount }) {
         if (number->isEmpty())
