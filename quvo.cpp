@@ -2,10 +2,11 @@
 
 #include "backup.h"
 #include "billentrypage.h"
-#include "errors.h"
+#include "guarded.h"
 #include "framepage.h"
 #include "helppage.h"
 #include "logindialog.h"
+#include "messageboxprompter.h"
 #include "programpaths.h"
 #include "printjobs.h"
 #include "prompter.h"
@@ -33,8 +34,10 @@ void applyLook(QApplication &app)
 void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter, PrintJobs &jobs)
 {
     auto *entry = new BillEntryPage(dm, global, prompter);
-    entry->setPreviewAction([entry, &jobs] { jobs.preview(*entry); });
-    entry->setPrintAfterSaveAction([entry, &jobs] { return jobs.directPrint(*entry); });
+    entry->setPreviewAction(
+        [entry, &jobs](const BillHeader &h, const DraftBill::Totals &shown) { return jobs.previewDraft(h, shown, entry); });
+    entry->setPrintAfterSaveAction(
+        [entry, &jobs](const BillHeader &h, const DraftBill::Totals &shown) { return jobs.printDraft(h, shown, entry); });
     entry->setDesignAction([entry, &jobs] { jobs.design(entry->header().outbound, entry); });
     frame.addPage(entry);
     const char *captions[] = { "单据明细查询", "单据汇总(付款和收款管理)", "库存报表", "销售分析",
@@ -44,12 +47,10 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
     auto *help = new HelpPage(global, prompter);
     // Turning to the help page re-reads the manufacturers.
     help->setShownAction([&dm, &prompter] {
-        try {
+        runGuarded(prompter, [&dm] {
             dm.qcj->setSql(QStringLiteral("select * from x_sccjb order by iid"));
             dm.qcj->open();
-        } catch (const QuvoError &e) {
-            prompter.warn(e.message());
-        }
+        });
     });
     frame.setHelpPage(help);
 }
@@ -62,7 +63,9 @@ int runQuvo(QApplication &app)
     app.setApplicationName(TFormmain::kTitle);
     applyLook(app);
 
-    Prompter &prompter = Prompter::instance();
+    // Message boxes, unless a test put its own prompter in place.
+    MessageBoxPrompter boxes;
+    Prompter &prompter = Prompter::installed() ? *Prompter::installed() : boxes;
     TDemoDM dm(ProgramPaths::databaseFile());
     PrintJobs jobs(dm, global, prompter);
     TFormmain frame(global, dm, prompter);

@@ -2,10 +2,9 @@
 
 #include <QString>
 
-class QWidget;
-
 // Every message and question the program shows goes through a Prompter, so that
-// operations can be driven by tests with scripted answers.
+// operations can be driven by tests with scripted answers. The program's own is
+// the message-box prompter of the widget library; operations are handed theirs.
 class Prompter {
 public:
     virtual ~Prompter() = default;
@@ -16,14 +15,7 @@ public:
     // Yes/No question titled "询问"; true for Yes.
     virtual bool ask(const QString &text) = 0;
 
-    // The program-wide prompter; a message box prompter unless a test installed another.
-    static Prompter &instance();
+    // The prompter a test put in place of the program's own, or nullptr.
+    static Prompter *installed();
     static void setInstance(Prompter *prompter);
-};
-
-class MessageBoxPrompter : public Prompter {
-public:
-    void info(const QString &text) override;
-    void warn(const QString &text) override;
-    bool ask(const QString &text) override;
 };

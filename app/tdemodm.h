@@ -53,17 +53,6 @@ public:
     NamedQuery *qzy;    // picker rows: summary texts
     NamedQuery *qkh;    // print table of sheets
     NamedQuery *qdd;    // print table of lines
-    // Work queries that handlers fill as they need.
-    NamedQuery *qcx;
-    NamedQuery *qup;
-    NamedQuery *qin;
-    NamedQuery *qy;
-    NamedQuery *qsum;
-    NamedQuery *qlsh;
-    NamedQuery *qmax;
-    NamedQuery *qdel;
-    NamedQuery *qins;
-    NamedQuery *qq;
 
 private:
     NamedQuery *makeQuery(const char *name);

@@ -150,3 +150,10 @@ void TGlobal::save() const
     f.write(Gbk::encode(out.join(QLatin1String("\r\n")) + QLatin1String("\r\n")));
     f.commit();
 }
+
+int TGlobal::amountDecimals() const
+{
+    bool ok = false;
+    const int places = strws.toInt(&ok);
+    return ok ? places : 2;
+}

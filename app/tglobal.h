@@ -19,26 +19,35 @@ public:
 
     static bool isOn(const QString &value) { return value == QLatin1String("Y"); }
 
-    QString str_zg;
-    QString str_kj;
-    QString str_skr;
-    QString str_bt;
-    QString str_qy;
-    QString strdyf;
-    QString strdyfs1;
-    QString strdyfs2;
-    QString str_gsmc;
-    QString str_gsdh;
-    QString str_gsdz;
-    QString str_ywy;
-    QString str_kc;
-    QString strws;
-    QString strdyhs;
-    QString stra2;
-    QString strqyjy;
-    QString strjyjg;
-    QString strautobf;
-    QString strjczy;
+    // The values with behaviour, read where they act.
+    bool stockCheckOn() const { return isOn(str_kc); }
+    bool customerPricesOn() const { return isOn(strjyjg); }
+    bool printAfterSave() const { return isOn(strdyf); }
+    // Places a line amount is rounded to; 2 when the value is not a number.
+    int amountDecimals() const;
+
+    // The keys, one per member, in the file's order.
+
+    QString str_zg; // kept as found; nothing uses it
+    QString str_kj; // kept as found; nothing uses it
+    QString str_skr; // the handler (经手人) last used
+    QString str_bt; // kept as found; nothing uses it
+    QString str_qy; // kept as found; nothing uses it
+    QString strdyf; // "Y": print the bill at once after saving it (see printAfterSave())
+    QString strdyfs1; // kept as found; nothing uses it
+    QString strdyfs2; // kept as found; nothing uses it
+    QString str_gsmc; // the company name printed on bills
+    QString str_gsdh; // the company telephone printed on bills
+    QString str_gsdz; // the company address printed on bills
+    QString str_ywy; // the salesman (业务员) last used
+    QString str_kc; // "Y": refuse an outbound line beyond the stock (see stockCheckOn())
+    QString strws; // decimal places of a line amount (see amountDecimals())
+    QString strdyhs; // lines per printed sheet
+    QString stra2; // paper layout: "Y" thirds, "k" three lines on A4, else halves
+    QString strqyjy; // shown by a hidden option; nothing depends on it
+    QString strjyjg; // "Y": remember each customer's last sale price (see customerPricesOn())
+    QString strautobf; // the folder of the automatic backup at closing
+    QString strjczy; // the operator number the login offers
 
 private:
     struct Key {

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QString>
-#include <initializer_list>
 
 class Prompter;
+class QSqlRecord;
 class SqlStatement;
 
-// The texts of the bill entry page, as the operations read them.
+// The texts of the bill entry page, as the operations read them, and the
+// readers that make them from a saved or draft bill line.
 
 // The header group.
 struct BillHeader {
@@ -26,6 +27,11 @@ struct BillHeader {
     QString billType() const { return outbound ? QStringLiteral("出库单") : QStringLiteral("入库单"); }
     // The kind under which the party is kept: customers on outbound bills, suppliers on inbound.
     QString partyKind() const { return outbound ? QStringLiteral("客户") : QStringLiteral("供应商"); }
+
+    // The header as a bill line carries it (x_djmxb / x_djmxlsb): date, number,
+    // party with phone and address, handler, salesman, storage, manual number and
+    // type (outbound unless djlx is "入库单"). Note and paid amount stay empty.
+    static BillHeader fromLine(const QSqlRecord &line);
 };
 
 // The line group.
@@ -42,6 +48,12 @@ struct LineFields {
     QString expiryDate;     // 有效日期 (yxrq)
     QString approval;       // 批准文号 (zl / pzwj)
     QString dosageForm;     // 剂型 (jx), hidden
+
+    // A bill line (x_djmxb / x_djmxlsb, approval number zl) or a catalogue row
+    // (pzwj); numbers as their shortest text.
+    static LineFields fromLine(const QSqlRecord &line);
+    // Empty price, quantity and amount read "0", as the confirm and correction write them.
+    LineFields zeroFilled() const;
 };
 
 // The seven values that make one stock-keeping batch.
@@ -58,18 +70,22 @@ struct BatchKey {
     {
         return { line.name, line.spec, line.batch, line.expiryDate, line.approval, line.maker, line.productionDate };
     }
+    // A row of the catalogue, stock or price tables (pzwj), or of a bill line (zl).
+    static BatchKey fromRecord(const QSqlRecord &record);
     // Binds the seven parameters :spmc … :scrq.
     void bind(SqlStatement &st) const;
     // "spmc= :spmc and xhgg= :xhgg and … scrq= :scrq", for statements that bind() the key.
     static QString condition();
+    // "a.spmc=b.spmc and … a.scrq=b.scrq": two tables of batches joined on the key.
+    static QString join(const QString &a, const QString &b);
 };
 
-// A field that must not be empty, with the message shown when it is.
-struct RequiredField {
-    const QString &text;
-    const char *message;
-};
-
-// Shows the message of the first empty field (empty means no character at all)
-// and returns true; false when every field holds something.
-bool reportMissing(Prompter &prompter, std::initializer_list<RequiredField> fields);
+// The required fields of a bill. Each shows the message of the first empty
+// field (empty means no character at all) and returns true; false when every
+// field holds something.
+// Date, bill number and party: saving and the preview.
+bool reportMissingHeader(Prompter &prompter, const BillHeader &header);
+// The header's, then specification and name: correcting a line. Confirming a
+// line asks for its unit first.
+enum class UnitCheck { Required, NotChecked };
+bool reportMissingLine(Prompter &prompter, const BillHeader &header, const LineFields &line, UnitCheck unit);

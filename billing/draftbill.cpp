@@ -9,36 +9,6 @@
 #include "tglobal.h"
 #include "transaction.h"
 
-void BatchKey::bind(SqlStatement &st) const
-{
-    st.bind(QStringLiteral("spmc"), spmc)
-        .bind(QStringLiteral("xhgg"), xhgg)
-        .bind(QStringLiteral("ph"), ph)
-        .bind(QStringLiteral("yxrq"), yxrq)
-        .bind(QStringLiteral("pzwj"), pzwj)
-        .bind(QStringLiteral("sccj"), sccj)
-        .bind(QStringLiteral("scrq"), scrq);
-}
-
-QString BatchKey::condition()
-{
-    QStringList parts;
-    for (const char *c : { "spmc", "xhgg", "ph", "yxrq", "pzwj", "sccj", "scrq" })
-        parts << QStringLiteral("%1= :%1").arg(QLatin1String(c));
-    return parts.join(QLatin1String(" and "));
-}
-
-bool reportMissing(Prompter &prompter, std::initializer_list<RequiredField> fields)
-{
-    for (const RequiredField &f : fields) {
-        if (f.text.isEmpty()) {
-            prompter.warn(QString::fromUtf8(f.message));
-            return true;
-        }
-    }
-    return false;
-}
-
 namespace {
 
 // The numbers and date of a line, converted before anything is written.
@@ -166,7 +136,7 @@ double DraftBill::purchasePrice(const BatchKey &key)
 
 void DraftBill::checkStock(const BillHeader &header, const LineFields &line)
 {
-    if (!TGlobal::isOn(m_global.str_kc) || !header.outbound)
+    if (!m_global.stockCheckOn() || !header.outbound)
         return;
     SqlStatement st = m_dm.statement(QStringLiteral("select * from x_jxcb where ") + BatchKey::condition());
     BatchKey::of(line).bind(st);
@@ -180,15 +150,9 @@ void DraftBill::checkStock(const BillHeader &header, const LineFields &line)
 
 bool DraftBill::confirmLine(const BillHeader &header, LineFields &line)
 {
-    if (reportMissing(m_prompter,
-            { { line.unit, "单位不能为空！" }, { header.date, "日期不能为空！" }, { header.billNumber, "单据号不能为空！" },
-                { header.party, "客户名称不能为空！" }, { line.spec, "商品规格不能为空！" },
-                { line.name, "商品名称不能为空！" } }))
+    if (reportMissingLine(m_prompter, header, line, UnitCheck::Required))
         return false;
-    for (QString *number : { &line.price, &line.quantity, &line.amount }) {
-        if (number->isEmpty())
-            *number = QStringLiteral("0");
-    }
+    line = line.zeroFilled();
     m_global.str_ywy = header.salesman;
     m_global.str_skr = header.handler;
 
@@ -212,7 +176,7 @@ bool DraftBill::confirmLine(const BillHeader &header, LineFields &line)
             .run();
         rememberParty(header);
         rememberMaker(line.maker);
-        if (TGlobal::isOn(m_global.strjyjg) && header.outbound)
+        if (m_global.customerPricesOn() && header.outbound)
             rememberPrice(header, line, values.price);
         tx.commit();
     } catch (const InputRefused &) {
@@ -276,7 +240,7 @@ void DraftBill::rememberPrice(const BillHeader &header, const LineFields &line, 
 
 std::optional<QString> DraftBill::rememberedPrice(const LineFields &line, const QString &party)
 {
-    if (!TGlobal::isOn(m_global.strjyjg))
+    if (!m_global.customerPricesOn())
         return std::nullopt;
     try {
         SqlStatement st = m_dm.statement(QStringLiteral("select dj   from x_jyb where ") + BatchKey::condition()

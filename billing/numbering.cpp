@@ -9,14 +9,10 @@ namespace {
 // The largest stored number with `prefix`, or an empty text when there is none.
 QString largestWithPrefix(TDemoDM &dm, const QString &sql, const QString &param, const QString &prefix)
 {
-    NamedQuery &q = *dm.qlsh;
-    q.close();
-    q.setSql(sql);
-    q.bind(param, prefix + QLatin1Char('%'));
-    q.open();
-    const QString max = q.count() > 0 ? q.text(0, QStringLiteral("expr1000")) : QString();
-    q.close();
-    return max;
+    SqlStatement st = dm.statement(sql);
+    st.bind(param, prefix + QLatin1Char('%'));
+    const QVariant max = st.scalar(QStringLiteral("expr1000"));
+    return max.isNull() ? QString() : max.toString();
 }
 
 QString nextInSequence(const QString &largest, int from, int width, const QString &usedUp)

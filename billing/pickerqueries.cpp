@@ -4,16 +4,20 @@
 #include "textconv.h"
 #include "transaction.h"
 
+#include <QSqlRecord>
+
 namespace {
 
 const QString kProductColumns = QStringLiteral(
     "select x_spmcb.sccj,x_spmcb.scrq,x_spmcb.ph,x_spmcb.yxrq,x_spmcb.pzwj,x_spmcb.jx,x_spmcb.pyzjh,x_spmcb.spmc,"
     "x_spmcb.xhgg,x_spmcb.dw,x_spmcb.dj,x_jxcb.sl,x_spmcb.jhdj from x_spmcb,x_jxcb where x_spmcb.spmc=x_jxcb.spmc "
     "and  x_spmcb.xhgg=x_jxcb.xhgg");
-const QString kSevenKeyJoin = QStringLiteral(
-    "   and  x_spmcb.ph=x_jxcb.ph and  x_spmcb.yxrq=x_jxcb.yxrq and  x_spmcb.pzwj=x_jxcb.pzwj and  "
-    "x_spmcb.scrq=x_jxcb.scrq and  x_spmcb.sccj=x_jxcb.sccj  and  (x_spmcb.spmc like :spmc or x_spmcb.pyzjh like "
-    ":pyzjh or x_spmcb.xhgg like :xhgg)");
+// Catalogue batches with their stock row, matched anywhere in name, initials or specification.
+const QString kBatchesInStock = QStringLiteral(
+    "select x_spmcb.sccj,x_spmcb.scrq,x_spmcb.ph,x_spmcb.yxrq,x_spmcb.pzwj,x_spmcb.jx,x_spmcb.pyzjh,x_spmcb.spmc,"
+    "x_spmcb.xhgg,x_spmcb.dw,x_spmcb.dj,x_jxcb.sl,x_spmcb.jhdj from x_spmcb,x_jxcb where ")
+    + BatchKey::join(QStringLiteral("x_spmcb"), QStringLiteral("x_jxcb"))
+    + QStringLiteral(" and (x_spmcb.spmc like :spmc or x_spmcb.pyzjh like :pyzjh or x_spmcb.xhgg like :xhgg)");
 
 int openProducts(TDemoDM &dm, const QString &sql, const QString &pattern)
 {
@@ -56,11 +60,7 @@ int searchParties(TDemoDM &dm, const QString &text, bool outbound)
 
 int findProducts(TDemoDM &dm, const QString &text)
 {
-    const QString sql = kProductColumns
-        + QStringLiteral("  and    x_spmcb.scrq=x_jxcb.scrq  and  x_spmcb.ph=x_jxcb.ph and  x_spmcb.yxrq=x_jxcb.yxrq "
-                         "and  x_spmcb.pzwj=x_jxcb.pzwj and  x_spmcb.sccj=x_jxcb.sccj and  (x_spmcb.spmc like :spmc or "
-                         "x_spmcb.pyzjh like :pyzjh or x_spmcb.xhgg like :xhgg)")
-        + QStringLiteral(" order by x_spmcb.spmc collate gbk ,x_spmcb.xhgg,x_spmcb.ph");
+    const QString sql = kBatchesInStock + QStringLiteral(" order by x_spmcb.spmc collate gbk ,x_spmcb.xhgg,x_spmcb.ph");
     return openProducts(dm, sql, QLatin1Char('%') + text + QLatin1Char('%'));
 }
 
@@ -78,7 +78,7 @@ int searchProducts(TDemoDM &dm, const QString &text, ProductOrder order)
         orderBy = QStringLiteral(" order by x_spmcb.ph");
         break;
     }
-    return openProducts(dm, kProductColumns + kSevenKeyJoin + orderBy, QLatin1Char('%') + text + QLatin1Char('%'));
+    return openProducts(dm, kBatchesInStock + orderBy, QLatin1Char('%') + text + QLatin1Char('%'));
 }
 
 int findProductsForCorrection(TDemoDM &dm, const QString &text)
@@ -126,9 +126,8 @@ void deleteBatch(TDemoDM &dm, const BatchKey &key)
 {
     Transaction tx(dm.db());
     for (const char *table : { "x_jxcb", "x_spmcb" }) {
-        SqlStatement st = dm.statement(QStringLiteral("delete from %1  where spmc= :spmc and xhgg= :xhgg   and ph= :ph "
-                                                      "and yxrq= :yxrq and pzwj= :pzwj and scrq= :scrq and sccj= :sccj")
-                                           .arg(QLatin1String(table)));
+        SqlStatement st = dm.statement(
+            QStringLiteral("delete from %1 where ").arg(QLatin1String(table)) + BatchKey::condition());
         key.bind(st);
         st.run();
     }
@@ -143,26 +142,17 @@ void deleteSummary(TDemoDM &dm, qint64 iid)
 LineFields productLine(TDemoDM &dm, int row, bool outbound)
 {
     const NamedQuery &q = *dm.qdcsp;
-    LineFields f;
-    f.spec = q.text(row, QStringLiteral("xhgg"));
-    f.name = q.text(row, QStringLiteral("spmc"));
-    f.unit = q.text(row, QStringLiteral("dw"));
+    LineFields f = LineFields::fromLine(q.record(row));
+    // A sale offers the sale price, a purchase the purchase price; quantity and amount are the user's.
     f.price = TextConv::shortestText(q.number(row, outbound ? QStringLiteral("dj") : QStringLiteral("jhdj")));
-    f.dosageForm = q.text(row, QStringLiteral("jx"));
-    f.batch = q.text(row, QStringLiteral("ph"));
-    f.expiryDate = q.text(row, QStringLiteral("yxrq"));
-    f.approval = q.text(row, QStringLiteral("pzwj"));
-    f.maker = q.text(row, QStringLiteral("sccj"));
-    f.productionDate = q.text(row, QStringLiteral("scrq"));
+    f.quantity.clear();
+    f.amount.clear();
     return f;
 }
 
 BatchKey productKey(TDemoDM &dm, int row)
 {
-    const NamedQuery &q = *dm.qdcsp;
-    return { q.text(row, QStringLiteral("spmc")), q.text(row, QStringLiteral("xhgg")), q.text(row, QStringLiteral("ph")),
-        q.text(row, QStringLiteral("yxrq")), q.text(row, QStringLiteral("pzwj")), q.text(row, QStringLiteral("sccj")),
-        q.text(row, QStringLiteral("scrq")) };
+    return BatchKey::fromRecord(dm.qdcsp->record(row));
 }
 
 } // namespace PickerQueries

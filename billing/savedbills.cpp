@@ -13,17 +13,6 @@
 
 namespace {
 
-const QString kKeyCondition = QStringLiteral(
-    "spmc= :spmc and xhgg= :xhgg and ph= :ph and yxrq= :yxrq and pzwj= :pzwj and sccj= :sccj and scrq= :scrq");
-
-// Binds the batch key of a bill line (its approval number is `zl`).
-void bindLineKey(SqlStatement &st, const QSqlRecord &line)
-{
-    for (const char *c : { "spmc", "xhgg", "ph", "yxrq", "sccj", "scrq" })
-        st.bind(QLatin1String(c), line.value(QLatin1String(c)).toString());
-    st.bind(QStringLiteral("pzwj"), line.value(QStringLiteral("zl")).toString());
-}
-
 QList<QSqlRecord> records(SqlStatement &st)
 {
     QList<QSqlRecord> rows;
@@ -51,13 +40,13 @@ bool SavedBills::draftIsEmpty()
 void SavedBills::moveStock(const QList<QSqlRecord> &lines, int sign)
 {
     // Prepared once for all the lines of a bill.
-    SqlStatement price = m_dm.statement(QStringLiteral("select * from x_spmcb where ") + kKeyCondition);
-    SqlStatement move = m_dm.statement(QStringLiteral("update x_jxcb set sl=sl+ :sl,je=je+ :je  where ") + kKeyCondition);
+    SqlStatement price = m_dm.statement(QStringLiteral("select * from x_spmcb where ") + BatchKey::condition());
+    SqlStatement move = m_dm.statement(QStringLiteral("update x_jxcb set sl=sl+ :sl,je=je+ :je  where ") + BatchKey::condition());
     for (const QSqlRecord &line : lines) {
-        bindLineKey(price, line);
+        BatchKey::fromRecord(line).bind(price);
         const double jhdj = price.scalar(QStringLiteral("jhdj")).toDouble();
         const double quantity = sign * line.value(QStringLiteral("sl")).toDouble();
-        bindLineKey(move, line);
+        BatchKey::fromRecord(line).bind(move);
         move.bind(QStringLiteral("sl"), quantity).bind(QStringLiteral("je"), jhdj * quantity).run();
     }
 }
@@ -79,8 +68,7 @@ bool SavedBills::save(const BillHeader &header)
     try {
         if (draftIsEmpty())
             return false;
-        if (reportMissing(m_prompter, { { header.date, "日期不能为空！" }, { header.billNumber, "单据号不能为空！" },
-                                          { header.party, "客户名称不能为空！" } }))
+        if (reportMissingHeader(m_prompter, header))
             return false;
         const double paid = TextConv::toFloat(header.paid);
         if (paid == 0 && !m_prompter.ask(QStringLiteral("已付款金额为0,确认要保存吗？")))
@@ -122,20 +110,20 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     const QString billNumber = first.value(QStringLiteral("djh")).toString();
 
     // Batches new to the catalogue get a catalogue row and an empty stock row.
-    SqlStatement known = m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_spmcb where ") + kKeyCondition);
+    SqlStatement known = m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_spmcb where ") + BatchKey::condition());
     SqlStatement addProduct = m_dm.statement(QStringLiteral(
         "insert into x_spmcb(spmc,xhgg,dw,dj,pyzjh,jx,jhdj,ph,yxrq,pzwj,sccj,scrq) "
         "values(:spmc,:xhgg,:dw,:dj,:pyzjh,:jx,:jhdj,:ph,:yxrq,:pzwj,:sccj,:scrq)"));
-    SqlStatement setCost = m_dm.statement(QStringLiteral("update x_spmcb set jhdj= :jhdj where ") + kKeyCondition);
+    SqlStatement setCost = m_dm.statement(QStringLiteral("update x_spmcb set jhdj= :jhdj where ") + BatchKey::condition());
     SqlStatement addStock = m_dm.statement(QStringLiteral(
         "insert into x_jxcb(spmc,xhgg,dw,jx,sl,je,ph,yxrq,pzwj,sccj,scrq) "
         "values(:spmc,:xhgg,:dw,:jx,:sl,:je,:ph,:yxrq,:pzwj,:sccj,:scrq )"));
     for (const QSqlRecord &line : lines) {
-        bindLineKey(known, line);
+        BatchKey::fromRecord(line).bind(known);
         if (known.scalar(QStringLiteral("expr1001")).toInt() != 0)
             continue;
         const double price = line.value(QStringLiteral("dj")).toDouble();
-        bindLineKey(addProduct, line);
+        BatchKey::fromRecord(line).bind(addProduct);
         addProduct.bind(QStringLiteral("dw"), line.value(QStringLiteral("dw")).toString())
             .bind(QStringLiteral("dj"), outbound ? price : 0.0)
             .bind(QStringLiteral("pyzjh"), Pinyin::initials(line.value(QStringLiteral("spmc")).toString()))
@@ -143,10 +131,10 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
             .bind(QStringLiteral("jhdj"), 0.0)
             .run();
         if (!outbound) {
-            bindLineKey(setCost, line);
+            BatchKey::fromRecord(line).bind(setCost);
             setCost.bind(QStringLiteral("jhdj"), price).run();
         }
-        bindLineKey(addStock, line);
+        BatchKey::fromRecord(line).bind(addStock);
         addStock.bind(QStringLiteral("dw"), line.value(QStringLiteral("dw")).toString())
             .bind(QStringLiteral("jx"), line.value(QStringLiteral("jx")).toString())
             .bind(QStringLiteral("sl"), 0.0)
@@ -156,13 +144,13 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
 
     // An outbound bill gives a catalogue batch without a sale price its price.
     if (outbound) {
-        SqlStatement product = m_dm.statement(QStringLiteral("select * from x_spmcb where ") + kKeyCondition);
-        SqlStatement setPrice = m_dm.statement(QStringLiteral("update x_spmcb set dj= :dj where ") + kKeyCondition);
+        SqlStatement product = m_dm.statement(QStringLiteral("select * from x_spmcb where ") + BatchKey::condition());
+        SqlStatement setPrice = m_dm.statement(QStringLiteral("update x_spmcb set dj= :dj where ") + BatchKey::condition());
         for (const QSqlRecord &line : lines) {
-            bindLineKey(product, line);
+            BatchKey::fromRecord(line).bind(product);
             const QVariant dj = product.scalar(QStringLiteral("dj"));
             if (dj.isValid() && dj.toDouble() == 0) {
-                bindLineKey(setPrice, line);
+                BatchKey::fromRecord(line).bind(setPrice);
                 setPrice.bind(QStringLiteral("dj"), line.value(QStringLiteral("dj")).toDouble()).run();
             }
         }
@@ -269,6 +257,16 @@ bool SavedBills::deleteBill(bool outboundChecked)
     }
 }
 
+void SavedBills::copyToDraft(const QString &billNumber)
+{
+    Transaction tx(m_dm.db());
+    m_dm.statement(QStringLiteral("delete from x_djmxlsb")).run();
+    m_dm.statement(QStringLiteral(" insert into x_djmxlsb select * from x_djmxb where djh= :djh "))
+        .bind(QStringLiteral("djh"), billNumber)
+        .run();
+    tx.commit();
+}
+
 std::optional<SavedBills::Browsed> SavedBills::step(const QString &number, bool next, const QDate &today)
 {
     try {
@@ -281,9 +279,7 @@ std::optional<SavedBills::Browsed> SavedBills::step(const QString &number, bool 
         const QString day = today.toString(QStringLiteral("yyyyMMdd"));
         Browsed b;
         b.billNumber = day + QString::number(serial).rightJustified(6, QLatin1Char('0'));
-        m_dm.statement(QStringLiteral(" insert into x_djmxlsb select * from x_djmxb where djh= :djh"))
-            .bind(QStringLiteral("djh"), b.billNumber)
-            .run();
+        copyToDraft(b.billNumber);
         SqlStatement first = m_dm.statement(QStringLiteral("select * from x_djmxlsb order by iid"));
         QSqlQuery &q = first.exec();
         if (q.next())

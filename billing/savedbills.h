@@ -25,6 +25,10 @@ public:
     // "删除整张单据" after its question. True when the draft's bill was deleted.
     bool deleteBill(bool outboundChecked);
 
+    // Empties the draft and copies the saved lines of `billNumber` into it,
+    // iid and all; the saved bill stays as it is until the draft is saved.
+    void copyToDraft(const QString &billNumber);
+
     // What "前一张单据" / "后一张单据" found.
     struct Browsed {
         QString billNumber;

@@ -118,6 +118,22 @@ void emptyTables(TDemoDM &dm)
 
 namespace PrintData {
 
+const QStringList &sheetFields()
+{
+    static const QStringList fields = QStringLiteral(
+        "khmc khdh khdz gsmc jsr drq djh gsdh gsdz ylk ywy jedx bz zdjh zje zsl sgdh")
+                                          .split(QLatin1Char(' '));
+    return fields;
+}
+
+const QStringList &lineFields()
+{
+    static const QStringList fields = QStringLiteral("djh khmc khzjh khdh khdz drq jsr spmc spzjh xhgg dw dj sl je jedx ylk "
+                                                     "ywy sccj jx ph zl yxrq zdjh ixh scrq")
+                                          .split(QLatin1Char(' '));
+    return fields;
+}
+
 QString billTitle(const QString &company, bool outbound, double total)
 {
     if (outbound)
@@ -214,3 +230,32 @@ void fillFromSaved(TDemoDM &dm, const TGlobal &global, const QString &billNumber
 }
 
 } // namespace PrintData
+
+QList<PrintSheet> PrintData::readSheets(TDemoDM &dm)
+{
+    dm.qkh->close();
+    dm.qdd->close();
+    dm.qkh->setSql(QStringLiteral("select * from tb_khb"));
+    dm.qkh->open();
+    dm.qdd->setSql(QStringLiteral("select * from tb_mxb"));
+    dm.qdd->open();
+    QList<PrintSheet> sheets;
+    QHash<QString, int> byGroup;
+    for (int r = 0; r < dm.qkh->count(); ++r) {
+        PrintSheet s;
+        for (const QString &f : PrintData::sheetFields())
+            s.header.insert(f, dm.qkh->text(r, f));
+        byGroup.insert(s.header.value(QStringLiteral("zdjh")), static_cast<int>(sheets.size()));
+        sheets.append(s);
+    }
+    for (int r = 0; r < dm.qdd->count(); ++r) {
+        const auto it = byGroup.constFind(dm.qdd->text(r, QStringLiteral("zdjh")));
+        if (it == byGroup.constEnd())
+            continue;
+        QHash<QString, QString> line;
+        for (const QString &f : PrintData::lineFields())
+            line.insert(f, dm.qdd->text(r, f));
+        sheets[*it].lines.append(line);
+    }
+    return sheets;
+}

@@ -1,13 +1,30 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class TDemoDM;
 class TGlobal;
 
 // Numbering a bill's lines into printed sheets (zdjh) and filling the print
 // tables tb_khb (one row per sheet) and tb_mxb (one row per line).
+// One printed sheet: its tb_khb row and the tb_mxb rows of the same zdjh.
+struct PrintSheet {
+    QHash<QString, QString> header;
+    QList<QHash<QString, QString>> lines;
+};
+
 namespace PrintData {
+
+// Columns the templates may print.
+const QStringList &sheetFields(); // tb_khb
+const QStringList &lineFields();  // tb_mxb
+
+// Reads the print tables through the data module's qkh and qdd, sheets in the
+// order of tb_khb, lines in tb_mxb order.
+QList<PrintSheet> readSheets(TDemoDM &dm);
 
 // The title of a bill: the company name and 销售单 / 销售退货单 / 入库单 / 入库退货单.
 QString billTitle(const QString &company, bool outbound, double total);

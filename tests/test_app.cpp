@@ -7,6 +7,8 @@
 #include "passwordhash.h"
 #include "programpaths.h"
 #include "scriptedprompter.h"
+#include "seamscope.h"
+#include "testdoubles.h"
 #include "seams.h"
 #include "tdemodm.h"
 #include "testdatabase.h"
@@ -42,20 +44,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.open(QIODevice::WriteOnly);
     f.write(bytes);
 }
-
-// Runs a modal dialog by calling a function on it instead of blocking.
-class CallbackRunner : public ModalRunner {
-public:
-    std::function<void(QDialog &)> onRun;
-    int runs = 0;
-    int run(QDialog &dialog) override
-    {
-        ++runs;
-        if (onRun)
-            onRun(dialog);
-        return dialog.result();
-    }
-};
 
 } // namespace
 
@@ -376,7 +364,7 @@ void TestApp::bindingKeepsTextAsText()
         .bind(QStringLiteral("bz"), QStringLiteral("客户"))
         .bind(QStringLiteral("khdh"), QString())
         .exec();
-    NamedQuery &q = *t.dm().qcx;
+    NamedQuery &q = *t.dm().qkh2;
     q.setSql(QStringLiteral("select * from x_khmcb where khmc= :khmc and khdh= :khdh"));
     q.bind(QStringLiteral("khmc"), hostile);
     q.bind(QStringLiteral("khdh"), QString());
@@ -467,17 +455,16 @@ void TestApp::loginPaths()
     if (!message.isEmpty())
         prompter.expectWarn(message);
     LoginDialog dialog(t.dm(), global, prompter);
-    CallbackRunner runner;
-    runner.onRun = [&](QDialog &d) {
+    DialogScript runner;
+    runner.onAny = [&](QDialog &d) {
         d.findChild<QComboBox *>(QStringLiteral("cbNumber"))->setEditText(number);
         QTest::keyClicks(d.findChild<QLineEdit *>(QStringLiteral("edPassword")), password);
         d.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
         if (d.result() != QDialog::Accepted)
             d.findChild<QPushButton *>(QStringLiteral("btnQuit"))->click();
     };
-    ModalRunner::setInstance(&runner);
+    SeamScope<ModalRunner> runnerScope(&runner);
     const bool ok = dialog.login();
-    ModalRunner::setInstance(nullptr);
 
     QVERIFY2(prompter.done(), qPrintable(prompter.report()));
     QCOMPARE(ok, message.isEmpty());
@@ -499,10 +486,10 @@ void TestApp::loginPresetsLastNumber()
     global.strjczy = QStringLiteral("007");
     ScriptedPrompter prompter;
     LoginDialog dialog(t.dm(), global, prompter);
-    CallbackRunner runner;
+    DialogScript runner;
     QStringList items;
     QString preset;
-    runner.onRun = [&](QDialog &d) {
+    runner.onAny = [&](QDialog &d) {
         auto *box = d.findChild<QComboBox *>(QStringLiteral("cbNumber"));
         for (int i = 0; i < box->count(); ++i)
             items << box->itemText(i);
@@ -515,11 +502,10 @@ void TestApp::loginPresetsLastNumber()
         d.reject();
     };
     prompter.expectWarn(QStringLiteral("用户编号或密码不对！"));
-    ModalRunner::setInstance(&runner);
+    SeamScope<ModalRunner> runnerScope(&runner);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     QVERIFY(!dialog.login());
-    ModalRunner::setInstance(nullptr);
     QVERIFY2(prompter.done(), qPrintable(prompter.report()));
     QCOMPARE(items, QStringList({ QStringLiteral("005"), QStringLiteral("007") }));
     QCOMPARE(preset, QStringLiteral("007"));
@@ -533,12 +519,11 @@ void TestApp::loginOnMissingDatabaseSaysDataError()
     TGlobal global(dir.filePath(QStringLiteral("quvo.ini")));
     ScriptedPrompter prompter;
     prompter.expectWarn(QStringLiteral("data error"));
-    CallbackRunner runner;
-    ModalRunner::setInstance(&runner);
+    DialogScript runner;
+    SeamScope<ModalRunner> runnerScope(&runner);
     LoginDialog dialog(dm, global, prompter);
     QVERIFY(!dialog.login());
-    ModalRunner::setInstance(nullptr);
-    QCOMPARE(runner.runs, 0);
+    QCOMPARE(runner.runs(), 0);
     QVERIFY2(prompter.done(), qPrintable(prompter.report()));
 }
 

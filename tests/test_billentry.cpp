@@ -8,6 +8,8 @@
 #include "pickers.h"
 #include "programpaths.h"
 #include "scriptedprompter.h"
+#include "seamscope.h"
+#include "testdoubles.h"
 #include "seams.h"
 #include "tdemodm.h"
 #include "testdatabase.h"
@@ -26,30 +28,16 @@
 
 namespace {
 
-// Answers each modal dialog with the handler registered for its object name.
-class DialogScript : public ModalRunner {
-public:
-    QHash<QString, std::function<void(QDialog &)>> handlers;
-    QStringList seen;
-    int run(QDialog &dialog) override
-    {
-        seen << dialog.objectName();
-        if (auto h = handlers.value(dialog.objectName()))
-            h(dialog);
-        return dialog.result();
-    }
-};
-
 struct PageFixture {
     TestDatabase t;
     TGlobal global { ProgramPaths::iniFile() };
     ScriptedPrompter prompter;
     DialogScript dialogs;
+    SeamScope<ModalRunner> dialogsScope { &dialogs };
     std::unique_ptr<BillEntryPage> page;
 
     PageFixture()
     {
-        ModalRunner::setInstance(&dialogs);
         t.exec(QStringLiteral("insert into zgxxb (zgxm, py, mm) values ('张三', '001', 'x'), ('李四', '002', 'x')"));
         t.exec(QStringLiteral("insert into x_khmcb (khmc, pyzjh, khdh, khdz, bz) values "
                               "('康健大药房', 'kjdyf', '0571-1234567', '文三路1号', '客户')"));
@@ -77,7 +65,6 @@ struct PageFixture {
         page->show();
         page->prepareAfterLogin();
     }
-    ~PageFixture() { ModalRunner::setInstance(nullptr); }
 
     template <typename T> T *find(const char *name) { return page->findChild<T *>(QLatin1String(name)); }
     QLineEdit *edit(const char *name) { return find<QLineEdit>(name); }
@@ -386,16 +373,16 @@ void TestBillEntry::screenshots()
     product.show();
     QVERIFY(product.grab().save(QDir(dir).filePath(QStringLiteral("picker-product.png"))));
     PickerQueries::findParties(f.t.dm(), QString(), true);
-    PickerDialog party(*f.t.dm().qdckh, Pickers::party(f.t.dm(), true));
+    PickerDialog party(*f.t.dm().qdckh, Pickers::party(f.t.dm(), f.prompter, true));
     shoot(party, "picker-party.png");
     PickerQueries::searchStock(f.t.dm(), QStringLiteral("%"));
-    PickerDialog stock(*f.t.dm().qdcsp, Pickers::stock(f.t.dm()));
+    PickerDialog stock(*f.t.dm().qdcsp, Pickers::stock(f.t.dm(), f.prompter));
     shoot(stock, "picker-stock.png");
     PickerQueries::findMakers(f.t.dm(), QString());
-    PickerDialog maker(*f.t.dm().qdccj, Pickers::maker(f.t.dm()));
+    PickerDialog maker(*f.t.dm().qdccj, Pickers::maker(f.t.dm(), f.prompter));
     shoot(maker, "picker-maker.png");
     PickerQueries::searchSummaries(f.t.dm(), QString());
-    PickerDialog summary(*f.t.dm().qzy, Pickers::summary(f.t.dm()));
+    PickerDialog summary(*f.t.dm().qzy, Pickers::summary(f.t.dm(), f.prompter));
     shoot(summary, "picker-summary.png");
     DatePicker date(QDate(2026, 12, 13));
     shoot(date, "picker-date.png");

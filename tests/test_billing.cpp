@@ -1,4 +1,5 @@
 // Bill entry: numbering, the line amount and the draft bill operations.
+#include "billfields.h"
 #include "draftbill.h"
 #include "errors.h"
 #include "lineamount.h"
@@ -10,6 +11,7 @@
 #include "testdatabase.h"
 #include "tglobal.h"
 
+#include <QSqlRecord>
 #include <QtTest>
 
 class TestBilling : public QObject {
@@ -39,6 +41,7 @@ private slots:
     void deleteLineAsksFirst();
     void pickerSearchRules();
     void productDeletionInPicker();
+    void billLineReaders();
 };
 
 namespace {
@@ -498,6 +501,47 @@ void TestBilling::productDeletionInPicker()
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_spmcb")), QStringLiteral("0"));
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_jxcb")), QStringLiteral("0"));
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxb")), QStringLiteral("1"));
+}
+
+void TestBilling::billLineReaders()
+{
+    TestDatabase t;
+    QVERIFY(t.ok());
+    // A saved line whose text columns are all left at their default (empty, not NULL).
+    QVERIFY(t.exec(QStringLiteral("insert into x_djmxb (djh, spmc, zl, dj, sl, je, djlx) "
+                                  "values ('20261201000001', '纱布', '国械注准1', 2.5, 4, 10, '入库单')")));
+    QVERIFY(t.exec(QStringLiteral("insert into x_spmcb (spmc, pzwj) values ('纱布', '国械注准1')")));
+    SqlStatement line = t.dm().statement(QStringLiteral("select * from x_djmxb"));
+    QSqlQuery &lineRow = line.exec();
+    QVERIFY(lineRow.next());
+    const QSqlRecord r = lineRow.record();
+    SqlStatement product = t.dm().statement(QStringLiteral("select * from x_spmcb"));
+    QSqlQuery &productRow = product.exec();
+    QVERIFY(productRow.next());
+
+    // The approval number of a bill line is zl, of a catalogue row pzwj: both read as the key's pzwj.
+    const BatchKey fromLine = BatchKey::fromRecord(r);
+    const BatchKey fromProduct = BatchKey::fromRecord(productRow.record());
+    QCOMPARE(fromLine.pzwj, QStringLiteral("国械注准1"));
+    QCOMPARE(fromProduct.pzwj, QStringLiteral("国械注准1"));
+    QVERIFY(!fromLine.ph.isNull()); // binds as '' and matches the stored ''
+    SqlStatement match = t.dm().statement(QStringLiteral("select count(*) from x_spmcb where ") + BatchKey::condition());
+    fromLine.bind(match);
+    QCOMPARE(match.scalar().toInt(), 1);
+    QCOMPARE(BatchKey::join(QStringLiteral("a"), QStringLiteral("b")).count(QStringLiteral(" and ")), 6);
+
+    const LineFields fields = LineFields::fromLine(r);
+    QCOMPARE(fields.approval, QStringLiteral("国械注准1"));
+    QCOMPARE(fields.price + QLatin1Char('/') + fields.quantity + QLatin1Char('/') + fields.amount, QStringLiteral("2.5/4/10"));
+    QVERIFY(fields.batch.isEmpty() && !fields.batch.isNull());
+    const BillHeader header = BillHeader::fromLine(r);
+    QCOMPARE(header.billNumber, QStringLiteral("20261201000001"));
+    QVERIFY(!header.outbound);
+
+    LineFields blank;
+    blank.price = QStringLiteral("3");
+    const LineFields zero = blank.zeroFilled();
+    QCOMPARE(zero.price + QLatin1Char('/') + zero.quantity + QLatin1Char('/') + zero.amount, QStringLiteral("3/0/0"));
 }
 
 QTEST_MAIN(TestBilling)

@@ -1,6 +1,8 @@
 // The template designer: editing, undo, saving and what the next print shows.
 #include "billrenderer.h"
 #include "scriptedprompter.h"
+#include "seamscope.h"
+#include "testdoubles.h"
 #include "seams.h"
 #include "templatedesigner.h"
 #include "templatescene.h"
@@ -23,7 +25,7 @@ namespace {
 
 QString shipped(const char *name)
 {
-    return QStringLiteral(QUVO_SOURCE_DIR "/report/") + QLatin1String(name);
+    return QStringLiteral(QUVO_SOURCE_DIR "/printing/templates/") + QLatin1String(name);
 }
 
 struct DesignerFixture {
@@ -165,6 +167,17 @@ void TestDesigner::addingAndArrowKeys()
     QTest::keyClick(f.designer->view(), Qt::Key_Down);
     QTest::keyClick(f.designer->view(), Qt::Key_Right, Qt::ShiftModifier);
     QCOMPARE(box->current().rect, QRectF(10.5, 10.5, 40.5, 10));
+
+    // Nudges in a row are one undo step; a resize is another.
+    const int steps = f.designer->undoStack()->count();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(f.designer->view(), Qt::Key_Left);
+    QCOMPARE(box->current().rect, QRectF(9, 10.5, 40.5, 10));
+    QCOMPARE(f.designer->undoStack()->count(), steps + 1);
+    f.designer->undoStack()->undo();
+    QCOMPARE(box->current().rect, QRectF(10.5, 10.5, 40.5, 10));
+    f.designer->undoStack()->undo();
+    QCOMPARE(box->current().rect, QRectF(10.5, 10.5, 40, 10));
 }
 
 void TestDesigner::copyPasteAndDelete()
@@ -194,16 +207,12 @@ void TestDesigner::brokenFileIsNotOpened()
     out.close();
     ScriptedPrompter prompter;
     prompter.expectWarn(QStringLiteral("报表模板文件“sdg.rmf”有错误：第 3 个项目 的字段“telephone”在打印表 tb_khb 中没有"));
-    struct NeverRun : ModalRunner {
-        int runs = 0;
-        int run(QDialog &) override { return ++runs, 0; }
-    } runner;
-    ModalRunner::setInstance(&runner);
+    DialogScript runner;
+    SeamScope<ModalRunner> runnerScope(&runner);
     TestDatabase t;
     TemplateDesigner::open(file, t.dm(), prompter, nullptr);
-    ModalRunner::setInstance(nullptr);
     QVERIFY2(prompter.done(), qPrintable(prompter.report()));
-    QCOMPARE(runner.runs, 0);
+    QCOMPARE(runner.runs(), 0);
 }
 
 void TestDesigner::unsavedChangesAreAskedAbout()

@@ -4,6 +4,8 @@
 #include "gridexport.h"
 #include "programpaths.h"
 #include "scriptedprompter.h"
+#include "seamscope.h"
+#include "testdoubles.h"
 #include "seams.h"
 #include "xlswriter.h"
 
@@ -43,35 +45,14 @@ QList<Record> records(const QByteArray &bytes)
     return out;
 }
 
-// Answers the save dialog with a fixed name.
-class FixedFileDialogs : public FileDialogs {
-public:
-    QString name;
-    int asked = 0;
-    QString saveFile(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        ++asked;
-        return name;
-    }
-};
-
-class RecordingLauncher : public DesktopLauncher {
-public:
-    QStringList opened;
-    bool answer = true;
-    bool open(const QString &path) override
-    {
-        opened << path;
-        return answer;
-    }
-};
-
 // A grid of three columns (商品名称, a hidden 备注, 数量) over `rows` rows.
 struct GridFixture {
     QStandardItemModel model;
     QTableView view;
     FixedFileDialogs dialogs;
     RecordingLauncher launcher;
+    SeamScope<FileDialogs> dialogsScope { &dialogs };
+    SeamScope<DesktopLauncher> launcherScope { &launcher };
     ScriptedPrompter prompter;
     QTemporaryDir dir;
 
@@ -86,13 +67,6 @@ struct GridFixture {
         }
         view.setModel(&model);
         view.setColumnHidden(1, true);
-        FileDialogs::setInstance(&dialogs);
-        DesktopLauncher::setInstance(&launcher);
-    }
-    ~GridFixture()
-    {
-        FileDialogs::setInstance(nullptr);
-        DesktopLauncher::setInstance(nullptr);
     }
     QString path(const char *name) const { return dir.filePath(QLatin1String(name)); }
 };

@@ -9,6 +9,8 @@
 #include "printjobs.h"
 #include "programpaths.h"
 #include "scriptedprompter.h"
+#include "seamscope.h"
+#include "testdoubles.h"
 #include "tdemodm.h"
 #include "testdatabase.h"
 #include "tglobal.h"
@@ -72,7 +74,7 @@ int pdfPages(const QString &pdf)
 
 QString shippedTemplate(const char *name)
 {
-    return QStringLiteral(QUVO_SOURCE_DIR "/report/") + QLatin1String(name);
+    return QStringLiteral(QUVO_SOURCE_DIR "/printing/templates/") + QLatin1String(name);
 }
 
 } // namespace
@@ -312,7 +314,7 @@ void TestPrinting::rendersSheetsOnPages()
     f.lines(17); // sheets of 7, 7 and 3 lines
     PrintData::numberDraft(f.t.dm(), f.global);
     PrintData::fillFromDraft(f.t.dm(), f.global, { true, QStringLiteral("229.5"), QStringLiteral("153"), {}, {}, {}, {} });
-    BillRenderer renderer(BillTemplate::load(shippedTemplate("sdg3.rmf")), readPrintSheets(f.t.dm()));
+    BillRenderer renderer(BillTemplate::load(shippedTemplate("sdg3.rmf")), PrintData::readSheets(f.t.dm()));
     QCOMPARE(renderer.pageCount(), 2);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("bill.pdf"));
@@ -371,17 +373,6 @@ void TestPrinting::missingTemplate()
 
 namespace {
 
-// Answers modal dialogs by object name and remembers which were shown.
-class DialogLog : public ModalRunner {
-public:
-    QStringList seen;
-    int run(QDialog &dialog) override
-    {
-        seen << dialog.objectName();
-        return QDialog::Rejected;
-    }
-};
-
 void installTemplates(const QString &dir)
 {
     QDir(dir).mkpath(QStringLiteral("report"));
@@ -395,10 +386,12 @@ void TestPrinting::previewJob()
 {
     PrintFixture f;
     installTemplates(f.t.dir());
-    DialogLog dialogs;
-    ModalRunner::setInstance(&dialogs);
+    DialogScript dialogs;
+    SeamScope<ModalRunner> dialogsScope(&dialogs);
     PrintJobs jobs(f.t.dm(), f.global, f.prompter);
     BillEntryPage page(f.t.dm(), f.global, f.prompter);
+    page.setPreviewAction(
+        [&](const BillHeader &header, const DraftBill::Totals &shown) { return jobs.previewDraft(header, shown, &page); });
     page.prepareAfterLogin();
     f.lines(6);
     page.reopenDraft();
@@ -410,13 +403,12 @@ void TestPrinting::previewJob()
     page.setHeaderTexts(h);
 
     f.prompter.expectAsk(QStringLiteral("您选择的是入库单，确认要打印吗？"), false);
-    jobs.preview(page);
+    page.preview();
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb where khmc='新客户'")), QStringLiteral("0"));
     QCOMPARE(page.line().price, QStringLiteral("0"));
 
     f.prompter.expectAsk(QStringLiteral("您选择的是入库单，确认要打印吗？"), true);
-    jobs.preview(page);
-    ModalRunner::setInstance(nullptr);
+    page.preview();
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QCOMPARE(dialogs.seen, QStringList { QStringLiteral("PrintPreview") });
     // The header is stamped (the type is not) and the inbound template's title is used.
@@ -430,11 +422,12 @@ void TestPrinting::printAfterSave()
 {
     PrintFixture f;
     installTemplates(f.t.dir());
-    DialogLog dialogs;
-    ModalRunner::setInstance(&dialogs);
+    DialogScript dialogs;
+    SeamScope<ModalRunner> dialogsScope(&dialogs);
     PrintJobs jobs(f.t.dm(), f.global, f.prompter);
     BillEntryPage page(f.t.dm(), f.global, f.prompter);
-    page.setPrintAfterSaveAction([&] { return jobs.directPrint(page); });
+    page.setPrintAfterSaveAction(
+        [&](const BillHeader &header, const DraftBill::Totals &shown) { return jobs.printDraft(header, shown, &page); });
     page.prepareAfterLogin();
     const QString djh = page.header().billNumber;
     f.lines(3, "x_djmxlsb", djh);
@@ -447,7 +440,6 @@ void TestPrinting::printAfterSave()
     f.global.strdyf = QStringLiteral("Y");
     f.prompter.expectAsk(QStringLiteral("您选择的是出库单，确认要保存吗？"), true);
     page.saveBill();
-    ModalRunner::setInstance(nullptr);
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QCOMPARE(dialogs.seen, QStringList { QStringLiteral("PrintDialog") });
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from tb_mxb where djh='%1'").arg(djh)), QStringLiteral("3"));
@@ -478,16 +470,14 @@ void TestPrinting::previewExportsPages()
         QString saveFile(QWidget *, const QString &, const QString &, const QString &) override { return target; }
     } exporting;
     exporting.folder = out.path();
-    ModalRunner::setInstance(&exporting);
-    FileDialogs::setInstance(&exporting);
+    SeamScope<ModalRunner> runnerScope(&exporting);
+    SeamScope<FileDialogs> fileDialogsScope(&exporting);
     PrintJobs jobs(f.t.dm(), f.global, f.prompter);
     const QString pdf = out.filePath(QStringLiteral("quvo-export-actExportPdf.pdf"));
     const QString png = out.filePath(QStringLiteral("quvo-export-actExportImage.png"));
     f.prompter.expectInfo(QStringLiteral("已导出：") + pdf);
     f.prompter.expectInfo(QStringLiteral("已导出：") + png);
     jobs.reprint(QStringLiteral("20261213000007"), QStringLiteral("出库单"));
-    ModalRunner::setInstance(nullptr);
-    FileDialogs::setInstance(nullptr);
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QCOMPARE(pdfPages(pdf), 1); // two sheets of 5 and 2 lines on one 三等份 page
     QVERIFY(pdfText(pdf, 1).contains(QStringLiteral("商品7 ")));

@@ -4,6 +4,8 @@
 #include "programpaths.h"
 #include "quvo.h"
 #include "scriptedprompter.h"
+#include "seamscope.h"
+#include "testdoubles.h"
 #include "seams.h"
 #include "tglobal.h"
 
@@ -44,17 +46,6 @@ public:
     }
 };
 
-// Remembers what would have been opened on the desktop.
-class RecordingLauncher : public DesktopLauncher {
-public:
-    QStringList opened;
-    bool open(const QString &path) override
-    {
-        opened << path;
-        return true;
-    }
-};
-
 QApplication &application()
 {
     return *static_cast<QApplication *>(QCoreApplication::instance());
@@ -75,8 +66,6 @@ class TestProgram : public QObject {
 private slots:
     void cleanup()
     {
-        ModalRunner::setInstance(nullptr);
-        DesktopLauncher::setInstance(nullptr);
         ProgramPaths::clearOverride();
     }
     void logsInAndShowsTenPages();
@@ -100,11 +89,11 @@ void TestProgram::logsInAndShowsTenPages()
     LoginRunner runner;
     runner.number = QStringLiteral("005");
     runner.password = QStringLiteral("1234");
-    ModalRunner::setInstance(&runner);
+    SeamScope<ModalRunner> runnerScope(&runner);
     RecordingLauncher launcher;
-    DesktopLauncher::setInstance(&launcher);
+    SeamScope<DesktopLauncher> launcherScope(&launcher);
     ScriptedPrompter prompter;
-    PrompterScope scope(&prompter);
+    SeamScope<Prompter> prompterScope(&prompter);
 
     QStringList captions;
     QString title;
@@ -166,9 +155,9 @@ void TestProgram::quitAtLoginEndsAndWritesSettings()
     ProgramPaths::setOverride(dir.path(), QStringLiteral("quvo"));
     LoginRunner runner;
     runner.quit = true;
-    ModalRunner::setInstance(&runner);
+    SeamScope<ModalRunner> runnerScope(&runner);
     ScriptedPrompter prompter;
-    PrompterScope scope(&prompter);
+    SeamScope<Prompter> prompterScope(&prompter);
 
     QCOMPARE(runQuvo(application()), 0);
     QVERIFY2(prompter.done(), qPrintable(prompter.report()));
@@ -181,10 +170,10 @@ void TestProgram::missingDatabaseSaysDataError()
     QTemporaryDir dir;
     ProgramPaths::setOverride(dir.path(), QStringLiteral("quvo"));
     LoginRunner runner;
-    ModalRunner::setInstance(&runner);
+    SeamScope<ModalRunner> runnerScope(&runner);
     ScriptedPrompter prompter;
     prompter.expectWarn(QStringLiteral("data error"));
-    PrompterScope scope(&prompter);
+    SeamScope<Prompter> prompterScope(&prompter);
 
     QCOMPARE(runQuvo(application()), 0);
     QVERIFY2(prompter.done(), qPrintable(prompter.report()));
@@ -199,7 +188,7 @@ void TestProgram::loginByKeyboardInTheRealDialog()
     QVERIFY(createNewDatabase(QDir(dir.path()).filePath(QStringLiteral("vidOzer.mdb")), QStringLiteral("1234"), &error));
     ProgramPaths::setOverride(dir.path(), QStringLiteral("quvo"));
     ScriptedPrompter prompter;
-    PrompterScope scope(&prompter);
+    SeamScope<Prompter> prompterScope(&prompter);
     bool typed = false;
     bool frameShown = false;
     // The dialogs run for real (exec): the keys go to whatever has the focus.

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the six bill templates report/*.rmf (JSON, see docs/template-format.md).
+"""Writes the six bill templates printing/templates/*.rmf (installed as report/) (JSON, see docs/template-format.md).
 
     python3 tools/gen_bill_templates.py
 
@@ -11,7 +11,7 @@ import json
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "..", "report")
+OUT = os.path.join(HERE, "..", "printing", "templates")
 
 # Columns of the line table: field, title, width on 225 mm, alignment.
 COLUMNS = [("ixh", "序号", 8, "center"), ("spmc", "商品名称", 36, "left"), ("xhgg", "规格", 24, "left"),

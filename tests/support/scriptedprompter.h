@@ -38,10 +38,3 @@ private:
     QStringList m_shown;
     QStringList m_problems;
 };
-
-// Installs a prompter for the scope of a test and restores the real one after.
-class PrompterScope {
-public:
-    explicit PrompterScope(Prompter *p) { Prompter::setInstance(p); }
-    ~PrompterScope() { Prompter::setInstance(nullptr); }
-};

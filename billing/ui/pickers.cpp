@@ -1,6 +1,6 @@
 #include "pickers.h"
 
-#include "errors.h"
+#include "guarded.h"
 #include "pickerqueries.h"
 #include "prompter.h"
 #include "seams.h"
@@ -11,20 +11,14 @@ namespace {
 // A picker's search reports database errors and keeps the dialog open.
 std::function<void(const QString &, int)> guarded(Prompter &prompter, std::function<void(const QString &, int)> f)
 {
-    return [&prompter, f](const QString &text, int sort) {
-        try {
-            f(text, sort);
-        } catch (const QuvoError &e) {
-            prompter.warn(e.message());
-        }
-    };
+    return [&prompter, f](const QString &text, int sort) { runGuarded(prompter, [&] { f(text, sort); }); };
 }
 
 } // namespace
 
 namespace Pickers {
 
-PickerDialog::Setup party(TDemoDM &dm, bool outbound)
+PickerDialog::Setup party(TDemoDM &dm, Prompter &prompter, bool outbound)
 {
     PickerDialog::Setup s;
     s.objectName = QStringLiteral("PartyPicker");
@@ -37,7 +31,7 @@ PickerDialog::Setup party(TDemoDM &dm, bool outbound)
     s.wheelRule = true;
     s.searchOnEveryChange = true;
     s.hint = true;
-    s.search = guarded(Prompter::instance(),
+    s.search = guarded(prompter,
         [&dm, outbound](const QString &text, int) { PickerQueries::searchParties(dm, text, outbound); });
     return s;
 }
@@ -65,17 +59,15 @@ PickerDialog::Setup product(TDemoDM &dm, Prompter &prompter)
     s.remove = [&dm, &prompter](int row) {
         if (!prompter.ask(QStringLiteral("您确定要删除你选择的这条记录吗？")))
             return;
-        try {
+        runGuarded(prompter, [&] {
             PickerQueries::deleteBatch(dm, PickerQueries::productKey(dm, row));
             dm.qdcsp->open(); // the same statement and parameters again
-        } catch (const QuvoError &e) {
-            prompter.warn(e.message());
-        }
+        });
     };
     return s;
 }
 
-PickerDialog::Setup stock(TDemoDM &dm)
+PickerDialog::Setup stock(TDemoDM &dm, Prompter &prompter)
 {
     PickerDialog::Setup s;
     s.objectName = QStringLiteral("StockPicker");
@@ -88,11 +80,11 @@ PickerDialog::Setup stock(TDemoDM &dm)
         { QStringLiteral("pzwj"), QStringLiteral("批准文号") }, { QStringLiteral("sccj"), QStringLiteral("生产厂家") } };
     s.titleBarButtons = false;
     s.hint = true;
-    s.search = guarded(Prompter::instance(), [&dm](const QString &text, int) { PickerQueries::searchStock(dm, text); });
+    s.search = guarded(prompter, [&dm](const QString &text, int) { PickerQueries::searchStock(dm, text); });
     return s;
 }
 
-PickerDialog::Setup maker(TDemoDM &dm)
+PickerDialog::Setup maker(TDemoDM &dm, Prompter &prompter)
 {
     PickerDialog::Setup s;
     s.objectName = QStringLiteral("MakerPicker");
@@ -100,11 +92,11 @@ PickerDialog::Setup maker(TDemoDM &dm)
     s.searchLabel = QStringLiteral("输入厂家名称或拼音助记符");
     s.columns = { { QStringLiteral("sccj"), QStringLiteral("生产厂家") }, { QStringLiteral("pyzjh"), QStringLiteral("拼音助记符") } };
     s.hint = true;
-    s.search = guarded(Prompter::instance(), [&dm](const QString &text, int) { PickerQueries::findMakers(dm, text); });
+    s.search = guarded(prompter, [&dm](const QString &text, int) { PickerQueries::findMakers(dm, text); });
     return s;
 }
 
-PickerDialog::Setup summary(TDemoDM &dm)
+PickerDialog::Setup summary(TDemoDM &dm, Prompter &prompter)
 {
     PickerDialog::Setup s;
     s.objectName = QStringLiteral("SummaryPicker");
@@ -116,14 +108,12 @@ PickerDialog::Setup summary(TDemoDM &dm)
     s.cancelText = QStringLiteral("返回");
     s.columns = { { QStringLiteral("zymc"), QStringLiteral("摘要名称") } };
     s.titleBarButtons = false;
-    s.search = guarded(Prompter::instance(), [&dm](const QString &text, int) { PickerQueries::searchSummaries(dm, text); });
-    s.remove = [&dm](int row) {
-        try {
+    s.search = guarded(prompter, [&dm](const QString &text, int) { PickerQueries::searchSummaries(dm, text); });
+    s.remove = [&dm, &prompter](int row) {
+        runGuarded(prompter, [&] {
             PickerQueries::deleteSummary(dm, dm.qzy->value(row, QStringLiteral("iid")).toLongLong());
             dm.qzy->open();
-        } catch (const QuvoError &e) {
-            Prompter::instance().warn(e.message());
-        }
+        });
     };
     return s;
 }

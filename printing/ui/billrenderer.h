@@ -1,6 +1,7 @@
 #pragma once
 
 #include "billtemplate.h"
+#include "printdata.h"
 
 #include <QHash>
 #include <QImage>
@@ -9,17 +10,6 @@
 
 class QPainter;
 class QPrinter;
-class TDemoDM;
-
-// One printed sheet: its tb_khb row and the tb_mxb rows of the same zdjh.
-struct PrintSheet {
-    QHash<QString, QString> header;
-    QList<QHash<QString, QString>> lines;
-};
-
-// Reads the print tables through the data module's qkh and qdd, sheets in the
-// order of tb_khb, lines in tb_mxb order.
-QList<PrintSheet> readPrintSheets(TDemoDM &dm);
 
 // Made-up sheets to show a template without a bill.
 QList<PrintSheet> sampleSheets(int sheets, int linesPerSheet);

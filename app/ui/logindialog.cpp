@@ -1,6 +1,7 @@
 #include "logindialog.h"
 
 #include "errors.h"
+#include "guarded.h"
 #include "passwordhash.h"
 #include "prompter.h"
 #include "seams.h"
@@ -84,14 +85,12 @@ bool LoginDialog::login()
 void LoginDialog::fillNumbers()
 {
     m_number->clear();
-    try {
+    runGuarded(m_prompter, [this] {
         SqlStatement st = m_dm.statement(QStringLiteral("select * from zgxxb order by iid"));
         QSqlQuery &q = st.exec();
         while (q.next())
             m_number->addItem(q.value(QStringLiteral("py")).toString());
-    } catch (const QuvoError &e) {
-        m_prompter.warn(e.message());
-    }
+    });
     m_number->setEditText(m_global.strjczy);
 }
 
@@ -119,13 +118,11 @@ void LoginDialog::confirm()
         return;
     }
     QString name;
-    try {
-        if (!matches(number, m_password->text(), &name)) {
-            m_prompter.warn(QStringLiteral("用户编号或密码不对！"));
-            return;
-        }
-    } catch (const QuvoError &e) {
-        m_prompter.warn(e.message());
+    bool matched = false;
+    if (!runGuarded(m_prompter, [&] { matched = matches(number, m_password->text(), &name); }))
+        return;
+    if (!matched) {
+        m_prompter.warn(QStringLiteral("用户编号或密码不对！"));
         return;
     }
     m_dm.setOperator(number, name);

@@ -9,11 +9,11 @@ class TDemoDM;
 // already run; `pick` returns the chosen row of that query, or -1.
 namespace Pickers {
 
-PickerDialog::Setup party(TDemoDM &dm, bool outbound);
+PickerDialog::Setup party(TDemoDM &dm, Prompter &prompter, bool outbound);
 PickerDialog::Setup product(TDemoDM &dm, Prompter &prompter);
-PickerDialog::Setup stock(TDemoDM &dm);
-PickerDialog::Setup maker(TDemoDM &dm);
-PickerDialog::Setup summary(TDemoDM &dm);
+PickerDialog::Setup stock(TDemoDM &dm, Prompter &prompter);
+PickerDialog::Setup maker(TDemoDM &dm, Prompter &prompter);
+PickerDialog::Setup summary(TDemoDM &dm, Prompter &prompter);
 
 int pick(NamedQuery &query, PickerDialog::Setup setup, QWidget *parent);
 

@@ -2,7 +2,9 @@
 
 #include "correctiondialog.h"
 #include "datepicker.h"
+#include "entryfields.h"
 #include "errors.h"
+#include "guarded.h"
 #include "gridcolumns.h"
 #include "keyfilter.h"
 #include "lineamount.h"
@@ -13,6 +15,7 @@
 #include "seams.h"
 #include "tdemodm.h"
 #include "textconv.h"
+#include "totalsbar.h"
 #include "tglobal.h"
 #include "wheelrowfilter.h"
 
@@ -59,25 +62,6 @@ QLabel *redLabel(const QString &text, QWidget *parent)
     return l;
 }
 
-// A draft line of the grid's query as line fields.
-LineFields lineOf(const NamedQuery &q, int row)
-{
-    LineFields f;
-    f.spec = q.text(row, QStringLiteral("xhgg"));
-    f.name = q.text(row, QStringLiteral("spmc"));
-    f.unit = q.text(row, QStringLiteral("dw"));
-    f.price = TextConv::shortestText(q.number(row, QStringLiteral("dj")));
-    f.quantity = TextConv::shortestText(q.number(row, QStringLiteral("sl")));
-    f.amount = TextConv::shortestText(q.number(row, QStringLiteral("je")));
-    f.maker = q.text(row, QStringLiteral("sccj"));
-    f.batch = q.text(row, QStringLiteral("ph"));
-    f.productionDate = q.text(row, QStringLiteral("scrq"));
-    f.expiryDate = q.text(row, QStringLiteral("yxrq"));
-    f.approval = q.text(row, QStringLiteral("zl"));
-    f.dosageForm = q.text(row, QStringLiteral("jx"));
-    return f;
-}
-
 } // namespace
 
 BillEntryPage::BillEntryPage(TDemoDM &dm, TGlobal &global, Prompter &prompter, QWidget *parent)
@@ -101,7 +85,7 @@ BillEntryPage::BillEntryPage(TDemoDM &dm, TGlobal &global, Prompter &prompter, Q
 
     auto *gridGroup = new QGroupBox(QStringLiteral("双击下面网格的一行记录可以修改"), this);
     m_grid = new QTableView(gridGroup);
-    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_grid->setObjectName(QLatin1String(EntryFields::draftGrid));
     m_grid->setModel(m_dm.qsplsb);
     prepareResultGrid(m_grid);
     setGridColumns(m_grid, draftColumns(true));
@@ -111,22 +95,11 @@ BillEntryPage::BillEntryPage(TDemoDM &dm, TGlobal &global, Prompter &prompter, Q
     gridLayout->addWidget(m_grid);
     left->addWidget(gridGroup, 1);
 
-    auto *totals = new QFrame(this);
-    totals->setObjectName(QStringLiteral("StatusBar1"));
-    auto *totalsLayout = new QHBoxLayout(totals);
-    totalsLayout->setContentsMargins(2, 2, 2, 2);
-    m_totalQuantity = new QLabel(totals);
-    m_totalQuantity->setObjectName(QStringLiteral("lblTotalQuantity"));
-    m_totalAmount = new QLabel(totals);
-    m_totalAmount->setObjectName(QStringLiteral("lblTotalAmount"));
-    for (QLabel *panel : { new QLabel(QStringLiteral("总数量"), totals), m_totalQuantity,
-             new QLabel(QStringLiteral("总金额"), totals), m_totalAmount }) {
-        panel->setFrameShape(QFrame::Panel);
-        panel->setFrameShadow(QFrame::Sunken);
-        panel->setMinimumWidth(120);
-        totalsLayout->addWidget(panel, panel == m_totalAmount ? 1 : 0);
-    }
-    left->addWidget(totals);
+    m_totals = new TotalsBar({ { QStringLiteral("总数量"), QStringLiteral("lblTotalQuantity") },
+                                 { QStringLiteral("总金额"), QStringLiteral("lblTotalAmount") } },
+        this);
+    m_totals->setObjectName(QLatin1String(EntryFields::totals));
+    left->addWidget(m_totals);
 
     auto *layout = new QHBoxLayout(this);
     layout->addLayout(left, 1);
@@ -274,6 +247,11 @@ void BillEntryPage::setProductFields(const LineFields &f)
     m_spec->setText(f.spec);
     m_name->setText(f.name);
     m_unit->setEditText(f.unit);
+    setBatchFields(f);
+}
+
+void BillEntryPage::setBatchFields(const LineFields &f)
+{
     m_maker->setText(f.maker);
     m_batch->setText(f.batch);
     m_production->setText(f.productionDate);
@@ -282,18 +260,39 @@ void BillEntryPage::setProductFields(const LineFields &f)
     m_dosage->setText(f.dosageForm);
 }
 
-void BillEntryPage::showError(const QString &message)
+void BillEntryPage::showLineHeader(const QSqlRecord &line)
 {
-    m_prompter.warn(message);
+    const BillHeader h = BillHeader::fromLine(line);
+    m_date->setText(h.date);
+    m_party->setText(h.party);
+    m_phone->setText(h.phone);
+    m_address->setText(h.address);
+    m_handler->setEditText(h.handler);
+    m_salesman->setEditText(h.salesman);
+    m_storage->setEditText(h.storage);
+    const QString type = line.value(QStringLiteral("djlx")).toString();
+    if (type == QStringLiteral("出库单") || type == QStringLiteral("入库单"))
+        setOutbound(h.outbound);
 }
 
-void BillEntryPage::runSafely(const std::function<void()> &step)
+void BillEntryPage::showSavedExtras(const DraftBill::SavedBillExtras &extras)
 {
-    try {
-        step();
-    } catch (const QuvoError &e) {
-        showError(e.message());
+    if (extras.hasHeader) {
+        m_note->setText(extras.note);
+        m_storage->setEditText(extras.storage);
+        m_salesman->setEditText(extras.salesman);
+        m_manual->setText(extras.manualNumber);
     }
+    if (extras.firstPayment)
+        m_paid->setText(*extras.firstPayment);
+}
+
+void BillEntryPage::clearZeroNumbers()
+{
+    if (m_price->text() == QLatin1String("0"))
+        m_price->clear();
+    if (m_quantity->text() == QLatin1String("0"))
+        m_quantity->clear();
 }
 
 void BillEntryPage::refillUnits()
@@ -318,7 +317,7 @@ void BillEntryPage::refillStaff()
 
 void BillEntryPage::newBill()
 {
-    runSafely([this] {
+    runGuarded(m_prompter, [this] {
         refillUnits();
         refillStaff();
         const QString number = m_draft.nextBillNumberText();
@@ -334,8 +333,7 @@ void BillEntryPage::newBill()
         m_paid->clear();
         m_note->clear();
         m_date->edit()->setFocus();
-        m_totalQuantity->clear();
-        m_totalAmount->clear();
+        m_totals->clear();
         m_draft.clear();
         reopenDraft();
     });
@@ -358,7 +356,7 @@ void BillEntryPage::confirmLine()
 
 void BillEntryPage::clearLine()
 {
-    runSafely([this] { refillUnits(); });
+    runGuarded(m_prompter, [this] { refillUnits(); });
     for (QLineEdit *e : { m_spec->edit(), m_name, m_price, m_quantity, m_amount })
         e->clear();
     m_unit->setEditText(QString());
@@ -366,45 +364,28 @@ void BillEntryPage::clearLine()
     for (QLineEdit *e : { m_maker->edit(), m_dosage, m_batch, m_production->edit() })
         e->clear();
     m_spec->edit()->setFocus();
-    runSafely([this] { reopenDraft(); });
-    if (m_price->text() == QLatin1String("0"))
-        m_price->clear();
-    if (m_quantity->text() == QLatin1String("0"))
-        m_quantity->clear();
+    runGuarded(m_prompter, [this] { reopenDraft(); });
+    clearZeroNumbers();
 }
 
 void BillEntryPage::updateAmount()
 {
-    bool ok = false;
-    int places = m_global.strws.toInt(&ok);
-    if (!ok)
-        places = 2;
-    if (const auto amount = lineAmount(m_price->text(), m_quantity->text(), places))
+    if (const auto amount = lineAmount(m_price->text(), m_quantity->text(), m_global.amountDecimals()))
         m_amount->setText(*amount);
 }
 
 void BillEntryPage::refreshTotals()
 {
-    runSafely([this] {
+    runGuarded(m_prompter, [this] {
         const DraftBill::Totals t = m_draft.totals();
-        m_totalQuantity->setText(t.quantity);
-        m_totalAmount->setText(t.amount);
+        m_totals->setValue(0, t.quantity);
+        m_totals->setValue(1, t.amount);
     });
 }
 
-QString BillEntryPage::displayedTotalQuantity() const
+DraftBill::Totals BillEntryPage::displayedTotals() const
 {
-    return m_totalQuantity->text();
-}
-
-QString BillEntryPage::displayedTotalAmount() const
-{
-    return m_totalAmount->text();
-}
-
-void BillEntryPage::setDisplayedTotalAmount(const QString &text)
-{
-    m_totalAmount->setText(text);
+    return { m_totals->value(0), m_totals->value(1) };
 }
 
 void BillEntryPage::reopenDraft(qint64 iid)
@@ -436,12 +417,12 @@ void BillEntryPage::setOutbound(bool outbound)
 
 void BillEntryPage::lookupParty()
 {
-    runSafely([this] {
+    runGuarded(m_prompter, [this] {
         const bool outbound = m_outbound->isChecked();
         const int rows = PickerQueries::findParties(m_dm, m_party->text(), outbound);
         int row = rows == 1 ? 0 : -1;
         if (rows > 1)
-            row = Pickers::pick(*m_dm.qdckh, Pickers::party(m_dm, outbound), this);
+            row = Pickers::pick(*m_dm.qdckh, Pickers::party(m_dm, m_prompter, outbound), this);
         if (row >= 0) {
             m_party->setText(m_dm.qdckh->text(row, QStringLiteral("khmc")));
             m_phone->setText(m_dm.qdckh->text(row, QStringLiteral("khdh")));
@@ -453,7 +434,7 @@ void BillEntryPage::lookupParty()
 
 void BillEntryPage::lookupProduct()
 {
-    runSafely([this] {
+    runGuarded(m_prompter, [this] {
         if (PickerQueries::findProducts(m_dm, m_spec->text()) == 0) {
             m_name->setFocus();
             return;
@@ -472,11 +453,11 @@ void BillEntryPage::lookupProduct()
 
 void BillEntryPage::lookupMaker()
 {
-    runSafely([this] {
+    runGuarded(m_prompter, [this] {
         const int rows = PickerQueries::findMakers(m_dm, m_maker->text());
         int row = rows == 1 ? 0 : -1;
         if (rows > 1)
-            row = Pickers::pick(*m_dm.qdccj, Pickers::maker(m_dm), this);
+            row = Pickers::pick(*m_dm.qdccj, Pickers::maker(m_dm, m_prompter), this);
         if (row >= 0)
             m_maker->setText(m_dm.qdccj->text(row, QStringLiteral("sccj")));
         m_batch->setFocus();
@@ -498,64 +479,37 @@ void BillEntryPage::loadAndCorrect()
     if (!q.isOpen() || q.rowCount() == 0)
         return;
     const int row = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : 0;
-    const qint64 iid = q.value(row, QStringLiteral("iid")).toLongLong();
-    const LineFields loaded = lineOf(q, row);
+    const QSqlRecord record = q.record(row);
+    const qint64 iid = record.value(QStringLiteral("iid")).toLongLong();
+    const LineFields loaded = LineFields::fromLine(record);
 
-    m_date->setText(q.text(row, QStringLiteral("drq")));
-    m_billNumber->setText(q.text(row, QStringLiteral("djh")));
-    m_party->setText(q.text(row, QStringLiteral("khmc")));
-    m_phone->setText(q.text(row, QStringLiteral("khdh")));
-    m_address->setText(q.text(row, QStringLiteral("khdz")));
-    m_handler->setEditText(q.text(row, QStringLiteral("jsr")));
+    showLineHeader(record);
+    m_billNumber->setText(record.value(QStringLiteral("djh")).toString());
     setLine(loaded);
     m_amount->setText(loaded.amount); // after the live amount has run on price and quantity
-    m_salesman->setEditText(q.text(row, QStringLiteral("ywy")));
-    m_storage->setEditText(q.text(row, QStringLiteral("ylk")));
-    const QString type = q.text(row, QStringLiteral("djlx"));
-    if (type == QStringLiteral("出库单") || type == QStringLiteral("入库单"))
-        setOutbound(type == QStringLiteral("出库单"));
 
     bool saved = false;
-    try {
-        const DraftBill::SavedBillExtras extras = m_draft.savedExtras(m_billNumber->text());
-        if (extras.hasHeader) {
-            m_note->setText(extras.note);
-            m_storage->setEditText(extras.storage);
-            m_salesman->setEditText(extras.salesman);
-            m_manual->setText(extras.manualNumber);
-        }
-        if (extras.firstPayment)
-            m_paid->setText(*extras.firstPayment);
+    const bool ready = runGuarded(m_prompter, [&] {
+        showSavedExtras(m_draft.savedExtras(m_billNumber->text()));
         refreshTotals();
-
-        // The correction itself.
-        const BillHeader h = header();
-        if (reportMissing(m_prompter,
-                { { h.date, "日期不能为空！" }, { h.billNumber, "单据号不能为空！" }, { h.party, "客户名称不能为空！" },
-                    { loaded.spec, "商品规格不能为空！" }, { loaded.name, "商品名称不能为空！" } }))
-            return;
-        if (m_price->text().isEmpty())
-            m_price->setText(QStringLiteral("0"));
-        if (m_quantity->text().isEmpty())
-            m_quantity->setText(QStringLiteral("0"));
-        saved = m_draft.isSaved(h.billNumber);
-    } catch (const QuvoError &e) {
-        showError(e.message());
+        saved = m_draft.isSaved(m_billNumber->text());
+    });
+    if (!ready || reportMissingLine(m_prompter, header(), loaded, UnitCheck::NotChecked))
         return;
-    }
+    if (m_price->text().isEmpty())
+        m_price->setText(QStringLiteral("0"));
+    if (m_quantity->text().isEmpty())
+        m_quantity->setText(QStringLiteral("0"));
 
     CorrectionDialog dialog(m_dm, m_prompter, this);
     dialog.setLocked(saved);
     dialog.setFields(loaded);
     if (ModalRunner::instance().run(dialog) != QDialog::Accepted)
         return;
-    runSafely([&] { m_draft.updateLine(iid, header(), dialog.fields()); });
-    runSafely([this] { reopenDraft(m_rememberedIid); });
+    runGuarded(m_prompter, [&] { m_draft.updateLine(iid, header(), dialog.fields()); });
+    runGuarded(m_prompter, [this] { reopenDraft(m_rememberedIid); });
     refreshTotals();
-    if (m_price->text() == QLatin1String("0"))
-        m_price->clear();
-    if (m_quantity->text() == QLatin1String("0"))
-        m_quantity->clear();
+    clearZeroNumbers();
 }
 
 void BillEntryPage::deleteLine()
@@ -565,7 +519,7 @@ void BillEntryPage::deleteLine()
         return;
     const int row = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : 0;
     bool removed = false;
-    runSafely([&] {
+    runGuarded(m_prompter, [&] {
         removed = m_draft.deleteLine(q.value(row, QStringLiteral("iid")).toLongLong(), q.text(row, QStringLiteral("xhgg")));
     });
     if (!removed)
@@ -577,7 +531,7 @@ void BillEntryPage::deleteLine()
 void BillEntryPage::prepareAfterLogin()
 {
     newBill();
-    runSafely([this] {
+    runGuarded(m_prompter, [this] {
         m_approval->clear();
         SqlStatement st = m_dm.statement(QStringLiteral("select * from x_pzwjb order by iid"));
         QSqlQuery &q = st.exec();
@@ -587,7 +541,7 @@ void BillEntryPage::prepareAfterLogin()
     });
     m_expiry->setText(today());
     m_handler->setEditText(m_dm.operatorName());
-    runSafely([this] { reopenDraft(); });
+    runGuarded(m_prompter, [this] { reopenDraft(); });
 }
 
 void BillEntryPage::saveBill()
@@ -598,8 +552,12 @@ void BillEntryPage::saveBill()
         m_paid->setText(QStringLiteral("0"));
     if (!m_saved.save(header()))
         return;
-    if (TGlobal::isOn(m_global.strdyf) && m_printAfterSave && !m_printAfterSave())
-        return;
+    if (m_global.printAfterSave() && m_printAfterSave && m_dm.qsplsb->rowCount() > 0) {
+        if (m_totals->value(1).isEmpty())
+            m_totals->setValue(1, QStringLiteral("0"));
+        if (!m_printAfterSave(header(), displayedTotals()))
+            return;
+    }
     newBill();
     m_paid->clear();
 }
@@ -608,7 +566,7 @@ void BillEntryPage::deleteBill()
 {
     if (!m_dm.qsplsb->isOpen() || !m_saved.deleteBill(m_outbound->isChecked()))
         return;
-    runSafely([this] {
+    runGuarded(m_prompter, [this] {
         reopenDraft();
         const QString number = m_draft.nextBillNumberText();
         m_billNumber->setText(number);
@@ -618,8 +576,7 @@ void BillEntryPage::deleteBill()
     for (QLineEdit *e : { m_party->edit(), m_phone, m_address, m_spec->edit(), m_name, m_price, m_quantity, m_amount, m_note })
         e->clear();
     m_unit->setEditText(QString());
-    m_totalQuantity->clear();
-    m_totalAmount->clear();
+    m_totals->clear();
     m_date->edit()->setFocus();
 }
 
@@ -631,28 +588,14 @@ void BillEntryPage::stepBill(bool next)
     if (!browsed)
         return;
     m_billNumber->setText(browsed->billNumber);
-    runSafely([this] { reopenDraft(); });
+    runGuarded(m_prompter, [this] { reopenDraft(); });
 
     const QSqlRecord &line = browsed->firstLine;
-    auto field = [&line](const char *column) { return line.value(QLatin1String(column)).toString(); };
-    m_date->setText(field("drq"));
-    m_party->setText(field("khmc"));
-    m_phone->setText(field("khdh"));
-    m_address->setText(field("khdz"));
-    m_handler->setEditText(field("jsr"));
-    m_production->setText(field("scrq"));
-    if (!next) {
-        m_salesman->setEditText(field("ywy"));
-        m_storage->setEditText(field("ylk"));
-        m_maker->setText(field("sccj"));
-        m_dosage->setText(field("jx"));
-        m_batch->setText(field("ph"));
-        m_expiry->setText(field("yxrq"));
-        m_approval->setEditText(field("zl"));
-    }
-    const QString type = field("djlx");
-    if (type == QStringLiteral("出库单") || type == QStringLiteral("入库单"))
-        setOutbound(type == QStringLiteral("出库单"));
+    showLineHeader(line);
+    if (next)
+        m_production->setText(line.value(QStringLiteral("scrq")).toString());
+    else
+        setBatchFields(LineFields::fromLine(line));
     refreshTotals();
 
     // With no header or no receipt to show, these are emptied rather than left
@@ -665,4 +608,36 @@ void BillEntryPage::stepBill(bool next)
     m_paid->setText(extras.firstPayment.value_or(QString()));
     if (browsed->pastLast)
         m_prompter.info(QStringLiteral("已经是今天最后一张了！"));
+}
+
+void BillEntryPage::showSavedBill(const QSqlRecord &line)
+{
+    newBill();
+    const QString billNumber = line.value(QStringLiteral("djh")).toString();
+    m_billNumber->setText(billNumber);
+    runGuarded(m_prompter, [&] {
+        m_saved.copyToDraft(billNumber);
+        showLineHeader(line);
+        // The line fields keep no product, only the batch of the chosen line.
+        setBatchFields(LineFields::fromLine(line));
+        showSavedExtras(m_draft.savedExtras(billNumber));
+        reopenDraft();
+        refreshTotals();
+    });
+}
+
+void BillEntryPage::preview()
+{
+    const NamedQuery &draft = *m_dm.qsplsb;
+    if (!draft.isOpen() || draft.rowCount() == 0 || !m_preview)
+        return;
+    const BillHeader h = header();
+    if (reportMissingHeader(m_prompter, h))
+        return;
+    setLine(line().zeroFilled());
+    if (!m_preview(h, displayedTotals()))
+        return;
+    if (m_totals->value(1).isEmpty())
+        m_totals->setValue(1, QStringLiteral("0"));
+    runGuarded(m_prompter, [this] { reopenDraft(); });
 }

@@ -22,6 +22,11 @@ ModalRunner &ModalRunner::instance()
     return g_runner ? *g_runner : standard;
 }
 
+ModalRunner *ModalRunner::installed()
+{
+    return g_runner;
+}
+
 void ModalRunner::setInstance(ModalRunner *runner)
 {
     g_runner = runner;
@@ -49,6 +54,11 @@ FileDialogs &FileDialogs::instance()
     return g_dialogs ? *g_dialogs : standard;
 }
 
+FileDialogs *FileDialogs::installed()
+{
+    return g_dialogs;
+}
+
 void FileDialogs::setInstance(FileDialogs *dialogs)
 {
     g_dialogs = dialogs;
@@ -63,6 +73,11 @@ DesktopLauncher &DesktopLauncher::instance()
 {
     static DesktopLauncher standard;
     return g_launcher ? *g_launcher : standard;
+}
+
+DesktopLauncher *DesktopLauncher::installed()
+{
+    return g_launcher;
 }
 
 void DesktopLauncher::setInstance(DesktopLauncher *launcher)

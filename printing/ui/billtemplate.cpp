@@ -1,5 +1,7 @@
 #include "billtemplate.h"
 
+#include "printdata.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -106,22 +108,6 @@ const char *kindName(TemplateItem::Kind kind)
 
 } // namespace
 
-const QStringList &BillTemplate::sheetFields()
-{
-    static const QStringList fields = QStringLiteral(
-        "khmc khdh khdz gsmc jsr drq djh gsdh gsdz ylk ywy jedx bz zdjh zje zsl sgdh")
-                                          .split(QLatin1Char(' '));
-    return fields;
-}
-
-const QStringList &BillTemplate::lineFields()
-{
-    static const QStringList fields = QStringLiteral("djh khmc khzjh khdh khdz drq jsr spmc spzjh xhgg dw dj sl je jedx ylk "
-                                                     "ywy sccj jx ph zl yxrq zdjh ixh scrq")
-                                          .split(QLatin1Char(' '));
-    return fields;
-}
-
 BillTemplate BillTemplate::load(const QString &file)
 {
     QFile f(file);
@@ -187,7 +173,7 @@ BillTemplate BillTemplate::fromJson(const QByteArray &json, const QString &fileN
         }
         item.text = r.text(o, "text", where);
         item.field = r.text(o, "field", where);
-        if (item.kind == TemplateItem::Field && !sheetFields().contains(item.field))
+        if (item.kind == TemplateItem::Field && !PrintData::sheetFields().contains(item.field))
             r.fail(QStringLiteral("%1 的字段“%2”在打印表 tb_khb 中没有").arg(where, item.field));
         item.font = r.font(o.value(QStringLiteral("font")), where);
         item.align = r.align(o, where);
@@ -212,7 +198,7 @@ BillTemplate BillTemplate::fromJson(const QByteArray &json, const QString &fileN
         const QJsonObject o = r.object(v, where);
         BandColumn c;
         c.field = r.text(o, "field", where, true);
-        if (!lineFields().contains(c.field))
+        if (!PrintData::lineFields().contains(c.field))
             r.fail(QStringLiteral("%1 的字段“%2”在打印表 tb_mxb 中没有").arg(where, c.field));
         c.title = r.text(o, "title", where);
         c.x = r.number(o, "x", where, 0, true);

@@ -63,10 +63,6 @@ struct BillTemplate {
     LineBand band;
     bool operator==(const BillTemplate &) const = default;
 
-    // Columns the templates may print.
-    static const QStringList &sheetFields(); // tb_khb
-    static const QStringList &lineFields();  // tb_mxb
-
     // Reads a template file. Throws TemplateError naming the file and the fault.
     static BillTemplate load(const QString &file);
     static BillTemplate fromJson(const QByteArray &json, const QString &fileName);

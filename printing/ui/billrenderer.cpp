@@ -1,6 +1,6 @@
 #include "billrenderer.h"
 
-#include "tdemodm.h"
+#include "printdata.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -43,35 +43,6 @@ void drawFitted(QPainter &p, const QRectF &box, int align, const QString &text, 
 
 } // namespace
 
-QList<PrintSheet> readPrintSheets(TDemoDM &dm)
-{
-    dm.qkh->close();
-    dm.qdd->close();
-    dm.qkh->setSql(QStringLiteral("select * from tb_khb"));
-    dm.qkh->open();
-    dm.qdd->setSql(QStringLiteral("select * from tb_mxb"));
-    dm.qdd->open();
-    QList<PrintSheet> sheets;
-    QHash<QString, int> byGroup;
-    for (int r = 0; r < dm.qkh->count(); ++r) {
-        PrintSheet s;
-        for (const QString &f : BillTemplate::sheetFields())
-            s.header.insert(f, dm.qkh->text(r, f));
-        byGroup.insert(s.header.value(QStringLiteral("zdjh")), static_cast<int>(sheets.size()));
-        sheets.append(s);
-    }
-    for (int r = 0; r < dm.qdd->count(); ++r) {
-        const auto it = byGroup.constFind(dm.qdd->text(r, QStringLiteral("zdjh")));
-        if (it == byGroup.constEnd())
-            continue;
-        QHash<QString, QString> line;
-        for (const QString &f : BillTemplate::lineFields())
-            line.insert(f, dm.qdd->text(r, f));
-        sheets[*it].lines.append(line);
-    }
-    return sheets;
-}
-
 QList<PrintSheet> sampleSheets(int sheets, int linesPerSheet)
 {
     QList<PrintSheet> out;
@@ -84,8 +55,8 @@ QList<PrintSheet> sampleSheets(int sheets, int linesPerSheet)
             QStringLiteral("杭州市西湖区文三路100号"), QStringLiteral("常温"), QStringLiteral("李四"),
             QStringLiteral("壹仟贰佰叁拾肆元伍角整"), QStringLiteral("请当面点清"), QStringLiteral("20261213000001_%1").arg(s),
             QStringLiteral("1234.50"), QStringLiteral("60"), QStringLiteral("SG-0001") };
-        for (int i = 0; i < BillTemplate::sheetFields().size(); ++i)
-            sheet.header.insert(BillTemplate::sheetFields().at(i), header.value(i));
+        for (int i = 0; i < PrintData::sheetFields().size(); ++i)
+            sheet.header.insert(PrintData::sheetFields().at(i), header.value(i));
         for (int l = 0; l < linesPerSheet; ++l) {
             QHash<QString, QString> line;
             line.insert(QStringLiteral("ixh"), QString::number(++sequence));

@@ -1,6 +1,9 @@
 #include "correctiondialog.h"
 
+#include "entryfields.h"
+
 #include "errors.h"
+#include "guarded.h"
 #include "pickerqueries.h"
 #include "pickers.h"
 #include "prompter.h"
@@ -27,20 +30,20 @@ CorrectionDialog::CorrectionDialog(TDemoDM &dm, Prompter &prompter, QWidget *par
         e->setObjectName(QLatin1String(name));
         return e;
     };
-    m_spec = edit("Edit1");
-    m_name = edit("Edit2");
-    m_unit = edit("Edit3");
-    m_price = edit("Edit4");
-    m_quantity = edit("Edit5");
-    m_amount = edit("Edit6");
-    m_maker = edit("Edit7");
-    m_dosage = edit("Edit8");
+    m_spec = edit(CorrectionFields::spec);
+    m_name = edit(CorrectionFields::name);
+    m_unit = edit(CorrectionFields::unit);
+    m_price = edit(CorrectionFields::price);
+    m_quantity = edit(CorrectionFields::quantity);
+    m_amount = edit(CorrectionFields::amount);
+    m_maker = edit(CorrectionFields::maker);
+    m_dosage = edit(CorrectionFields::dosageForm);
     m_dosage->setVisible(false);
-    m_batch = edit("Edit9");
-    m_expiry = edit("Edit10");
-    m_production = edit("Edit11");
+    m_batch = edit(CorrectionFields::batch);
+    m_expiry = edit(CorrectionFields::expiryDate);
+    m_production = edit(CorrectionFields::productionDate);
     m_approval = new QComboBox(this);
-    m_approval->setObjectName(QStringLiteral("ComboBox6"));
+    m_approval->setObjectName(QLatin1String(CorrectionFields::approval));
     m_approval->setEditable(true);
 
     auto *grid = new QGridLayout;
@@ -50,7 +53,9 @@ CorrectionDialog::CorrectionDialog(TDemoDM &dm, Prompter &prompter, QWidget *par
         { "金额", m_amount } };
     int i = 0;
     for (const auto &[label, widget] : rows) {
-        grid->addWidget(new QLabel(QString::fromUtf8(label), this), i / 2, (i % 2) * 2);
+        auto *caption = new QLabel(QString::fromUtf8(label), this);
+        caption->setBuddy(widget);
+        grid->addWidget(caption, i / 2, (i % 2) * 2);
         grid->addWidget(widget, i / 2, (i % 2) * 2 + 1);
         ++i;
     }
@@ -141,7 +146,7 @@ void CorrectionDialog::updateAmount()
 
 void CorrectionDialog::chooseProduct()
 {
-    try {
+    runGuarded(m_prompter, [this] {
         if (PickerQueries::findProductsForCorrection(m_dm, m_spec->text()) == 0) {
             m_dm.qdcsp->close();
             return;
@@ -157,7 +162,5 @@ void CorrectionDialog::chooseProduct()
             setFields(chosen);
         }
         m_dm.qdcsp->close();
-    } catch (const QuvoError &e) {
-        m_prompter.warn(e.message());
-    }
+    });
 }

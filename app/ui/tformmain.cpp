@@ -90,12 +90,13 @@ void TFormmain::pageChanged(int index)
 
 void TFormmain::closeEvent(QCloseEvent *event)
 {
-    // Nothing that fails here may keep the window open.
+    // Nothing that fails here may keep the window open; a failure is logged.
     try {
         m_dm.closeConnection();
         if (m_autoBackup && m_help)
             m_autoBackup(m_help->backupDir());
-    } catch (...) {
+    } catch (const std::exception &e) {
+        qWarning("Closing: %s", e.what());
     }
     event->accept();
 }

@@ -6,16 +6,11 @@
 #include <QDialog>
 
 class BandGraphicsItem;
+class ItemPanel;
+class LayoutPanel;
 class Prompter;
-class QCheckBox;
-class QComboBox;
-class QDoubleSpinBox;
-class QFontComboBox;
 class QGraphicsView;
 class QLabel;
-class QLineEdit;
-class QSpinBox;
-class QTableWidget;
 class QTimer;
 class QUndoStack;
 class TDemoDM;
@@ -62,23 +57,19 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QWidget *buildItemPanel();
-    QWidget *buildLayoutPanel();
     void wire(TemplateGraphicsItem *item);
     void applyLayout(const BillTemplate &layout);
     void showSelection();
-    void itemPanelEdited();
-    void layoutPanelEdited();
-    void bandTableEdited();
     void refreshPreview();
     void zoom(double factor);
+    // Arrow-key nudges: one command over the selection, merged with the nudge before.
+    void nudgeSelected(double dx, double dy, bool resize);
 
     QString m_file;
     Prompter &m_prompter;
     QList<PrintSheet> m_previewSheets;
     BillTemplate m_layout; // paper, sheet and band; the items live in the scene
     QList<TemplateItem> m_clipboard;
-    bool m_filling = false;
 
     TemplateScene *m_scene;
     QGraphicsView *m_view;
@@ -86,30 +77,6 @@ private:
     QUndoStack *m_undo;
     QTimer *m_previewTimer;
     QLabel *m_preview;
-
-    // Item properties.
-    QLineEdit *m_text;
-    QComboBox *m_field;
-    QFontComboBox *m_font;
-    QDoubleSpinBox *m_size;
-    QCheckBox *m_bold;
-    QCheckBox *m_italic;
-    QComboBox *m_align;
-    QCheckBox *m_frame;
-    QDoubleSpinBox *m_x;
-    QDoubleSpinBox *m_y;
-    QDoubleSpinBox *m_w;
-    QDoubleSpinBox *m_h;
-    QDoubleSpinBox *m_lineWidth;
-    // Paper, sheet and band.
-    QDoubleSpinBox *m_paperW;
-    QDoubleSpinBox *m_paperH;
-    QDoubleSpinBox *m_sheetH;
-    QSpinBox *m_perPage;
-    QSpinBox *m_rows;
-    QDoubleSpinBox *m_rowH;
-    QDoubleSpinBox *m_bandTop;
-    QDoubleSpinBox *m_bandFontSize;
-    QTableWidget *m_columns;
-    QComboBox *m_newColumn;
+    ItemPanel *m_itemPanel;
+    LayoutPanel *m_layoutPanel;
 };

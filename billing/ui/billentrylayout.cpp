@@ -1,6 +1,7 @@
 // The bill entry page's groups of fields and its buttons.
 #include "billentrypage.h"
 
+#include "entryfields.h"
 #include "lookupfield.h"
 
 #include <QComboBox>
@@ -36,36 +37,41 @@ QComboBox *makeCombo(QWidget *parent, const char *name)
 QWidget *BillEntryPage::buildHeader()
 {
     auto *group = new QGroupBox(this);
-    m_date = new LookupField(QStringLiteral("Edit1"), group);
-    m_billNumber = makeEdit(group, "Edit2");
+    m_date = new LookupField(QLatin1String(EntryFields::billDate), group);
+    m_billNumber = makeEdit(group, EntryFields::billNumber);
     m_billNumber->setReadOnly(true);
-    m_party = new LookupField(QStringLiteral("Edit3"), group);
+    m_party = new LookupField(QLatin1String(EntryFields::party), group);
     m_partyLabel = new QLabel(QStringLiteral("购货单位"), group);
     m_partyLabel->setObjectName(QStringLiteral("lblParty"));
-    m_phone = makeEdit(group, "Edit4");
-    m_address = makeEdit(group, "Edit5");
+    m_partyLabel->setBuddy(m_party);
+    m_phone = makeEdit(group, EntryFields::phone);
+    m_address = makeEdit(group, EntryFields::address);
     m_address->setMaxLength(254);
-    m_handler = makeCombo(group, "ComboBox2");
-    m_salesman = makeCombo(group, "ComboBox4");
-    m_storage = makeCombo(group, "ComboBox5");
+    m_handler = makeCombo(group, EntryFields::handler);
+    m_salesman = makeCombo(group, EntryFields::salesman);
+    m_storage = makeCombo(group, EntryFields::storage);
     m_storage->addItems({ QStringLiteral("阴凉"), QStringLiteral("常温"), QStringLiteral("冷冻") });
     m_storage->setEditText(QString());
-    m_note = makeEdit(group, "Edit51");
-    m_paid = makeEdit(group, "Edit57");
-    m_manual = makeEdit(group, "Edit74");
+    m_note = makeEdit(group, EntryFields::note);
+    m_paid = makeEdit(group, EntryFields::paid);
+    m_manual = makeEdit(group, EntryFields::manualNumber);
     m_outbound = new QRadioButton(QStringLiteral("出库单(销售单)"), group);
-    m_outbound->setObjectName(QStringLiteral("rrb7"));
+    m_outbound->setObjectName(QLatin1String(EntryFields::outbound));
     m_outbound->setChecked(true);
     m_inbound = new QRadioButton(QStringLiteral("入库单"), group);
-    m_inbound->setObjectName(QStringLiteral("rrb8"));
+    m_inbound->setObjectName(QLatin1String(EntryFields::inbound));
 
     auto *g = new QGridLayout(group);
-    auto label = [group](const char *text) { return new QLabel(QString::fromUtf8(text), group); };
-    g->addWidget(label("填单日期"), 0, 0);
+    auto label = [group](const char *text, QWidget *field) {
+        auto *caption = new QLabel(QString::fromUtf8(text), group);
+        caption->setBuddy(field);
+        return caption;
+    };
+    g->addWidget(label("填单日期", m_date), 0, 0);
     g->addWidget(m_date, 0, 1);
-    g->addWidget(label("单据号"), 0, 2);
+    g->addWidget(label("单据号", m_billNumber), 0, 2);
     g->addWidget(m_billNumber, 0, 3);
-    g->addWidget(label("手工单号"), 0, 4);
+    g->addWidget(label("手工单号", m_manual), 0, 4);
     g->addWidget(m_manual, 0, 5);
     auto *types = new QHBoxLayout;
     types->addWidget(m_outbound);
@@ -73,19 +79,19 @@ QWidget *BillEntryPage::buildHeader()
     g->addLayout(types, 0, 6, 1, 2);
     g->addWidget(m_partyLabel, 1, 0);
     g->addWidget(m_party, 1, 1, 1, 3);
-    g->addWidget(label("电话"), 1, 4);
+    g->addWidget(label("电话", m_phone), 1, 4);
     g->addWidget(m_phone, 1, 5);
-    g->addWidget(label("存储方式"), 1, 6);
+    g->addWidget(label("存储方式", m_storage), 1, 6);
     g->addWidget(m_storage, 1, 7);
-    g->addWidget(label("地址"), 2, 0);
+    g->addWidget(label("地址", m_address), 2, 0);
     g->addWidget(m_address, 2, 1, 1, 3);
-    g->addWidget(label("备注"), 2, 4);
+    g->addWidget(label("备注", m_note), 2, 4);
     g->addWidget(m_note, 2, 5, 1, 3);
-    g->addWidget(label("经手人"), 3, 0);
+    g->addWidget(label("经手人", m_handler), 3, 0);
     g->addWidget(m_handler, 3, 1);
-    g->addWidget(label("业务员"), 3, 2);
+    g->addWidget(label("业务员", m_salesman), 3, 2);
     g->addWidget(m_salesman, 3, 3);
-    g->addWidget(label("已付款金额"), 3, 4);
+    g->addWidget(label("已付款金额", m_paid), 3, 4);
     g->addWidget(m_paid, 3, 5);
     for (int c : { 1, 3, 5, 7 })
         g->setColumnStretch(c, 1);
@@ -95,18 +101,18 @@ QWidget *BillEntryPage::buildHeader()
 QWidget *BillEntryPage::buildLineGroup()
 {
     auto *group = new QGroupBox(QStringLiteral("输入一行商品记录(可输商品名称拼音助记符)"), this);
-    m_spec = new LookupField(QStringLiteral("Edit6"), group);
-    m_name = makeEdit(group, "Edit7");
-    m_unit = makeCombo(group, "ComboBox1");
-    m_price = makeEdit(group, "Edit8");
-    m_quantity = makeEdit(group, "Edit9");
-    m_amount = makeEdit(group, "Edit10");
-    m_maker = new LookupField(QStringLiteral("Edit32"), group);
-    m_batch = makeEdit(group, "Edit36");
-    m_production = new LookupField(QStringLiteral("Edit73"), group);
-    m_expiry = new LookupField(QStringLiteral("Edit37"), group);
-    m_approval = makeCombo(group, "ComboBox6");
-    m_dosage = makeEdit(group, "Edit33");
+    m_spec = new LookupField(QLatin1String(EntryFields::spec), group);
+    m_name = makeEdit(group, EntryFields::name);
+    m_unit = makeCombo(group, EntryFields::unit);
+    m_price = makeEdit(group, EntryFields::price);
+    m_quantity = makeEdit(group, EntryFields::quantity);
+    m_amount = makeEdit(group, EntryFields::amount);
+    m_maker = new LookupField(QLatin1String(EntryFields::maker), group);
+    m_batch = makeEdit(group, EntryFields::batch);
+    m_production = new LookupField(QLatin1String(EntryFields::productionDate), group);
+    m_expiry = new LookupField(QLatin1String(EntryFields::expiryDate), group);
+    m_approval = makeCombo(group, EntryFields::approval);
+    m_dosage = makeEdit(group, EntryFields::dosageForm);
     m_dosage->setVisible(false);
     m_confirm = new QPushButton(QStringLiteral("输入完一行确定"), group);
     m_confirm->setObjectName(QStringLiteral("btnConfirmLine"));
@@ -116,28 +122,32 @@ QWidget *BillEntryPage::buildLineGroup()
     remove->setObjectName(QStringLiteral("btnDeleteLine"));
 
     auto *g = new QGridLayout(group);
-    auto label = [group](const char *text) { return new QLabel(QString::fromUtf8(text), group); };
-    g->addWidget(label("商品规格"), 0, 0);
+    auto label = [group](const char *text, QWidget *field) {
+        auto *caption = new QLabel(QString::fromUtf8(text), group);
+        caption->setBuddy(field);
+        return caption;
+    };
+    g->addWidget(label("商品规格", m_spec), 0, 0);
     g->addWidget(m_spec, 0, 1);
-    g->addWidget(label("商品名称"), 0, 2);
+    g->addWidget(label("商品名称", m_name), 0, 2);
     g->addWidget(m_name, 0, 3);
-    g->addWidget(label("单位"), 0, 4);
+    g->addWidget(label("单位", m_unit), 0, 4);
     g->addWidget(m_unit, 0, 5);
-    g->addWidget(label("单价"), 1, 0);
+    g->addWidget(label("单价", m_price), 1, 0);
     g->addWidget(m_price, 1, 1);
-    g->addWidget(label("数量"), 1, 2);
+    g->addWidget(label("数量", m_quantity), 1, 2);
     g->addWidget(m_quantity, 1, 3);
-    g->addWidget(label("金额"), 1, 4);
+    g->addWidget(label("金额", m_amount), 1, 4);
     g->addWidget(m_amount, 1, 5);
-    g->addWidget(label("生产厂家"), 2, 0);
+    g->addWidget(label("生产厂家", m_maker), 2, 0);
     g->addWidget(m_maker, 2, 1);
-    g->addWidget(label("批号"), 2, 2);
+    g->addWidget(label("批号", m_batch), 2, 2);
     g->addWidget(m_batch, 2, 3);
-    g->addWidget(label("生产日期"), 2, 4);
+    g->addWidget(label("生产日期", m_production), 2, 4);
     g->addWidget(m_production, 2, 5);
-    g->addWidget(label("有效日期"), 3, 0);
+    g->addWidget(label("有效日期", m_expiry), 3, 0);
     g->addWidget(m_expiry, 3, 1);
-    g->addWidget(label("批准文号"), 3, 2);
+    g->addWidget(label("批准文号", m_approval), 3, 2);
     g->addWidget(m_approval, 3, 3);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_confirm);
@@ -170,8 +180,8 @@ QWidget *BillEntryPage::buildButtons()
         connect(b, &QPushButton::clicked, this, [this, n] {
             if (n == QLatin1String("btnNewBill"))
                 newBill();
-            else if (n == QLatin1String("btnPreview") && m_preview)
-                m_preview();
+            else if (n == QLatin1String("btnPreview"))
+                preview();
             else if (n == QLatin1String("btnSaveBill"))
                 saveBill();
             else if (n == QLatin1String("btnDeleteBill"))

@@ -16,8 +16,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSqlRecord;
 class QTableView;
 class TDemoDM;
+class TotalsBar;
 class TGlobal;
 
 // "入库/销售出库单录入": the header, one line at a time into the draft, the
@@ -45,9 +47,7 @@ public:
     void setOutbound(bool outbound);
     void refreshTotals();
     // The totals as shown under the grid.
-    QString displayedTotalQuantity() const;
-    QString displayedTotalAmount() const;
-    void setDisplayedTotalAmount(const QString &text);
+    DraftBill::Totals displayedTotals() const;
 
     // Lookups behind Enter and ">>>".
     void lookupParty();
@@ -55,11 +55,22 @@ public:
     void lookupMaker();
     void pickDate(LookupField *field, QWidget *next);
 
-    // Jobs of other rooms: printing fills these in.
-    void setPreviewAction(std::function<void()> action) { m_preview = std::move(action); }
+    // Jobs of other rooms: printing fills these in. The page hands them the
+    // header and the totals it shows; they print the draft's lines.
+    // The preview asks, fills the print tables and shows them; false when it stopped before.
+    using DraftPrint = std::function<bool(const BillHeader &, const DraftBill::Totals &)>;
+    void setPreviewAction(DraftPrint action) { m_preview = std::move(action); }
     void setDesignAction(std::function<void()> action) { m_design = std::move(action); }
     // The direct print after saving; false when it failed (the page then keeps the bill).
-    void setPrintAfterSaveAction(std::function<bool()> action) { m_printAfterSave = std::move(action); }
+    void setPrintAfterSaveAction(DraftPrint action) { m_printAfterSave = std::move(action); }
+
+    // "打印预览"
+    void preview();
+
+    // Shows a saved bill for correction ("修改" of the detail query): a new bill
+    // whose draft is the saved bill's lines, the header from `line` (one line of
+    // that bill) and from the saved header, the first receipt as paid amount.
+    void showSavedBill(const QSqlRecord &line);
 
     // "保存整张单据"
     void saveBill();
@@ -95,10 +106,17 @@ private:
     void updateAmount();
     // Everything of a line but its price, quantity and amount.
     void setProductFields(const LineFields &line);
+    // The batch of a line without its product: maker, form, batch, dates, approval.
+    void setBatchFields(const LineFields &line);
+    // What a bill line tells of its bill: date, party, phone, address, handler,
+    // salesman, storage, and the bill type when the line has one.
+    void showLineHeader(const QSqlRecord &line);
+    // The saved header's note, storage, salesman and manual number, and the
+    // first receipt as paid amount, each only where the bill has it.
+    void showSavedExtras(const DraftBill::SavedBillExtras &extras);
+    void clearZeroNumbers();
     void refillUnits();
     void refillStaff();
-    void showError(const QString &message);
-    void runSafely(const std::function<void()> &step);
 
     TDemoDM &m_dm;
     TGlobal &m_global;
@@ -106,42 +124,42 @@ private:
     DraftBill m_draft;
     SavedBills m_saved;
 
-    LookupField *m_date;     // Edit1
-    QLineEdit *m_billNumber; // Edit2
+    // The fields; their object names are in entryfields.h.
+    LookupField *m_date;
+    QLineEdit *m_billNumber;
     QLabel *m_partyLabel;
-    LookupField *m_party;    // Edit3
-    QLineEdit *m_phone;      // Edit4
-    QLineEdit *m_address;    // Edit5
-    QComboBox *m_handler;    // ComboBox2
-    QComboBox *m_salesman;   // ComboBox4
-    QComboBox *m_storage;    // ComboBox5
-    QLineEdit *m_note;       // Edit51
-    QLineEdit *m_paid;       // Edit57
-    QLineEdit *m_manual;     // Edit74
-    QRadioButton *m_outbound; // rrb7
-    QRadioButton *m_inbound;  // rrb8
+    LookupField *m_party;
+    QLineEdit *m_phone;
+    QLineEdit *m_address;
+    QComboBox *m_handler;
+    QComboBox *m_salesman;
+    QComboBox *m_storage;
+    QLineEdit *m_note;
+    QLineEdit *m_paid;
+    QLineEdit *m_manual;
+    QRadioButton *m_outbound;
+    QRadioButton *m_inbound;
 
-    LookupField *m_spec;     // Edit6
-    QLineEdit *m_name;       // Edit7
-    QComboBox *m_unit;       // ComboBox1
-    QLineEdit *m_price;      // Edit8
-    QLineEdit *m_quantity;   // Edit9
-    QLineEdit *m_amount;     // Edit10
-    LookupField *m_maker;    // Edit32
-    QLineEdit *m_batch;      // Edit36
-    LookupField *m_production; // Edit73
-    LookupField *m_expiry;   // Edit37
-    QComboBox *m_approval;   // ComboBox6
-    QLineEdit *m_dosage;     // Edit33, hidden
+    LookupField *m_spec;
+    QLineEdit *m_name;
+    QComboBox *m_unit;
+    QLineEdit *m_price;
+    QLineEdit *m_quantity;
+    QLineEdit *m_amount;
+    LookupField *m_maker;
+    QLineEdit *m_batch;
+    LookupField *m_production;
+    LookupField *m_expiry;
+    QComboBox *m_approval;
+    QLineEdit *m_dosage; // hidden
     QPushButton *m_confirm;
 
     QTableView *m_grid;
-    QLabel *m_totalQuantity;
-    QLabel *m_totalAmount;
+    TotalsBar *m_totals;
     qint64 m_rememberedIid = 0;
 
     QHash<QObject *, std::function<void()>> m_enter;
-    std::function<void()> m_preview;
+    DraftPrint m_preview;
     std::function<void()> m_design;
-    std::function<bool()> m_printAfterSave;
+    DraftPrint m_printAfterSave;
 };

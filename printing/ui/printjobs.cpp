@@ -1,8 +1,8 @@
 #include "printjobs.h"
 
-#include "billentrypage.h"
 #include "billrenderer.h"
 #include "errors.h"
+#include "guarded.h"
 #include "printdata.h"
 #include "programpaths.h"
 #include "prompter.h"
@@ -80,16 +80,16 @@ bool PrintJobs::show(bool outbound, Output output, QWidget *parent)
         m_prompter.warn(kNotFound);
         return false;
     }
-    try {
-        BillRenderer renderer(BillTemplate::load(file), readPrintSheets(m_dm));
+    bool shown = false;
+    runGuarded(m_prompter, [&] {
+        BillRenderer renderer(BillTemplate::load(file), PrintData::readSheets(m_dm));
         QPrinter printer(QPrinter::HighResolution);
         renderer.setupPrinter(printer);
         if (output == Output::Print) {
             QPrintDialog dialog(&printer, parent);
             dialog.setObjectName(QStringLiteral("PrintDialog"));
-            if (ModalRunner::instance().run(dialog) != QDialog::Accepted)
-                return true;
-            return renderer.print(printer);
+            shown = ModalRunner::instance().run(dialog) != QDialog::Accepted || renderer.print(printer);
+            return;
         }
         QPrintPreviewDialog dialog(&printer, parent);
         dialog.setObjectName(QStringLiteral("PrintPreview"));
@@ -99,78 +99,46 @@ bool PrintJobs::show(bool outbound, Output output, QWidget *parent)
             [&renderer](QPrinter *p) { renderer.print(*p); });
         addExports(dialog, renderer, m_prompter);
         ModalRunner::instance().run(dialog);
-        return true;
-    } catch (const QuvoError &e) {
-        m_prompter.warn(e.message());
-    }
-    return false;
+        shown = true;
+    });
+    return shown;
 }
 
-void PrintJobs::prepareDraft(BillEntryPage &page, const BillHeader &h)
+void PrintJobs::prepareDraft(const BillHeader &h, const DraftBill::Totals &shown)
 {
     PrintData::numberDraft(m_dm, m_global);
-    if (page.displayedTotalAmount().isEmpty())
-        page.setDisplayedTotalAmount(QStringLiteral("0"));
     PrintData::fillFromDraft(m_dm, m_global,
-        { h.outbound, page.displayedTotalAmount(), page.displayedTotalQuantity(), h.storage, h.salesman, h.note,
-            h.manualNumber });
+        { h.outbound, shown.amount, shown.quantity, h.storage, h.salesman, h.note, h.manualNumber });
 }
 
-void PrintJobs::preview(BillEntryPage &page)
+bool PrintJobs::previewDraft(const BillHeader &h, const DraftBill::Totals &shown, QWidget *parent)
 {
-    const NamedQuery &draft = *m_dm.qsplsb;
-    if (!draft.isOpen() || draft.rowCount() == 0)
-        return;
-    const BillHeader h = page.header();
-    if (reportMissing(m_prompter,
-            { { h.date, "日期不能为空！" }, { h.billNumber, "单据号不能为空！" }, { h.party, "客户名称不能为空！" } }))
-        return;
-    LineFields line = page.line();
-    for (QString *number : { &line.price, &line.quantity, &line.amount }) {
-        if (number->isEmpty())
-            *number = QStringLiteral("0");
-    }
-    page.setLine(line);
     if (!m_prompter.ask(h.outbound ? QStringLiteral("您选择的是出库单，确认要打印吗？")
                                    : QStringLiteral("您选择的是入库单，确认要打印吗？")))
-        return;
-    try {
-        page.draft().stampHeader(h);
-        prepareDraft(page, h);
-        page.reopenDraft();
-    } catch (const QuvoError &e) {
-        m_prompter.warn(e.message());
-        return;
-    }
-    show(h.outbound, Output::Preview, &page);
+        return false;
+    const bool filled = runGuarded(m_prompter, [&] {
+        DraftBill(m_dm, m_global, m_prompter).stampHeader(h);
+        prepareDraft(h, shown);
+    });
+    if (filled)
+        show(h.outbound, Output::Preview, parent);
+    return filled;
 }
 
-bool PrintJobs::directPrint(BillEntryPage &page)
+bool PrintJobs::printDraft(const BillHeader &h, const DraftBill::Totals &shown, QWidget *parent)
 {
-    const NamedQuery &draft = *m_dm.qsplsb;
-    if (!draft.isOpen() || draft.rowCount() == 0)
-        return true;
-    const BillHeader h = page.header();
-    try {
-        prepareDraft(page, h);
-    } catch (const QuvoError &e) {
-        m_prompter.warn(e.message());
-        return false;
-    }
-    return show(h.outbound, Output::Print, &page);
+    return runGuarded(m_prompter, [&] { prepareDraft(h, shown); }) && show(h.outbound, Output::Print, parent);
 }
 
 void PrintJobs::reprint(const QString &billNumber, const QString &billType, QWidget *parent)
 {
     const bool outbound = billType == QStringLiteral("出库单");
-    try {
+    const bool filled = runGuarded(m_prompter, [&] {
         PrintData::numberSaved(m_dm, m_global, billNumber);
         PrintData::fillFromSaved(m_dm, m_global, billNumber, outbound);
-    } catch (const QuvoError &e) {
-        m_prompter.warn(e.message());
-        return;
-    }
-    show(outbound, Output::Preview, parent);
+    });
+    if (filled)
+        show(outbound, Output::Preview, parent);
 }
 
 void PrintJobs::design(bool outbound, QWidget *parent)

@@ -5,6 +5,9 @@
 class QDialog;
 class QWidget;
 
+// Each seam has a standard implementation; tests put theirs in place with
+// SeamScope (seamscope.h) for one scope.
+
 // Modal dialogs (pickers, correction, receipts …) are run through this, so a
 // test can fill and accept a dialog instead of blocking on it.
 class ModalRunner {
@@ -14,6 +17,8 @@ public:
     virtual int run(QDialog &dialog);
 
     static ModalRunner &instance();
+    // The replacement a test put in place, or nullptr.
+    static ModalRunner *installed();
     static void setInstance(ModalRunner *runner);
 };
 
@@ -26,6 +31,8 @@ public:
     virtual QString directory(QWidget *parent, const QString &caption, const QString &dir);
 
     static FileDialogs &instance();
+    // The replacement a test put in place, or nullptr.
+    static FileDialogs *installed();
     static void setInstance(FileDialogs *dialogs);
 };
 
@@ -37,5 +44,7 @@ public:
     virtual bool open(const QString &path);
 
     static DesktopLauncher &instance();
+    // The replacement a test put in place, or nullptr.
+    static DesktopLauncher *installed();
     static void setInstance(DesktopLauncher *launcher);
 };

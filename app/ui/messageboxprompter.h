@@ -1,0 +1,11 @@
+#pragma once
+
+#include "prompter.h"
+
+// The program's own prompter: Qt message boxes over the active window.
+class MessageBoxPrompter : public Prompter {
+public:
+    void info(const QString &text) override;
+    void warn(const QString &text) override;
+    bool ask(const QString &text) override;
+};

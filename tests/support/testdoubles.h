@@ -1,0 +1,62 @@
+#pragma once
+
+#include "seams.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QStringList>
+#include <functional>
+
+// Test doubles of the program's seams. Put them in place with SeamScope.
+
+// Runs modal dialogs without blocking: the handler registered for the dialog's
+// object name (else `onAny`) fills it and may accept it; the dialog's result
+// is returned (Rejected unless a handler accepted it).
+class DialogScript : public ModalRunner {
+public:
+    QHash<QString, std::function<void(QDialog &)>> handlers;
+    std::function<void(QDialog &)> onAny;
+    QStringList seen; // object names, in the order shown
+
+    int run(QDialog &dialog) override
+    {
+        seen << dialog.objectName();
+        if (auto h = handlers.value(dialog.objectName()))
+            h(dialog);
+        else if (onAny)
+            onAny(dialog);
+        return dialog.result();
+    }
+    int runs() const { return static_cast<int>(seen.size()); }
+};
+
+// Answers every file dialog with a fixed path.
+class FixedFileDialogs : public FileDialogs {
+public:
+    QString name;
+    int asked = 0;
+
+    QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return answer(); }
+    QString saveFile(QWidget *, const QString &, const QString &, const QString &) override { return answer(); }
+    QString directory(QWidget *, const QString &, const QString &) override { return answer(); }
+
+private:
+    QString answer()
+    {
+        ++asked;
+        return name;
+    }
+};
+
+// Remembers what would have been opened on the desktop.
+class RecordingLauncher : public DesktopLauncher {
+public:
+    QStringList opened;
+    bool answer = true;
+
+    bool open(const QString &path) override
+    {
+        opened << path;
+        return answer;
+    }
+};
