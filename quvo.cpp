@@ -2,6 +2,7 @@
 
 #include "backup.h"
 #include "billentrypage.h"
+#include "detailquerypage.h"
 #include "guarded.h"
 #include "framepage.h"
 #include "helppage.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QLocale>
 #include <QStyleFactory>
+#include <QTabWidget>
 
 namespace {
 
@@ -40,7 +42,10 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
         [entry, &jobs](const BillHeader &h, const DraftBill::Totals &shown) { return jobs.printDraft(h, shown, entry); });
     entry->setDesignAction([entry, &jobs] { jobs.design(entry->header().outbound, entry); });
     frame.addPage(entry);
-    const char *captions[] = { "单据明细查询", "单据汇总(付款和收款管理)", "库存报表", "销售分析",
+    auto *detail = new DetailQueryPage(dm, prompter, *entry, jobs, [&frame, entry] { frame.pages()->setCurrentWidget(entry); });
+    QObject::connect(entry, &BillEntryPage::staffNamesChanged, detail, &DetailQueryPage::setSalesmen);
+    frame.addPage(detail);
+    const char *captions[] = { "单据汇总(付款和收款管理)", "库存报表", "销售分析",
         "利润查询", "应收款查询", "应付款查询", "基础数据管理" };
     for (const char *caption : captions)
         frame.addPage(new PlaceholderPage(QString::fromUtf8(caption)));

@@ -55,6 +55,24 @@ void TDemoDM::closeAllQueries()
         q->close();
 }
 
+void TDemoDM::ensureSearchIndexes(const QSqlDatabase &db)
+{
+    // The start-of-text searches of the list pages ("like :x" with text + "%") are
+    // served by NOCASE indexes. A file made before they existed gets them here; a
+    // file that cannot be written is worked with as it is.
+    static const char *const indexes[] = {
+        "CREATE INDEX IF NOT EXISTS x_djmxb_khmc_nocase ON x_djmxb (khmc COLLATE NOCASE)",
+        "CREATE INDEX IF NOT EXISTS x_djmxb_khzjh_nocase ON x_djmxb (khzjh COLLATE NOCASE)",
+        "CREATE INDEX IF NOT EXISTS x_djmxb_spmc_nocase ON x_djmxb (spmc COLLATE NOCASE)",
+        "CREATE INDEX IF NOT EXISTS x_djmxb_spzjh_nocase ON x_djmxb (spzjh COLLATE NOCASE)",
+    };
+    QSqlQuery q(db);
+    for (const char *sql : indexes) {
+        if (!q.exec(QLatin1String(sql)))
+            qWarning("Search index not made: %s", qPrintable(q.lastError().text()));
+    }
+}
+
 bool TDemoDM::reopen()
 {
     closeConnection();
@@ -75,6 +93,7 @@ bool TDemoDM::reopen()
     probe = QSqlQuery();
     QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout = 3000"));
     registerGbkCollation(db);
+    ensureSearchIndexes(db);
     return true;
 }
 

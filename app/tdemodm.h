@@ -56,6 +56,7 @@ public:
 
 private:
     NamedQuery *makeQuery(const char *name);
+    static void ensureSearchIndexes(const QSqlDatabase &db);
     void closeAllQueries();
 
     QString m_file;

@@ -271,3 +271,9 @@ CREATE INDEX x_khmcb_name ON x_khmcb (khmc, bz);
 CREATE INDEX x_ckpdb_drq ON x_ckpdb (drq);
 CREATE UNIQUE INDEX zgxxb_py ON zgxxb (py);
 CREATE INDEX tb_mxb_zdjh ON tb_mxb (zdjh);
+-- Start-of-text searches ("like 'x%'") on the party and product of saved lines.
+-- The data module creates these on older files when it opens them.
+CREATE INDEX IF NOT EXISTS x_djmxb_khmc_nocase ON x_djmxb (khmc COLLATE NOCASE);
+CREATE INDEX IF NOT EXISTS x_djmxb_khzjh_nocase ON x_djmxb (khzjh COLLATE NOCASE);
+CREATE INDEX IF NOT EXISTS x_djmxb_spmc_nocase ON x_djmxb (spmc COLLATE NOCASE);
+CREATE INDEX IF NOT EXISTS x_djmxb_spzjh_nocase ON x_djmxb (spzjh COLLATE NOCASE);

@@ -1,6 +1,7 @@
 // The bill entry page's groups of fields and its buttons.
 #include "billentrypage.h"
 
+#include "datefield.h"
 #include "entryfields.h"
 #include "lookupfield.h"
 
@@ -37,7 +38,7 @@ QComboBox *makeCombo(QWidget *parent, const char *name)
 QWidget *BillEntryPage::buildHeader()
 {
     auto *group = new QGroupBox(this);
-    m_date = new LookupField(QLatin1String(EntryFields::billDate), group);
+    m_date = new DateField(QLatin1String(EntryFields::billDate), group);
     m_billNumber = makeEdit(group, EntryFields::billNumber);
     m_billNumber->setReadOnly(true);
     m_party = new LookupField(QLatin1String(EntryFields::party), group);
@@ -109,8 +110,8 @@ QWidget *BillEntryPage::buildLineGroup()
     m_amount = makeEdit(group, EntryFields::amount);
     m_maker = new LookupField(QLatin1String(EntryFields::maker), group);
     m_batch = makeEdit(group, EntryFields::batch);
-    m_production = new LookupField(QLatin1String(EntryFields::productionDate), group);
-    m_expiry = new LookupField(QLatin1String(EntryFields::expiryDate), group);
+    m_production = new DateField(QLatin1String(EntryFields::productionDate), group);
+    m_expiry = new DateField(QLatin1String(EntryFields::expiryDate), group);
     m_approval = makeCombo(group, EntryFields::approval);
     m_dosage = makeEdit(group, EntryFields::dosageForm);
     m_dosage->setVisible(false);

@@ -1,7 +1,7 @@
 #include "billentrypage.h"
 
 #include "correctiondialog.h"
-#include "datepicker.h"
+#include "datefield.h"
 #include "entryfields.h"
 #include "errors.h"
 #include "guarded.h"
@@ -125,9 +125,9 @@ BillEntryPage::BillEntryPage(TDemoDM &dm, TGlobal &global, Prompter &prompter, Q
         lookupMaker();
         m_maker->hideButton();
     });
-    connect(m_date, &LookupField::buttonClicked, this, [this] { pickDate(m_date, m_party->edit()); });
-    connect(m_expiry, &LookupField::buttonClicked, this, [this] { pickDate(m_expiry, m_approval); });
-    connect(m_production, &LookupField::buttonClicked, this, [this] { pickDate(m_production, m_approval); });
+    m_date->setNext(m_party->edit());
+    m_expiry->setNext(m_approval);
+    m_production->setNext(m_approval);
 }
 
 void BillEntryPage::wireKeyboard()
@@ -462,15 +462,6 @@ void BillEntryPage::lookupMaker()
             m_maker->setText(m_dm.qdccj->text(row, QStringLiteral("sccj")));
         m_batch->setFocus();
     });
-}
-
-void BillEntryPage::pickDate(LookupField *field, QWidget *next)
-{
-    if (const auto date = DatePicker::pick(this)) {
-        field->setText(TextConv::dateText(*date));
-        next->setFocus();
-    }
-    field->hideButton();
 }
 
 void BillEntryPage::loadAndCorrect()

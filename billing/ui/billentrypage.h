@@ -8,6 +8,7 @@
 #include <QHash>
 #include <functional>
 
+class DateField;
 class LookupField;
 class Prompter;
 class QComboBox;
@@ -53,7 +54,6 @@ public:
     void lookupParty();
     void lookupProduct();
     void lookupMaker();
-    void pickDate(LookupField *field, QWidget *next);
 
     // Jobs of other rooms: printing fills these in. The page hands them the
     // header and the totals it shows; they print the draft's lines.
@@ -125,7 +125,7 @@ private:
     SavedBills m_saved;
 
     // The fields; their object names are in entryfields.h.
-    LookupField *m_date;
+    DateField *m_date;
     QLineEdit *m_billNumber;
     QLabel *m_partyLabel;
     LookupField *m_party;
@@ -148,8 +148,8 @@ private:
     QLineEdit *m_amount;
     LookupField *m_maker;
     QLineEdit *m_batch;
-    LookupField *m_production;
-    LookupField *m_expiry;
+    DateField *m_production;
+    DateField *m_expiry;
     QComboBox *m_approval;
     QLineEdit *m_dosage; // hidden
     QPushButton *m_confirm;

@@ -1,5 +1,6 @@
 #include "gridexport.h"
 
+#include "busycursor.h"
 #include "prompter.h"
 #include "seams.h"
 #include "xlswriter.h"
@@ -38,19 +39,14 @@ QList<Column> visibleColumns(const QTableView *grid)
     return columns;
 }
 
-// All rows of a lazily fetching model.
-int fetchAll(QAbstractItemModel *model)
+// Rows of a lazily fetching model, fetched until there are more than `limit`:
+// a list of years is never read whole only to be refused.
+int fetchBeyond(QAbstractItemModel *model, int limit)
 {
-    while (model->canFetchMore(QModelIndex()))
+    while (model->rowCount() <= limit && model->canFetchMore(QModelIndex()))
         model->fetchMore(QModelIndex());
     return model->rowCount();
 }
-
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // Keeps the window answering during a long export without slowing it down.
 class Responsive {
@@ -107,12 +103,11 @@ bool toXls(QTableView *grid, Prompter &prompter)
     QAbstractItemModel *model = grid->model();
     if (!model)
         return false;
-    const int rows = fetchAll(model);
+    const int rows = fetchBeyond(model, kMaxDataRows);
     if (rows == 0)
         return false;
     if (rows > kMaxDataRows) {
-        prompter.warn(QStringLiteral("需要导出的数据有%1行，.xls文件最多只能容纳%2行数据，请缩小查询范围后再导出！")
-                          .arg(rows)
+        prompter.warn(QStringLiteral("需要导出的数据超过%1行，.xls文件最多只能容纳%1行数据，请缩小查询范围后再导出！")
                           .arg(kMaxDataRows));
         return false;
     }
@@ -163,7 +158,7 @@ bool toWorkbook(QTableView *grid, Prompter &prompter)
     QAbstractItemModel *model = grid->model();
     if (!model)
         return false;
-    const int rows = fetchAll(model);
+    const int rows = std::min(fetchBeyond(model, kMaxDataRows + 1), kMaxDataRows + 2);
     if (rows > kMaxDataRows + 1
         && !prompter.ask(QStringLiteral("需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？")))
         return false;

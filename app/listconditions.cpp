@@ -1,0 +1,53 @@
+#include "listconditions.h"
+
+#include "namedquery.h"
+#include "textconv.h"
+
+ListConditions::ListConditions(const QString &head)
+    : m_sql(head)
+{
+}
+
+void ListConditions::bindStart(std::initializer_list<const char *> params, const QString &text)
+{
+    for (const char *p : params)
+        m_params.push_back({ QLatin1String(p), SqlValue(text + QLatin1Char('%')) });
+}
+
+void ListConditions::addStart(const QString &fragment, std::initializer_list<const char *> params, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    m_sql += fragment;
+    bindStart(params, text);
+}
+
+void ListConditions::addEqual(const QString &fragment, const char *param, const QString &text)
+{
+    if (!text.isEmpty())
+        add(fragment, param, text);
+}
+
+void ListConditions::addDate(const QString &fragment, const char *param, const QString &text)
+{
+    if (!text.isEmpty())
+        add(fragment, param, TextConv::toDate(text));
+}
+
+void ListConditions::add(const QString &fragment, const char *param, const SqlValue &value)
+{
+    m_sql += fragment;
+    m_params.push_back({ QLatin1String(param), value });
+}
+
+void ListConditions::bindTo(NamedQuery &query) const
+{
+    for (const auto &[name, value] : m_params)
+        query.bind(name, value);
+}
+
+void ListConditions::bindTo(SqlStatement &statement) const
+{
+    for (const auto &[name, value] : m_params)
+        statement.bind(name, value);
+}

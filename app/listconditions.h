@@ -1,0 +1,46 @@
+#pragma once
+
+#include "sqlbind.h"
+
+
+#include <utility>
+#include <vector>
+#include <QString>
+
+class NamedQuery;
+class SqlStatement;
+
+// The conditions of a list page: a fixed head and one fragment per filled
+// filter field, each carrying only bound parameters. A list and its totals
+// are made from the same conditions, so the totals always describe the list:
+//
+//     ListConditions c(" where (khmc like :khmc or khzjh like :khzjh ) ");
+//     c.bindStart({ "khmc", "khzjh" }, party);
+//     c.addStart(" and djh like :djh ", { "djh" }, number);
+//     c.addDate(" and drq>= :rq0 ", "rq0", from);          // throws ConversionError
+//     list.setSql("select * from x_djmxb" + c.sql() + order);  c.bindTo(list);
+class ListConditions {
+public:
+    explicit ListConditions(const QString &head = QString());
+
+    // Binds parameters of the head to `text` + "%", whatever the text.
+    void bindStart(std::initializer_list<const char *> params, const QString &text);
+    // Appends `fragment` when `text` is not empty (taken as typed, not trimmed)
+    // and binds each of `params` to `text` + "%": a match at the start of the text.
+    void addStart(const QString &fragment, std::initializer_list<const char *> params, const QString &text);
+    // The same with the text as it stands: an exact match.
+    void addEqual(const QString &fragment, const char *param, const QString &text);
+    // The same with the text converted to a date. Throws ConversionError
+    // ("'TEXT' is not a valid date") before anything is appended.
+    void addDate(const QString &fragment, const char *param, const QString &text);
+    // Appends a fragment with a value chosen by the page (a radio, say).
+    void add(const QString &fragment, const char *param, const SqlValue &value);
+
+    const QString &sql() const { return m_sql; }
+    void bindTo(NamedQuery &query) const;
+    void bindTo(SqlStatement &statement) const;
+
+private:
+    QString m_sql;
+    std::vector<std::pair<QString, SqlValue>> m_params;
+};

@@ -1,0 +1,230 @@
+#include "listpage.h"
+
+#include "busycursor.h"
+#include "datefield.h"
+#include "guarded.h"
+#include "namedquery.h"
+#include "wheelrowfilter.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+// How far past the fetched rows the remembered line is looked for.
+constexpr int kRememberedSearchRows = 4096;
+
+} // namespace
+
+ListPage::ListPage(const QString &caption, NamedQuery &list, Prompter &prompter, QWidget *parent)
+    : FramePage(caption, parent)
+    , m_list(list)
+    , m_prompter(prompter)
+    , m_conditions(new QGroupBox(QStringLiteral("查询条件"), this))
+    , m_conditionsLayout(new QGridLayout(m_conditions))
+    , m_buttons(new QVBoxLayout)
+    , m_choices(new QWidget(this))
+    , m_grid(new QTableView(this))
+    , m_layout(new QVBoxLayout(this))
+{
+    auto *choices = new QVBoxLayout(m_choices);
+    choices->setContentsMargins(0, 0, 0, 0);
+    m_choices->setVisible(false);
+    m_buttons->setSpacing(4);
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_conditions, 1);
+    top->addWidget(m_choices);
+    top->addLayout(m_buttons);
+    m_layout->addLayout(top);
+
+    m_grid->setModel(&m_list);
+    prepareResultGrid(m_grid);
+    m_grid->verticalHeader()->setVisible(false);
+    WheelRowFilter::install(m_grid);
+    m_layout->addWidget(m_grid, 1);
+    connect(m_grid, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        if (hasRows() && index.isValid())
+            m_rememberedIid = m_list.value(index.row(), QStringLiteral("iid")).toLongLong();
+    });
+}
+
+bool ListPage::hasRows() const
+{
+    return m_list.isOpen() && m_list.rowCount() > 0;
+}
+
+QSqlRecord ListPage::currentRecord() const
+{
+    if (!hasRows())
+        return {};
+    const QModelIndex current = m_grid->currentIndex();
+    return m_list.record(current.isValid() ? current.row() : 0);
+}
+
+void ListPage::restoreRemembered()
+{
+    if (!hasRows())
+        return;
+    auto find = [this](int from) {
+        for (int r = from; r < m_list.rowCount(); ++r) {
+            if (m_list.value(r, QStringLiteral("iid")).toLongLong() == m_rememberedIid)
+                return r;
+        }
+        return -1;
+    };
+    int row = m_rememberedIid != 0 ? find(0) : -1;
+    const int limit = m_list.rowCount() + kRememberedSearchRows;
+    while (row < 0 && m_rememberedIid != 0 && m_list.canFetchMore() && m_list.rowCount() < limit) {
+        const int from = m_list.rowCount();
+        m_list.fetchMore();
+        row = find(from);
+    }
+    row = std::max(row, 0);
+    m_grid->setCurrentIndex(m_list.index(row, m_grid->horizontalHeader()->logicalIndex(0)));
+    m_grid->selectRow(row);
+    m_grid->scrollTo(m_list.index(row, 0));
+}
+
+void ListPage::closeList()
+{
+    m_list.close();
+    if (m_totals)
+        m_totals->clear();
+}
+
+QLabel *ListPage::addField(const QString &label, QWidget *field, int row, int column, const QString &hint)
+{
+    auto *caption = new QLabel(label, m_conditions);
+    caption->setBuddy(field);
+    m_conditionsLayout->addWidget(caption, row, column);
+    if (hint.isEmpty()) {
+        m_conditionsLayout->addWidget(field, row, column + 1);
+        return caption;
+    }
+    auto *box = new QWidget(m_conditions);
+    auto *line = new QHBoxLayout(box);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(field, 1);
+    auto *note = new QLabel(hint, box);
+    note->setStyleSheet(QStringLiteral("color: #0000c0;"));
+    line->addWidget(note);
+    m_conditionsLayout->addWidget(box, row, column + 1);
+    return caption;
+}
+
+QLabel *ListPage::labelOf(const QWidget *field) const
+{
+    for (QLabel *label : m_conditions->findChildren<QLabel *>()) {
+        if (label->buddy() == field)
+            return label;
+    }
+    return nullptr;
+}
+
+QLineEdit *ListPage::addTextField(const QString &label, const char *objectName, int row, int column, const QString &hint)
+{
+    auto *edit = new QLineEdit(m_conditions);
+    edit->setObjectName(QLatin1String(objectName));
+    addField(label, edit, row, column, hint);
+    return edit;
+}
+
+DateField *ListPage::addDateField(const QString &label, const char *objectName, int row, int column)
+{
+    auto *field = new DateField(QLatin1String(objectName), m_conditions);
+    field->setMaximumWidth(150);
+    addField(label, field, row, column);
+    return field;
+}
+
+QComboBox *ListPage::addComboField(const QString &label, const char *objectName, int row, int column)
+{
+    auto *combo = new QComboBox(m_conditions);
+    combo->setObjectName(QLatin1String(objectName));
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    addField(label, combo, row, column);
+    return combo;
+}
+
+namespace {
+
+QButtonGroup *radios(QWidget *parent, QBoxLayout *layout, const QList<QPair<QString, const char *>> &choices, int checked)
+{
+    auto *group = new QButtonGroup(parent);
+    for (qsizetype i = 0; i < choices.size(); ++i) {
+        auto *radio = new QRadioButton(choices[i].first, parent);
+        radio->setObjectName(QLatin1String(choices[i].second));
+        radio->setChecked(i == checked);
+        group->addButton(radio, static_cast<int>(i));
+        layout->addWidget(radio);
+    }
+    return group;
+}
+
+} // namespace
+
+QButtonGroup *ListPage::addChoices(const QString &title, const QList<QPair<QString, const char *>> &choices, int checked)
+{
+    auto *box = new QGroupBox(title, m_choices);
+    auto *layout = new QVBoxLayout(box);
+    layout->setSpacing(2);
+    m_choices->layout()->addWidget(box);
+    m_choices->setVisible(true);
+    return radios(box, layout, choices, checked);
+}
+
+QButtonGroup *ListPage::addRadios(const QList<QPair<QString, const char *>> &choices, int checked, int row, int column, int span)
+{
+    auto *box = new QWidget(m_conditions);
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QButtonGroup *group = radios(box, layout, choices, checked);
+    layout->addStretch();
+    m_conditionsLayout->addWidget(box, row, column, 1, span);
+    return group;
+}
+
+QPushButton *ListPage::addButton(const QString &text, const char *objectName, std::function<void()> action)
+{
+    auto *button = new QPushButton(text, this);
+    button->setObjectName(QLatin1String(objectName));
+    button->setMinimumSize(130, 32);
+    m_buttons->addWidget(button);
+    connect(button, &QPushButton::clicked, this, std::move(action));
+    return button;
+}
+
+void ListPage::setColumns(const QList<GridColumn> &columns)
+{
+    setGridColumns(m_grid, columns);
+}
+
+void ListPage::setTotals(const QList<TotalsBar::Total> &totals)
+{
+    m_totals = new TotalsBar(totals, this);
+    m_totals->setObjectName(QStringLiteral("StatusBar1"));
+    m_layout->addWidget(m_totals);
+}
+
+bool ListPage::run(const std::function<void()> &action)
+{
+    BusyCursor busy;
+    return runGuarded(m_prompter, action);
+}
+
+void ListPage::exportWith(const std::function<bool(QTableView *, Prompter &)> &exporter)
+{
+    if (hasRows())
+        exporter(m_grid, m_prompter);
+}

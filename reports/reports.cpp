@@ -1,1 +1,0 @@
-// Queries and accounts: detail query, summary, debts, stock, sales, stocktaking.
