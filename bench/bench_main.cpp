@@ -7,8 +7,12 @@
 #include "savedbills.h"
 #include "tdemodm.h"
 #include "tglobal.h"
+#include "billentrypage.h"
+#include "detailquerypage.h"
 #include "gridexport.h"
+#include "printjobs.h"
 #include "seams.h"
+#include "textconv.h"
 
 #include <QAbstractTableModel>
 #include <QTableView>
@@ -18,7 +22,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <cstdio>
+#include <sqlite3.h>
 
 namespace {
 
@@ -192,6 +199,91 @@ template <bool Workbook> void BM_Export65535x21(benchmark::State &state)
 }
 BENCHMARK_TEMPLATE(BM_Export65535x21, false)->Name("BM_ExportXls65535x21")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_TEMPLATE(BM_Export65535x21, true)->Name("BM_ExportXlsx65535x21")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same statement through the sqlite3 C interface: prepared, its text
+// parameters bound, up to `rows` rows stepped with every column read. Seconds.
+double rawSeconds(sqlite3 *db, const char *sql, const QList<QPair<const char *, QString>> &params, int rows)
+{
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+        return -1;
+    for (const auto &[name, value] : params) {
+        const QByteArray utf8 = value.toUtf8();
+        sqlite3_bind_text(st, sqlite3_bind_parameter_index(st, name), utf8.constData(), static_cast<int>(utf8.size()),
+            SQLITE_TRANSIENT);
+    }
+    int n = 0;
+    while (n < rows && sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+        ++n;
+    }
+    sqlite3_finalize(st);
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+// The detail query page over ten years: the list to its first screen and its
+// totals, beside the same two statements through sqlite3, and their ratio.
+struct DetailCase {
+    const char *party;
+    bool lastThirtyDays;
+};
+
+void BM_DetailQuery(benchmark::State &state, DetailCase c)
+{
+    TradeCopy trade;
+    TGlobal global(QDir(trade.dir.path()).filePath(QStringLiteral("bench.ini")));
+    YesPrompter yes;
+    PrintJobs jobs(*trade.dm, global, yes);
+    BillEntryPage entry(*trade.dm, global, yes);
+    DetailQueryPage page(*trade.dm, yes, entry, jobs, [] { });
+    page.prepareAfterLogin();
+    const QString party = QString::fromUtf8(c.party);
+    page.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(party);
+    const QString from = TextConv::dateText(QDate::currentDate().addDays(-30));
+    const QString to = TextConv::dateText(QDate::currentDate());
+    if (!c.lastThirtyDays) {
+        page.findChild<QLineEdit *>(QStringLiteral("Edit4"))->clear();
+        page.findChild<QLineEdit *>(QStringLiteral("Edit5"))->clear();
+    }
+    sqlite3 *raw = nullptr;
+    sqlite3_open_v2(qPrintable(trade.dm->databaseFile()), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray where = c.lastThirtyDays
+        ? QByteArray(" where (khmc like :khmc or khzjh like :khzjh ) and drq>= :rq0 and drq<= :rq1 ")
+        : QByteArray(" where (khmc like :khmc or khzjh like :khzjh ) ");
+    const QByteArray listSql = "select * from x_djmxb" + where + " order by djh ";
+    const QByteArray sumSql = "select sum(sl) as expr1001,sum(je) as expr1002 from x_djmxb" + where;
+    QList<QPair<const char *, QString>> params = { { ":khmc", party + QLatin1Char('%') }, { ":khzjh", party + QLatin1Char('%') } };
+    if (c.lastThirtyDays)
+        params += { { ":rq0", from }, { ":rq1", to } };
+
+    double page_s = 0, list_s = 0, sums_s = 0;
+    int n = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        page.query(); // the list's first screen (256 rows) and the totals
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        page_s += seconds;
+        list_s += rawSeconds(raw, listSql.constData(), params, 256);
+        sums_s += rawSeconds(raw, sumSql.constData(), params, 1);
+        ++n;
+    }
+    sqlite3_close(raw);
+    state.counters["raw_list_ms"] = list_s / n * 1000;
+    state.counters["raw_sums_ms"] = sums_s / n * 1000;
+    state.counters["ratio"] = page_s / (list_s + sums_s);
+    state.counters["rows"] = trade.dm->qdjcx->rowCount();
+}
+BENCHMARK_CAPTURE(BM_DetailQuery, default30Days, DetailCase { "", true })
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK_CAPTURE(BM_DetailQuery, partyInitialsAllDates, DetailCase { "kj", false })
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_DetailQuery, everythingAllDates, DetailCase { "", false })
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
 

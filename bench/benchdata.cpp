@@ -2,12 +2,14 @@
 
 #include "gbk.h"
 #include "newdatabase.h"
+#include "pinyin.h"
 #include "textconv.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -25,6 +27,16 @@ const QStringList kMakers = { QStringLiteral("江西洪达医疗器械集团有�
     QStringLiteral("稳健医疗用品股份有限公司"), QStringLiteral("鱼跃医疗设备股份有限公司"), QStringLiteral("华润三九医药股份有限公司") };
 const QStringList kParties = { QStringLiteral("杭州市第一人民医院"), QStringLiteral("西湖区社区卫生服务中心"),
     QStringLiteral("康健大药房"), QStringLiteral("仁和诊所"), QStringLiteral("浙江英特药业有限责任公司") };
+
+// Pinyin initials of the few names the data uses, worked out once each.
+QString initialsOf(const QString &name)
+{
+    static QHash<QString, QString> known;
+    auto it = known.find(name);
+    if (it == known.end())
+        it = known.insert(name, Pinyin::initials(name));
+    return *it;
+}
 
 void check(QSqlQuery &q, bool ok)
 {
@@ -58,7 +70,7 @@ void generate(const QString &file, const BenchData::Size &size)
                 QStringLiteral("国械注准2024%1").arg(i % 1000), kMakers[i % kMakers.size()], QStringLiteral("2025-01-01") };
         };
         check(q, q.prepare(QStringLiteral("insert into x_spmcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, pyzjh, dw, dj, jhdj) "
-                                           "values (?, ?, ?, ?, ?, ?, ?, 'x', '支', ?, ?)")));
+                                           "values (?, ?, ?, ?, ?, ?, ?, ?, '支', ?, ?)")));
         QSqlQuery stock(db);
         check(stock, stock.prepare(QStringLiteral("insert into x_jxcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, dw, sl, je) "
                                                   "values (?, ?, ?, ?, ?, ?, ?, '支', ?, ?)")));
@@ -69,8 +81,9 @@ void generate(const QString &file, const BenchData::Size &size)
                 q.bindValue(k, key[k]);
                 stock.bindValue(k, key[k]);
             }
-            q.bindValue(7, 12.5);
-            q.bindValue(8, 10.0);
+            q.bindValue(7, Pinyin::initials(key[0]));
+            q.bindValue(8, 12.5);
+            q.bindValue(9, 10.0);
             stock.bindValue(7, 100.0);
             stock.bindValue(8, 1000.0);
             check(q, q.exec());
@@ -80,7 +93,7 @@ void generate(const QString &file, const BenchData::Size &size)
         QSqlQuery line(db);
         check(line, line.prepare(QStringLiteral(
                         "insert into x_djmxb (djh, khmc, khzjh, drq, jsr, spmc, spzjh, xhgg, dw, dj, sl, je, sccj, ph, zl, "
-                        "yxrq, djlx, jhdj, scrq) values (?, ?, 'x', ?, '张三', ?, 'x', ?, '支', 12.5, ?, ?, ?, ?, ?, ?, ?, 10, ?)")));
+                        "yxrq, djlx, jhdj, scrq) values (?, ?, ?, ?, '张三', ?, ?, ?, '支', 12.5, ?, ?, ?, ?, ?, ?, ?, 10, ?)")));
         QSqlQuery head(db);
         check(head, head.prepare(QStringLiteral("insert into x_djhzb (djh, khmc, drq, jsr, zsl, zje, djlx, yfkje, wfkje) "
                                                 "values (?, ?, ?, '张三', ?, ?, ?, ?, ?)")));
@@ -102,9 +115,9 @@ void generate(const QString &file, const BenchData::Size &size)
                     batch(rng.bounded(size.batches), &key);
                     const double sl = 1 + rng.bounded(20);
                     total += sl * 12.5;
-                    const QVariant values[] = { djh, party, TextConv::dateText(day), key[0], key[1], sl, sl * 12.5, key[5], key[2],
-                        key[4], key[3], type, key[6] };
-                    for (int v = 0; v < 13; ++v)
+                    const QVariant values[] = { djh, party, initialsOf(party), TextConv::dateText(day), key[0],
+                        initialsOf(key[0]), key[1], sl, sl * 12.5, key[5], key[2], key[4], key[3], type, key[6] };
+                    for (int v = 0; v < 15; ++v)
                         line.bindValue(v, values[v]);
                     check(line, line.exec());
                 }
@@ -137,7 +150,7 @@ QString tradeDatabase(const Size &size)
     const QString dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench-data"));
     QDir().mkpath(dir);
     const QString file = QDir(dir).filePath(
-        QStringLiteral("trade-%1y-%2l-%3b.mdb").arg(size.years).arg(size.lines).arg(size.batches));
+        QStringLiteral("trade-%1y-%2l-%3b-v2.mdb").arg(size.years).arg(size.lines).arg(size.batches));
     if (!QFile::exists(file))
         generate(file, size);
     return file;

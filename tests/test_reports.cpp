@@ -252,6 +252,13 @@ void TestReports::pageShownRestoresRememberedLine()
     QCOMPARE(f.page.rememberedIid(), iid);
     f.page.pageShown();
     QCOMPARE(f.page.currentRecord().value(QStringLiteral("iid")).toLongLong(), iid);
+    if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty()) {
+        f.edit("Edit4")->setText(QStringLiteral("2026-11-13"));
+        f.edit("Edit5")->setText(QStringLiteral("2026-12-13"));
+        f.page.resize(1200, 640);
+        QApplication::processEvents();
+        f.page.grab().save(QDir(shots).filePath(QStringLiteral("detail-query.png")));
+    }
     // A remembered line no longer listed leaves the cursor on the first line.
     f.edit("Edit1")->setText(QStringLiteral("仁和"));
     f.page.pageShown();

@@ -181,7 +181,9 @@ QButtonGroup *ListPage::addChoices(const QString &title, const QList<QPair<QStri
     layout->setSpacing(2);
     m_choices->layout()->addWidget(box);
     m_choices->setVisible(true);
-    return radios(box, layout, choices, checked);
+    QButtonGroup *group = radios(box, layout, choices, checked);
+    box->setMinimumWidth(box->sizeHint().width());
+    return group;
 }
 
 QButtonGroup *ListPage::addRadios(const QList<QPair<QString, const char *>> &choices, int checked, int row, int column, int span)

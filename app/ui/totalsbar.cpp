@@ -6,6 +6,7 @@
 TotalsBar::TotalsBar(const QList<Total> &totals, QWidget *parent)
     : QFrame(parent)
 {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     auto panel = [this, layout](const QString &text, int stretch) {
