@@ -279,10 +279,13 @@ void TestReports::reopenBillIntoEntryPage()
 
     f.page.reopenBill(); // closed list: nothing
     QCOMPARE(f.entryShown, 0);
+    f.page.show();
     f.setFields(QStringLiteral("kj"), {}, {}, {}, {});
     QVERIFY(f.page.query());
     const int row = f.rowOf(QStringLiteral("口罩"));
-    f.page.grid()->setCurrentIndex(f.t.dm().qdjcx->index(row, 0));
+    QTest::mouseClick(f.page.grid()->viewport(), Qt::LeftButton, {},
+        f.page.grid()->visualRect(f.t.dm().qdjcx->index(row, 1)).center());
+    const qint64 clicked = f.page.rememberedIid();
     f.page.reopenBill();
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
 
@@ -310,6 +313,16 @@ void TestReports::reopenBillIntoEntryPage()
     QCOMPARE(shown.quantity + QLatin1Char('/') + shown.amount, QStringLiteral("12/21"));
     // The saved bill is untouched until the draft is saved.
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxb where djh='%1'").arg(kBillA)), QStringLiteral("2"));
+
+    // Corrected and saved again: back on the list, the change shows on the same line.
+    QVERIFY(f.t.exec(QStringLiteral("update x_djmxlsb set sl=20, je=30 where spmc='口罩'")));
+    f.prompter.expectAsk(QStringLiteral("您选择的是出库单，确认要保存吗？"), true);
+    f.entry.saveBill();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    f.page.pageShown();
+    QCOMPARE(f.page.currentRecord().value(QStringLiteral("iid")).toLongLong(), clicked);
+    QCOMPARE(f.page.currentRecord().value(QStringLiteral("sl")).toDouble(), 20.0);
+    QCOMPARE(f.totals(), QStringLiteral("22/36"));
 
     // A bill without receipts leaves the paid amount empty.
     f.setFields(QStringLiteral("rh"), {}, {}, {}, {});
