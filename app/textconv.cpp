@@ -72,4 +72,9 @@ double roundHalfEven(double value, int places)
     return std::nearbyint(value * scale) / scale;
 }
 
+QString sumText(const QVariant &sum)
+{
+    return shortestText(sum.isNull() ? 0.0 : sum.toDouble());
+}
+
 } // namespace TextConv

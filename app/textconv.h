@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariant>
 
 // Conversions between field texts and values, with the error texts the user sees.
 namespace TextConv {
@@ -22,6 +23,9 @@ int toInt(const QString &text);
 
 // Up to 15 significant digits, no trailing zeros, "." as decimal point: 12.5, 100, 0.05.
 QString shortestText(double value);
+
+// A sum read back from SQL: its shortest text, "0" for the NULL of a sum over no rows.
+QString sumText(const QVariant &sum);
 
 // Round half to even at `places` decimals, as the line amount is rounded.
 double roundHalfEven(double value, int places);

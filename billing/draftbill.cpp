@@ -52,11 +52,6 @@ void bindLineColumns(SqlStatement &st, const BillHeader &header, const LineField
         .bind(QStringLiteral("scrq"), line.productionDate);
 }
 
-QString sumText(const QVariant &v)
-{
-    return TextConv::shortestText(v.isNull() ? 0.0 : v.toDouble());
-}
-
 } // namespace
 
 DraftBill::DraftBill(TDemoDM &dm, TGlobal &global, Prompter &prompter)
@@ -108,7 +103,7 @@ DraftBill::Totals DraftBill::totals()
     QSqlQuery &q = st.exec();
     if (!q.next())
         return { QStringLiteral("0"), QStringLiteral("0") };
-    return { sumText(q.value(QStringLiteral("expr1001"))), sumText(q.value(QStringLiteral("expr1002"))) };
+    return { TextConv::sumText(q.value(QStringLiteral("expr1001"))), TextConv::sumText(q.value(QStringLiteral("expr1002"))) };
 }
 
 void DraftBill::stampHeader(const BillHeader &header)

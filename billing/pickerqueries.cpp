@@ -8,16 +8,15 @@
 
 namespace {
 
-const QString kProductColumns = QStringLiteral(
+// Catalogue rows beside their stock rows, searched by name, initials or specification.
+const QString kProductSelect = QStringLiteral(
     "select x_spmcb.sccj,x_spmcb.scrq,x_spmcb.ph,x_spmcb.yxrq,x_spmcb.pzwj,x_spmcb.jx,x_spmcb.pyzjh,x_spmcb.spmc,"
-    "x_spmcb.xhgg,x_spmcb.dw,x_spmcb.dj,x_jxcb.sl,x_spmcb.jhdj from x_spmcb,x_jxcb where x_spmcb.spmc=x_jxcb.spmc "
-    "and  x_spmcb.xhgg=x_jxcb.xhgg");
-// Catalogue batches with their stock row, matched anywhere in name, initials or specification.
-const QString kBatchesInStock = QStringLiteral(
-    "select x_spmcb.sccj,x_spmcb.scrq,x_spmcb.ph,x_spmcb.yxrq,x_spmcb.pzwj,x_spmcb.jx,x_spmcb.pyzjh,x_spmcb.spmc,"
-    "x_spmcb.xhgg,x_spmcb.dw,x_spmcb.dj,x_jxcb.sl,x_spmcb.jhdj from x_spmcb,x_jxcb where ")
-    + BatchKey::join(QStringLiteral("x_spmcb"), QStringLiteral("x_jxcb"))
-    + QStringLiteral(" and (x_spmcb.spmc like :spmc or x_spmcb.pyzjh like :pyzjh or x_spmcb.xhgg like :xhgg)");
+    "x_spmcb.xhgg,x_spmcb.dw,x_spmcb.dj,x_jxcb.sl,x_spmcb.jhdj from x_spmcb,x_jxcb where ");
+const QString kProductSearch =
+    QStringLiteral(" and (x_spmcb.spmc like :spmc or x_spmcb.pyzjh like :pyzjh or x_spmcb.xhgg like :xhgg)");
+// Each catalogue batch with its own stock row.
+const QString kBatchesInStock =
+    kProductSelect + BatchKey::join(QStringLiteral("x_spmcb"), QStringLiteral("x_jxcb")) + kProductSearch;
 
 int openProducts(TDemoDM &dm, const QString &sql, const QString &pattern)
 {
@@ -83,10 +82,12 @@ int searchProducts(TDemoDM &dm, const QString &text, ProductOrder order)
 
 int findProductsForCorrection(TDemoDM &dm, const QString &text)
 {
-    const QString sql = kProductColumns
-        + QStringLiteral(" and  x_spmcb.dw=x_jxcb.dw and    x_spmcb.jx=x_jxcb.jx  and  x_spmcb.ph=x_jxcb.ph and  "
-                         "x_spmcb.yxrq=x_jxcb.yxrq and  x_spmcb.pzwj=x_jxcb.pzwj and  (x_spmcb.spmc like :spmc or "
-                         "x_spmcb.pyzjh like :pyzjh or x_spmcb.xhgg like :xhgg)");
+    // The correction matches the stock row on its own columns, not the whole batch key.
+    const QString sql = kProductSelect
+        + QStringLiteral("x_spmcb.spmc=x_jxcb.spmc and x_spmcb.xhgg=x_jxcb.xhgg and x_spmcb.dw=x_jxcb.dw and "
+                         "x_spmcb.jx=x_jxcb.jx and x_spmcb.ph=x_jxcb.ph and x_spmcb.yxrq=x_jxcb.yxrq and "
+                         "x_spmcb.pzwj=x_jxcb.pzwj")
+        + kProductSearch;
     return openProducts(dm, sql, text + QLatin1Char('%'));
 }
 

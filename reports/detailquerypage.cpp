@@ -21,11 +21,6 @@ enum Type { Outbound, Inbound, AllTypes };
 
 const char *const kOrders[] = { " order by spmc,xhgg ", " order by yxrq ", " order by ph", " order by djh " };
 
-QString sumText(const QVariant &v)
-{
-    return TextConv::shortestText(v.isNull() ? 0.0 : v.toDouble());
-}
-
 QList<GridColumn> columns(const QString &partyTitle)
 {
     const char *const fields[][2] = { { "djh", "单据号" }, { "khmc", "" }, { "khdh", "电话" }, { "khdz", "地址" },
@@ -112,8 +107,8 @@ bool DetailQueryPage::query()
         c.bindTo(sums);
         QSqlQuery &q = sums.exec();
         q.next();
-        totals()->setValue(0, sumText(q.value(QStringLiteral("expr1001"))));
-        totals()->setValue(1, sumText(q.value(QStringLiteral("expr1002"))));
+        totals()->setValue(0, TextConv::sumText(q.value(QStringLiteral("expr1001"))));
+        totals()->setValue(1, TextConv::sumText(q.value(QStringLiteral("expr1002"))));
     });
     if (!opened)
         closeList(); // the totals no longer describe a shown list
