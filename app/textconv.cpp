@@ -72,6 +72,39 @@ double roundHalfEven(double value, int places)
     return std::nearbyint(value * scale) / scale;
 }
 
+QString centsText(double value)
+{
+    if (!std::isfinite(value))
+        throw ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(value));
+    const bool negative = value < 0;
+    const double magnitude = std::fabs(value);
+    // Fifteen significant digits are what the user sees of a stored amount; past
+    // 10^15 a double holds no 分 any more.
+    const int wholeDigits = static_cast<int>(std::floor(std::log10(std::max(magnitude, 1.0)))) + 1;
+    QString digits = QString::number(magnitude, 'f', std::max(0, 15 - wholeDigits));
+    qsizetype dot = digits.indexOf(QLatin1Char('.'));
+    if (dot < 0) {
+        digits += QLatin1Char('.');
+        dot = digits.size() - 1;
+    }
+    digits += QStringLiteral("000");
+    const bool roundUp = digits.at(dot + 3) >= QLatin1Char('5');
+    QString kept = digits.left(dot) + digits.mid(dot + 1, 2); // whole 分 as digits
+    if (roundUp) {
+        qsizetype i = kept.size() - 1;
+        while (i >= 0 && kept.at(i) == QLatin1Char('9'))
+            kept[i--] = QLatin1Char('0');
+        if (i < 0)
+            kept.prepend(QLatin1Char('1'));
+        else
+            kept[i] = QChar(kept.at(i).unicode() + 1);
+    }
+    while (kept.size() < 3)
+        kept.prepend(QLatin1Char('0'));
+    const QString text = kept.left(kept.size() - 2) + QLatin1Char('.') + kept.right(2);
+    return negative && text != QLatin1String("0.00") ? QLatin1Char('-') + text : text;
+}
+
 QString sumText(const QVariant &sum)
 {
     return shortestText(sum.isNull() ? 0.0 : sum.toDouble());

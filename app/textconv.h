@@ -30,4 +30,10 @@ QString sumText(const QVariant &sum);
 // Round half to even at `places` decimals, as the line amount is rounded.
 double roundHalfEven(double value, int places);
 
+// A money amount on paper: rounded to whole 分 half away from zero, judged on
+// the decimal text the user sees (2.675 → "2.68", 0.015 → "0.02", -0.005 →
+// "-0.01"), always with two decimals. Printed figures and capital numerals
+// both come from this text so they cannot disagree.
+QString centsText(double value);
+
 } // namespace TextConv

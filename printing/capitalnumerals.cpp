@@ -1,5 +1,6 @@
 #include "capitalnumerals.h"
 
+#include "errors.h"
 #include "textconv.h"
 
 #include <cmath>
@@ -18,13 +19,15 @@ QString capitalOfText(const QString &digits)
     const QString whole = dot < 0 ? digits : digits.left(dot);
     const QString fraction = dot < 0 ? QString() : digits.mid(dot + 1);
     const qsizetype m = whole.size();
+    if (m > kUnits.size())
+        throw ConversionError(QStringLiteral("金额%1太大，不能写成大写金额（最多%2位整数）").arg(digits).arg(kUnits.size()));
     QString r;
     QString pendingZero;
     for (qsizetype i = 0; i < m; ++i) {
         const int d = whole.at(i).digitValue();
         const qsizetype p = m - 1 - i;
         if (d > 0) {
-            r += pendingZero + kNumerals.at(d) + (p < kUnits.size() ? kUnits.at(p) : QChar());
+            r += pendingZero + kNumerals.at(d) + kUnits.at(p);
             pendingZero.clear();
             continue;
         }
@@ -54,13 +57,12 @@ QString capitalOfText(const QString &digits)
 
 QString capitalAmount(double amount)
 {
-    const double cents = TextConv::roundHalfEven(std::fabs(amount), 2);
     // Whole 分 as plain digits: "1234.5", "100", "0.05".
-    QString digits = QString::number(cents, 'f', 2);
+    QString digits = TextConv::centsText(std::fabs(amount));
     while (digits.endsWith(QLatin1Char('0')) && digits.contains(QLatin1Char('.')))
         digits.chop(1);
     if (digits.endsWith(QLatin1Char('.')))
         digits.chop(1);
     const QString text = capitalOfText(digits);
-    return amount < 0 && cents > 0 ? QStringLiteral("负") + text : text;
+    return amount < 0 && digits != QLatin1String("0") ? QStringLiteral("负") + text : text;
 }

@@ -12,10 +12,10 @@ namespace {
 
 QString money(double v)
 {
-    return QString::number(v, 'f', 2);
+    return TextConv::centsText(v);
 }
 
-void number(TDemoDM &dm, const TGlobal &global, const QString &table, const QString &billNumber)
+void number(TDemoDM &dm, int linesPerSheet, const QString &table, const QString &billNumber)
 {
     const bool saved = !billNumber.isNull();
     Transaction tx(dm.db());
@@ -40,7 +40,7 @@ void number(TDemoDM &dm, const TGlobal &global, const QString &table, const QStr
         write.bind(QStringLiteral("zdjh"), lines.value(1).toString() + QLatin1Char('_') + QString::number(sheet))
             .bind(QStringLiteral("iid"), lines.value(0).toLongLong())
             .run();
-        if (++onSheet >= PrintData::linesPerSheet(global)) {
+        if (++onSheet >= linesPerSheet) {
             onSheet = 0;
             ++sheet;
         }
@@ -158,14 +158,14 @@ int linesPerSheet(const TGlobal &global)
     return TextConv::toInt(global.strdyhs);
 }
 
-void numberDraft(TDemoDM &dm, const TGlobal &global)
+void numberDraft(TDemoDM &dm, int linesPerSheet)
 {
-    number(dm, global, QStringLiteral("x_djmxlsb"), QString());
+    number(dm, linesPerSheet, QStringLiteral("x_djmxlsb"), QString());
 }
 
-void numberSaved(TDemoDM &dm, const TGlobal &global, const QString &billNumber)
+void numberSaved(TDemoDM &dm, int linesPerSheet, const QString &billNumber)
 {
-    number(dm, global, QStringLiteral("x_djmxb"), billNumber.isNull() ? QStringLiteral("") : billNumber);
+    number(dm, linesPerSheet, QStringLiteral("x_djmxb"), billNumber.isNull() ? QStringLiteral("") : billNumber);
 }
 
 void fillFromDraft(TDemoDM &dm, const TGlobal &global, const DraftSheetFields &fields)

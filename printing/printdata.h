@@ -35,10 +35,11 @@ QString templateFile(const QString &stra2, bool outbound);
 // Lines per sheet from strdyhs. Throws ConversionError when it is not an integer.
 int linesPerSheet(const TGlobal &global);
 
-// Draft lines in iid order: djh + "_" + sheet number. Throws on database errors.
-void numberDraft(TDemoDM &dm, const TGlobal &global);
+// Draft lines in iid order: djh + "_" + sheet number, `linesPerSheet` lines to
+// a sheet. Throws on database errors.
+void numberDraft(TDemoDM &dm, int linesPerSheet);
 // A saved bill's lines, in iid order so each sheet's lines follow each other.
-void numberSaved(TDemoDM &dm, const TGlobal &global, const QString &billNumber);
+void numberSaved(TDemoDM &dm, int linesPerSheet, const QString &billNumber);
 
 // The header values the draft's sheets take from the entry page.
 struct DraftSheetFields {

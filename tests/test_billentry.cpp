@@ -16,6 +16,8 @@
 #include "tglobal.h"
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -98,7 +100,9 @@ private slots:
     void threeLinesByKeyboard();
     void lookupButtonsShowOnlyWithFocus();
     void priceFieldTakesOnlyNumbers();
+    void numericFieldsWhateverTheWayIn();
     void billTypeSwitchesLabels();
+    void productLookupPrices();
     void correctionOfSavedBillIsLocked();
     void correctionOfDraftCanChooseProduct();
     void datePickerSteps_data();
@@ -220,6 +224,45 @@ void TestBillEntry::priceFieldTakesOnlyNumbers()
     QCOMPARE(f.edit("Edit57")->text(), QStringLiteral("-3.5"));
 }
 
+void TestBillEntry::numericFieldsWhateverTheWayIn()
+{
+    PageFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.page.get()));
+    QLineEdit *price = f.edit("Edit8");
+    QLineEdit *quantity = f.edit("Edit9");
+    QLineEdit *paid = f.edit("Edit57");
+    // Pasted: full-width digits and 。 of a Chinese input method become 0–9 and "."; other text is refused whole.
+    QGuiApplication::clipboard()->setText(QStringLiteral("１２。５"));
+    price->setFocus();
+    price->paste();
+    QCOMPARE(price->text(), QStringLiteral("12.5"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("3元"));
+    price->paste();
+    QCOMPARE(price->text(), QStringLiteral("12.5"));
+    // Committed by an input method.
+    quantity->setFocus();
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("２"));
+    QApplication::sendEvent(quantity, &commit);
+    QCOMPARE(quantity->text(), QStringLiteral("2"));
+    QCOMPARE(f.edit("Edit10")->text(), QStringLiteral("25"));
+    QInputMethodEvent word;
+    word.setCommitString(QStringLiteral("个"));
+    QApplication::sendEvent(quantity, &word);
+    QCOMPARE(quantity->text(), QStringLiteral("2"));
+    // Typed full-width keys and dropped text follow the same rule.
+    paid->setFocus();
+    for (const QString &key : { QStringLiteral("－"), QStringLiteral("８"), QStringLiteral("元") }) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key);
+        QApplication::sendEvent(paid, &press);
+    }
+    QCOMPARE(paid->text(), QStringLiteral("-8"));
+    paid->insert(QStringLiteral("．５"));
+    QCOMPARE(paid->text(), QStringLiteral("-8.5"));
+    paid->insert(QStringLiteral("e3"));
+    QCOMPARE(paid->text(), QStringLiteral("-8.5"));
+}
+
 void TestBillEntry::billTypeSwitchesLabels()
 {
     PageFixture f;
@@ -239,6 +282,41 @@ void TestBillEntry::billTypeSwitchesLabels()
     QVERIFY(!f.page->header().outbound);
     f.find<QRadioButton>("rrb7")->click();
     QCOMPARE(titleOfParty(), QStringLiteral("购货单位"));
+}
+
+void TestBillEntry::productLookupPrices()
+{
+    PageFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.page.get()));
+    f.dialogs.handlers.insert(QStringLiteral("ProductPicker"), [](QDialog &d) {
+        auto *grid = static_cast<PickerDialog &>(d).grid();
+        grid->setFocus();
+        grid->selectRow(0);
+        QTest::keyClick(grid, Qt::Key_Return);
+    });
+    auto lookUp = [&f](const QString &party) {
+        f.edit("Edit3")->setText(party);
+        f.edit("Edit6")->setText(QStringLiteral("kz"));
+        f.edit("Edit6")->setFocus();
+        f.enter();
+        return f.edit("Edit8")->text();
+    };
+    f.t.exec(QStringLiteral("insert into x_jyb (spmc, xhgg, sccj, ph, pzwj, yxrq, scrq, dj, khmc) select spmc, xhgg, sccj, ph, "
+                            "pzwj, yxrq, scrq, 3.3, '康健大药房' from x_spmcb where ph='K1'"));
+    // An inbound bill takes the purchase price; one match still shows the picker.
+    f.find<QRadioButton>("rrb8")->click();
+    QCOMPARE(lookUp(QStringLiteral("别家")), QStringLiteral("1.2"));
+    QCOMPARE(f.dialogs.seen, QStringList { QStringLiteral("ProductPicker") });
+    QCOMPARE(f.edit("Edit7")->text(), QStringLiteral("医用外科口罩"));
+    // An outbound bill the sale price, or the customer's remembered price when tracking is on.
+    f.find<QRadioButton>("rrb7")->click();
+    f.global.strjyjg = QStringLiteral("N");
+    QCOMPARE(lookUp(QStringLiteral("康健大药房")), QStringLiteral("2.5"));
+    f.global.strjyjg = QStringLiteral("Y");
+    QCOMPARE(lookUp(QStringLiteral("康健大药房")), QStringLiteral("3.3"));
+    QCOMPARE(lookUp(QStringLiteral("别家")), QStringLiteral("2.5"));
+    QCOMPARE(f.dialogs.runs(), 4);
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
 }
 
 void TestBillEntry::correctionOfSavedBillIsLocked()

@@ -2,11 +2,14 @@
 #include "backup.h"
 #include "gbk.h"
 #include "gridexport.h"
+#include "namedquery.h"
 #include "programpaths.h"
 #include "scriptedprompter.h"
 #include "seamscope.h"
 #include "testdoubles.h"
 #include "seams.h"
+#include "tdemodm.h"
+#include "testdatabase.h"
 #include "xlswriter.h"
 
 #include <QFile>
@@ -95,6 +98,7 @@ private slots:
     void workbookReadBack();
     void workbookNamesAndQuestions();
     void workbookWithoutApplication();
+    void sqliteGridExports();
     void automaticBackupOncePerHour();
 };
 
@@ -266,8 +270,9 @@ void TestExchange::workbookWithoutApplication()
     g.launcher.answer = false;
     g.dialogs.name = g.path("many.xlsx");
     g.prompter.expectAsk(QStringLiteral("需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？"), true);
-    g.prompter.expectWarn(QStringLiteral("无法调用Excel/Excel没有安装office办公软件Excel或没有安装正确,请和Quvo软件联系！"));
-    QVERIFY(!GridExport::toWorkbook(&g.view, g.prompter));
+    g.prompter.expectWarn(GridExport::noApplicationMessage(g.path("many.xlsx")));
+    QVERIFY(GridExport::toWorkbook(&g.view, g.prompter));
+    QVERIFY(GridExport::noApplicationMessage(g.path("many.xlsx")).contains(QDir::toNativeSeparators(g.path("many.xlsx"))));
     QVERIFY2(g.prompter.done(), qPrintable(g.prompter.report()));
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), { QStringLiteral("-p"), g.path("many.xlsx"), QStringLiteral("xl/worksheets/sheet1.xml") });
@@ -275,6 +280,48 @@ void TestExchange::workbookWithoutApplication()
     const QByteArray xml = unzip.readAllStandardOutput();
     QVERIFY(xml.contains("<row r=\"65536\""));
     QVERIFY(!xml.contains("<row r=\"65537\""));
+}
+
+void TestExchange::sqliteGridExports()
+{
+    TestDatabase t;
+    QVERIFY(t.exec(QStringLiteral("insert into x_djmxb (iid, djh, spmc, sl, dj, drq) values "
+                                  "(7, 'A1', '纱布', 3, 2.5, '2026-12-13'), (8, 'A2', '', -4, 0.1, '2026-01-02')")));
+    NamedQuery &q = *t.dm().qdjcx;
+    q.setSql(QStringLiteral("select iid, djh, nullif(spmc, '') as spmc, sl, dj, drq from x_djmxb order by iid"));
+    q.open();
+    QTableView view;
+    view.setModel(&q);
+    view.setCurrentIndex(q.index(1, 2));
+    FixedFileDialogs dialogs;
+    RecordingLauncher launcher;
+    SeamScope<FileDialogs> dialogsScope(&dialogs);
+    SeamScope<DesktopLauncher> launcherScope(&launcher);
+    ScriptedPrompter prompter;
+    QTemporaryDir dir;
+    // An existing file is overwritten.
+    dialogs.name = dir.filePath(QStringLiteral("grid.xls"));
+    QFile old(dialogs.name);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(5000, 'x'));
+    old.close();
+    prompter.expectInfo(QStringLiteral("数据导出完毕！"));
+    QVERIFY2(GridExport::toXls(&view, prompter), qPrintable(prompter.report()));
+    QCOMPARE(view.currentIndex().row(), 0);
+    // NULL is an empty cell, integers and reals are numbers, dates their text.
+    const QString cells = QStringLiteral("0\t0\ttext\tiid\t%1\n0\t1\ttext\tdjh\t%1\n0\t2\ttext\tspmc\t%1\n0\t3\ttext\tsl\t%1\n"
+                                         "0\t4\ttext\tdj\t%1\n0\t5\ttext\tdrq\t%1\n"
+                                         "1\t0\tnumber\t7\t\n1\t1\ttext\tA1\t\n1\t2\ttext\t纱布\t\n1\t3\tnumber\t3\t\n"
+                                         "1\t4\tnumber\t2.5\t\n1\t5\ttext\t2026-12-13\t\n"
+                                         "2\t0\tnumber\t8\t\n2\t1\ttext\tA2\t\n2\t3\tnumber\t-4\t\n"
+                                         "2\t4\tnumber\t0.1\t\n2\t5\ttext\t2026-01-02\t\n");
+    // (the .xls writer puts an empty label where a text is NULL; the workbook leaves the cell out)
+    QCOMPARE(readBack(dialogs.name).split(QLatin1Char('\n')),
+        QString(cells.arg(QString())).replace(QStringLiteral("2\t1\ttext\tA2\t\n"), QStringLiteral("2\t1\ttext\tA2\t\n2\t2\ttext\t\t\n")).split(QLatin1Char('\n')));
+    dialogs.name = dir.filePath(QStringLiteral("grid.xlsx"));
+    QVERIFY(GridExport::toWorkbook(&view, prompter));
+    QVERIFY2(prompter.done(), qPrintable(prompter.report()));
+    QCOMPARE(readBack(dialogs.name).split(QLatin1Char('\n')), cells.arg(QStringLiteral("bold")).split(QLatin1Char('\n')));
 }
 
 void TestExchange::automaticBackupOncePerHour()

@@ -13,9 +13,13 @@
 #include "testdoubles.h"
 #include "tdemodm.h"
 #include "testdatabase.h"
+#include "textconv.h"
 #include "tglobal.h"
 
 #include <QAction>
+#include <QPageRanges>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QDialog>
 #include <QImage>
 #include <QDir>
@@ -77,6 +81,45 @@ QString shippedTemplate(const char *name)
     return QStringLiteral(QUVO_SOURCE_DIR "/printing/templates/") + QLatin1String(name);
 }
 
+void installTemplates(const QString &dir)
+{
+    QDir(dir).mkpath(QStringLiteral("report"));
+    for (const char *name : { "sdg.rmf", "sdgr.rmf", "sdg3.rmf", "sdgr3.rmf", "sdgk.rmf", "sdgrk.rmf" })
+        QFile::copy(shippedTemplate(name), QDir(dir).filePath(QStringLiteral("report/") + QLatin1String(name)));
+}
+
+// An entry page whose print after saving goes through `jobs`, with `count`
+// draft lines of its next bill, a party and a paid amount: ready to save.
+struct SavingPage {
+    BillEntryPage page;
+    QString djh;
+    SavingPage(PrintFixture &f, PrintJobs &jobs, int count)
+        : page(f.t.dm(), f.global, f.prompter)
+    {
+        page.setPrintAfterSaveAction(
+            [&](const BillHeader &header, const DraftBill::Totals &shown) { return jobs.printDraft(header, shown, &page); });
+        page.prepareAfterLogin();
+        djh = page.header().billNumber;
+        f.lines(count, "x_djmxlsb", djh);
+        page.reopenDraft();
+        page.refreshTotals();
+        BillHeader h = page.header();
+        h.party = QStringLiteral("仁和诊所");
+        h.paid = QStringLiteral("1");
+        page.setHeaderTexts(h);
+        f.global.strdyf = QStringLiteral("Y");
+    }
+};
+
+// A print dialog answered as the user would: `setup` on its printer, then 打印.
+std::function<void(QDialog &)> printWith(std::function<void(QPrinter &)> setup)
+{
+    return [setup](QDialog &dialog) {
+        setup(*static_cast<QPrintDialog &>(dialog).printer());
+        dialog.setResult(QDialog::Accepted);
+    };
+}
+
 } // namespace
 
 class TestPrinting : public QObject {
@@ -85,6 +128,9 @@ class TestPrinting : public QObject {
 private slots:
     void capitals_data();
     void capitals();
+    void centsAgreeWithCapitals_data();
+    void centsAgreeWithCapitals();
+    void capitalsPastTheirUnits();
     void titles_data();
     void titles();
     void templateChoice_data();
@@ -103,6 +149,10 @@ private slots:
     void previewJob();
     void printAfterSave();
     void previewExportsPages();
+    void printRangeAndCopies();
+    void printRangeAfterSave();
+    void printerFailureIsSaid();
+    void sheetsNeverOverlap();
 };
 
 void TestPrinting::capitals_data()
@@ -118,8 +168,8 @@ void TestPrinting::capitals_data()
         // Ten and more integer digits keep their 亿.
         { 1000000000, "壹拾亿元整" }, { 12000000000.0, "壹佰贰拾亿元整" }, { 1200000005, "壹拾贰亿零伍元整" },
         { 10000000000000.0, "壹拾万亿元整" },
-        // Rounded to whole 分 first.
-        { 2.005, "贰元整" }, { 1.236, "壹元贰角肆分" } };
+        // Rounded to whole 分 first, half away from zero on the decimal text.
+        { 2.005, "贰元零壹分" }, { 1.236, "壹元贰角肆分" }, { 1.004, "壹元整" } };
     for (const auto &[amount, text] : rows)
         QTest::newRow(text) << amount << QString::fromUtf8(text);
 }
@@ -129,6 +179,55 @@ void TestPrinting::capitals()
     QFETCH(double, amount);
     QFETCH(QString, text);
     QCOMPARE(capitalAmount(amount), text);
+}
+
+void TestPrinting::centsAgreeWithCapitals_data()
+{
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("cents");
+    QTest::addColumn<QString>("capital");
+    const std::tuple<double, const char *, const char *> rows[] = { { 0.005, "0.01", "元零壹分" },
+        { 0.015, "0.02", "元零贰分" }, { 0.025, "0.03", "元零叁分" }, { 1.005, "1.01", "壹元零壹分" },
+        { 2.675, "2.68", "贰元陆角捌分" }, { -0.015, "-0.02", "负元零贰分" }, { -0.004, "0.00", "元整" },
+        { 999.995, "1000.00", "壹仟元整" }, { 0, "0.00", "元整" }, { 12.3, "12.30", "壹拾贰元叁角整" },
+        { 1234567890123.455, "1234567890123.46", "壹万贰仟叁佰肆拾伍亿陆仟柒佰捌拾玖万零壹佰贰拾叁元肆角陆分" } };
+    for (const auto &[amount, cents, capital] : rows)
+        QTest::newRow(cents) << amount << QString::fromUtf8(cents) << QString::fromUtf8(capital);
+}
+
+void TestPrinting::centsAgreeWithCapitals()
+{
+    QFETCH(double, amount);
+    QFETCH(QString, cents);
+    QFETCH(QString, capital);
+    QCOMPARE(TextConv::centsText(amount), cents);
+    QCOMPARE(capitalAmount(amount), capital);
+    // A printed line and the printed total show the same rounded figure as their capitals.
+    PrintFixture f;
+    f.lines(1, "x_djmxb");
+    f.t.exec(QStringLiteral("update x_djmxb set je = %1").arg(amount, 0, 'g', 17));
+    PrintData::numberSaved(f.t.dm(), 5, QStringLiteral("20261213000007"));
+    PrintData::fillFromSaved(f.t.dm(), f.global, QStringLiteral("20261213000007"), true);
+    QCOMPARE(f.t.scalar(QStringLiteral("select je || '/' || jedx from tb_mxb")), cents + QLatin1Char('/') + capital);
+    QCOMPARE(f.t.scalar(QStringLiteral("select zje || '/' || jedx from tb_khb")), cents + QLatin1Char('/') + capital);
+}
+
+void TestPrinting::capitalsPastTheirUnits()
+{
+    QCOMPARE(capitalAmount(1234567890123456.0), QStringLiteral("壹仟贰佰叁拾肆万伍仟陆佰柒拾捌亿玖仟零壹拾贰万叁仟肆佰伍拾陆元整"));
+    QVERIFY_THROWS_EXCEPTION(ConversionError, capitalAmount(1e16));
+    QVERIFY_THROWS_EXCEPTION(ConversionError, capitalAmount(-3e17));
+    // A bill with such a total is refused with the reason, not printed with a NUL in its text.
+    PrintFixture f;
+    installTemplates(f.t.dir());
+    f.lines(1, "x_djmxb");
+    f.t.exec(QStringLiteral("update x_djmxb set je = 1e16"));
+    DialogScript dialogs;
+    SeamScope<ModalRunner> dialogsScope(&dialogs);
+    f.prompter.expectWarn(QStringLiteral("金额10000000000000000太大，不能写成大写金额（最多16位整数）"));
+    PrintJobs(f.t.dm(), f.global, f.prompter).reprint(QStringLiteral("20261213000007"), QStringLiteral("出库单"));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QVERIFY(dialogs.seen.isEmpty());
 }
 
 void TestPrinting::titles_data()
@@ -175,11 +274,11 @@ void TestPrinting::twelveLinesByFive()
 {
     PrintFixture f;
     f.lines(12);
-    PrintData::numberDraft(f.t.dm(), f.global);
+    PrintData::numberDraft(f.t.dm(), PrintData::linesPerSheet(f.global));
     QCOMPARE(f.column(QStringLiteral("select substr(zdjh, 16) as x from x_djmxlsb order by iid")),
         QStringLiteral("1,1,1,1,1,2,2,2,2,2,3,3"));
     f.global.strdyhs = QStringLiteral("6");
-    PrintData::numberDraft(f.t.dm(), f.global);
+    PrintData::numberDraft(f.t.dm(), PrintData::linesPerSheet(f.global));
     QCOMPARE(f.column(QStringLiteral("select substr(zdjh, 16) as x from x_djmxlsb order by iid")),
         QStringLiteral("1,1,1,1,1,1,2,2,2,2,2,2"));
     QCOMPARE(f.t.scalar(QStringLiteral("select zdjh from x_djmxlsb order by iid limit 1")), QStringLiteral("20261213000007_1"));
@@ -190,7 +289,7 @@ void TestPrinting::sheetsInTextOrder()
     PrintFixture f;
     f.lines(11);
     f.global.strdyhs = QStringLiteral("1");
-    PrintData::numberDraft(f.t.dm(), f.global);
+    PrintData::numberDraft(f.t.dm(), PrintData::linesPerSheet(f.global));
     PrintData::fillFromDraft(f.t.dm(), f.global, { true, QStringLiteral("99"), QStringLiteral("66"), {}, {}, {}, {} });
     QCOMPARE(f.column(QStringLiteral("select substr(zdjh, 16) as x from tb_khb order by rowid")),
         QStringLiteral("1,10,11,2,3,4,5,6,7,8,9"));
@@ -201,7 +300,7 @@ void TestPrinting::notAnIntegerLinesPerSheet()
     PrintFixture f;
     f.lines(2);
     f.global.strdyhs = QStringLiteral("five");
-    QVERIFY_THROWS_EXCEPTION(ConversionError, PrintData::numberDraft(f.t.dm(), f.global));
+    QVERIFY_THROWS_EXCEPTION(ConversionError, PrintData::numberDraft(f.t.dm(), PrintData::linesPerSheet(f.global)));
 }
 
 void TestPrinting::draftPrintTables()
@@ -209,7 +308,7 @@ void TestPrinting::draftPrintTables()
     PrintFixture f;
     f.global.str_gsmc = QStringLiteral("康健医疗");
     f.lines(12);
-    PrintData::numberDraft(f.t.dm(), f.global);
+    PrintData::numberDraft(f.t.dm(), PrintData::linesPerSheet(f.global));
     PrintData::fillFromDraft(f.t.dm(), f.global,
         { true, QStringLiteral("117"), QStringLiteral("78"), QStringLiteral("阴凉"), QStringLiteral("王五"),
             QStringLiteral("加急"), QStringLiteral("SG-1") });
@@ -235,7 +334,7 @@ void TestPrinting::savedBillPrintTables()
     f.lines(2, "x_djmxb", QStringLiteral("20261213000008"));
     f.t.exec(QStringLiteral("insert into x_djhzb (djh, ylk, ywy, bz) values ('20261213000007', '冷冻', '赵六', '注意')"));
     f.t.exec(QStringLiteral("update x_djmxb set je=-je where djh='20261213000007'"));
-    PrintData::numberSaved(f.t.dm(), f.global, QStringLiteral("20261213000007"));
+    PrintData::numberSaved(f.t.dm(), PrintData::linesPerSheet(f.global), QStringLiteral("20261213000007"));
     PrintData::fillFromSaved(f.t.dm(), f.global, QStringLiteral("20261213000007"), true);
     QCOMPARE(f.column(QStringLiteral("select substr(zdjh, 16) as x from x_djmxb where djh='20261213000007' order by iid")),
         QStringLiteral("1,1,1,1,1,2"));
@@ -312,7 +411,7 @@ void TestPrinting::rendersSheetsOnPages()
     PrintFixture f;
     f.global.strdyhs = QStringLiteral("7");
     f.lines(17); // sheets of 7, 7 and 3 lines
-    PrintData::numberDraft(f.t.dm(), f.global);
+    PrintData::numberDraft(f.t.dm(), PrintData::linesPerSheet(f.global));
     PrintData::fillFromDraft(f.t.dm(), f.global, { true, QStringLiteral("229.5"), QStringLiteral("153"), {}, {}, {}, {} });
     BillRenderer renderer(BillTemplate::load(shippedTemplate("sdg3.rmf")), PrintData::readSheets(f.t.dm()));
     QCOMPARE(renderer.pageCount(), 2);
@@ -370,17 +469,6 @@ void TestPrinting::missingTemplate()
     jobs.reprint(QStringLiteral("20261213000007"), QStringLiteral("出库单"));
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
 }
-
-namespace {
-
-void installTemplates(const QString &dir)
-{
-    QDir(dir).mkpath(QStringLiteral("report"));
-    for (const char *name : { "sdg.rmf", "sdgr.rmf", "sdg3.rmf", "sdgr3.rmf", "sdgk.rmf", "sdgrk.rmf" })
-        QFile::copy(shippedTemplate(name), QDir(dir).filePath(QStringLiteral("report/") + QLatin1String(name)));
-}
-
-} // namespace
 
 void TestPrinting::previewJob()
 {
@@ -482,6 +570,107 @@ void TestPrinting::previewExportsPages()
     QCOMPARE(pdfPages(pdf), 1); // two sheets of 5 and 2 lines on one 三等份 page
     QVERIFY(pdfText(pdf, 1).contains(QStringLiteral("商品7 ")));
     QVERIFY(!QImage(png).isNull());
+}
+
+void TestPrinting::printRangeAndCopies()
+{
+    // Nine sheets of five lines on 三等份 paper: three pages, sheets 4–6 on page 2.
+    BillRenderer renderer(BillTemplate::load(shippedTemplate("sdg.rmf")), sampleSheets(9, 5));
+    QCOMPARE(renderer.pageCount(), 3);
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    renderer.setupPrinter(printer);
+    QCOMPARE(renderer.pagesToPrint(printer), (QList<int> { 0, 1, 2 }));
+    printer.setOutputFileName(dir.filePath(QStringLiteral("p2.pdf")));
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setPageRanges(QPageRanges::fromString(QStringLiteral("2")));
+    QVERIFY(renderer.print(printer));
+    QCOMPARE(pdfPages(dir.filePath(QStringLiteral("p2.pdf"))), 1);
+    const QString text = pdfText(dir.filePath(QStringLiteral("p2.pdf")), 1);
+    QVERIFY2(text.contains(QStringLiteral("20261213000001_4")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("20261213000001_3")));
+    QVERIFY(!text.contains(QStringLiteral("20261213000001_7")));
+    // Copies the printer cannot make itself are printed here, collated or not.
+    printer.setPageRanges(QPageRanges::fromString(QStringLiteral("2-3")));
+    printer.setCopyCount(2);
+    QVERIFY(!printer.supportsMultipleCopies());
+    printer.setCollateCopies(true);
+    QCOMPARE(renderer.pagesToPrint(printer), (QList<int> { 1, 2, 1, 2 }));
+    printer.setCollateCopies(false);
+    QCOMPARE(renderer.pagesToPrint(printer), (QList<int> { 1, 1, 2, 2 }));
+}
+
+void TestPrinting::printRangeAfterSave()
+{
+    PrintFixture f;
+    installTemplates(f.t.dir());
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("page2.pdf"));
+    DialogScript dialogs;
+    dialogs.handlers.insert(QStringLiteral("PrintDialog"), printWith([&](QPrinter &p) {
+        p.setOutputFileName(pdf);
+        p.setPrintRange(QPrinter::PageRange);
+        p.setPageRanges(QPageRanges::fromString(QStringLiteral("2")));
+    }));
+    SeamScope<ModalRunner> dialogsScope(&dialogs);
+    PrintJobs jobs(f.t.dm(), f.global, f.prompter);
+    SavingPage s(f, jobs, 45); // nine sheets, three pages
+    f.prompter.expectAsk(QStringLiteral("您选择的是出库单，确认要保存吗？"), true);
+    s.page.saveBill();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(pdfPages(pdf), 1);
+    const QString text = pdfText(pdf, 1);
+    for (int n : { 16, 30 })
+        QVERIFY2(text.contains(QStringLiteral("商品%1 ").arg(n)), qPrintable(text));
+    for (int n : { 15, 31 })
+        QVERIFY2(!text.contains(QStringLiteral("商品%1 ").arg(n)), qPrintable(text));
+    QVERIFY(s.page.header().billNumber != s.djh);
+}
+
+void TestPrinting::printerFailureIsSaid()
+{
+    PrintFixture f;
+    installTemplates(f.t.dir());
+    QTemporaryDir out;
+    const QString unwritable = out.filePath(QStringLiteral("no-such-folder/bill.pdf"));
+    DialogScript dialogs;
+    dialogs.handlers.insert(QStringLiteral("PrintDialog"), printWith([&](QPrinter &p) { p.setOutputFileName(unwritable); }));
+    SeamScope<ModalRunner> dialogsScope(&dialogs);
+    PrintJobs jobs(f.t.dm(), f.global, f.prompter);
+    SavingPage s(f, jobs, 3);
+    f.prompter.expectAsk(QStringLiteral("您选择的是出库单，确认要保存吗？"), true);
+    f.prompter.expectWarn(QStringLiteral("单据已保存，但没有打印：不能写入文件%1。").arg(QDir::toNativeSeparators(unwritable)));
+    s.page.saveBill();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    // The bill is saved and still shown, ready to print again from the preview.
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djhzb where djh='%1'").arg(s.djh)), QStringLiteral("1"));
+    QCOMPARE(s.page.header().billNumber, s.djh);
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb")), QStringLiteral("3"));
+    QVERIFY(!PrintJobs::printerFault(QPrinter()).isEmpty());
+}
+
+void TestPrinting::sheetsNeverOverlap()
+{
+    PrintFixture f;
+    installTemplates(f.t.dir());
+    f.lines(12, "x_djmxb");
+    f.global.strdyhs = QStringLiteral("10"); // the 三等份 band holds 5
+    DialogScript dialogs;
+    SeamScope<ModalRunner> dialogsScope(&dialogs);
+    PrintJobs jobs(f.t.dm(), f.global, f.prompter);
+    const QString name = BillTemplate::load(shippedTemplate("sdg.rmf")).name;
+    f.prompter.expectWarn(QStringLiteral("设置的每张单据打印10行，报表模板“%1”每张只能打5行：按每张5行打印。").arg(name));
+    jobs.reprint(QStringLiteral("20261213000007"), QStringLiteral("出库单"));
+    jobs.reprint(QStringLiteral("20261213000007"), QStringLiteral("出库单")); // said once
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.column(QStringLiteral("select substr(zdjh, 16) as x from x_djmxb order by iid")),
+        QStringLiteral("1,1,1,1,1,2,2,2,2,2,3,3"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from tb_khb")), QStringLiteral("3"));
+    // Fewer lines than the band holds is left as set.
+    f.global.strdyhs = QStringLiteral("4");
+    jobs.reprint(QStringLiteral("20261213000007"), QStringLiteral("出库单"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from tb_khb")), QStringLiteral("3"));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
 }
 
 QTEST_MAIN(TestPrinting)

@@ -142,6 +142,10 @@ private slots:
     void resaveMovesFirstReceiptOnly();
     void outboundResavedAsInbound();
     void negativeTotal();
+    void inboundDeletedAndResaved();
+    void depositRules_data();
+    void depositRules();
+    void unknownApprovalNumberIsANewBatch();
     void zeroPaidAsksAndBooksNothing();
     void checksAndQuestionsWriteNothing();
     void badInputWritesNothing();
@@ -262,6 +266,75 @@ void TestSavedBills::negativeTotal()
     QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("-5"))));
     QCOMPARE(f.head(djh), QStringLiteral("-3.0/-30.0/-5.0/-25.0/出库单/康健大药房/常温/急/SG1/2026-12-13"));
     QCOMPARE(f.stock(QStringLiteral("N1")), QStringLiteral("3.0/0.0"));
+}
+
+void TestSavedBills::inboundDeletedAndResaved()
+{
+    SaveFixture f;
+    f.batch(QStringLiteral("K1"), 9, 5, 10);
+    const QString djh = kToday + QStringLiteral("000001");
+    f.line(djh, QStringLiteral("K1"), 6, 4, QStringLiteral("入库单"));
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("0"), false)));
+    QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("14.0/70.0"));
+    // Re-saved unchanged: the old arrival taken back, the new one booked.
+    f.reopen(djh);
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("0"), false)));
+    QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("14.0/70.0"));
+    // Deleted: the goods leave the stock again.
+    f.reopen(djh);
+    f.prompter.expectAsk(QStringLiteral("您选择的是入库单，确定要删除整张单据吗？"), true);
+    QVERIFY(f.bills.deleteBill(false));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("10.0/50.0"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djhzb")), QStringLiteral("0"));
+}
+
+void TestSavedBills::depositRules_data()
+{
+    QTest::addColumn<bool>("outbound");
+    QTest::addColumn<QString>("firstPaid");
+    QTest::addColumn<QString>("resavePaid"); // empty: saved once
+    QTest::addColumn<QString>("receipts");
+    QTest::addColumn<QString>("paidAndUnpaid");
+    QTest::newRow("inbound deposit is a payment") << false << "30" << "" << "定金:30.0:应付款:005" << "30.0/70.0";
+    QTest::newRow("no receipt yet, re-saved with a paid amount") << true << "0" << "25" << "定金:25.0:应收款:005"
+                                                                << "25.0/75.0";
+    QTest::newRow("paid changed to 0 over a deposit") << true << "30" << "0" << "定金:0.0:应收款:005" << "0.0/100.0";
+}
+
+void TestSavedBills::depositRules()
+{
+    QFETCH(bool, outbound);
+    QFETCH(QString, firstPaid);
+    QFETCH(QString, resavePaid);
+    QFETCH(QString, receipts);
+    QFETCH(QString, paidAndUnpaid);
+    SaveFixture f;
+    const QString djh = kToday + QStringLiteral("000001");
+    f.line(djh, QStringLiteral("N1"), 25, 4, outbound ? QStringLiteral("出库单") : QStringLiteral("入库单"));
+    QVERIFY(f.save(SaveFixture::header(djh, firstPaid, outbound)));
+    if (!resavePaid.isEmpty()) {
+        f.reopen(djh);
+        QVERIFY(f.save(SaveFixture::header(djh, resavePaid, outbound)));
+    }
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.receipts(djh), receipts);
+    QCOMPARE(f.t.scalar(QStringLiteral("select yfkje || '/' || wfkje from x_djhzb where djh='%1'").arg(djh)), paidAndUnpaid);
+}
+
+void TestSavedBills::unknownApprovalNumberIsANewBatch()
+{
+    SaveFixture f;
+    f.batch(QStringLiteral("K1"), 9, 5, 10);
+    const QString djh = kToday + QStringLiteral("000001");
+    f.line(djh, QStringLiteral("K1"), 9, 3);
+    f.t.exec(QStringLiteral("update x_djmxlsb set zl='国械注准2026'"));
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("0"))));
+    QCOMPARE(f.t.scalar(QStringLiteral("select group_concat(pzwj || ':' || dj || ':' || jhdj, ',') from "
+                                       "(select * from x_spmcb order by iid)")),
+        QStringLiteral("国械备:9.0:5.0,国械注准2026:9.0:0.0"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select group_concat(pzwj || ':' || sl, ',') from (select * from x_jxcb order by rowid)")),
+        QStringLiteral("国械备:10.0,国械注准2026:-3.0"));
 }
 
 void TestSavedBills::zeroPaidAsksAndBooksNothing()

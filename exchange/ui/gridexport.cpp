@@ -153,6 +153,12 @@ bool toXls(QTableView *grid, Prompter &prompter)
     return true;
 }
 
+QString noApplicationMessage(const QString &file)
+{
+    return QStringLiteral("数据已导出到：%1\n但无法调用Excel打开它（没有安装Excel、WPS或其他能打开.xlsx文件的软件）。文件已保留，请另行打开。")
+        .arg(QDir::toNativeSeparators(file));
+}
+
 bool toWorkbook(QTableView *grid, Prompter &prompter)
 {
     QAbstractItemModel *model = grid->model();
@@ -216,10 +222,9 @@ bool toWorkbook(QTableView *grid, Prompter &prompter)
         prompter.warn(QStringLiteral("数据导出失败：%1\n%2").arg(QDir::toNativeSeparators(file), QString::fromUtf8(lxw_strerror(result))));
         return false;
     }
-    if (!DesktopLauncher::instance().open(file)) {
-        prompter.warn(QStringLiteral("无法调用Excel/Excel没有安装office办公软件Excel或没有安装正确,请和Quvo软件联系！"));
-        return false;
-    }
+    // The file is written either way: say where when nothing can open it.
+    if (!DesktopLauncher::instance().open(file))
+        prompter.warn(noApplicationMessage(file));
     return true;
 }
 

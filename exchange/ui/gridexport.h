@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class Prompter;
 class QTableView;
 
@@ -13,7 +15,11 @@ namespace GridExport {
 bool toXls(QTableView *grid, Prompter &prompter);
 
 // An Office Open XML workbook (".xlsx") of the grid's visible columns, opened
-// in the desktop's spreadsheet application afterwards.
+// in the desktop's spreadsheet application afterwards. True when the file was
+// written, even when no application could open it (the user is told where it is).
 bool toWorkbook(QTableView *grid, Prompter &prompter);
+
+// What the user reads when a written workbook cannot be opened.
+QString noApplicationMessage(const QString &file);
 
 } // namespace GridExport

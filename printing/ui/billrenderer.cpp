@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPageRanges>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -176,15 +177,40 @@ void BillRenderer::setupPrinter(QPrinter &printer) const
         QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
 }
 
+QList<int> BillRenderer::pagesToPrint(const QPrinter &printer) const
+{
+    QList<int> pages;
+    const QPageRanges ranges = printer.pageRanges();
+    const bool someOnly = printer.printRange() == QPrinter::PageRange && !ranges.isEmpty();
+    for (int page = 0; page < pageCount(); ++page) {
+        if (!someOnly || ranges.contains(page + 1))
+            pages.append(page);
+    }
+    // A printer driver that makes the copies itself gets each page once.
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    if (copies == 1)
+        return pages;
+    QList<int> all;
+    if (printer.collateCopies()) {
+        for (int c = 0; c < copies; ++c)
+            all += pages;
+    } else {
+        for (int page : pages)
+            all.insert(all.size(), copies, page);
+    }
+    return all;
+}
+
 bool BillRenderer::print(QPrinter &printer) const
 {
+    const QList<int> pages = pagesToPrint(printer);
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    for (int page = 0; page < pageCount(); ++page) {
-        if (page > 0)
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (i > 0)
             printer.newPage();
-        paintPage(painter, page);
+        paintPage(painter, pages.at(i));
     }
     return painter.end();
 }

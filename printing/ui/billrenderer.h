@@ -26,7 +26,11 @@ public:
 
     // Paper size and no margins, so the sheets line up on continuous paper.
     void setupPrinter(QPrinter &printer) const;
-    // Prints every page; false when the printer could not be started.
+    // The pages (from 0) a print on `printer` paints, in order: the page range
+    // chosen in the print dialog, each repeated for the copies when the
+    // printer cannot make copies itself.
+    QList<int> pagesToPrint(const QPrinter &printer) const;
+    // Prints those pages; false when the printer could not be started.
     bool print(QPrinter &printer) const;
     bool writePdf(const QString &file) const;
     // A page as an image at `dpi` dots per inch, on white.

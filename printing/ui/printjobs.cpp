@@ -73,30 +73,77 @@ QString PrintJobs::templatePath(bool outbound) const
     return QDir(ProgramPaths::dir()).filePath(PrintData::templateFile(m_global.stra2, outbound));
 }
 
-bool PrintJobs::show(bool outbound, Output output, QWidget *parent)
+std::optional<BillTemplate> PrintJobs::loadTemplate(bool outbound)
 {
     const QString file = templatePath(outbound);
     if (!QFileInfo::exists(file)) {
         m_prompter.warn(kNotFound);
-        return false;
+        return std::nullopt;
     }
+    std::optional<BillTemplate> loaded;
+    runGuarded(m_prompter, [&] { loaded = BillTemplate::load(file); });
+    return loaded;
+}
+
+int PrintJobs::linesPerSheet(const BillTemplate &tmpl)
+{
+    const int wanted = PrintData::linesPerSheet(m_global);
+    const int room = tmpl.band.rows;
+    if (room <= 0 || wanted <= room)
+        return wanted;
+    // More lines than the band holds would paint over the totals and the next
+    // sheet: the template decides, and the mismatch is said once.
+    const QString key = tmpl.name + QLatin1Char('/') + QString::number(wanted);
+    if (!m_mismatchSaid.contains(key)) {
+        m_mismatchSaid.insert(key);
+        m_prompter.warn(QStringLiteral("设置的每张单据打印%1行，报表模板“%2”每张只能打%3行：按每张%3行打印。")
+                            .arg(wanted)
+                            .arg(tmpl.name)
+                            .arg(room));
+    }
+    return room;
+}
+
+QString PrintJobs::printerFault(const QPrinter &printer)
+{
+    if (!printer.outputFileName().isEmpty())
+        return QStringLiteral("不能写入文件%1").arg(QDir::toNativeSeparators(printer.outputFileName()));
+    if (printer.printerName().isEmpty())
+        return QStringLiteral("没有可用的打印机");
+    return QStringLiteral("打印机“%1”不能启动").arg(printer.printerName());
+}
+
+bool PrintJobs::show(const BillTemplate &tmpl, Output output, QWidget *parent)
+{
     bool shown = false;
     runGuarded(m_prompter, [&] {
-        BillRenderer renderer(BillTemplate::load(file), PrintData::readSheets(m_dm));
+        BillRenderer renderer(tmpl, PrintData::readSheets(m_dm));
         QPrinter printer(QPrinter::HighResolution);
         renderer.setupPrinter(printer);
-        if (output == Output::Print) {
+        if (output != Output::Preview) {
             QPrintDialog dialog(&printer, parent);
             dialog.setObjectName(QStringLiteral("PrintDialog"));
-            shown = ModalRunner::instance().run(dialog) != QDialog::Accepted || renderer.print(printer);
+            dialog.setMinMax(1, renderer.pageCount());
+            if (ModalRunner::instance().run(dialog) != QDialog::Accepted) {
+                shown = true;
+                return;
+            }
+            shown = renderer.print(printer);
+            if (!shown) {
+                m_prompter.warn(output == Output::PrintSaved
+                        ? QStringLiteral("单据已保存，但没有打印：%1。").arg(printerFault(printer))
+                        : QStringLiteral("单据没有打印：%1。").arg(printerFault(printer)));
+            }
             return;
         }
         QPrintPreviewDialog dialog(&printer, parent);
         dialog.setObjectName(QStringLiteral("PrintPreview"));
         dialog.setWindowTitle(QStringLiteral("打印预览"));
         dialog.resize(1000, 760);
-        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-            [&renderer](QPrinter *p) { renderer.print(*p); });
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this, &renderer](QPrinter *p) {
+            if (!renderer.print(*p))
+                m_prompter.warn(QStringLiteral("单据没有打印：%1。").arg(printerFault(*p)));
+        });
         addExports(dialog, renderer, m_prompter);
         ModalRunner::instance().run(dialog);
         shown = true;
@@ -104,11 +151,13 @@ bool PrintJobs::show(bool outbound, Output output, QWidget *parent)
     return shown;
 }
 
-void PrintJobs::prepareDraft(const BillHeader &h, const DraftBill::Totals &shown)
+bool PrintJobs::prepareDraft(const BillHeader &h, const DraftBill::Totals &shown, const BillTemplate &tmpl)
 {
-    PrintData::numberDraft(m_dm, m_global);
-    PrintData::fillFromDraft(m_dm, m_global,
-        { h.outbound, shown.amount, shown.quantity, h.storage, h.salesman, h.note, h.manualNumber });
+    return runGuarded(m_prompter, [&] {
+        PrintData::numberDraft(m_dm, linesPerSheet(tmpl));
+        PrintData::fillFromDraft(m_dm, m_global,
+            { h.outbound, shown.amount, shown.quantity, h.storage, h.salesman, h.note, h.manualNumber });
+    });
 }
 
 bool PrintJobs::previewDraft(const BillHeader &h, const DraftBill::Totals &shown, QWidget *parent)
@@ -116,29 +165,33 @@ bool PrintJobs::previewDraft(const BillHeader &h, const DraftBill::Totals &shown
     if (!m_prompter.ask(h.outbound ? QStringLiteral("您选择的是出库单，确认要打印吗？")
                                    : QStringLiteral("您选择的是入库单，确认要打印吗？")))
         return false;
-    const bool filled = runGuarded(m_prompter, [&] {
-        DraftBill(m_dm, m_global, m_prompter).stampHeader(h);
-        prepareDraft(h, shown);
-    });
-    if (filled)
-        show(h.outbound, Output::Preview, parent);
-    return filled;
+    if (!runGuarded(m_prompter, [&] { DraftBill(m_dm, m_global, m_prompter).stampHeader(h); }))
+        return false;
+    const std::optional<BillTemplate> tmpl = loadTemplate(h.outbound);
+    if (!tmpl || !prepareDraft(h, shown, *tmpl))
+        return false;
+    show(*tmpl, Output::Preview, parent);
+    return true;
 }
 
 bool PrintJobs::printDraft(const BillHeader &h, const DraftBill::Totals &shown, QWidget *parent)
 {
-    return runGuarded(m_prompter, [&] { prepareDraft(h, shown); }) && show(h.outbound, Output::Print, parent);
+    const std::optional<BillTemplate> tmpl = loadTemplate(h.outbound);
+    return tmpl && prepareDraft(h, shown, *tmpl) && show(*tmpl, Output::PrintSaved, parent);
 }
 
 void PrintJobs::reprint(const QString &billNumber, const QString &billType, QWidget *parent)
 {
     const bool outbound = billType == QStringLiteral("出库单");
+    const std::optional<BillTemplate> tmpl = loadTemplate(outbound);
+    if (!tmpl)
+        return;
     const bool filled = runGuarded(m_prompter, [&] {
-        PrintData::numberSaved(m_dm, m_global, billNumber);
+        PrintData::numberSaved(m_dm, linesPerSheet(*tmpl), billNumber);
         PrintData::fillFromSaved(m_dm, m_global, billNumber, outbound);
     });
     if (filled)
-        show(outbound, Output::Preview, parent);
+        show(*tmpl, Output::Preview, parent);
 }
 
 void PrintJobs::design(bool outbound, QWidget *parent)

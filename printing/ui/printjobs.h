@@ -1,11 +1,15 @@
 #pragma once
 
+#include "billtemplate.h"
 #include "draftbill.h"
 
+#include <QSet>
 #include <QString>
+#include <optional>
 
 struct BillHeader;
 class Prompter;
+class QPrinter;
 class QWidget;
 class TDemoDM;
 class TGlobal;
@@ -20,7 +24,8 @@ public:
     // asks, writes the header into the draft lines, fills the print tables and
     // shows the preview. False when it stopped before filling them.
     bool previewDraft(const BillHeader &header, const DraftBill::Totals &shown, QWidget *parent = nullptr);
-    // After "保存整张单据" when printing after saving is on. False when the print failed.
+    // After "保存整张单据" when printing after saving is on. False when the print
+    // failed; the user is told the bill is saved but not printed, and why.
     bool printDraft(const BillHeader &header, const DraftBill::Totals &shown, QWidget *parent = nullptr);
     // "重打印" of a saved bill (djlx "出库单" or "入库单").
     void reprint(const QString &billNumber, const QString &billType, QWidget *parent = nullptr);
@@ -30,13 +35,21 @@ public:
     // The full path of the template for the current paper setting.
     QString templatePath(bool outbound) const;
 
+    // Why a printer did not start, for the user.
+    static QString printerFault(const QPrinter &printer);
+
 private:
-    enum class Output { Preview, Print };
-    bool show(bool outbound, Output output, QWidget *parent);
+    enum class Output { Preview, PrintSaved };
+    // The template of the paper setting, or nothing when it is missing or broken (said).
+    std::optional<BillTemplate> loadTemplate(bool outbound);
+    // Lines per sheet: the setting, but never more than the template's band holds.
+    int linesPerSheet(const BillTemplate &tmpl);
+    bool show(const BillTemplate &tmpl, Output output, QWidget *parent);
     // Numbers the draft's sheets and fills the print tables from it and the page's fields.
-    void prepareDraft(const BillHeader &header, const DraftBill::Totals &shown);
+    bool prepareDraft(const BillHeader &header, const DraftBill::Totals &shown, const BillTemplate &tmpl);
 
     TDemoDM &m_dm;
     TGlobal &m_global;
     Prompter &m_prompter;
+    QSet<QString> m_mismatchSaid;
 };
