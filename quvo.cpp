@@ -2,6 +2,8 @@
 
 #include "backup.h"
 #include "billentrypage.h"
+#include "billsummarypage.h"
+#include "debtpage.h"
 #include "detailquerypage.h"
 #include "guarded.h"
 #include "framepage.h"
@@ -45,10 +47,12 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
     auto *detail = new DetailQueryPage(dm, prompter, *entry, jobs, [&frame, entry] { frame.pages()->setCurrentWidget(entry); });
     QObject::connect(entry, &BillEntryPage::staffNamesChanged, detail, &DetailQueryPage::setSalesmen);
     frame.addPage(detail);
-    const char *captions[] = { "单据汇总(付款和收款管理)", "库存报表", "销售分析",
-        "利润查询", "应收款查询", "应付款查询", "基础数据管理" };
-    for (const char *caption : captions)
+    frame.addPage(new BillSummaryPage(dm, prompter));
+    for (const char *caption : { "库存报表", "销售分析", "利润查询" })
         frame.addPage(new PlaceholderPage(QString::fromUtf8(caption)));
+    frame.addPage(new DebtPage(dm, global, prompter, jobs, Bookings::Direction::Receipt));
+    frame.addPage(new DebtPage(dm, global, prompter, jobs, Bookings::Direction::Payment));
+    frame.addPage(new PlaceholderPage(QStringLiteral("基础数据管理")));
     auto *help = new HelpPage(global, prompter);
     // Turning to the help page re-reads the manufacturers.
     help->setShownAction([&dm, &prompter] {

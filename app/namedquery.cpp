@@ -28,8 +28,11 @@ QVariant NamedQuery::data(const QModelIndex &item, int role) const
         return number || value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int
             ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
             : QVariant();
-    if (number && !value.isNull())
+    if (number && !value.isNull()) {
+        if (!m_money.isEmpty() && m_money.contains(record().fieldName(item.column())))
+            return TextConv::moneyText(value);
         return TextConv::shortestText(value.toDouble());
+    }
     return value;
 }
 

@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QSqlDatabase>
 #include <QSqlQueryModel>
+#include <QStringList>
 
 // A named, reusable query of the data module: one SQL text, its bound
 // parameters and (after open()) its result, which grids show as a model.
@@ -29,6 +30,8 @@ public:
     void exec();
 
     bool isOpen() const { return m_open; }
+    // Money columns: a leftover of binary fractions (under half a 分) shows as "0".
+    void setMoneyColumns(const QStringList &fields) { m_money = fields; }
     // Numbers are shown as their shortest text and right-aligned.
     QVariant data(const QModelIndex &item, int role = Qt::DisplayRole) const override;
     // All rows fetched: the model fetches lazily otherwise.
@@ -43,6 +46,7 @@ private:
     QString m_connection;
     QString m_sql;
     QList<QPair<QString, QVariant>> m_params;
+    QStringList m_money;
     bool m_open = false;
 };
 

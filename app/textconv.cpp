@@ -105,6 +105,12 @@ QString centsText(double value)
     return negative && text != QLatin1String("0.00") ? QLatin1Char('-') + text : text;
 }
 
+QString moneyText(const QVariant &amount)
+{
+    const double v = amount.isNull() ? 0.0 : amount.toDouble();
+    return v > -0.005 && v < 0.005 ? QStringLiteral("0") : shortestText(v);
+}
+
 QString sumText(const QVariant &sum)
 {
     return shortestText(sum.isNull() ? 0.0 : sum.toDouble());

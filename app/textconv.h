@@ -27,6 +27,10 @@ QString shortestText(double value);
 // A sum read back from SQL: its shortest text, "0" for the NULL of a sum over no rows.
 QString sumText(const QVariant &sum);
 
+// A money figure: its shortest text, but "0" for a leftover of binary fractions
+// under half a 分 (1.1 + 2.2 − 3.3 = 4.4E-16) and for NULL.
+QString moneyText(const QVariant &amount);
+
 // Round half to even at `places` decimals, as the line amount is rounded.
 double roundHalfEven(double value, int places);
 

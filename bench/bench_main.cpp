@@ -1,5 +1,6 @@
 // Benchmarks: figures only, never a failure. `make bench`.
 #include "benchdata.h"
+#include "gbkcollation.h"
 #include "numbering.h"
 #include "pinyin.h"
 #include "programpaths.h"
@@ -8,6 +9,9 @@
 #include "tdemodm.h"
 #include "tglobal.h"
 #include "billentrypage.h"
+#include "accountstatement.h"
+#include "billsummarypage.h"
+#include "debtpage.h"
 #include "detailquerypage.h"
 #include "gridexport.h"
 #include "printjobs.h"
@@ -284,6 +288,109 @@ BENCHMARK_CAPTURE(BM_DetailQuery, partyInitialsAllDates, DetailCase { "kj", fals
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK_CAPTURE(BM_DetailQuery, everythingAllDates, DetailCase { "", false })
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The program's Chinese name order on a raw connection, as the data module registers it.
+int rawGbk(void *, int la, const void *a, int lb, const void *b)
+{
+    return compareGbk(QString::fromUtf8(static_cast<const char *>(a), la), QString::fromUtf8(static_cast<const char *>(b), lb));
+}
+
+// The account pages over ten years (about one and a half bookings per bill):
+// each action beside the same statements through sqlite3, and their ratio.
+enum class AccountCase { SummaryDefault, DebtCount, PartyBookingsAllDates, StatementOneYear };
+
+void BM_Accounts(benchmark::State &state, AccountCase c)
+{
+    TradeCopy trade;
+    TGlobal global(QDir(trade.dir.path()).filePath(QStringLiteral("bench.ini")));
+    YesPrompter yes;
+    PrintJobs jobs(*trade.dm, global, yes);
+    BillSummaryPage summary(*trade.dm, yes);
+    summary.prepareAfterLogin();
+    DebtPage debts(*trade.dm, global, yes, jobs, Bookings::Direction::Receipt);
+    const QString party = QStringLiteral("杭州市第一人民医院");
+    const QString from = TextConv::dateText(QDate::currentDate().addDays(-30));
+    const QString to = TextConv::dateText(QDate::currentDate());
+    const QString yearAgo = TextConv::dateText(QDate::currentDate().addYears(-1));
+    sqlite3 *raw = nullptr;
+    sqlite3_open_v2(qPrintable(trade.dm->databaseFile()), &raw, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_create_collation(raw, "gbk", SQLITE_UTF8, nullptr, rawGbk);
+    struct Raw {
+        QByteArray sql;
+        QList<QPair<const char *, QString>> params;
+        int rows;
+    };
+    QList<Raw> statements;
+    std::function<void()> action;
+    const QList<QPair<const char *, QString>> partyParams = { { ":khmc1", party }, { ":djlx1", QStringLiteral("出库单") },
+        { ":khmc2", party }, { ":djlx2", QStringLiteral("出库单") }, { ":bz", QStringLiteral("应收款") } };
+    switch (c) {
+    case AccountCase::SummaryDefault: {
+        const QByteArray where = " where (khmc like :khmc or khzjh like :khzjh )  and drq>= :rq0  and drq<= :rq1  and djlx= :djlx ";
+        const QList<QPair<const char *, QString>> p = { { ":khmc", QStringLiteral("%") }, { ":khzjh", QStringLiteral("%") },
+            { ":rq0", from }, { ":rq1", to }, { ":djlx", QStringLiteral("出库单") } };
+        statements = { { "select * from x_djhzb" + where + " order by djh ", p, 256 },
+            { "select sum(zsl) as expr1001,sum(zje) as expr1002 from x_djhzb" + where, p, 1 } };
+        action = [&summary] { summary.query(); };
+        break;
+    }
+    case AccountCase::DebtCount: {
+        const QByteArray where = " where (khmc like :khmc or khzjh like :khzjh )  and djlx= :djlx ";
+        const QList<QPair<const char *, QString>> p = { { ":khmc", QStringLiteral("%") }, { ":khzjh", QStringLiteral("%") },
+            { ":djlx", QStringLiteral("出库单") } };
+        statements = { { "select khmc ,sum(wfkje) as wfkje  from x_djhzb" + where + " group by khmc order by khmc collate gbk", p, 256 },
+            { "select sum(wfkje) as wfkje  from x_djhzb" + where, p, 1 } };
+        action = [&debts] { debts.count(); };
+        break;
+    }
+    case AccountCase::PartyBookingsAllDates: {
+        const QByteArray where = " where khmc like :khmc  and bz= :bz ";
+        const QList<QPair<const char *, QString>> p = { { ":khmc", party + QLatin1Char('%') }, { ":bz", QStringLiteral("应收款") } };
+        statements = { { "select * from x_hkb" + where + " order by djrq ", p, 256 },
+            { "select sum(hkje) as expr1001 from x_hkb" + where, p, 1 } };
+        debts.findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(party);
+        action = [&debts] { debts.queryBookings(); };
+        break;
+    }
+    case AccountCase::StatementOneYear: {
+        QList<QPair<const char *, QString>> p = partyParams;
+        p += { { ":rq0a", yearAgo }, { ":rq0b", yearAgo } };
+        QList<QPair<const char *, QString>> lines = p;
+        lines += { { ":rq1a", to }, { ":rq1b", to } };
+        statements = { { AccountStatement::openingSql().toUtf8(), p, 1 },
+            { AccountStatement::linesSql(true, true).toUtf8(), lines, 1 << 30 } };
+        debts.findChild<QLineEdit *>(QStringLiteral("Edit5"))->setText(party);
+        debts.findChild<QLineEdit *>(QStringLiteral("Edit6"))->setText(yearAgo);
+        debts.findChild<QLineEdit *>(QStringLiteral("Edit7"))->setText(to);
+        action = [&debts] { debts.makeStatement(); };
+        break;
+    }
+    }
+    double page_s = 0, raw_s = 0;
+    int n = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        action();
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        page_s += seconds;
+        for (const Raw &r : statements)
+            raw_s += rawSeconds(raw, r.sql.constData(), r.params, r.rows);
+        ++n;
+    }
+    sqlite3_close(raw);
+    state.counters["raw_ms"] = raw_s / n * 1000;
+    state.counters["ratio"] = page_s / raw_s;
+}
+BENCHMARK_CAPTURE(BM_Accounts, summaryDefault30Days, AccountCase::SummaryDefault)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK_CAPTURE(BM_Accounts, debtCountAllBills, AccountCase::DebtCount)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_Accounts, partyBookingsAllDates, AccountCase::PartyBookingsAllDates)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_Accounts, statementOneYear, AccountCase::StatementOneYear)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace
 

@@ -15,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -25,8 +26,22 @@ const QStringList kProducts = { QStringLiteral("一次性使用无菌注射器")
     QStringLiteral("阿莫西林胶囊"), QStringLiteral("复方丹参片"), QStringLiteral("板蓝根颗粒"), QStringLiteral("碘伏消毒液") };
 const QStringList kMakers = { QStringLiteral("江西洪达医疗器械集团有限公司"), QStringLiteral("山东威高集团医用高分子制品股份有限公司"),
     QStringLiteral("稳健医疗用品股份有限公司"), QStringLiteral("鱼跃医疗设备股份有限公司"), QStringLiteral("华润三九医药股份有限公司") };
-const QStringList kParties = { QStringLiteral("杭州市第一人民医院"), QStringLiteral("西湖区社区卫生服务中心"),
-    QStringLiteral("康健大药房"), QStringLiteral("仁和诊所"), QStringLiteral("浙江英特药业有限责任公司") };
+// A shop's customers and suppliers: the five named ones and about a hundred more.
+const QStringList kParties = [] {
+    QStringList parties = { QStringLiteral("杭州市第一人民医院"), QStringLiteral("西湖区社区卫生服务中心"),
+        QStringLiteral("康健大药房"), QStringLiteral("仁和诊所"), QStringLiteral("浙江英特药业有限责任公司") };
+    const QStringList cities = { QStringLiteral("宁波"), QStringLiteral("温州"), QStringLiteral("绍兴"), QStringLiteral("湖州"),
+        QStringLiteral("嘉兴"), QStringLiteral("金华"), QStringLiteral("衢州"), QStringLiteral("舟山"), QStringLiteral("台州"),
+        QStringLiteral("丽水"), QStringLiteral("义乌"), QStringLiteral("余杭"), QStringLiteral("萧山") };
+    const QStringList kinds = { QStringLiteral("市人民医院"), QStringLiteral("市中医院"), QStringLiteral("康复诊所"),
+        QStringLiteral("大药房"), QStringLiteral("社区卫生服务中心"), QStringLiteral("医疗器械有限公司"),
+        QStringLiteral("妇幼保健院"), QStringLiteral("口腔门诊部") };
+    for (const QString &city : cities) {
+        for (const QString &kind : kinds)
+            parties << city + kind;
+    }
+    return parties;
+}();
 
 // Pinyin initials of the few names the data uses, worked out once each.
 QString initialsOf(const QString &name)
@@ -95,8 +110,12 @@ void generate(const QString &file, const BenchData::Size &size)
                         "insert into x_djmxb (djh, khmc, khzjh, drq, jsr, spmc, spzjh, xhgg, dw, dj, sl, je, sccj, ph, zl, "
                         "yxrq, djlx, jhdj, scrq) values (?, ?, ?, ?, '张三', ?, ?, ?, '支', 12.5, ?, ?, ?, ?, ?, ?, ?, 10, ?)")));
         QSqlQuery head(db);
-        check(head, head.prepare(QStringLiteral("insert into x_djhzb (djh, khmc, drq, jsr, zsl, zje, djlx, yfkje, wfkje) "
-                                                "values (?, ?, ?, '张三', ?, ?, ?, ?, ?)")));
+        check(head, head.prepare(QStringLiteral("insert into x_djhzb (djh, khmc, khzjh, drq, jsr, zsl, zje, djlx, yfkje, wfkje) "
+                                                "values (?, ?, ?, ?, '张三', ?, ?, ?, ?, ?)")));
+        QSqlQuery booking(db);
+        check(booking, booking.prepare(QStringLiteral("insert into x_hkb (zddh, qkdh, zy, hkje, djrq, czy, khmc, bz) "
+                                                      "values (?, ?, ?, ?, ?, '005', ?, ?)")));
+        int bookings = 0;
         const int days = size.years * 365;
         const QDate first = QDate::currentDate().addDays(-days);
         const int perDay = size.lines / days + 1;
@@ -121,8 +140,24 @@ void generate(const QString &file, const BenchData::Size &size)
                         line.bindValue(v, values[v]);
                     check(line, line.exec());
                 }
-                const QVariant hv[] = { djh, party, TextConv::dateText(day), count, total, type, total, 0.0 };
-                for (int v = 0; v < 8; ++v)
+                // About one and a half bookings per bill: a deposit, every other bill a
+                // later payment, and a fifth of the bills left partly open.
+                const double deposit = std::floor(total * 0.5);
+                const double later = bill % 2 == 0 ? total - deposit - (bill % 5 == 0 ? 25.0 : 0.0) : 0.0;
+                const QString direction = type == QStringLiteral("出库单") ? QStringLiteral("应收款") : QStringLiteral("应付款");
+                for (const auto &[amount, when, summary] :
+                    { std::tuple { deposit, day, QStringLiteral("定金") }, std::tuple { later, day.addDays(20), QStringLiteral("货款") } }) {
+                    if (amount == 0.0)
+                        continue;
+                    const QVariant bv[] = { QStringLiteral("HK%1").arg(++bookings, 12, 10, QLatin1Char('0')), djh, summary, amount,
+                        TextConv::dateText(when), party, direction };
+                    for (int v = 0; v < 7; ++v)
+                        booking.bindValue(v, bv[v]);
+                    check(booking, booking.exec());
+                }
+                const double paid = deposit + later;
+                const QVariant hv[] = { djh, party, initialsOf(party), TextConv::dateText(day), count, total, type, paid, total - paid };
+                for (int v = 0; v < 9; ++v)
                     head.bindValue(v, hv[v]);
                 check(head, head.exec());
             }
@@ -136,6 +171,7 @@ void generate(const QString &file, const BenchData::Size &size)
         stock = QSqlQuery();
         line = QSqlQuery();
         head = QSqlQuery();
+        booking = QSqlQuery();
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("benchgen"));
@@ -150,7 +186,7 @@ QString tradeDatabase(const Size &size)
     const QString dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench-data"));
     QDir().mkpath(dir);
     const QString file = QDir(dir).filePath(
-        QStringLiteral("trade-%1y-%2l-%3b-v2.mdb").arg(size.years).arg(size.lines).arg(size.batches));
+        QStringLiteral("trade-%1y-%2l-%3b-v4.mdb").arg(size.years).arg(size.lines).arg(size.batches));
     if (!QFile::exists(file))
         generate(file, size);
     return file;

@@ -134,6 +134,19 @@ const QStringList &lineFields()
     return fields;
 }
 
+const QStringList &statementFields()
+{
+    static const QStringList fields = QStringLiteral("gsmc gsdh gsdz title khmc qj qcye bqfs bqsk qmye qmyedx zdrq ym")
+                                          .split(QLatin1Char(' '));
+    return fields;
+}
+
+const QStringList &statementLineFields()
+{
+    static const QStringList fields = QStringLiteral("rq zy dh qkdh fs sk ye").split(QLatin1Char(' '));
+    return fields;
+}
+
 QString billTitle(const QString &company, bool outbound, double total)
 {
     if (outbound)

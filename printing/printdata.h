@@ -22,6 +22,10 @@ namespace PrintData {
 const QStringList &sheetFields(); // tb_khb
 const QStringList &lineFields();  // tb_mxb
 
+// Fields of a statement of account: its header, and the columns of its lines.
+const QStringList &statementFields();
+const QStringList &statementLineFields();
+
 // Reads the print tables through the data module's qkh and qdd, sheets in the
 // order of tb_khb, lines in tb_mxb order.
 QList<PrintSheet> readSheets(TDemoDM &dm);

@@ -70,4 +70,6 @@ void prepareResultGrid(QTableView *view)
     view->setAlternatingRowColors(true);
     view->verticalHeader()->setDefaultSectionSize(24);
     view->horizontalHeader()->setHighlightSections(false);
+    // Fitting columns to their contents measures the first rows only, not a whole screen of them.
+    view->horizontalHeader()->setResizeContentsPrecision(40);
 }

@@ -53,9 +53,20 @@ ListPage::ListPage(const QString &caption, NamedQuery &list, Prompter &prompter,
     WheelRowFilter::install(m_grid);
     m_layout->addWidget(m_grid, 1);
     connect(m_grid, &QTableView::clicked, this, [this](const QModelIndex &index) {
-        if (hasRows() && index.isValid())
-            m_rememberedIid = m_list.value(index.row(), QStringLiteral("iid")).toLongLong();
+        if (index.isValid())
+            rememberRow(index.row());
     });
+}
+
+void ListPage::rememberRow(int row)
+{
+    if (hasRows() && row >= 0 && row < m_list.rowCount())
+        m_rememberedIid = m_list.value(row, QStringLiteral("iid")).toLongLong();
+}
+
+void ListPage::addBelow(QWidget *widget, int stretch)
+{
+    m_layout->addWidget(widget, stretch);
 }
 
 bool ListPage::hasRows() const

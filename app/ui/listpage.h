@@ -62,6 +62,10 @@ protected:
     QPushButton *addButton(const QString &text, const char *objectName, std::function<void()> action);
     void setColumns(const QList<GridColumn> &columns);
     void setTotals(const QList<TotalsBar::Total> &totals);
+    // A part of the page under the totals (the tabs of the summary page, say).
+    void addBelow(QWidget *widget, int stretch = 0);
+    // Remembers the row's iid as a click does (for a row reached by keyboard).
+    void rememberRow(int row);
     // Runs a page action with the busy cursor, showing the program's errors.
     bool run(const std::function<void()> &action);
     // The export buttons: nothing unless the list has rows.

@@ -129,6 +129,9 @@ BillTemplate BillTemplate::fromJson(const QByteArray &json, const QString &fileN
 
     BillTemplate t;
     t.name = r.text(root, "name", QStringLiteral("模板"));
+    t.kind = r.text(root, "kind", QStringLiteral("模板"));
+    if (!t.kind.isEmpty() && t.kind != QLatin1String("statement"))
+        r.fail(QStringLiteral("模板的种类“%1”不认识").arg(t.kind));
     const QJsonObject paper = r.object(root.value(QStringLiteral("paper")), QStringLiteral("paper"));
     t.paper = QSizeF(r.number(paper, "width", QStringLiteral("paper"), 0, true),
         r.number(paper, "height", QStringLiteral("paper"), 0, true));
@@ -173,7 +176,7 @@ BillTemplate BillTemplate::fromJson(const QByteArray &json, const QString &fileN
         }
         item.text = r.text(o, "text", where);
         item.field = r.text(o, "field", where);
-        if (item.kind == TemplateItem::Field && !PrintData::sheetFields().contains(item.field))
+        if (item.kind == TemplateItem::Field && !t.headerFields().contains(item.field))
             r.fail(QStringLiteral("%1 的字段“%2”在打印表 tb_khb 中没有").arg(where, item.field));
         item.font = r.font(o.value(QStringLiteral("font")), where);
         item.align = r.align(o, where);
@@ -198,7 +201,7 @@ BillTemplate BillTemplate::fromJson(const QByteArray &json, const QString &fileN
         const QJsonObject o = r.object(v, where);
         BandColumn c;
         c.field = r.text(o, "field", where, true);
-        if (!PrintData::lineFields().contains(c.field))
+        if (!t.lineFields().contains(c.field))
             r.fail(QStringLiteral("%1 的字段“%2”在打印表 tb_mxb 中没有").arg(where, c.field));
         c.title = r.text(o, "title", where);
         c.x = r.number(o, "x", where, 0, true);
@@ -209,6 +212,16 @@ BillTemplate BillTemplate::fromJson(const QByteArray &json, const QString &fileN
         t.band.columns.append(c);
     }
     return t;
+}
+
+const QStringList &BillTemplate::headerFields() const
+{
+    return kind == QLatin1String("statement") ? PrintData::statementFields() : PrintData::sheetFields();
+}
+
+const QStringList &BillTemplate::lineFields() const
+{
+    return kind == QLatin1String("statement") ? PrintData::statementLineFields() : PrintData::lineFields();
 }
 
 QByteArray BillTemplate::toJson() const
@@ -249,6 +262,7 @@ QByteArray BillTemplate::toJson() const
         { QStringLiteral("format"), kFormat },
         { QStringLiteral("version"), 1 },
         { QStringLiteral("name"), name },
+        { QStringLiteral("kind"), kind },
         { QStringLiteral("paper"), QJsonObject { { QStringLiteral("width"), paper.width() }, { QStringLiteral("height"), paper.height() } } },
         { QStringLiteral("sheet"), QJsonObject { { QStringLiteral("height"), sheetHeight }, { QStringLiteral("perPage"), sheetsPerPage } } },
         { QStringLiteral("items"), items },

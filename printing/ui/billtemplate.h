@@ -56,12 +56,18 @@ struct LineBand {
 
 struct BillTemplate {
     QString name;
+    // "" for a bill (the fields of tb_khb and tb_mxb), "statement" for a
+    // statement of account (PrintData::statementFields()).
+    QString kind;
     QSizeF paper { 241, 280 }; // mm
     double sheetHeight = 93.3; // mm
     int sheetsPerPage = 3;
     QList<TemplateItem> items;
     LineBand band;
     bool operator==(const BillTemplate &) const = default;
+
+    const QStringList &headerFields() const;
+    const QStringList &lineFields() const;
 
     // Reads a template file. Throws TemplateError naming the file and the fault.
     static BillTemplate load(const QString &file);

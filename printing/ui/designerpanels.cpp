@@ -58,7 +58,7 @@ ItemPanel::ItemPanel(QWidget *parent)
     m_text->setObjectName(QStringLiteral("edItemText"));
     m_field = new QComboBox(panel);
     m_field->setObjectName(QStringLiteral("cbItemField"));
-    m_field->addItems(PrintData::sheetFields());
+    setFields(PrintData::sheetFields());
     m_font = new QFontComboBox(panel);
     m_font->setObjectName(QStringLiteral("cbItemFont"));
     m_size = new QDoubleSpinBox(panel);
@@ -112,6 +112,15 @@ ItemPanel::ItemPanel(QWidget *parent)
     for (QCheckBox *c : { m_bold, m_italic, m_frame })
         connect(c, &QCheckBox::toggled, this, &ItemPanel::fieldEdited);
     connect(m_align, &QComboBox::currentIndexChanged, this, &ItemPanel::fieldEdited);
+}
+
+void ItemPanel::setFields(const QStringList &fields)
+{
+    const bool filling = m_filling;
+    m_filling = true;
+    m_field->clear();
+    m_field->addItems(fields);
+    m_filling = filling;
 }
 
 void ItemPanel::showItem(const std::optional<TemplateItem> &shown)
@@ -226,8 +235,13 @@ LayoutPanel::LayoutPanel(QWidget *parent)
 
 void LayoutPanel::showLayout(const BillTemplate &layout)
 {
+    const bool newKind = layout.kind != m_layout.kind || m_newColumn->count() == 0;
     m_layout = layout;
     m_filling = true;
+    if (newKind) {
+        m_newColumn->clear();
+        m_newColumn->addItems(layout.lineFields());
+    }
     m_paperW->setValue(layout.paper.width());
     m_paperH->setValue(layout.paper.height());
     m_sheetH->setValue(layout.sheetHeight);
@@ -270,7 +284,7 @@ void LayoutPanel::columnsEdited()
     for (int r = 0; r < m_columns->rowCount() && r < after.band.columns.size(); ++r) {
         auto cell = [this, r](int c) { return m_columns->item(r, c) ? m_columns->item(r, c)->text().trimmed() : QString(); };
         BandColumn &c = after.band.columns[r];
-        if (PrintData::lineFields().contains(cell(0)))
+        if (m_layout.lineFields().contains(cell(0)))
             c.field = cell(0);
         c.title = cell(1);
         bool ok = false;

@@ -20,6 +20,8 @@ public:
     explicit ItemPanel(QWidget *parent = nullptr);
     // The item to show; nothing (no or several items selected) disables the fields.
     void showItem(const std::optional<TemplateItem> &item);
+    // The fields an item may print (those of the template's kind).
+    void setFields(const QStringList &fields);
 
 signals:
     // The shown item as the user changed it.

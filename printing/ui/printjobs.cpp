@@ -75,7 +75,11 @@ QString PrintJobs::templatePath(bool outbound) const
 
 std::optional<BillTemplate> PrintJobs::loadTemplate(bool outbound)
 {
-    const QString file = templatePath(outbound);
+    return loadFile(templatePath(outbound));
+}
+
+std::optional<BillTemplate> PrintJobs::loadFile(const QString &file)
+{
     if (!QFileInfo::exists(file)) {
         m_prompter.warn(kNotFound);
         return std::nullopt;
@@ -113,11 +117,11 @@ QString PrintJobs::printerFault(const QPrinter &printer)
     return QStringLiteral("打印机“%1”不能启动").arg(printer.printerName());
 }
 
-bool PrintJobs::show(const BillTemplate &tmpl, Output output, QWidget *parent)
+bool PrintJobs::show(const BillTemplate &tmpl, Output output, QWidget *parent, const QList<PrintSheet> *sheets)
 {
     bool shown = false;
     runGuarded(m_prompter, [&] {
-        BillRenderer renderer(tmpl, PrintData::readSheets(m_dm));
+        BillRenderer renderer(tmpl, sheets ? *sheets : PrintData::readSheets(m_dm));
         QPrinter printer(QPrinter::HighResolution);
         renderer.setupPrinter(printer);
         if (output != Output::Preview) {
@@ -192,6 +196,28 @@ void PrintJobs::reprint(const QString &billNumber, const QString &billType, QWid
     });
     if (filled)
         show(*tmpl, Output::Preview, parent);
+}
+
+void PrintJobs::previewSheets(const QString &file, const QList<PrintSheet> &sheets, QWidget *parent)
+{
+    if (const std::optional<BillTemplate> tmpl = loadFile(QDir(ProgramPaths::dir()).filePath(file)))
+        show(*tmpl, Output::Preview, parent, &sheets);
+}
+
+void PrintJobs::designSheets(const QString &file, const QList<PrintSheet> &sheets, QWidget *parent)
+{
+    const QString path = QDir(ProgramPaths::dir()).filePath(file);
+    if (!QFileInfo::exists(path)) {
+        m_prompter.warn(kNotFound);
+        return;
+    }
+    TemplateDesigner::open(path, m_dm, m_prompter, parent, sheets);
+}
+
+int PrintJobs::bandRows(const QString &file)
+{
+    const std::optional<BillTemplate> tmpl = loadFile(QDir(ProgramPaths::dir()).filePath(file));
+    return tmpl ? tmpl->band.rows : 0;
 }
 
 void PrintJobs::design(bool outbound, QWidget *parent)

@@ -2,6 +2,7 @@
 
 #include "billtemplate.h"
 #include "draftbill.h"
+#include "printdata.h"
 
 #include <QSet>
 #include <QString>
@@ -32,6 +33,14 @@ public:
     // "报表设计": the template of the paper setting and bill type.
     void design(bool outbound, QWidget *parent = nullptr);
 
+    // Sheets made by a report (a statement of account, say) on the template
+    // `file` (relative to the program's folder): the preview with its print,
+    // PDF and image buttons, and the designer of that template.
+    void previewSheets(const QString &file, const QList<PrintSheet> &sheets, QWidget *parent = nullptr);
+    void designSheets(const QString &file, const QList<PrintSheet> &sheets, QWidget *parent = nullptr);
+    // The band rows of the template `file`, or 0 (said) when it cannot be read.
+    int bandRows(const QString &file);
+
     // The full path of the template for the current paper setting.
     QString templatePath(bool outbound) const;
 
@@ -44,7 +53,8 @@ private:
     std::optional<BillTemplate> loadTemplate(bool outbound);
     // Lines per sheet: the setting, but never more than the template's band holds.
     int linesPerSheet(const BillTemplate &tmpl);
-    bool show(const BillTemplate &tmpl, Output output, QWidget *parent);
+    bool show(const BillTemplate &tmpl, Output output, QWidget *parent, const QList<PrintSheet> *sheets = nullptr);
+    std::optional<BillTemplate> loadFile(const QString &file);
     // Numbers the draft's sheets and fills the print tables from it and the page's fields.
     bool prepareDraft(const BillHeader &header, const DraftBill::Totals &shown, const BillTemplate &tmpl);
 

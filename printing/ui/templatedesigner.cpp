@@ -88,7 +88,7 @@ TemplateDesigner::TemplateDesigner(const QString &file, const BillTemplate &tmpl
     action(QStringLiteral("删除"), "actDelete", QKeySequence::Delete, [this] { deleteSelected(); });
     bar->addSeparator();
     action(QStringLiteral("加文字"), "actAddText", {}, [this] { addItem(TemplateItem::Text); });
-    action(QStringLiteral("加字段"), "actAddField", {}, [this] { addItem(TemplateItem::Field, QStringLiteral("khmc")); });
+    action(QStringLiteral("加字段"), "actAddField", {}, [this] { addItem(TemplateItem::Field, m_layout.headerFields().first()); });
     action(QStringLiteral("加直线"), "actAddLine", {}, [this] { addItem(TemplateItem::Line); });
     action(QStringLiteral("加方框"), "actAddBox", {}, [this] { addItem(TemplateItem::Box); });
     bar->addSeparator();
@@ -97,6 +97,7 @@ TemplateDesigner::TemplateDesigner(const QString &file, const BillTemplate &tmpl
 
     auto *tabs = new QTabWidget(this);
     m_itemPanel = new ItemPanel(this);
+    m_itemPanel->setFields(tmpl.headerFields());
     m_layoutPanel = new LayoutPanel(this);
     tabs->addTab(m_itemPanel, QStringLiteral("项目属性"));
     tabs->addTab(m_layoutPanel, QStringLiteral("纸张和明细"));
@@ -147,7 +148,8 @@ TemplateDesigner::~TemplateDesigner()
     m_undo->clear();
 }
 
-void TemplateDesigner::open(const QString &file, TDemoDM &dm, Prompter &prompter, QWidget *parent)
+void TemplateDesigner::open(const QString &file, TDemoDM &dm, Prompter &prompter, QWidget *parent,
+    const QList<PrintSheet> &shown)
 {
     BillTemplate tmpl;
     try {
@@ -156,10 +158,11 @@ void TemplateDesigner::open(const QString &file, TDemoDM &dm, Prompter &prompter
         prompter.warn(e.message());
         return;
     }
-    // The last printed bill, or made-up lines when nothing was printed yet.
-    QList<PrintSheet> sheets;
+    // What is being printed, else the last printed bill, else made-up lines.
+    QList<PrintSheet> sheets = shown;
     try {
-        sheets = PrintData::readSheets(dm);
+        if (sheets.isEmpty() && tmpl.kind.isEmpty())
+            sheets = PrintData::readSheets(dm);
     } catch (const QuvoError &) {
         // Print tables that cannot be read are no reason to refuse the designer.
     }

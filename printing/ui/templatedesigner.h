@@ -27,7 +27,9 @@ public:
     ~TemplateDesigner() override;
 
     // Loads the file and runs the designer; a broken file is reported, not opened.
-    static void open(const QString &file, TDemoDM &dm, Prompter &prompter, QWidget *parent);
+    // The preview shows `shown`, else the last printed bill, else made-up lines.
+    static void open(const QString &file, TDemoDM &dm, Prompter &prompter, QWidget *parent,
+        const QList<PrintSheet> &shown = {});
 
     BillTemplate currentTemplate() const;
     QUndoStack *undoStack() const { return m_undo; }

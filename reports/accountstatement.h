@@ -1,0 +1,44 @@
+#pragma once
+
+#include "bookings.h"
+
+#include <QList>
+#include <QString>
+
+class TDemoDM;
+
+// A statement of account (对账单) for one party: the balance brought forward,
+// every bill and every receipt or payment of the period in date order with the
+// running balance, and the closing balance. Bookings belong to the party of
+// their bill, as the debt totals count them, so a statement over every date
+// closes at the party's figure of "统计".
+struct AccountStatement {
+    struct Line {
+        QString date;    // "yyyy-MM-dd"
+        QString summary; // 销售单 / 进货单 / 退货单, or the booking's summary text
+        QString number;  // bill number, or the booking's automatic number
+        QString bill;    // the bill a booking is against
+        double charge = 0;  // a bill's amount
+        double payment = 0; // a booking's amount
+        double balance = 0;
+    };
+
+    QString party;
+    Bookings::Direction direction = Bookings::Direction::Receipt;
+    QString from; // empty: from the first bill
+    QString to;   // empty: to the last
+    double opening = 0;
+    QList<Line> lines;
+    double charges = 0;
+    double payments = 0;
+    double closing = 0;
+
+    // Throws ConversionError for a date that is not one, DatabaseError.
+    static AccountStatement build(TDemoDM &dm, const QString &party, Bookings::Direction direction,
+        const QString &from, const QString &to);
+
+    // The statements it runs: the balance before :rq0a/:rq0b, and the lines with
+    // the optional date bounds (parameters :khmc1 :djlx1 :khmc2 :djlx2 :bz).
+    static QString openingSql();
+    static QString linesSql(bool from, bool to);
+};

@@ -1,0 +1,100 @@
+#include "bookings.h"
+
+#include "errors.h"
+#include "prompter.h"
+#include "tdemodm.h"
+#include "textconv.h"
+#include "transaction.h"
+
+QString Bookings::directionText(Direction d)
+{
+    return d == Direction::Receipt ? QStringLiteral("应收款") : QStringLiteral("应付款");
+}
+
+QString Bookings::billType(Direction d)
+{
+    return d == Direction::Receipt ? QStringLiteral("出库单") : QStringLiteral("入库单");
+}
+
+Bookings::Bookings(TDemoDM &dm, Prompter &prompter)
+    : m_dm(dm)
+    , m_prompter(prompter)
+{
+}
+
+bool Bookings::book(const Entry &e)
+{
+    if (e.billNumber.isEmpty()) {
+        m_prompter.warn(QStringLiteral("欠款单号不能为空！"));
+        return false;
+    }
+    if (e.party.isEmpty()) {
+        m_prompter.warn(QStringLiteral("客户名称单号不能为空！"));
+        return false;
+    }
+    if (e.amount.isEmpty()) {
+        m_prompter.warn(QStringLiteral("还款金额不能为空！"));
+        return false;
+    }
+    try {
+        // Converted before anything is written.
+        const double amount = TextConv::toFloat(e.amount);
+        const QDate date = TextConv::toDate(e.date);
+
+        Transaction tx(m_dm.db());
+        SqlStatement bill = m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_djhzb where djh= :djh "));
+        bill.bind(QStringLiteral("djh"), e.billNumber);
+        if (bill.scalar(QStringLiteral("expr1001")).toInt() == 0) {
+            m_prompter.warn(QStringLiteral("该单据已不存在，请重新查询！"));
+            return false;
+        }
+        m_dm.statement(QStringLiteral("insert into x_hkb(zddh,sddh,qkdh,zy,hkje,djrq,czy,lxdh,khmc,bz )"
+                                      " values(:zddh,:sddh,:qkdh,:zy,:hkje,:djrq,:czy,:lxdh,:khmc,:bz)"))
+            .bind(QStringLiteral("zddh"), e.autoNumber)
+            .bind(QStringLiteral("sddh"), e.manualNumber)
+            .bind(QStringLiteral("qkdh"), e.billNumber)
+            .bind(QStringLiteral("zy"), e.summary)
+            .bind(QStringLiteral("hkje"), amount)
+            .bind(QStringLiteral("djrq"), date)
+            .bind(QStringLiteral("czy"), m_dm.operatorNumber())
+            .bind(QStringLiteral("lxdh"), e.phone)
+            .bind(QStringLiteral("khmc"), e.party)
+            .bind(QStringLiteral("bz"), directionText(e.direction))
+            .run();
+        m_dm.statement(QStringLiteral("update x_djhzb set yfkje=yfkje+ :yfkje,wfkje=wfkje- :wfkje  where djh= :djh "))
+            .bind(QStringLiteral("yfkje"), amount)
+            .bind(QStringLiteral("wfkje"), amount)
+            .bind(QStringLiteral("djh"), e.billNumber)
+            .run();
+        if (!e.summary.isEmpty()) {
+            SqlStatement known = m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_zyb where zymc= :zymc "));
+            known.bind(QStringLiteral("zymc"), e.summary);
+            if (known.scalar(QStringLiteral("expr1001")).toInt() == 0)
+                m_dm.statement(QStringLiteral("insert into x_zyb(zymc) values(:zymc)")).bind(QStringLiteral("zymc"), e.summary).run();
+        }
+        tx.commit();
+        return true;
+    } catch (const QuvoError &error) {
+        m_prompter.warn(error.message());
+        return false;
+    }
+}
+
+void Bookings::remove(const QString &autoNumber)
+{
+    Transaction tx(m_dm.db());
+    SqlStatement read = m_dm.statement(QStringLiteral("select qkdh, hkje from x_hkb where zddh= :zddh "));
+    read.bind(QStringLiteral("zddh"), autoNumber);
+    QSqlQuery &row = read.exec();
+    if (!row.next())
+        return;
+    const QString bill = row.value(0).toString();
+    const double amount = row.value(1).toDouble();
+    m_dm.statement(QStringLiteral("update x_djhzb set yfkje=yfkje+ :yfkje,wfkje=wfkje+ :wfkje where djh= :djh "))
+        .bind(QStringLiteral("yfkje"), -amount)
+        .bind(QStringLiteral("wfkje"), amount)
+        .bind(QStringLiteral("djh"), bill)
+        .run();
+    m_dm.statement(QStringLiteral("delete from x_hkb where zddh= :zddh ")).bind(QStringLiteral("zddh"), autoNumber).run();
+    tx.commit();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+class Prompter;
+class TDemoDM;
+
+// Receipts from customers and payments to suppliers booked against a saved
+// bill (x_hkb rows), and the bill header's paid and unpaid amounts moved with
+// them. Each booking or deletion is one transaction, and the header moves
+// relative to what is stored, so a bill re-saved meanwhile is never overwritten
+// with figures read earlier.
+class Bookings {
+public:
+    // The direction of a booking: a receipt against an outbound bill or a
+    // payment against an inbound one.
+    enum class Direction { Receipt, Payment };
+    static QString directionText(Direction d); // "应收款" / "应付款"
+    static QString billType(Direction d);      // "出库单" / "入库单"
+
+    // What the booking dialog holds when "保存" is pressed, as typed.
+    struct Entry {
+        Direction direction = Direction::Receipt;
+        QString billNumber;   // qkdh
+        QString party;        // khmc
+        QString phone;        // lxdh
+        QString autoNumber;   // zddh
+        QString manualNumber; // sddh
+        QString amount;       // hkje
+        QString summary;      // zy
+        QString date;         // djrq
+    };
+
+    Bookings(TDemoDM &dm, Prompter &prompter);
+
+    // Checks the entry, then writes the booking, moves the header and adds a new
+    // summary text to the list of summary texts. False, with the reason shown,
+    // when nothing was written.
+    bool book(const Entry &entry);
+    // Reverses the booking `zddh` on its bill as stored and deletes it. Throws
+    // DatabaseError; a booking already gone changes nothing.
+    void remove(const QString &autoNumber);
+
+    // Money left over by binary fractions (1.1 + 2.2 − 3.3) counts as nothing.
+    static bool isNil(double amount) { return amount > -0.005 && amount < 0.005; }
+
+private:
+    TDemoDM &m_dm;
+    Prompter &m_prompter;
+};

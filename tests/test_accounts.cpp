@@ -1,0 +1,497 @@
+// Bill summary, receipts and payments, the debt pages and the statement of account.
+#include "accountstatement.h"
+#include "billsummarypage.h"
+#include "bookingdialog.h"
+#include "billrenderer.h"
+#include "bookings.h"
+#include "errors.h"
+#include "datefield.h"
+#include "debtpage.h"
+#include "namedquery.h"
+#include "printjobs.h"
+#include "programpaths.h"
+#include "scriptedprompter.h"
+#include "seamscope.h"
+#include "seeding.h"
+#include "statementprint.h"
+#include "tdemodm.h"
+#include "testdatabase.h"
+#include "testdoubles.h"
+#include "tglobal.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+const QString kOut = QStringLiteral("20261201000001"); // 康健大药房, outbound, 1000
+const QString kIn = QStringLiteral("20261202000001");  // 仁和器械, inbound, 80
+
+struct AccountsFixture {
+    TestDatabase t;
+    TGlobal global { ProgramPaths::iniFile() };
+    ScriptedPrompter prompter;
+    DialogScript dialogs;
+    SeamScope<ModalRunner> dialogsScope { &dialogs };
+
+    AccountsFixture()
+    {
+        t.dm().setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
+        Seed::savedBill(t, kOut, QStringLiteral("2026-12-01"), QStringLiteral("康健大药房"), QStringLiteral("kjdyf"), true,
+            { { "纱布", "5cm", 100, 10 } });
+        Seed::receipt(t, kOut, QStringLiteral("HK26120100100001"), 200);
+        Seed::savedBill(t, kIn, QStringLiteral("2026-12-02"), QStringLiteral("仁和器械"), QStringLiteral("rhqx"), false,
+            { { "注射器", "5ml", 100, 0.8 } });
+    }
+    QString head(const QString &djh)
+    {
+        return t.scalar(QStringLiteral("select yfkje || '/' || wfkje from x_djhzb where djh='%1'").arg(djh));
+    }
+    QString dump()
+    {
+        return t.scalar(QStringLiteral("select (select group_concat(zddh || ':' || hkje, ',') from x_hkb) || '|' || "
+                                       "(select group_concat(djh || ':' || yfkje || ':' || wfkje, ',') from x_djhzb) || '|' || "
+                                       "(select count(*) from x_zyb)"));
+    }
+    Bookings::Entry entry(const QString &amount, const QString &summary = QStringLiteral("货款"))
+    {
+        return { Bookings::Direction::Receipt, kOut, QStringLiteral("康健大药房"), QStringLiteral("0571-1"),
+            QStringLiteral("HK26121300100001"), QStringLiteral("S1"), amount, summary, QStringLiteral("2026-12-13") };
+    }
+    QSqlRecord bill(const QString &djh)
+    {
+        NamedQuery &q = *t.dm().qdjhz;
+        q.setSql(QStringLiteral("select * from x_djhzb where djh= :djh"));
+        q.bind(QStringLiteral("djh"), djh);
+        q.open();
+        return q.record(0);
+    }
+};
+
+// The booking dialog answered as a user would: fields filled, "保存" pressed.
+std::function<void(QDialog &)> fillBooking(const QString &amount, const QString &summary = QString())
+{
+    return [amount, summary](QDialog &d) {
+        d.findChild<QLineEdit *>(QStringLiteral("Edit9"))->setText(amount);
+        d.findChild<QLineEdit *>(QStringLiteral("Edit10"))->setText(summary);
+        d.findChild<QPushButton *>(QStringLiteral("btnSave"))->click();
+    };
+}
+
+} // namespace
+
+class TestAccounts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void bookingRoundTrip();
+    void bookingMovesHeaderAsStored();
+    void bookingOnDeletedBillIsRefused();
+    void badInputWritesNothing_data();
+    void badInputWritesNothing();
+    void summaryPage();
+    void billTypeGuard();
+    void binaryLeftoverCountsAsPaid();
+    void debtTotals();
+    void bookingList();
+    void statementAgreesWithTotals();
+    void statementPrints();
+};
+
+void TestAccounts::bookingRoundTrip()
+{
+    AccountsFixture f;
+    QCOMPARE(f.head(kOut), QStringLiteral("200.0/800.0"));
+    Bookings bookings(f.t.dm(), f.prompter);
+    QVERIFY(bookings.book(f.entry(QStringLiteral("300"))));
+    QCOMPARE(f.head(kOut), QStringLiteral("500.0/500.0"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select zddh || '|' || sddh || '|' || qkdh || '|' || zy || '|' || hkje || '|' || djrq "
+                                       "|| '|' || czy || '|' || lxdh || '|' || khmc || '|' || bz from x_hkb where sddh='S1'")),
+        QStringLiteral("HK26121300100001|S1|%1|货款|300.0|2026-12-13|005|0571-1|康健大药房|应收款").arg(kOut));
+    // The summary text is kept once, however often it is used.
+    Bookings::Entry again = f.entry(QStringLiteral("50"));
+    again.autoNumber = QStringLiteral("HK26121300100002");
+    QVERIFY(bookings.book(again));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_zyb where zymc='货款'")), QStringLiteral("1"));
+    bookings.remove(QStringLiteral("HK26121300100002"));
+    bookings.remove(QStringLiteral("HK26121300100001"));
+    QCOMPARE(f.head(kOut), QStringLiteral("200.0/800.0"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_hkb")), QStringLiteral("1"));
+    // A booking already gone changes nothing.
+    bookings.remove(QStringLiteral("HK26121300100001"));
+    QCOMPARE(f.head(kOut), QStringLiteral("200.0/800.0"));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+}
+
+void TestAccounts::bookingMovesHeaderAsStored()
+{
+    AccountsFixture f;
+    // The dialog reads the header, then the bill is re-saved with a deposit of 400.
+    BookingDialog dialog(f.t.dm(), f.prompter, Bookings::Direction::Receipt, f.bill(kOut));
+    QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("Edit5"))->text(), QStringLiteral("200"));
+    QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("Edit4"))->text(), QStringLiteral("800"));
+    f.t.exec(QStringLiteral("update x_hkb set hkje=400"));
+    f.t.exec(QStringLiteral("update x_djhzb set yfkje=400, wfkje=600 where djh='%1'").arg(kOut));
+    dialog.findChild<QLineEdit *>(QStringLiteral("Edit9"))->setText(QStringLiteral("300"));
+    const QString booked = dialog.findChild<QLineEdit *>(QStringLiteral("Edit7"))->text();
+    QVERIFY(booked.startsWith(QStringLiteral("HK")));
+    f.prompter.expectInfo(QStringLiteral("数据保存成功！"));
+    QVERIFY(dialog.save());
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.head(kOut), QStringLiteral("700.0/300.0"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select sum(hkje) from x_hkb where qkdh='%1'").arg(kOut)), QStringLiteral("700"));
+    // Deleting reverses what the row holds, not what a grid showed.
+    f.t.exec(QStringLiteral("update x_hkb set hkje=250 where zddh='%1'").arg(booked));
+    f.t.exec(QStringLiteral("update x_djhzb set yfkje=650, wfkje=350 where djh='%1'").arg(kOut));
+    Bookings(f.t.dm(), f.prompter).remove(booked);
+    QCOMPARE(f.head(kOut), QStringLiteral("400.0/600.0"));
+}
+
+void TestAccounts::bookingOnDeletedBillIsRefused()
+{
+    AccountsFixture f;
+    BookingDialog dialog(f.t.dm(), f.prompter, Bookings::Direction::Receipt, f.bill(kOut));
+    f.t.exec(QStringLiteral("delete from x_djhzb where djh='%1'").arg(kOut));
+    const QString before = f.dump();
+    dialog.findChild<QLineEdit *>(QStringLiteral("Edit9"))->setText(QStringLiteral("300"));
+    dialog.findChild<QLineEdit *>(QStringLiteral("Edit10"))->setText(QStringLiteral("新摘要"));
+    f.prompter.expectWarn(QStringLiteral("该单据已不存在，请重新查询！"));
+    QVERIFY(!dialog.save());
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.dump(), before);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+void TestAccounts::badInputWritesNothing_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no amount") << "Edit9" << "" << "还款金额不能为空！";
+    QTest::newRow("a lone minus") << "Edit9" << "-" << "'-' is not a valid floating point value";
+    QTest::newRow("two points") << "Edit9" << "1.2.3" << "'1.2.3' is not a valid floating point value";
+    QTest::newRow("no such date") << "Edit11" << "2026-13-01" << "'2026-13-01' is not a valid date";
+    QTest::newRow("no bill number") << "Edit1" << "" << "欠款单号不能为空！";
+    QTest::newRow("no party") << "Edit2" << "" << "客户名称单号不能为空！";
+}
+
+void TestAccounts::badInputWritesNothing()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    AccountsFixture f;
+    BookingDialog dialog(f.t.dm(), f.prompter, Bookings::Direction::Receipt, f.bill(kOut));
+    dialog.findChild<QLineEdit *>(QStringLiteral("Edit9"))->setText(QStringLiteral("30"));
+    dialog.findChild<QLineEdit *>(QStringLiteral("Edit10"))->setText(QStringLiteral("新摘要"));
+    dialog.findChild<QLineEdit *>(field)->setText(text);
+    const QString before = f.dump();
+    f.prompter.expectWarn(message);
+    dialog.findChild<QPushButton *>(QStringLiteral("btnSave"))->click();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.dump(), before);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    // Zero and negative amounts are booked.
+    dialog.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(kOut);
+    dialog.findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(QStringLiteral("康健大药房"));
+    dialog.findChild<QLineEdit *>(QStringLiteral("Edit9"))->setText(QStringLiteral("-20"));
+    dialog.findChild<QLineEdit *>(QStringLiteral("Edit11"))->setText(QStringLiteral("2026-12-13"));
+    f.prompter.expectInfo(QStringLiteral("数据保存成功！"));
+    QVERIFY(dialog.save());
+    QCOMPARE(f.head(kOut), QStringLiteral("180.0/820.0"));
+}
+
+void TestAccounts::summaryPage()
+{
+    AccountsFixture f;
+    BillSummaryPage page(f.t.dm(), f.prompter);
+    page.prepareAfterLogin();
+    page.resize(1200, 760);
+    page.show();
+    auto *grid = page.findChild<QTableView *>(QStringLiteral("DBGrid1"));
+    page.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(QStringLiteral("2026-11-01"));
+    page.findChild<QLineEdit *>(QStringLiteral("Edit4"))->setText(QStringLiteral("2026-12-31"));
+    Seed::savedBill(f.t, QStringLiteral("20261203000001"), QStringLiteral("2026-12-03"), QStringLiteral("大康药店"),
+        QStringLiteral("dkyd"), true, { { "口罩", "17cm", 4, 5 } });
+    QVERIFY(page.query());
+    QCOMPARE(page.list().rowCount(), 2); // outbound bills only
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lblTotalQuantity"))->text(), QStringLiteral("104"));
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lblTotalAmount"))->text(), QStringLiteral("1020"));
+    // The party column is retitled, the rows stay.
+    page.findChild<QRadioButton *>(QStringLiteral("rbInbound"))->click();
+    QCOMPARE(page.list().headerData(page.list().record().indexOf(QStringLiteral("khmc")), Qt::Horizontal).toString(),
+        QStringLiteral("供应商"));
+    QCOMPARE(page.list().rowCount(), 2);
+    page.findChild<QRadioButton *>(QStringLiteral("rbOutbound"))->click();
+    // The tabs follow the current bill, by click or by keyboard.
+    grid->setFocus();
+    grid->setCurrentIndex(page.list().index(0, 0));
+    QCOMPARE(f.t.dm().qdjcx->rowCount(), 1);
+    QCOMPARE(f.t.dm().qdjcx->text(0, QStringLiteral("spmc")), QStringLiteral("纱布"));
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(f.t.dm().qdjcx->text(0, QStringLiteral("spmc")), QStringLiteral("口罩"));
+    QTest::keyClick(grid, Qt::Key_Up);
+    page.tabs()->setCurrentIndex(BillSummaryPage::ReceiptsTab);
+    QCOMPARE(f.t.dm().qhkmxcx->rowCount(), 1);
+    // A receipt through the dialog: the list shows the new amounts, on the same bill.
+    f.dialogs.handlers.insert(QStringLiteral("TFormxzhk"), fillBooking(QStringLiteral("300"), QStringLiteral("货款")));
+    f.prompter.expectInfo(QStringLiteral("数据保存成功！"));
+    page.findChild<QPushButton *>(QStringLiteral("btnAddReceipt"))->click();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(grid->currentIndex().row(), 0);
+    QCOMPARE(page.currentRecord().value(QStringLiteral("yfkje")).toDouble(), 500.0);
+    QCOMPARE(f.t.dm().qhkmxcx->rowCount(), 2);
+    // Cancelled: nothing written, the list re-read, still on the bill.
+    f.dialogs.handlers.insert(QStringLiteral("TFormxzhk"), [](QDialog &d) { d.reject(); });
+    page.findChild<QPushButton *>(QStringLiteral("btnAddReceipt"))->click();
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_hkb")), QStringLiteral("2"));
+    QCOMPARE(grid->currentIndex().row(), 0);
+    // Deleting the receipt booked above asks, then puts the header back.
+    auto *receipts = page.findChild<QTableView *>(QStringLiteral("DBGrid3"));
+    receipts->setCurrentIndex(f.t.dm().qhkmxcx->index(1, 0));
+    const QString zddh = f.t.dm().qhkmxcx->text(1, QStringLiteral("zddh"));
+    f.prompter.expectAsk(QStringLiteral("您确定要删除自动单号为：%1记录吗？").arg(zddh), false);
+    page.findChild<QPushButton *>(QStringLiteral("btnDeleteReceipt"))->click();
+    QCOMPARE(f.head(kOut), QStringLiteral("500.0/500.0"));
+    f.prompter.expectAsk(QStringLiteral("您确定要删除自动单号为：%1记录吗？").arg(zddh), true);
+    page.findChild<QPushButton *>(QStringLiteral("btnDeleteReceipt"))->click();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.head(kOut), QStringLiteral("200.0/800.0"));
+    QCOMPARE(f.t.dm().qhkmxcx->rowCount(), 1);
+    QCOMPARE(page.currentRecord().value(QStringLiteral("djh")).toString(), kOut);
+    // Paid / unpaid.
+    page.findChild<QRadioButton *>(QStringLiteral("rbUnpaid"))->click();
+    QVERIFY(page.query());
+    QCOMPARE(page.list().rowCount(), 2);
+    page.findChild<QRadioButton *>(QStringLiteral("rbPaid"))->click();
+    QVERIFY(page.query());
+    QCOMPARE(page.list().rowCount(), 0);
+    // Showing the page empties the bill lines under it.
+    page.pageShown();
+    QVERIFY(!f.t.dm().qdjcx->isOpen());
+    if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty()) {
+        page.findChild<QRadioButton *>(QStringLiteral("rbAll"))->click();
+        page.query();
+        grid->setCurrentIndex(page.list().index(0, 0));
+        page.grab().save(QDir(shots).filePath(QStringLiteral("bill-summary.png")));
+    }
+}
+
+void TestAccounts::billTypeGuard()
+{
+    AccountsFixture f;
+    BillSummaryPage page(f.t.dm(), f.prompter);
+    page.findChild<QRadioButton *>(QStringLiteral("rbInbound"))->click();
+    QVERIFY(page.query());
+    QCOMPARE(page.list().rowCount(), 1);
+    f.prompter.expectWarn(QStringLiteral("请选择出库单"));
+    page.addBooking(Bookings::Direction::Receipt);
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.dialogs.runs(), 0);
+    f.dialogs.handlers.insert(QStringLiteral("TFormxzhk"), [](QDialog &d) {
+        QCOMPARE(d.windowTitle(), QStringLiteral("应付管理"));
+        QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("Edit1"))->text(), kIn);
+        d.reject();
+    });
+    page.addBooking(Bookings::Direction::Payment);
+    QCOMPARE(f.dialogs.runs(), 1);
+    page.findChild<QRadioButton *>(QStringLiteral("rbOutbound"))->click();
+    QVERIFY(page.query());
+    f.prompter.expectWarn(QStringLiteral("请选择入库单"));
+    page.addBooking(Bookings::Direction::Payment);
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.dialogs.runs(), 1);
+}
+
+void TestAccounts::binaryLeftoverCountsAsPaid()
+{
+    AccountsFixture f;
+    Seed::savedBill(f.t, QStringLiteral("20261205000001"), QStringLiteral("2026-12-05"), QStringLiteral("小诊所"),
+        QStringLiteral("xzs"), true, { { "棉签", "10", 1, 3.3 } });
+    Bookings bookings(f.t.dm(), f.prompter);
+    for (const char *amount : { "1.1", "2.2" }) {
+        Bookings::Entry e = f.entry(QLatin1String(amount), QString());
+        e.billNumber = QStringLiteral("20261205000001");
+        e.autoNumber = QStringLiteral("HK") + QLatin1String(amount);
+        QVERIFY(bookings.book(e));
+    }
+    const double left = f.t.scalar(QStringLiteral("select wfkje from x_djhzb where djh='20261205000001'")).toDouble();
+    QVERIFY(left != 0.0); // the stored leftover stays as it is
+    BillSummaryPage page(f.t.dm(), f.prompter);
+    page.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(QString());
+    page.findChild<QLineEdit *>(QStringLiteral("Edit4"))->setText(QString());
+    page.findChild<QRadioButton *>(QStringLiteral("rbPaid"))->click();
+    QVERIFY(page.query());
+    QCOMPARE(page.list().rowCount(), 1);
+    const int wfkje = page.list().record().indexOf(QStringLiteral("wfkje"));
+    QCOMPARE(page.list().data(page.list().index(0, wfkje)).toString(), QStringLiteral("0"));
+    page.findChild<QRadioButton *>(QStringLiteral("rbUnpaid"))->click();
+    QVERIFY(page.query());
+    QCOMPARE(page.list().rowCount(), 1);
+    QCOMPARE(page.currentRecord().value(QStringLiteral("djh")).toString(), kOut);
+    // The debt per party shows it as 0 too.
+    PrintJobs jobs(f.t.dm(), f.global, f.prompter);
+    DebtPage debts(f.t.dm(), f.global, f.prompter, jobs, Bookings::Direction::Receipt);
+    debts.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("小"));
+    QVERIFY(debts.count());
+    QCOMPARE(f.t.dm().qzqk->data(f.t.dm().qzqk->index(0, 1)).toString(), QStringLiteral("0"));
+    QCOMPARE(debts.findChild<QLabel *>(QStringLiteral("lblTotalDebt"))->text(), QStringLiteral("0"));
+}
+
+void TestAccounts::debtTotals()
+{
+    AccountsFixture f;
+    // 康健大药房: 800 open + a return of −20 → 780; 大康药店 fully paid → 0; 仁和器械 is a supplier.
+    Seed::savedBill(f.t, QStringLiteral("20261206000001"), QStringLiteral("2026-12-06"), QStringLiteral("康健大药房"),
+        QStringLiteral("kjdyf"), true, { { "纱布", "5cm", -2, 10 } });
+    Seed::savedBill(f.t, QStringLiteral("20261207000001"), QStringLiteral("2026-12-07"), QStringLiteral("大康药店"),
+        QStringLiteral("dkyd"), true, { { "纱布", "5cm", 1, 50 } });
+    Seed::receipt(f.t, QStringLiteral("20261207000001"), QStringLiteral("HK26120700100001"), 50);
+    PrintJobs jobs(f.t.dm(), f.global, f.prompter);
+    DebtPage page(f.t.dm(), f.global, f.prompter, jobs, Bookings::Direction::Receipt);
+    QVERIFY(page.count());
+    NamedQuery &q = *f.t.dm().qzqk;
+    QCOMPARE(q.rowCount(), 2);
+    QCOMPARE(q.text(0, QStringLiteral("khmc")) + q.text(1, QStringLiteral("khmc")), QStringLiteral("大康药店康健大药房"));
+    QCOMPARE(q.number(0, QStringLiteral("wfkje")), 0.0);
+    QCOMPARE(q.number(1, QStringLiteral("wfkje")), 780.0);
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lblTotalDebt"))->text(), QStringLiteral("780"));
+    // By initials.
+    page.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("KJ"));
+    QVERIFY(page.count());
+    QCOMPARE(q.rowCount(), 1);
+    // The payables page counts only the supplier, and turning to a page empties both.
+    DebtPage payables(f.t.dm(), f.global, f.prompter, jobs, Bookings::Direction::Payment);
+    QVERIFY(payables.count());
+    QCOMPARE(q.rowCount(), 1);
+    QCOMPARE(q.text(0, QStringLiteral("khmc")), QStringLiteral("仁和器械"));
+    QCOMPARE(payables.findChild<QLabel *>(QStringLiteral("lblTotalDebt"))->text(), QStringLiteral("80"));
+    page.pageShown();
+    QVERIFY(!q.isOpen());
+    QVERIFY(page.findChild<QLabel *>(QStringLiteral("lblTotalDebt"))->text().isEmpty());
+}
+
+void TestAccounts::bookingList()
+{
+    AccountsFixture f;
+    Bookings bookings(f.t.dm(), f.prompter);
+    Bookings::Entry late = f.entry(QStringLiteral("30"));
+    late.date = QStringLiteral("2026-12-20");
+    QVERIFY(bookings.book(late));
+    Bookings::Entry pay { Bookings::Direction::Payment, kIn, QStringLiteral("仁和器械"), {}, QStringLiteral("HK2"), {},
+        QStringLiteral("80"), {}, QStringLiteral("2026-12-05") };
+    QVERIFY(bookings.book(pay));
+    PrintJobs jobs(f.t.dm(), f.global, f.prompter);
+    DebtPage page(f.t.dm(), f.global, f.prompter, jobs, Bookings::Direction::Receipt);
+    NamedQuery &q = *f.t.dm().qhkmx;
+    // No dates: every date; payments never listed here.
+    QVERIFY(page.queryBookings());
+    QCOMPARE(q.rowCount(), 2);
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lblTotalPaid"))->text(), QStringLiteral("230"));
+    page.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(QStringLiteral("2026-12-10"));
+    QVERIFY(page.queryBookings());
+    QCOMPARE(q.rowCount(), 1);
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lblTotalPaid"))->text(), QStringLiteral("30"));
+    // Initials are not names here.
+    page.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(QString());
+    page.findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(QStringLiteral("kj"));
+    QVERIFY(page.queryBookings());
+    QCOMPARE(q.rowCount(), 0);
+    // A bad date: its message, the list closed, the total kept.
+    page.findChild<QLineEdit *>(QStringLiteral("Edit4"))->setText(QStringLiteral("12/31"));
+    f.prompter.expectWarn(QStringLiteral("'12/31' is not a valid date"));
+    QVERIFY(!page.queryBookings());
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QVERIFY(!q.isOpen());
+}
+
+void TestAccounts::statementAgreesWithTotals()
+{
+    AccountsFixture f;
+    Bookings bookings(f.t.dm(), f.prompter);
+    Seed::savedBill(f.t, QStringLiteral("20261110000001"), QStringLiteral("2026-11-10"), QStringLiteral("康健大药房"),
+        QStringLiteral("kjdyf"), true, { { "口罩", "17cm", 10, 1.5 } });
+    Bookings::Entry e = f.entry(QStringLiteral("100.5"));
+    e.date = QStringLiteral("2026-12-10");
+    QVERIFY(bookings.book(e));
+    Bookings::Entry old = f.entry(QStringLiteral("5"));
+    old.billNumber = QStringLiteral("20261110000001");
+    old.autoNumber = QStringLiteral("HK261110");
+    old.date = QStringLiteral("2026-11-20");
+    QVERIFY(bookings.book(old));
+    // Every date: closes at the figure of "统计".
+    const AccountStatement all = AccountStatement::build(f.t.dm(), QStringLiteral("康健大药房"), Bookings::Direction::Receipt, {}, {});
+    const double counted = f.t.scalar(QStringLiteral("select sum(wfkje) from x_djhzb where khmc='康健大药房' and djlx='出库单'")).toDouble();
+    QCOMPARE(all.opening, 0.0);
+    QCOMPARE(all.closing, counted);
+    QCOMPARE(all.closing, 1015.0 - 200 - 100.5 - 5);
+    // December: November's bill and payment brought forward, then the bill, its deposit and the payment.
+    const AccountStatement dec = AccountStatement::build(f.t.dm(), QStringLiteral("康健大药房"), Bookings::Direction::Receipt,
+        QStringLiteral("2026-12-1"), QStringLiteral("2026-12-31"));
+    QCOMPARE(dec.opening, 10.0);
+    QCOMPARE(dec.lines.size(), 3);
+    QStringList seen;
+    for (const AccountStatement::Line &l : dec.lines)
+        seen << QStringLiteral("%1 %2 %3 %4 %5").arg(l.date, l.summary).arg(l.charge).arg(l.payment).arg(l.balance);
+    QCOMPARE(seen, (QStringList { QStringLiteral("2026-12-01 销售单 1000 0 1010"), QStringLiteral("2026-12-01 收款 0 200 810"),
+                       QStringLiteral("2026-12-10 货款 0 100.5 709.5") }));
+    QCOMPARE(dec.closing, all.closing);
+    QCOMPARE(dec.from, QStringLiteral("2026-12-01"));
+    // A supplier's statement holds only inbound bills and payments.
+    const AccountStatement supplier = AccountStatement::build(f.t.dm(), QStringLiteral("仁和器械"), Bookings::Direction::Payment, {}, {});
+    QCOMPARE(supplier.lines.size(), 1);
+    QCOMPARE(supplier.closing, 80.0);
+    QVERIFY_THROWS_EXCEPTION(ConversionError,
+        AccountStatement::build(f.t.dm(), QStringLiteral("仁和器械"), Bookings::Direction::Payment, QStringLiteral("12-01"), {}));
+}
+
+void TestAccounts::statementPrints()
+{
+    AccountsFixture f;
+    QDir(f.t.dir()).mkpath(QStringLiteral("report"));
+    QFile::copy(QStringLiteral(QUVO_SOURCE_DIR "/printing/templates/dzd.rmf"), QDir(f.t.dir()).filePath(QStringLiteral("report/dzd.rmf")));
+    f.global.str_gsmc = QStringLiteral("杭州康复医疗器械有限公司");
+    PrintJobs jobs(f.t.dm(), f.global, f.prompter);
+    DebtPage page(f.t.dm(), f.global, f.prompter, jobs, Bookings::Direction::Receipt);
+    page.resize(1200, 760);
+    QVERIFY(page.count());
+    if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty()) {
+        page.show();
+        page.grab().save(QDir(shots).filePath(QStringLiteral("receivables.png")));
+    }
+    page.tabs()->setCurrentIndex(DebtPage::StatementTab);
+    QCOMPARE(page.findChild<QLineEdit *>(QStringLiteral("Edit5"))->text(), QStringLiteral("康健大药房"));
+    page.findChild<QLineEdit *>(QStringLiteral("Edit6"))->setText(QString());
+    QVERIFY(page.makeStatement());
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lblClosing"))->text(), QStringLiteral("800.00"));
+    auto *grid = page.findChild<QTableView *>(QStringLiteral("DBGrid3"));
+    QCOMPARE(grid->model()->rowCount(), 3);
+    QCOMPARE(grid->model()->index(2, 5).data().toString(), QStringLiteral("800.00"));
+    QCOMPARE(grid->model()->index(2, 4).data(Qt::EditRole).toDouble(), 200.0);
+    // The sheets carry the balances and the closing balance in capital numerals.
+    const QList<PrintSheet> sheets = StatementPrint::sheets(page.statement(), f.global, 36);
+    QCOMPARE(sheets.size(), 1);
+    QCOMPARE(sheets[0].header.value(QStringLiteral("qmyedx")), QStringLiteral("捌佰元整"));
+    QCOMPARE(sheets[0].lines.size(), 2);
+    QCOMPARE(StatementPrint::sheets(page.statement(), f.global, 1).size(), 2);
+    // The preview through the template (its print and PDF buttons are the bills').
+    page.previewStatement();
+    QCOMPARE(f.dialogs.seen, QStringList { QStringLiteral("PrintPreview") });
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty()) {
+        page.show();
+        page.grab().save(QDir(shots).filePath(QStringLiteral("statement-tab.png")));
+        BillRenderer renderer(BillTemplate::load(QDir(f.t.dir()).filePath(QStringLiteral("report/dzd.rmf"))), sheets);
+        renderer.writePdf(QDir(shots).filePath(QStringLiteral("statement.pdf")));
+        renderer.pageImage(0, 110).save(QDir(shots).filePath(QStringLiteral("statement.png")));
+    }
+}
+
+QTEST_MAIN(TestAccounts)
+#include "test_accounts.moc"
