@@ -358,6 +358,16 @@ void TestPrinting::shippedTemplatesLoad()
     QCOMPARE(BillTemplate::load(shippedTemplate("sdg.rmf")).band.rows, 5);
     QCOMPARE(BillTemplate::load(shippedTemplate("sdg3.rmf")).band.rows, 7);
     QCOMPARE(BillTemplate::load(shippedTemplate("sdgk.rmf")).paper, QSizeF(210, 297));
+    // The statement of account prints its own fields; a bill's field is refused there and the other way round.
+    BillTemplate statement = BillTemplate::load(shippedTemplate("dzd.rmf"));
+    QCOMPARE(statement.kind, QStringLiteral("statement"));
+    QVERIFY(statement.band.top + statement.band.titleHeight + statement.band.rows * statement.band.rowHeight
+        < statement.sheetHeight);
+    QCOMPARE(BillTemplate::fromJson(statement.toJson(), QStringLiteral("dzd.rmf")), statement);
+    statement.band.columns[0].field = QStringLiteral("spmc");
+    QVERIFY_THROWS_EXCEPTION(TemplateError, BillTemplate::fromJson(statement.toJson(), QStringLiteral("dzd.rmf")));
+    statement.kind.clear();
+    QVERIFY_THROWS_EXCEPTION(TemplateError, BillTemplate::fromJson(statement.toJson(), QStringLiteral("dzd.rmf")));
 }
 
 void TestPrinting::brokenTemplatesAreNamed_data()
