@@ -4,6 +4,7 @@
 #include "billentrypage.h"
 #include "billsummarypage.h"
 #include "debtpage.h"
+#include "stockreportpage.h"
 #include "detailquerypage.h"
 #include "guarded.h"
 #include "framepage.h"
@@ -48,7 +49,8 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
     QObject::connect(entry, &BillEntryPage::staffNamesChanged, detail, &DetailQueryPage::setSalesmen);
     frame.addPage(detail);
     frame.addPage(new BillSummaryPage(dm, prompter));
-    for (const char *caption : { "库存报表", "销售分析", "利润查询" })
+    frame.addPage(new StockReportPage(dm, global, prompter));
+    for (const char *caption : { "销售分析", "利润查询" })
         frame.addPage(new PlaceholderPage(QString::fromUtf8(caption)));
     frame.addPage(new DebtPage(dm, global, prompter, jobs, Bookings::Direction::Receipt));
     frame.addPage(new DebtPage(dm, global, prompter, jobs, Bookings::Direction::Payment));

@@ -39,6 +39,69 @@ const std::array<quint32, 65536> &gbkKeys()
     return keys;
 }
 
+// The UTF-16 units of UTF-8 text, one at a time, so texts stored as UTF-8 are
+// compared without being converted first. Malformed bytes read as U+FFFD.
+class Utf16Units {
+public:
+    Utf16Units(const void *text, int length)
+        : m_at(static_cast<const unsigned char *>(text))
+        , m_end(m_at + length)
+    {
+    }
+    bool next(char16_t &unit)
+    {
+        if (m_low) {
+            unit = m_low;
+            m_low = 0;
+            return true;
+        }
+        if (m_at == m_end)
+            return false;
+        const unsigned char lead = *m_at++;
+        int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+        char32_t cp = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
+        if (extra < 0 || m_end - m_at < extra) {
+            unit = 0xFFFD;
+            m_at = extra < 0 ? m_at : m_end;
+            return true;
+        }
+        for (; extra > 0; --extra)
+            cp = cp << 6 | (*m_at++ & 0x3F);
+        if (cp < 0x10000) {
+            unit = static_cast<char16_t>(cp);
+            return true;
+        }
+        cp -= 0x10000;
+        unit = static_cast<char16_t>(0xD800 + (cp >> 10));
+        m_low = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        return true;
+    }
+
+private:
+    const unsigned char *m_at;
+    const unsigned char *m_end;
+    char16_t m_low = 0;
+};
+
+int collateUtf8(void *, int lengthA, const void *a, int lengthB, const void *b)
+{
+    const auto &keys = gbkKeys();
+    Utf16Units ua(a, lengthA);
+    Utf16Units ub(b, lengthB);
+    for (;;) {
+        char16_t ca = 0;
+        char16_t cb = 0;
+        const bool moreA = ua.next(ca);
+        const bool moreB = ub.next(cb);
+        if (!moreA || !moreB)
+            return moreA == moreB ? 0 : (moreA ? 1 : -1);
+        const quint32 ka = keys[ca];
+        const quint32 kb = keys[cb];
+        if (ka != kb)
+            return ka < kb ? -1 : 1;
+    }
+}
+
 int collate(void *, int lengthA, const void *a, int lengthB, const void *b)
 {
     return compareGbk(QStringView(static_cast<const char16_t *>(a), lengthA / 2),
@@ -68,6 +131,8 @@ bool registerGbkCollation(const QSqlDatabase &db)
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return false;
     sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+    // Both forms, so SQLite compares texts in the database's own encoding (UTF-8) without converting them.
     return connection
-        && sqlite3_create_collation_v2(connection, "gbk", SQLITE_UTF16_ALIGNED, nullptr, collate, nullptr) == SQLITE_OK;
+        && sqlite3_create_collation_v2(connection, "gbk", SQLITE_UTF16_ALIGNED, nullptr, collate, nullptr) == SQLITE_OK
+        && sqlite3_create_collation_v2(connection, "gbk", SQLITE_UTF8, nullptr, collateUtf8, nullptr) == SQLITE_OK;
 }

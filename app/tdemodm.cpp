@@ -1,5 +1,6 @@
 #include "tdemodm.h"
 
+#include "expiry.h"
 #include "gbkcollation.h"
 
 #include <QFileInfo>
@@ -15,6 +16,8 @@ TDemoDM::TDemoDM(const QString &databaseFile, QObject *parent)
     , qdjhz(makeQuery("qdjhz"))
     , qhkmxcx(makeQuery("qhkmxcx"))
     , qtj(makeQuery("qtj"))
+    , qpd(makeQuery("qpd"))
+    , qphzs(makeQuery("qphzs"))
     , qfx(makeQuery("qfx"))
     , qllcx(makeQuery("qllcx"))
     , qzqk(makeQuery("qzqk"))
@@ -69,11 +72,21 @@ void TDemoDM::ensureSearchIndexes(const QSqlDatabase &db)
         "CREATE INDEX IF NOT EXISTS x_djhzb_khzjh_nocase ON x_djhzb (khzjh COLLATE NOCASE)",
         "CREATE INDEX IF NOT EXISTS x_djhzb_party ON x_djhzb (khmc, djlx, khzjh, wfkje, zje, drq, djh)",
         "CREATE INDEX IF NOT EXISTS x_hkb_khmc_nocase ON x_hkb (khmc COLLATE NOCASE)",
+        "CREATE INDEX IF NOT EXISTS x_spmcb_cost ON x_spmcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, jhdj)",
+        "CREATE INDEX IF NOT EXISTS x_jxcb_stock ON x_jxcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, sl, dw, jx)",
     };
     QSqlQuery q(db);
+    q.exec(QStringLiteral("select count(*) from sqlite_master where type='index' and name='x_jxcb_stock'"));
+    const bool stockIndexNew = q.next() && q.value(0).toInt() == 0;
     for (const char *sql : indexes) {
         if (!q.exec(QLatin1String(sql)))
             qWarning("Search index not made: %s", qPrintable(q.lastError().text()));
+    }
+    // Without statistics the planner prefers the unique batch index over the
+    // covering ones; the two small tables are measured once, when those are new.
+    if (stockIndexNew) {
+        q.exec(QStringLiteral("ANALYZE x_jxcb"));
+        q.exec(QStringLiteral("ANALYZE x_spmcb"));
     }
 }
 
@@ -97,6 +110,10 @@ bool TDemoDM::reopen()
     probe = QSqlQuery();
     QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout = 3000"));
     registerGbkCollation(db);
+    // A page cache that holds the catalogue, the stock and their indexes of a
+    // ten-year file (the default 2 MB re-reads them for every report).
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size=-65536"));
+    Expiry::registerSqlFunction(db);
     ensureSearchIndexes(db);
     return true;
 }
@@ -105,8 +122,11 @@ void TDemoDM::closeConnection()
 {
     closeAllQueries();
     QSqlDatabase db = QSqlDatabase::database(kConnectionName, false);
-    if (db.isOpen())
+    if (db.isOpen()) {
+        // Keeps the planner's statistics current as the tables grow (cheap when nothing is due).
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA optimize"));
         db.close();
+    }
 }
 
 bool TDemoDM::isConnected() const

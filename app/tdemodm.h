@@ -38,6 +38,8 @@ public:
     NamedQuery *qdjhz;  // bill summaries
     NamedQuery *qhkmxcx; // receipts or payments of one bill
     NamedQuery *qtj;    // stock report
+    NamedQuery *qpd;    // stocktaking records
+    NamedQuery *qphzs;  // the saved lines of one batch (batch trace)
     NamedQuery *qfx;    // sales analysis
     NamedQuery *qllcx;  // profit
     NamedQuery *qzqk;   // debt summaries

@@ -45,7 +45,7 @@ QStringList readLines(const QString &file)
 
 } // namespace
 
-const TGlobal::Key TGlobal::s_keys[20] = {
+const TGlobal::Key TGlobal::s_keys[21] = {
     { "str_zg", &TGlobal::str_zg, "" },
     { "str_kj", &TGlobal::str_kj, "" },
     { "str_skr", &TGlobal::str_skr, "" },
@@ -66,6 +66,7 @@ const TGlobal::Key TGlobal::s_keys[20] = {
     { "strjyjg", &TGlobal::strjyjg, "Y" },
     { "strautobf", &TGlobal::strautobf, "" },
     { "strjczy", &TGlobal::strjczy, "005" },
+    { "strjxqts", &TGlobal::strjxqts, "180" },
 };
 
 TGlobal::TGlobal(const QString &iniFile)
@@ -149,6 +150,13 @@ void TGlobal::save() const
         return;
     f.write(Gbk::encode(out.join(QLatin1String("\r\n")) + QLatin1String("\r\n")));
     f.commit();
+}
+
+int TGlobal::nearExpiryDays() const
+{
+    bool ok = false;
+    const int days = strjxqts.trimmed().toInt(&ok);
+    return ok && days >= 0 ? days : 180;
 }
 
 int TGlobal::amountDecimals() const

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The settings object: twenty text values kept in the ini file beside the program.
+// The settings object: twenty-one text values kept in the ini file beside the program.
 // Loaded once when created, written whole by save() and once more when destroyed.
 // Options are on exactly when their value is "Y".
 class TGlobal {
@@ -25,6 +25,9 @@ public:
     bool printAfterSave() const { return isOn(strdyf); }
     // Places a line amount is rounded to; 2 when the value is not a number.
     int amountDecimals() const;
+    // The near-expiry warning period in days; 180 when the value is not a
+    // number of zero or more.
+    int nearExpiryDays() const;
 
     // The keys, one per member, in the file's order.
 
@@ -48,6 +51,7 @@ public:
     QString strjyjg; // "Y": remember each customer's last sale price (see customerPricesOn())
     QString strautobf; // the folder of the automatic backup at closing
     QString strjczy; // the operator number the login offers
+    QString strjxqts; // days ahead in which an expiry date is near (see nearExpiryDays())
 
 private:
     struct Key {
@@ -55,7 +59,7 @@ private:
         QString TGlobal::*member;
         const char *defaultValue;
     };
-    static const Key s_keys[20];
+    static const Key s_keys[21];
 
     QString m_file;
 };

@@ -11,7 +11,10 @@
 #include "billentrypage.h"
 #include "accountstatement.h"
 #include "billsummarypage.h"
+#include "batchtracedialog.h"
 #include "debtpage.h"
+#include "expiry.h"
+#include "stockreportpage.h"
 #include "detailquerypage.h"
 #include "gridexport.h"
 #include "printjobs.h"
@@ -27,6 +30,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <QElapsedTimer>
+#include <QRadioButton>
+#include <QSqlRecord>
 #include <QLineEdit>
 #include <cstdio>
 #include <sqlite3.h>
@@ -391,6 +396,80 @@ BENCHMARK_CAPTURE(BM_Accounts, partyBookingsAllDates, AccountCase::PartyBookings
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK_CAPTURE(BM_Accounts, statementOneYear, AccountCase::StatementOneYear)
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// The stock report over 20,000 batches (each sort, and the near-expiry list) and
+// a batch trace over two million lines, beside the same statements through sqlite3.
+enum class StockCase { ByName, ByExpiry, ByBatch, NearExpiry, Trace };
+
+void BM_Stock(benchmark::State &state, StockCase c)
+{
+    TradeCopy trade;
+    TGlobal global(QDir(trade.dir.path()).filePath(QStringLiteral("bench.ini")));
+    YesPrompter yes;
+    StockReportPage page(*trade.dm, global, yes);
+    sqlite3 *raw = nullptr;
+    sqlite3_open_v2(qPrintable(trade.dm->databaseFile()), &raw, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_create_collation(raw, "gbk", SQLITE_UTF8, nullptr, rawGbk);
+    Expiry::registerSqlFunction(raw);
+    const char *radios[] = { "rbSortName", "rbSortExpiry", "rbSortBatch" };
+    if (c == StockCase::NearExpiry)
+        page.findChild<QRadioButton *>(QStringLiteral("rbNearExpiry"))->click();
+    else if (c != StockCase::Trace)
+        page.findChild<QRadioButton *>(QLatin1String(radios[static_cast<int>(c)]))->click();
+    page.query();
+    page.grid()->setCurrentIndex(trade.dm->qtj->index(0, 0));
+    const QSqlRecord batch = page.currentRecord();
+    // Other batches expiring within the period, so the near-expiry list has rows.
+    for (const char *table : { "x_spmcb", "x_jxcb" }) {
+        trade.dm->statement(QStringLiteral("update %1 set yxrq= :d where rowid % 10 = 0 and ph<> :ph").arg(QLatin1String(table)))
+            .bind(QStringLiteral("d"), QDate::currentDate().addDays(90))
+            .bind(QStringLiteral("ph"), batch.value(QStringLiteral("ph")).toString())
+            .run();
+    }
+    BatchTraceDialog trace(*trade.dm, yes, BatchKey::fromRecord(batch));
+    double page_s = 0, raw_s = 0;
+    int n = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (c == StockCase::Trace)
+            trace.query();
+        else
+            page.query();
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        page_s += seconds;
+        NamedQuery &q = c == StockCase::Trace ? *trade.dm->qphzs : *trade.dm->qtj;
+        const QString sql = q.sql();
+        QList<QPair<const char *, QString>> params;
+        QByteArray totals;
+        if (c == StockCase::Trace) {
+            for (const char *k : { ":spmc", ":xhgg", ":ph", ":yxrq", ":pzwj", ":sccj", ":scrq" })
+                params.append({ k, batch.value(QLatin1String(k + 1)).toString() });
+            totals = "select sum(case when djlx='入库单' then sl else 0 end) as expr1001, sum(case when djlx='出库单' then sl "
+                     "else 0 end) as expr1002, count(distinct case when djlx='出库单' then khmc end) as expr1003 from x_djmxb"
+                + sql.mid(sql.indexOf(QStringLiteral(" where ")), sql.indexOf(QStringLiteral(" order by")) - sql.indexOf(QStringLiteral(" where "))).toUtf8();
+        } else {
+            params = { { ":spmc", QStringLiteral("%") }, { ":t0", QStringLiteral("0") },
+                { ":t2", TextConv::dateText(QDate::currentDate().addDays(180)) } };
+            const qsizetype where = sql.indexOf(QStringLiteral(" where ")) + 7;
+            totals = "select sum(sl) as expr1001 ,sum(sl*jhdj) as expr1002 from x_jxcb,x_spmcb where "
+                + sql.mid(where, sql.indexOf(QStringLiteral(" order by")) - where).toUtf8();
+        }
+        raw_s += rawSeconds(raw, sql.toUtf8().constData(), params, 256);
+        raw_s += rawSeconds(raw, totals.constData(), params, 1);
+        ++n;
+    }
+    state.counters["rows"] = (c == StockCase::Trace ? trade.dm->qphzs : trade.dm->qtj)->rowCount();
+    sqlite3_close(raw);
+    state.counters["raw_ms"] = raw_s / n * 1000;
+    state.counters["ratio"] = page_s / raw_s;
+}
+BENCHMARK_CAPTURE(BM_Stock, byName, StockCase::ByName)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_Stock, byExpiry, StockCase::ByExpiry)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_Stock, byBatch, StockCase::ByBatch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_Stock, nearExpiry, StockCase::NearExpiry)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_Stock, batchTrace, StockCase::Trace)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace
 

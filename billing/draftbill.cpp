@@ -1,6 +1,7 @@
 #include "draftbill.h"
 
 #include "errors.h"
+#include "expiry.h"
 #include "numbering.h"
 #include "pinyin.h"
 #include "prompter.h"
@@ -148,6 +149,9 @@ bool DraftBill::confirmLine(const BillHeader &header, LineFields &line)
     if (reportMissingLine(m_prompter, header, line, UnitCheck::Required))
         return false;
     line = line.zeroFilled();
+    if (header.outbound && Expiry::of(line.expiryDate, QDate::currentDate(), 0) == Expiry::State::Expired
+        && !m_prompter.ask(QStringLiteral("该批号已过有效期，确认要出库吗？")))
+        return false;
     m_global.str_ywy = header.salesman;
     m_global.str_skr = header.handler;
 

@@ -300,6 +300,15 @@ void TestApp::namesSortInPinyinOrder()
         QStringLiteral("Bravo,阿胶堂,李四,王五,张三"));
     // Equality stays exact.
     QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_khmcb where khmc = '李四' collate gbk")), QStringLiteral("1"));
+    // The database compares its UTF-8 texts as compareGbk compares UTF-16: prefixes, ASCII and beyond GBK alike.
+    QVERIFY(t.exec(QStringLiteral("delete from x_khmcb")));
+    QStringList names = { QStringLiteral("医疗器械"), QStringLiteral("医疗"), QStringLiteral("😁"), QStringLiteral("😀"),
+        QStringLiteral("ｚ"), QStringLiteral("z"), QStringLiteral("阿") };
+    for (const QString &n : names)
+        QVERIFY(t.exec(QStringLiteral("insert into x_khmcb (khmc) values ('%1')").arg(n)));
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return compareGbk(a, b) < 0; });
+    QCOMPARE(t.scalar(QStringLiteral("select group_concat(khmc) from (select khmc from x_khmcb order by khmc collate gbk)")),
+        names.join(QLatin1Char(',')));
 }
 
 void TestApp::schemaIidNeverReused()

@@ -439,7 +439,13 @@ void BillEntryPage::lookupProduct()
             m_name->setFocus();
             return;
         }
-        const int row = Pickers::pick(*m_dm.qdcsp, Pickers::product(m_dm, m_prompter), this);
+        PickerDialog::Setup setup = Pickers::product(m_dm, m_prompter);
+        // Goods going out: expired and soon-expiring batches stand out.
+        if (m_outbound->isChecked()) {
+            setup.expiryField = QStringLiteral("yxrq");
+            setup.warnDays = [this] { return m_global.nearExpiryDays(); };
+        }
+        const int row = Pickers::pick(*m_dm.qdcsp, std::move(setup), this);
         if (row < 0)
             return;
         const LineFields chosen = PickerQueries::productLine(m_dm, row, m_outbound->isChecked());

@@ -1,5 +1,6 @@
 #include "pickerdialog.h"
 
+#include "expirymarker.h"
 #include "namedquery.h"
 #include "wheelrowfilter.h"
 
@@ -93,6 +94,8 @@ PickerDialog::PickerDialog(NamedQuery &query, Setup setup, QWidget *parent)
     m_grid->verticalHeader()->setVisible(m_setup.rowNumbers);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     setGridColumns(m_grid, m_setup.columns);
+    if (!m_setup.expiryField.isEmpty())
+        ExpiryMarker::install(m_grid, m_setup.expiryField, m_setup.warnDays);
     m_grid->resizeColumnsToContents();
     m_grid->installEventFilter(this);
     if (m_setup.wheelRule)

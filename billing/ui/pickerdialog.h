@@ -35,6 +35,9 @@ public:
         std::function<void(const QString &text, int sortChoice)> search;
         // "删除" on the current row; none when empty.
         std::function<void(int row)> remove;
+        // Rows coloured by the expiry date in this column (none when empty).
+        QString expiryField;
+        std::function<int()> warnDays;
     };
 
     PickerDialog(NamedQuery &query, Setup setup, QWidget *parent = nullptr);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+class QSqlDatabase;
+struct sqlite3;
+
+// Expiry dates (有效期) are free text on batches. These read the usual ways of
+// writing a date and tell whether a batch has expired or expires soon; a text
+// that reads as no date is never flagged.
+namespace Expiry {
+
+// yyyy-MM-dd, yyyy-M-d, yyyyMMdd, yyyy.MM.dd (yyyy.M.d), yyyy/MM/dd (yyyy/M/d).
+std::optional<QDate> parse(const QString &text);
+
+enum class State { Unknown, Fine, Soon, Expired };
+// Expired before `today`; Soon from today to `warnDays` days ahead.
+State of(const QString &text, const QDate &today, int warnDays);
+
+// Registers the SQL function expiry_date(text): the date as "yyyy-MM-dd", or
+// NULL when the text is no date. False when the driver gives no handle.
+bool registerSqlFunction(const QSqlDatabase &db);
+bool registerSqlFunction(sqlite3 *connection);
+
+} // namespace Expiry

@@ -1,0 +1,51 @@
+#include "expirymarker.h"
+
+#include "expiry.h"
+
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTableView>
+
+ExpiryMarker::ExpiryMarker(QObject *parent, const QString &field, std::function<int()> warnDays)
+    : QStyledItemDelegate(parent)
+    , m_field(field)
+    , m_warnDays(std::move(warnDays))
+{
+}
+
+void ExpiryMarker::install(QTableView *grid, const QString &field, std::function<int()> warnDays)
+{
+    grid->setItemDelegate(new ExpiryMarker(grid, field, std::move(warnDays)));
+}
+
+QColor ExpiryMarker::expiredColour()
+{
+    return QColor(255, 190, 190);
+}
+
+QColor ExpiryMarker::soonColour()
+{
+    return QColor(255, 232, 160);
+}
+
+void ExpiryMarker::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const auto *model = qobject_cast<const QSqlQueryModel *>(index.model());
+    if (!model)
+        return;
+    const int column = model->record().indexOf(m_field);
+    if (column < 0)
+        return;
+    const QString text = model->data(model->index(index.row(), column), Qt::EditRole).toString();
+    switch (Expiry::of(text, QDate::currentDate(), m_warnDays())) {
+    case Expiry::State::Expired:
+        option->backgroundBrush = expiredColour();
+        break;
+    case Expiry::State::Soon:
+        option->backgroundBrush = soonColour();
+        break;
+    default:
+        break;
+    }
+}

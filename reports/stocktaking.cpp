@@ -1,0 +1,110 @@
+#include "stocktaking.h"
+
+#include "errors.h"
+#include "prompter.h"
+#include "tdemodm.h"
+#include "textconv.h"
+#include "transaction.h"
+
+#include <QSqlRecord>
+
+namespace {
+
+const QString kStockGone = QStringLiteral("该批号的库存记录已不存在，请重新查询！");
+
+// The catalogue's purchase price of the batch, 0 without a catalogue row.
+double purchasePrice(TDemoDM &dm, const BatchKey &key)
+{
+    SqlStatement st = dm.statement(QStringLiteral("select * from x_spmcb where ") + BatchKey::condition());
+    key.bind(st);
+    return st.scalar(QStringLiteral("jhdj")).toDouble();
+}
+
+} // namespace
+
+namespace Stocktaking {
+
+bool setOpeningStock(TDemoDM &dm, Prompter &prompter, const BatchKey &key, const QString &quantity)
+{
+    try {
+        const double sl = TextConv::toFloat(quantity);
+        Transaction tx(dm.db());
+        SqlStatement update = dm.statement(QStringLiteral("update x_jxcb set sl= :sl,je= :je  where ") + BatchKey::condition());
+        key.bind(update);
+        update.bind(QStringLiteral("sl"), sl).bind(QStringLiteral("je"), sl * purchasePrice(dm, key));
+        if (update.exec().numRowsAffected() == 0) {
+            prompter.warn(kStockGone);
+            return false;
+        }
+        tx.commit();
+        return true;
+    } catch (const QuvoError &e) {
+        prompter.warn(e.message());
+        return false;
+    }
+}
+
+bool record(TDemoDM &dm, Prompter &prompter, const Count &c)
+{
+    if (c.key.spmc.isEmpty()) {
+        prompter.warn(QStringLiteral("药品名称不能为空！"));
+        return false;
+    }
+    if (c.counted.isEmpty()) {
+        prompter.warn(QStringLiteral("盘点库存数量不能为空！"));
+        return false;
+    }
+    try {
+        const double book = TextConv::toFloat(c.bookQuantity);
+        const double counted = TextConv::toFloat(c.counted);
+        Transaction tx(dm.db());
+        SqlStatement insert = dm.statement(QStringLiteral(
+            "insert into x_ckpdb(spmc,xhgg,dw,jx,kcsl,pdsl,yksl,bz,drq,ph,yxrq,pzwj,scrq,sccj )"
+            " values(:spmc,:xhgg,:dw,:jx,:kcsl,:pdsl,:yksl,:bz,:drq,:ph,:yxrq,:pzwj,:scrq,:sccj )"));
+        c.key.bind(insert);
+        insert.bind(QStringLiteral("dw"), c.unit)
+            .bind(QStringLiteral("jx"), c.dosageForm)
+            .bind(QStringLiteral("kcsl"), book)
+            .bind(QStringLiteral("pdsl"), counted)
+            .bind(QStringLiteral("yksl"), counted - book)
+            .bind(QStringLiteral("bz"), c.note)
+            .bind(QStringLiteral("drq"), QDate::currentDate())
+            .run();
+        SqlStatement update = dm.statement(QStringLiteral("update x_jxcb set sl= :sl,je= :je  where ") + BatchKey::condition());
+        c.key.bind(update);
+        update.bind(QStringLiteral("sl"), counted).bind(QStringLiteral("je"), counted * purchasePrice(dm, c.key));
+        // A count is only kept with the stock it set.
+        if (update.exec().numRowsAffected() == 0) {
+            prompter.warn(QStringLiteral("该批号的库存记录已不存在，盘点记录没有保存！"));
+            return false;
+        }
+        tx.commit();
+        return true;
+    } catch (const QuvoError &e) {
+        prompter.warn(e.message());
+        return false;
+    }
+}
+
+void remove(TDemoDM &dm, qint64 iid)
+{
+    Transaction tx(dm.db());
+    SqlStatement read = dm.statement(QStringLiteral("select * from x_ckpdb where iid= :iid "));
+    read.bind(QStringLiteral("iid"), iid);
+    QSqlQuery &row = read.exec();
+    if (!row.next())
+        return;
+    const BatchKey key = BatchKey::fromRecord(row.record());
+    const double difference = row.value(QStringLiteral("yksl")).toDouble();
+    if (difference != 0) {
+        SqlStatement update =
+            dm.statement(QStringLiteral("update x_jxcb set sl=sl+ :sl,je=je+ :je  where ") + BatchKey::condition());
+        key.bind(update);
+        update.bind(QStringLiteral("sl"), -difference).bind(QStringLiteral("je"), -difference * purchasePrice(dm, key));
+        update.run();
+    }
+    dm.statement(QStringLiteral("delete from x_ckpdb where iid= :iid ")).bind(QStringLiteral("iid"), iid).run();
+    tx.commit();
+}
+
+} // namespace Stocktaking

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "billfields.h"
+
+#include <QString>
+
+class Prompter;
+class TDemoDM;
+
+// Setting a batch's stock directly: the opening stock of the stock report and
+// the physical counts of stocktaking (x_ckpdb). Each write is one transaction.
+namespace Stocktaking {
+
+// "期初库存更新": the stock row of `key` gets `quantity` and its value at the
+// catalogue's purchase price. False, with the reason shown, when nothing was
+// written (not a number, or the stock row is gone).
+bool setOpeningStock(TDemoDM &dm, Prompter &prompter, const BatchKey &key, const QString &quantity);
+
+// One count as the dialog holds it.
+struct Count {
+    BatchKey key;
+    QString unit;         // dw
+    QString dosageForm;   // jx
+    QString bookQuantity; // kcsl, as shown when the batch was picked
+    QString counted;      // pdsl
+    QString note;         // bz
+};
+// Records the count and sets the stock to it. False, with the reason shown,
+// when nothing was written.
+bool record(TDemoDM &dm, Prompter &prompter, const Count &count);
+// Takes the record's difference back out of the stock and deletes it. A record
+// already gone changes nothing. Throws DatabaseError.
+void remove(TDemoDM &dm, qint64 iid);
+
+} // namespace Stocktaking

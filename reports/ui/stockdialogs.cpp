@@ -1,0 +1,185 @@
+#include "stockdialogs.h"
+
+#include "keyfilter.h"
+#include "lookupfield.h"
+#include "namedquery.h"
+#include "pickerqueries.h"
+#include "pickers.h"
+#include "prompter.h"
+#include "guarded.h"
+#include "seams.h"
+#include "stocktaking.h"
+#include "tdemodm.h"
+#include "textconv.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLineEdit *field(QWidget *parent, QFormLayout *form, const QString &label, const char *objectName, bool editable)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(objectName));
+    edit->setReadOnly(!editable);
+    edit->setMinimumWidth(260);
+    form->addRow(label, edit); // the row's label is the field's buddy
+    return edit;
+}
+
+QHBoxLayout *saveAndReturn(QDialog *dialog, QVBoxLayout *layout)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (const auto &[text, name] : { std::pair { "保存", "btnSave" }, std::pair { "返回", "btnReturn" } }) {
+        auto *b = new QPushButton(QString::fromUtf8(text), dialog);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+    QObject::connect(dialog->findChild<QPushButton *>(QStringLiteral("btnReturn")), &QPushButton::clicked, dialog,
+        &QDialog::reject);
+    return buttons;
+}
+
+} // namespace
+
+bool OpeningStockDialog::change(TDemoDM &dm, Prompter &prompter, const QSqlRecord &stockRow, QWidget *parent)
+{
+    OpeningStockDialog dialog(dm, prompter, stockRow, parent);
+    return ModalRunner::instance().run(dialog) == QDialog::Accepted;
+}
+
+OpeningStockDialog::OpeningStockDialog(TDemoDM &dm, Prompter &prompter, const QSqlRecord &row, QWidget *parent)
+    : QDialog(parent)
+    , m_dm(dm)
+    , m_prompter(prompter)
+    , m_key(BatchKey::fromRecord(row))
+{
+    setObjectName(QStringLiteral("TFormgxkc"));
+    setWindowTitle(QStringLiteral("期初库存更新"));
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    layout->addLayout(form);
+    field(this, form, QStringLiteral("商品名称"), "Edit1", false)->setText(m_key.spmc);
+    field(this, form, QStringLiteral("规格"), "Edit2", false)->setText(m_key.xhgg);
+    field(this, form, QStringLiteral("批号"), "Edit3", false)->setText(m_key.ph);
+    field(this, form, QStringLiteral("有效日期"), "Edit4", false)->setText(m_key.yxrq);
+    field(this, form, QStringLiteral("生产日期"), "Edit5", false)->setText(m_key.scrq);
+    field(this, form, QStringLiteral("批准文号"), "Edit6", false)->setText(m_key.pzwj);
+    field(this, form, QStringLiteral("生产厂家"), "Edit7", false)->setText(m_key.sccj);
+    m_quantity = field(this, form, QStringLiteral("期初库存"), "Edit8", true);
+    m_quantity->setText(TextConv::shortestText(row.value(QStringLiteral("sl")).toDouble()));
+    KeyFilter::installNumeric(m_quantity);
+    saveAndReturn(this, layout);
+    connect(findChild<QPushButton *>(QStringLiteral("btnSave")), &QPushButton::clicked, this, &OpeningStockDialog::save);
+    m_quantity->setFocus();
+    m_quantity->selectAll();
+}
+
+bool OpeningStockDialog::save()
+{
+    if (!Stocktaking::setOpeningStock(m_dm, m_prompter, m_key, m_quantity->text()))
+        return false;
+    m_prompter.info(QStringLiteral("保存成功！"));
+    accept();
+    return true;
+}
+
+CountDialog::CountDialog(TDemoDM &dm, Prompter &prompter, std::function<void()> saved, QWidget *parent)
+    : QDialog(parent)
+    , m_dm(dm)
+    , m_prompter(prompter)
+    , m_saved(std::move(saved))
+{
+    setObjectName(QStringLiteral("TFormxzpd"));
+    setWindowTitle(QStringLiteral("新增盘点记录"));
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    layout->addLayout(form);
+    auto *name = new LookupField(QStringLiteral("Edit1"), this);
+    m_name = name->edit();
+    form->addRow(QStringLiteral("商品名称"), name);
+    connect(name, &LookupField::buttonClicked, this, &CountDialog::pickBatch);
+    m_spec = field(this, form, QStringLiteral("型号规格"), "Edit2", false);
+    m_unit = field(this, form, QStringLiteral("单位"), "Edit3", false);
+    m_dosage = new QLineEdit(this);
+    m_dosage->setObjectName(QStringLiteral("Edit4"));
+    m_dosage->setVisible(false);
+    m_batch = field(this, form, QStringLiteral("批号"), "Edit5", false);
+    m_expiry = field(this, form, QStringLiteral("有效期"), "Edit6", false);
+    m_approval = field(this, form, QStringLiteral("批准文号"), "Edit7", false);
+    m_production = field(this, form, QStringLiteral("生产日期"), "Edit8", false);
+    m_maker = field(this, form, QStringLiteral("生产厂家"), "Edit9", false);
+    m_book = field(this, form, QStringLiteral("库存数量"), "Edit10", false);
+    m_counted = field(this, form, QStringLiteral("盘点库存后实数量"), "Edit11", true);
+    KeyFilter::install(m_counted, QStringLiteral("0123456789."));
+    m_note = field(this, form, QStringLiteral("备注说明"), "Edit12", true);
+    m_note->setMaxLength(255);
+    saveAndReturn(this, layout);
+    connect(findChild<QPushButton *>(QStringLiteral("btnSave")), &QPushButton::clicked, this, &CountDialog::save);
+    // A name edited after a pick is no longer the picked batch.
+    connect(m_name, &QLineEdit::textEdited, this, [this] {
+        if (!m_filling)
+            clearPicked();
+    });
+    m_name->setFocus();
+}
+
+void CountDialog::clearPicked()
+{
+    for (QLineEdit *e : { m_spec, m_unit, m_dosage, m_batch, m_expiry, m_approval, m_production, m_maker, m_book })
+        e->clear();
+}
+
+void CountDialog::pickBatch()
+{
+    runGuarded(m_prompter, [this] {
+        if (PickerQueries::searchStock(m_dm, QLatin1Char('%') + m_name->text()) == 0) {
+            m_prompter.warn(QStringLiteral("没有查询到您需要的数据！"));
+            m_book->setFocus();
+            return;
+        }
+        const int row = Pickers::pick(*m_dm.qdcsp, Pickers::stock(m_dm, m_prompter), this);
+        if (row < 0)
+            return;
+        const NamedQuery &q = *m_dm.qdcsp;
+        m_filling = true;
+        m_name->setText(q.text(row, QStringLiteral("spmc")));
+        m_filling = false;
+        m_spec->setText(q.text(row, QStringLiteral("xhgg")));
+        m_unit->setText(q.text(row, QStringLiteral("dw")));
+        m_dosage->setText(q.text(row, QStringLiteral("jx")));
+        m_batch->setText(q.text(row, QStringLiteral("ph")));
+        m_expiry->setText(q.text(row, QStringLiteral("yxrq")));
+        m_approval->setText(q.text(row, QStringLiteral("pzwj")));
+        m_production->setText(q.text(row, QStringLiteral("scrq")));
+        m_maker->setText(q.text(row, QStringLiteral("sccj")));
+        m_book->setText(TextConv::shortestText(q.number(row, QStringLiteral("sl"))));
+        m_counted->setFocus();
+    });
+}
+
+bool CountDialog::save()
+{
+    const Stocktaking::Count count { { m_name->text(), m_spec->text(), m_batch->text(), m_expiry->text(), m_approval->text(),
+                                         m_maker->text(), m_production->text() },
+        m_unit->text(), m_dosage->text(), m_book->text(), m_counted->text(), m_note->text() };
+    if (!Stocktaking::record(m_dm, m_prompter, count))
+        return false;
+    if (m_saved)
+        m_saved();
+    m_prompter.info(QStringLiteral("新增成功！"));
+    m_filling = true;
+    for (QLineEdit *e : { m_name, m_counted, m_note })
+        e->clear();
+    m_filling = false;
+    clearPicked();
+    m_name->setFocus();
+    return true;
+}

@@ -1,0 +1,144 @@
+#include "stockreportpage.h"
+
+#include "batchtracedialog.h"
+#include "billfields.h"
+#include "expirymarker.h"
+#include "gridexport.h"
+#include "listconditions.h"
+#include "namedquery.h"
+#include "stockdialogs.h"
+#include "stocktakingwindow.h"
+#include "tdemodm.h"
+#include "textconv.h"
+#include "tglobal.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+
+namespace {
+
+const char kJoin[] = "x_jxcb.spmc=x_spmcb.spmc and x_jxcb.xhgg=x_spmcb.xhgg    and x_jxcb.ph=x_spmcb.ph  and "
+                     "x_jxcb.yxrq=x_spmcb.yxrq and x_jxcb.pzwj=x_spmcb.pzwj  and x_jxcb.scrq=x_spmcb.scrq  and "
+                     "x_jxcb.sccj=x_spmcb.sccj and  x_spmcb.spmc like :spmc  ";
+
+const char *const kOrders[] = { " order by  x_spmcb.spmc collate gbk,x_spmcb.xhgg ", " order by  x_spmcb.yxrq",
+    " order by  x_spmcb.ph" };
+
+} // namespace
+
+StockReportPage::StockReportPage(TDemoDM &dm, TGlobal &global, Prompter &prompter, QWidget *parent)
+    : ListPage(QStringLiteral("库存报表"), *dm.qtj, prompter, parent)
+    , m_dm(dm)
+    , m_global(global)
+{
+    setObjectName(QStringLiteral("StockReportPage"));
+    conditionsGroup()->setTitle(QStringLiteral("查询条件(不输入条件则查询所有数据)"));
+    m_name = addTextField(QStringLiteral("商品名称"), "Edit1", 0, 0);
+    m_spec = addTextField(QStringLiteral("商品规格"), "Edit2", 0, 2);
+    m_stock = addRadios({ { QStringLiteral("所有库存"), "rbAllStock" }, { QStringLiteral("大于零的库存记录"), "rbAboveZero" },
+                            { QStringLiteral("小于等于零的库存记录"), "rbZeroOrBelow" }, { QStringLiteral("近效期"), "rbNearExpiry" } },
+        AllStock, 1, 1, 3);
+    auto *hint = new QLabel(QStringLiteral("提示：请先点击查询按钮！"), conditionsGroup());
+    hint->setStyleSheet(QStringLiteral("color: #d00000; font-weight: bold;"));
+    static_cast<QGridLayout *>(conditionsGroup()->layout())->addWidget(hint, 2, 1, 1, 3);
+    auto *legend = new QLabel(QStringLiteral("红色：已过有效期　黄色：近效期（%1 天内到期）").arg(global.nearExpiryDays()),
+        conditionsGroup());
+    legend->setObjectName(QStringLiteral("lblExpiryLegend"));
+    static_cast<QGridLayout *>(conditionsGroup()->layout())->addWidget(legend, 3, 1, 1, 3);
+    m_sort = addChoices(QStringLiteral("排序条件"),
+        { { QStringLiteral("按名称和规格"), "rbSortName" }, { QStringLiteral("按有效期"), "rbSortExpiry" },
+            { QStringLiteral("按批号"), "rbSortBatch" } },
+        0);
+    addButton(QStringLiteral("查询"), "btnQuery", [this] { query(); });
+    addButton(QStringLiteral("导出到Excel"), "btnExport", [this] { exportList(); });
+    addButton(QStringLiteral("修改期初库存"), "btnOpeningStock", [this] { changeOpeningStock(); });
+    addButton(QStringLiteral("仓库盘点"), "btnStocktaking", [this] { openStocktaking(); });
+    addButton(QStringLiteral("批号追溯"), "btnTrace", [this] { traceBatch(); });
+    grid()->setObjectName(QStringLiteral("DBGrid1"));
+    list().setMoneyColumns({ QStringLiteral("kcje2") });
+    setColumns({ { QStringLiteral("spmc"), QStringLiteral("名称") }, { QStringLiteral("xhgg"), QStringLiteral("型号") },
+        { QStringLiteral("dw"), QStringLiteral("单位") }, { QStringLiteral("ph"), QStringLiteral("批号") },
+        { QStringLiteral("scrq"), QStringLiteral("生产日期") }, { QStringLiteral("yxrq"), QStringLiteral("有效期") },
+        { QStringLiteral("pzwj"), QStringLiteral("批准文号") }, { QStringLiteral("sccj"), QStringLiteral("生产厂家") },
+        { QStringLiteral("sl"), QStringLiteral("库存数量") }, { QStringLiteral("kcje2"), QStringLiteral("库存金额(成本金额)") } });
+    setTotals({ { QStringLiteral("总库存数量"), QStringLiteral("lblTotalQuantity") },
+        { QStringLiteral("总库存金额"), QStringLiteral("lblTotalValue") } });
+    ExpiryMarker::install(grid(), QStringLiteral("yxrq"), [this] { return m_global.nearExpiryDays(); });
+    connect(m_stock, &QButtonGroup::idClicked, this, [this, legend](int) {
+        legend->setText(QStringLiteral("红色：已过有效期　黄色：近效期（%1 天内到期）").arg(m_global.nearExpiryDays()));
+    });
+}
+
+bool StockReportPage::query()
+{
+    list().close();
+    const bool opened = run([this] {
+        ListConditions c { QLatin1String(kJoin) };
+        c.bindStart({ "spmc" }, m_name->text());
+        c.addStart(QStringLiteral("  and x_spmcb.xhgg like :xhgg "), { "xhgg" }, m_spec->text());
+        QString order = QLatin1String(kOrders[m_sort->checkedId()]);
+        switch (m_stock->checkedId()) {
+        case AboveZero:
+            c.add(QStringLiteral("  and x_jxcb.sl> :t0 "), "t0", 0);
+            break;
+        case ZeroOrBelow:
+            c.add(QStringLiteral("  and x_jxcb.sl<= :t1 "), "t1", 0);
+            break;
+        case NearExpiry:
+            // Stock on hand that has expired or expires within the warning period, soonest first.
+            c.add(QStringLiteral("  and x_jxcb.sl> :t0 "), "t0", 0);
+            c.add(QStringLiteral("  and expiry_date(x_spmcb.yxrq)<= :t2 "), "t2",
+                QDate::currentDate().addDays(m_global.nearExpiryDays()));
+            order = QStringLiteral(" order by  expiry_date(x_spmcb.yxrq), x_spmcb.spmc collate gbk");
+            break;
+        default:
+            break;
+        }
+        list().setSql(QStringLiteral("select x_jxcb.sccj,x_jxcb.scrq,x_jxcb.ph,x_jxcb.yxrq,x_jxcb.pzwj,x_jxcb.spmc,x_jxcb.xhgg,"
+                                     "x_jxcb.dw,x_jxcb.jx,x_jxcb.sl,(x_spmcb.jhdj*x_jxcb.sl) as kcje2 from x_jxcb,x_spmcb where ")
+            + c.sql() + order);
+        c.bindTo(list());
+        list().open();
+        SqlStatement sums = m_dm.statement(
+            QStringLiteral("select sum(sl) as expr1001 ,sum(sl*jhdj) as expr1002 from x_jxcb,x_spmcb where ") + c.sql());
+        c.bindTo(sums);
+        QSqlQuery &q = sums.exec();
+        q.next();
+        totals()->setValue(0, TextConv::sumText(q.value(QStringLiteral("expr1001"))));
+        totals()->setValue(1, TextConv::moneyText(q.value(QStringLiteral("expr1002"))));
+    });
+    if (!opened)
+        closeList();
+    grid()->resizeColumnsToContents();
+    return opened;
+}
+
+void StockReportPage::exportList()
+{
+    exportWith(GridExport::toXls);
+}
+
+void StockReportPage::changeOpeningStock()
+{
+    if (!hasRows())
+        return;
+    OpeningStockDialog::change(m_dm, prompter(), currentRecord(), this);
+    query();
+}
+
+void StockReportPage::openStocktaking()
+{
+    StocktakingWindow::open(m_dm, prompter(), this);
+    query();
+}
+
+void StockReportPage::traceBatch()
+{
+    if (!hasRows())
+        return;
+    BatchTraceDialog::show(m_dm, prompter(), BatchKey::fromRecord(currentRecord()), this);
+}

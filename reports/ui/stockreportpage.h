@@ -1,0 +1,37 @@
+#pragma once
+
+#include "listpage.h"
+
+class QButtonGroup;
+class QLineEdit;
+class TDemoDM;
+class TGlobal;
+
+// "库存报表": the stock per batch valued at the purchase price, with the
+// opening-stock dialog, stocktaking, the near-expiry list and the batch trace.
+class StockReportPage : public ListPage {
+    Q_OBJECT
+public:
+    StockReportPage(TDemoDM &dm, TGlobal &global, Prompter &prompter, QWidget *parent = nullptr);
+
+    enum Stock { AllStock, AboveZero, ZeroOrBelow, NearExpiry };
+
+    // "查询". False when it stopped (said).
+    bool query();
+    // "导出到Excel"
+    void exportList();
+    // "修改期初库存": the dialog for the current row, then "查询" again.
+    void changeOpeningStock();
+    // "仓库盘点": the stocktaking window, then "查询" again.
+    void openStocktaking();
+    // "批号追溯": the saved lines of the current row's batch.
+    void traceBatch();
+
+private:
+    TDemoDM &m_dm;
+    TGlobal &m_global;
+    QLineEdit *m_name;
+    QLineEdit *m_spec;
+    QButtonGroup *m_stock;
+    QButtonGroup *m_sort;
+};

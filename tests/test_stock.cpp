@@ -1,0 +1,442 @@
+// The stock report, opening stock, stocktaking, near-expiry and batch trace.
+#include "batchtracedialog.h"
+#include "draftbill.h"
+#include "expiry.h"
+#include "expirymarker.h"
+#include "gridprint.h"
+#include "namedquery.h"
+#include "pickerdialog.h"
+#include "programpaths.h"
+#include "scriptedprompter.h"
+#include "seamscope.h"
+#include "seeding.h"
+#include "stockdialogs.h"
+#include "stockreportpage.h"
+#include "stocktaking.h"
+#include "stocktakingwindow.h"
+#include "tdemodm.h"
+#include "testdatabase.h"
+#include "testdoubles.h"
+#include "tglobal.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTextDocument>
+#include <QtTest>
+
+namespace {
+
+QString today(int days = 0)
+{
+    return QDate::currentDate().addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+struct StockFixture {
+    TestDatabase t;
+    TGlobal global { ProgramPaths::iniFile() };
+    ScriptedPrompter prompter;
+    DialogScript dialogs;
+    SeamScope<ModalRunner> dialogsScope { &dialogs };
+    StockReportPage page { t.dm(), global, prompter };
+
+    StockFixture()
+    {
+        t.dm().setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
+        Seed::batchWithStock(t, QStringLiteral("纱布"), QStringLiteral("5cm"), QStringLiteral("A1"), 10, 2.5, 3);
+        Seed::batchWithStock(t, QStringLiteral("口罩"), QStringLiteral("17cm"), QStringLiteral("K1"), 100, 1, 0.5);
+        page.resize(1200, 700);
+    }
+    void setExpiry(const QString &batch, const QString &expiry)
+    {
+        for (const char *table : { "x_spmcb", "x_jxcb" })
+            t.exec(QStringLiteral("update %1 set yxrq='%2' where ph='%3'").arg(QLatin1String(table), expiry, batch));
+    }
+    QString stock(const QString &batch)
+    {
+        return t.scalar(QStringLiteral("select sl || '/' || je from x_jxcb where ph='%1'").arg(batch));
+    }
+    QStringList listed(const char *column = "ph")
+    {
+        QStringList out;
+        for (int r = 0; r < t.dm().qtj->rowCount(); ++r)
+            out << t.dm().qtj->text(r, QLatin1String(column));
+        return out;
+    }
+    void choose(const char *radio) { page.findChild<QRadioButton *>(QLatin1String(radio))->click(); }
+    QString total(const char *label) { return page.findChild<QLabel *>(QLatin1String(label))->text(); }
+};
+
+BatchKey keyOf(StockFixture &f, const QString &batch)
+{
+    SqlStatement st = f.t.dm().statement(QStringLiteral("select * from x_jxcb where ph= :ph"));
+    st.bind(QStringLiteral("ph"), batch);
+    QSqlQuery &q = st.exec();
+    q.next();
+    return BatchKey::fromRecord(q.record());
+}
+
+} // namespace
+
+class TestStock : public QObject {
+    Q_OBJECT
+
+private slots:
+    void reportRowsAndValues();
+    void totalsMatchTheList_data();
+    void totalsMatchTheList();
+    void openingStock();
+    void countAndDelete();
+    void countIsAtomic();
+    void stocktakingWindow();
+    void expiryParsing_data();
+    void expiryParsing();
+    void nearExpiryList();
+    void expiredOutboundLineAsks();
+    void batchTrace();
+};
+
+void TestStock::reportRowsAndValues()
+{
+    StockFixture f;
+    // The same product in a second batch that differs only in production date, at its own price.
+    f.t.exec(QStringLiteral("insert into x_spmcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, dw, jhdj) select spmc, xhgg, ph, yxrq, "
+                            "pzwj, sccj, '2026-02-01', dw, 4 from x_spmcb where ph='A1'"));
+    f.t.exec(QStringLiteral("insert into x_jxcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, dw, sl) select spmc, xhgg, ph, yxrq, "
+                            "pzwj, sccj, '2026-02-01', dw, 5 from x_jxcb where ph='A1'"));
+    // A stock row without its catalogue row is not listed.
+    f.t.exec(QStringLiteral("insert into x_jxcb (spmc, xhgg, ph, sl) values ('孤儿', 'x', 'Z9', 7)"));
+    QVERIFY(f.page.query());
+    QCOMPARE(f.listed("scrq"), (QStringList { QStringLiteral("2026-01-01"), QStringLiteral("2026-01-01"), QStringLiteral("2026-02-01") }));
+    QCOMPARE(f.listed("kcje2"), (QStringList { QStringLiteral("50"), QStringLiteral("30"), QStringLiteral("20") }));
+    QCOMPARE(f.total("lblTotalQuantity"), QStringLiteral("115"));
+    QCOMPARE(f.total("lblTotalValue"), QStringLiteral("100"));
+    // Showing the page runs nothing.
+    f.page.closeList();
+    f.page.pageShown();
+    QVERIFY(!f.t.dm().qtj->isOpen());
+}
+
+void TestStock::totalsMatchTheList_data()
+{
+    QTest::addColumn<QString>("stock");
+    QTest::addColumn<QString>("sort");
+    for (const char *stock : { "rbAllStock", "rbAboveZero", "rbZeroOrBelow", "rbNearExpiry" }) {
+        for (const char *sort : { "rbSortName", "rbSortExpiry", "rbSortBatch" })
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(stock), QLatin1String(sort))))
+                << QString::fromLatin1(stock) << QString::fromLatin1(sort);
+    }
+}
+
+void TestStock::totalsMatchTheList()
+{
+    QFETCH(QString, stock);
+    QFETCH(QString, sort);
+    StockFixture f;
+    Seed::batchWithStock(f.t, QStringLiteral("棉签"), QStringLiteral("10支"), QStringLiteral("M1"), -4, 1, 1.5);
+    Seed::batchWithStock(f.t, QStringLiteral("纱布"), QStringLiteral("10cm"), QStringLiteral("A2"), 0, 1, 9);
+    f.setExpiry(QStringLiteral("A1"), today(20));
+    f.setExpiry(QStringLiteral("M1"), today(-3));
+    f.choose(qPrintable(stock));
+    f.choose(qPrintable(sort));
+    QVERIFY(f.page.query());
+    double quantity = 0, value = 0;
+    for (int r = 0; r < f.t.dm().qtj->rowCount(); ++r) {
+        quantity += f.t.dm().qtj->number(r, QStringLiteral("sl"));
+        value += f.t.dm().qtj->number(r, QStringLiteral("kcje2"));
+    }
+    const QHash<QString, int> rows { { QStringLiteral("rbAllStock"), 4 }, { QStringLiteral("rbAboveZero"), 2 },
+        { QStringLiteral("rbZeroOrBelow"), 2 }, { QStringLiteral("rbNearExpiry"), 1 } };
+    QCOMPARE(f.t.dm().qtj->rowCount(), rows.value(stock));
+    QCOMPARE(f.total("lblTotalQuantity"), QString::number(quantity));
+    QCOMPARE(f.total("lblTotalValue"), QString::number(value));
+}
+
+void TestStock::openingStock()
+{
+    StockFixture f;
+    f.t.exec(QStringLiteral("update x_spmcb set jhdj=2.5 where ph='A1'"));
+    QVERIFY(f.page.query());
+    f.page.grid()->setCurrentIndex(f.t.dm().qtj->index(1, 0)); // 纱布 A1 (after 口罩)
+    QCOMPARE(f.page.currentRecord().value(QStringLiteral("ph")).toString(), QStringLiteral("A1"));
+    // Not a number: its message, nothing written, the dialog stays open.
+    OpeningStockDialog dialog(f.t.dm(), f.prompter, f.page.currentRecord());
+    QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("Edit8"))->text(), QStringLiteral("10"));
+    dialog.findChild<QLineEdit *>(QStringLiteral("Edit8"))->setText(QStringLiteral("1.2.0"));
+    f.prompter.expectWarn(QStringLiteral("'1.2.0' is not a valid floating point value"));
+    QVERIFY(!dialog.save());
+    QCOMPARE(f.stock(QStringLiteral("A1")), QStringLiteral("10.0/30.0"));
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    // Through the page: the dialog, "保存成功！", the list run again.
+    f.dialogs.handlers.insert(QStringLiteral("TFormgxkc"), [](QDialog &d) {
+        d.findChild<QLineEdit *>(QStringLiteral("Edit8"))->setText(QStringLiteral("120"));
+        d.findChild<QPushButton *>(QStringLiteral("btnSave"))->click();
+    });
+    f.prompter.expectInfo(QStringLiteral("保存成功！"));
+    f.page.findChild<QPushButton *>(QStringLiteral("btnOpeningStock"))->click();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.stock(QStringLiteral("A1")), QStringLiteral("120.0/300.0"));
+    QCOMPARE(f.listed("sl"), (QStringList { QStringLiteral("100"), QStringLiteral("120") }));
+    // The batch deleted meanwhile: said, not "保存成功！".
+    OpeningStockDialog stale(f.t.dm(), f.prompter, f.page.currentRecord());
+    f.t.exec(QStringLiteral("delete from x_jxcb where ph='K1'"));
+    f.prompter.expectWarn(QStringLiteral("该批号的库存记录已不存在，请重新查询！"));
+    QVERIFY(!stale.save());
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+}
+
+void TestStock::countAndDelete()
+{
+    StockFixture f;
+    const BatchKey key = keyOf(f, QStringLiteral("A1"));
+    const Stocktaking::Count count { key, QStringLiteral("支"), QString(), QStringLiteral("10"), QStringLiteral("8"),
+        QStringLiteral("破损两包") };
+    QVERIFY(Stocktaking::record(f.t.dm(), f.prompter, count));
+    QCOMPARE(f.t.scalar(QStringLiteral("select kcsl || '/' || pdsl || '/' || yksl || '/' || bz || '/' || drq from x_ckpdb")),
+        QStringLiteral("10.0/8.0/-2.0/破损两包/") + today());
+    QCOMPARE(f.stock(QStringLiteral("A1")), QStringLiteral("8.0/24.0"));
+    // Three sold after the count: deleting it gives back only its difference.
+    f.t.exec(QStringLiteral("update x_jxcb set sl=sl-3, je=je-9 where ph='A1'"));
+    const qint64 iid = f.t.scalar(QStringLiteral("select iid from x_ckpdb")).toLongLong();
+    Stocktaking::remove(f.t.dm(), iid);
+    QCOMPARE(f.stock(QStringLiteral("A1")), QStringLiteral("7.0/21.0"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_ckpdb")), QStringLiteral("0"));
+    // A count equal to the book leaves the quantity; its deletion touches nothing.
+    QVERIFY(Stocktaking::record(f.t.dm(), f.prompter, { key, {}, {}, QStringLiteral("7"), QStringLiteral("7"), {} }));
+    f.t.exec(QStringLiteral("update x_jxcb set je=0 where ph='A1'"));
+    Stocktaking::remove(f.t.dm(), f.t.scalar(QStringLiteral("select iid from x_ckpdb")).toLongLong());
+    QCOMPARE(f.stock(QStringLiteral("A1")), QStringLiteral("7.0/0.0"));
+    // Bad input writes nothing.
+    f.prompter.expectWarn(QStringLiteral("盘点库存数量不能为空！"));
+    QVERIFY(!Stocktaking::record(f.t.dm(), f.prompter, { key, {}, {}, QStringLiteral("7"), QString(), {} }));
+    f.prompter.expectWarn(QStringLiteral("'' is not a valid floating point value"));
+    QVERIFY(!Stocktaking::record(f.t.dm(), f.prompter, { key, {}, {}, QString(), QStringLiteral("5"), {} }));
+    f.prompter.expectWarn(QStringLiteral("药品名称不能为空！"));
+    QVERIFY(!Stocktaking::record(f.t.dm(), f.prompter, { BatchKey {}, {}, {}, QStringLiteral("7"), QStringLiteral("5"), {} }));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_ckpdb")), QStringLiteral("0"));
+    QCOMPARE(f.stock(QStringLiteral("A1")), QStringLiteral("7.0/0.0"));
+}
+
+void TestStock::countIsAtomic()
+{
+    StockFixture f;
+    BatchKey key = keyOf(f, QStringLiteral("A1"));
+    f.t.exec(QStringLiteral("delete from x_jxcb where ph='A1'"));
+    f.prompter.expectWarn(QStringLiteral("该批号的库存记录已不存在，盘点记录没有保存！"));
+    QVERIFY(!Stocktaking::record(f.t.dm(), f.prompter, { key, {}, {}, QStringLiteral("10"), QStringLiteral("8"), {} }));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_ckpdb")), QStringLiteral("0"));
+    // A failing stock update rolls the record back.
+    key = keyOf(f, QStringLiteral("K1"));
+    f.t.exec(QStringLiteral("create trigger refuse before update on x_jxcb begin select raise(abort, 'disk I/O error'); end"));
+    f.prompter.expectWarn(QString());
+    QVERIFY(!Stocktaking::record(f.t.dm(), f.prompter, { key, {}, {}, QStringLiteral("100"), QStringLiteral("90"), {} }));
+    QVERIFY(f.prompter.shown().last().contains(QStringLiteral("disk I/O error")));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_ckpdb")), QStringLiteral("0"));
+    QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("100.0/50.0"));
+}
+
+void TestStock::stocktakingWindow()
+{
+    StockFixture f;
+    // A count entered as a user would: the window, the dialog, ">>>", the picker, the count, "保存".
+    f.dialogs.handlers.insert(QStringLiteral("StockPicker"), [](QDialog &d) {
+        auto &picker = static_cast<PickerDialog &>(d);
+        picker.grid()->setCurrentIndex(picker.grid()->model()->index(0, 0));
+        picker.confirm();
+    });
+    f.dialogs.handlers.insert(QStringLiteral("TFormxzpd"), [&f](QDialog &d) {
+        auto *name = d.findChild<QLineEdit *>(QStringLiteral("Edit1"));
+        name->setText(QStringLiteral("5c"));
+        static_cast<CountDialog &>(d).pickBatch();
+        QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("Edit10"))->text(), QStringLiteral("10"));
+        QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("Edit5"))->text(), QStringLiteral("A1"));
+        // Typing over the name forgets the pick.
+        QTest::keyClick(name, Qt::Key_Backspace);
+        QVERIFY(d.findChild<QLineEdit *>(QStringLiteral("Edit5"))->text().isEmpty());
+        static_cast<CountDialog &>(d).pickBatch();
+        QTest::keyClicks(d.findChild<QLineEdit *>(QStringLiteral("Edit11")), QStringLiteral("8a"));
+        f.prompter.expectInfo(QStringLiteral("新增成功！"));
+        QVERIFY(static_cast<CountDialog &>(d).save());
+        QVERIFY(name->text().isEmpty());
+        QVERIFY(d.findChild<QLineEdit *>(QStringLiteral("Edit10"))->text().isEmpty());
+    });
+    f.dialogs.handlers.insert(QStringLiteral("TFormckpd"), [&f](QDialog &d) {
+        auto &window = static_cast<StocktakingWindow &>(d);
+        QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("Edit2"))->text(), today());
+        window.addCounts();
+        QCOMPARE(f.t.dm().qpd->rowCount(), 1);
+        QCOMPARE(f.t.dm().qpd->text(0, QStringLiteral("yksl")), QStringLiteral("-2"));
+        if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty()) {
+            d.resize(1100, 500);
+            d.grab().save(QDir(shots).filePath(QStringLiteral("stocktaking.png")));
+        }
+        f.prompter.expectAsk(QStringLiteral("您确定删除此条盘点记录吗？"), false);
+        window.deleteCount();
+        QCOMPARE(f.t.dm().qpd->rowCount(), 1);
+    });
+    QVERIFY(f.page.query());
+    f.page.findChild<QPushButton *>(QStringLiteral("btnStocktaking"))->click();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    // The window's list went with it; the report shows the count at once.
+    QVERIFY(!f.t.dm().qpd->isOpen());
+    QCOMPARE(f.listed("sl"), (QStringList { QStringLiteral("100"), QStringLiteral("8") }));
+    QCOMPARE(f.stock(QStringLiteral("A1")), QStringLiteral("8.0/24.0"));
+}
+
+void TestStock::expiryParsing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("state");
+    const QDate t = QDate::currentDate();
+    const auto s = [](Expiry::State st) { return static_cast<int>(st); };
+    QTest::newRow("passed") << t.addDays(-1).toString(QStringLiteral("yyyy-MM-dd")) << s(Expiry::State::Expired);
+    QTest::newRow("today") << t.toString(QStringLiteral("yyyy-MM-dd")) << s(Expiry::State::Soon);
+    QTest::newRow("inside, compact") << t.addDays(100).toString(QStringLiteral("yyyyMMdd")) << s(Expiry::State::Soon);
+    QTest::newRow("last day, dots") << t.addDays(180).toString(QStringLiteral("yyyy.MM.dd")) << s(Expiry::State::Soon);
+    QTest::newRow("outside, slashes") << t.addDays(181).toString(QStringLiteral("yyyy/M/d")) << s(Expiry::State::Fine);
+    QTest::newRow("short month") << QStringLiteral("2020-1-5") << s(Expiry::State::Expired);
+    QTest::newRow("no such day") << QStringLiteral("2020-02-30") << s(Expiry::State::Unknown);
+    QTest::newRow("words") << QStringLiteral("长期有效") << s(Expiry::State::Unknown);
+    QTest::newRow("month only") << QStringLiteral("2020-05") << s(Expiry::State::Unknown);
+    QTest::newRow("mixed separators") << QStringLiteral("2020-05/01") << s(Expiry::State::Unknown);
+    QTest::newRow("empty") << QString() << s(Expiry::State::Unknown);
+}
+
+void TestStock::expiryParsing()
+{
+    QFETCH(QString, text);
+    QFETCH(int, state);
+    QCOMPARE(static_cast<int>(Expiry::of(text, QDate::currentDate(), 180)), state);
+    // The database reads it the same way.
+    TestDatabase t;
+    const QString sql = t.scalar(QStringLiteral("select ifnull(expiry_date('%1'), 'NULL')").arg(text));
+    const std::optional<QDate> date = Expiry::parse(text);
+    QCOMPARE(sql, date ? date->toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("NULL"));
+}
+
+void TestStock::nearExpiryList()
+{
+    StockFixture f;
+    Seed::batchWithStock(f.t, QStringLiteral("棉签"), QStringLiteral("10支"), QStringLiteral("M1"), 5, 1, 1);
+    Seed::batchWithStock(f.t, QStringLiteral("胶带"), QStringLiteral("1卷"), QStringLiteral("J1"), 0, 1, 1);
+    Seed::batchWithStock(f.t, QStringLiteral("导尿包"), QStringLiteral("1套"), QStringLiteral("D1"), 3, 1, 1);
+    f.setExpiry(QStringLiteral("A1"), QDate::currentDate().addDays(30).toString(QStringLiteral("yyyyMMdd")));
+    f.setExpiry(QStringLiteral("M1"), today(-10));   // expired, still in stock: first
+    f.setExpiry(QStringLiteral("J1"), today(5));     // no stock
+    f.setExpiry(QStringLiteral("K1"), today(400));   // outside the period
+    f.setExpiry(QStringLiteral("D1"), QStringLiteral("见包装")); // no date
+    f.choose("rbNearExpiry");
+    QVERIFY(f.page.query());
+    QCOMPARE(f.listed(), (QStringList { QStringLiteral("M1"), QStringLiteral("A1") }));
+    // A longer period from the settings takes the batch of 400 days in.
+    f.global.strjxqts = QStringLiteral("500");
+    QVERIFY(f.page.query());
+    QCOMPARE(f.listed(), (QStringList { QStringLiteral("M1"), QStringLiteral("A1"), QStringLiteral("K1") }));
+    f.global.strjxqts = QStringLiteral("abc");
+    QCOMPARE(f.global.nearExpiryDays(), 180);
+    // The grid colours the rows: red past the date, amber near it, none otherwise.
+    f.choose("rbAllStock");
+    QVERIFY(f.page.query());
+    f.page.show();
+    QVERIFY(qobject_cast<ExpiryMarker *>(f.page.grid()->itemDelegate()));
+    const QImage shown = f.page.grid()->viewport()->grab().toImage();
+    auto colourOf = [&](const QString &batch) {
+        for (int r = 0; r < f.t.dm().qtj->rowCount(); ++r) {
+            if (f.t.dm().qtj->text(r, QStringLiteral("ph")) == batch) {
+                const QRect cell = f.page.grid()->visualRect(f.t.dm().qtj->index(r, f.t.dm().qtj->record().indexOf(QStringLiteral("spmc"))));
+                return shown.pixelColor(cell.right() - 2, cell.center().y());
+            }
+        }
+        return QColor();
+    };
+    QCOMPARE(colourOf(QStringLiteral("M1")), ExpiryMarker::expiredColour());
+    QCOMPARE(colourOf(QStringLiteral("A1")), ExpiryMarker::soonColour());
+    QVERIFY(colourOf(QStringLiteral("D1")) != ExpiryMarker::expiredColour() && colourOf(QStringLiteral("D1")) != ExpiryMarker::soonColour());
+    if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty())
+        f.page.grab().save(QDir(shots).filePath(QStringLiteral("stock-report.png")));
+}
+
+void TestStock::expiredOutboundLineAsks()
+{
+    StockFixture f;
+    DraftBill draft(f.t.dm(), f.global, f.prompter);
+    BillHeader h;
+    h.date = today();
+    h.billNumber = QStringLiteral("20261213000001");
+    h.party = QStringLiteral("康健大药房");
+    h.handler = QStringLiteral("张三");
+    LineFields line;
+    line.name = QStringLiteral("纱布");
+    line.spec = QStringLiteral("5cm");
+    line.unit = QStringLiteral("支");
+    line.price = QStringLiteral("2");
+    line.quantity = QStringLiteral("1");
+    line.batch = QStringLiteral("A1");
+    line.expiryDate = today(-1);
+    f.global.str_kc = QStringLiteral("N");
+    f.prompter.expectAsk(QStringLiteral("该批号已过有效期，确认要出库吗？"), false);
+    QVERIFY(!draft.confirmLine(h, line));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb")), QStringLiteral("0"));
+    f.prompter.expectAsk(QStringLiteral("该批号已过有效期，确认要出库吗？"), true);
+    QVERIFY(draft.confirmLine(h, line));
+    // Goods coming in, or an expiry that reads as no date, are not asked about.
+    h.outbound = false;
+    QVERIFY(draft.confirmLine(h, line));
+    h.outbound = true;
+    line.expiryDate = QStringLiteral("长期");
+    QVERIFY(draft.confirmLine(h, line));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb")), QStringLiteral("3"));
+}
+
+void TestStock::batchTrace()
+{
+    StockFixture f;
+    Seed::savedBill(f.t, QStringLiteral("20261101000001"), QStringLiteral("2026-11-01"), QStringLiteral("洪达器械"),
+        QStringLiteral("hdqx"), false, { { "纱布", "5cm", 100, 2 } });
+    Seed::savedBill(f.t, QStringLiteral("20261105000001"), QStringLiteral("2026-11-05"), QStringLiteral("康健大药房"),
+        QStringLiteral("kjdyf"), true, { { "纱布", "5cm", 30, 3 }, { "口罩", "17cm", 5, 1 } });
+    Seed::savedBill(f.t, QStringLiteral("20261110000001"), QStringLiteral("2026-11-10"), QStringLiteral("仁和诊所"),
+        QStringLiteral("rhzs"), true, { { "纱布", "5cm", 20, 3 } });
+    Seed::savedBill(f.t, QStringLiteral("20261111000001"), QStringLiteral("2026-11-11"), QStringLiteral("大康药店"),
+        QStringLiteral("dkyd"), true, { { "纱布", "5cm", 7, 3 } });
+    f.t.exec(QStringLiteral("update x_djmxb set ph='A1' where ph='B-5cm'"));
+    f.t.exec(QStringLiteral("update x_djmxb set khdh='0571-1', khdz='文三路1号' where khmc='康健大药房'"));
+    // Another batch of the same product is not in the trace.
+    f.t.exec(QStringLiteral("update x_djmxb set ph='A9' where djh='20261110000001'"));
+    QVERIFY(f.page.query());
+    f.page.grid()->setCurrentIndex(f.t.dm().qtj->index(1, 0));
+    QCOMPARE(f.page.currentRecord().value(QStringLiteral("ph")).toString(), QStringLiteral("A1"));
+    f.dialogs.handlers.insert(QStringLiteral("BatchTrace"), [&f](QDialog &d) {
+        NamedQuery &q = *f.t.dm().qphzs;
+        QStringList seen;
+        for (int r = 0; r < q.rowCount(); ++r)
+            seen << q.text(r, QStringLiteral("djlx")) + q.text(r, QStringLiteral("khmc")) + q.text(r, QStringLiteral("sl"));
+        QCOMPARE(seen, (QStringList { QStringLiteral("入库单洪达器械100"), QStringLiteral("出库单康健大药房30"),
+                           QStringLiteral("出库单大康药店7") }));
+        QCOMPARE(d.findChild<QLabel *>(QStringLiteral("lblIn"))->text(), QStringLiteral("100"));
+        QCOMPARE(d.findChild<QLabel *>(QStringLiteral("lblOut"))->text(), QStringLiteral("37"));
+        QCOMPARE(d.findChild<QLabel *>(QStringLiteral("lblCustomers"))->text(), QStringLiteral("2"));
+        // On paper: the batch, every line with the customer's telephone and address, the totals.
+        QTextDocument doc;
+        GridPrint::fill(doc, d.findChild<QTableView *>(QStringLiteral("DBGrid1")), QStringLiteral("批号追溯"), QStringLiteral("A1"),
+            QStringLiteral("入库数量 100"));
+        const QString text = doc.toPlainText();
+        QVERIFY2(text.contains(QStringLiteral("文三路1号")) && text.contains(QStringLiteral("0571-1")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("大康药店")) && !text.contains(QStringLiteral("仁和诊所")));
+        if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty())
+            d.grab().save(QDir(shots).filePath(QStringLiteral("batch-trace.png")));
+    });
+    f.page.findChild<QPushButton *>(QStringLiteral("btnTrace"))->click();
+    QCOMPARE(f.dialogs.seen, QStringList { QStringLiteral("BatchTrace") });
+    QVERIFY(!f.t.dm().qphzs->isOpen());
+}
+
+QTEST_MAIN(TestStock)
+#include "test_stock.moc"
