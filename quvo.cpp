@@ -4,6 +4,8 @@
 #include "billentrypage.h"
 #include "billsummarypage.h"
 #include "debtpage.h"
+#include "profitpage.h"
+#include "salesanalysispage.h"
 #include "stockreportpage.h"
 #include "detailquerypage.h"
 #include "guarded.h"
@@ -50,8 +52,10 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
     frame.addPage(detail);
     frame.addPage(new BillSummaryPage(dm, prompter));
     frame.addPage(new StockReportPage(dm, global, prompter));
-    for (const char *caption : { "销售分析", "利润查询" })
-        frame.addPage(new PlaceholderPage(QString::fromUtf8(caption)));
+    frame.addPage(new SalesAnalysisPage(dm, prompter));
+    auto *profit = new ProfitPage(dm, prompter);
+    QObject::connect(entry, &BillEntryPage::staffNamesChanged, profit, &ProfitPage::setSalesmen);
+    frame.addPage(profit);
     frame.addPage(new DebtPage(dm, global, prompter, jobs, Bookings::Direction::Receipt));
     frame.addPage(new DebtPage(dm, global, prompter, jobs, Bookings::Direction::Payment));
     frame.addPage(new PlaceholderPage(QStringLiteral("基础数据管理")));

@@ -31,6 +31,8 @@ QVariant NamedQuery::data(const QModelIndex &item, int role) const
     if (number && !value.isNull()) {
         if (!m_money.isEmpty() && m_money.contains(record().fieldName(item.column())))
             return TextConv::moneyText(value);
+        if (!m_whole.isEmpty() && m_whole.contains(record().fieldName(item.column())))
+            return TextConv::roundedText(value.toDouble(), 0);
         return TextConv::shortestText(value.toDouble());
     }
     return value;

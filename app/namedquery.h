@@ -32,6 +32,8 @@ public:
     bool isOpen() const { return m_open; }
     // Money columns: a leftover of binary fractions (under half a 分) shows as "0".
     void setMoneyColumns(const QStringList &fields) { m_money = fields; }
+    // Columns shown rounded to whole yuan, half away from zero (the value stays as stored).
+    void setWholeColumns(const QStringList &fields) { m_whole = fields; }
     // Numbers are shown as their shortest text and right-aligned.
     QVariant data(const QModelIndex &item, int role = Qt::DisplayRole) const override;
     // All rows fetched: the model fetches lazily otherwise.
@@ -47,6 +49,7 @@ private:
     QString m_sql;
     QList<QPair<QString, QVariant>> m_params;
     QStringList m_money;
+    QStringList m_whole;
     bool m_open = false;
 };
 

@@ -68,6 +68,7 @@ void TDemoDM::ensureSearchIndexes(const QSqlDatabase &db)
         "CREATE INDEX IF NOT EXISTS x_djmxb_khzjh_nocase ON x_djmxb (khzjh COLLATE NOCASE)",
         "CREATE INDEX IF NOT EXISTS x_djmxb_spmc_nocase ON x_djmxb (spmc COLLATE NOCASE)",
         "CREATE INDEX IF NOT EXISTS x_djmxb_spzjh_nocase ON x_djmxb (spzjh COLLATE NOCASE)",
+        "CREATE INDEX IF NOT EXISTS x_djmxb_khmc ON x_djmxb (khmc)",
         "CREATE INDEX IF NOT EXISTS x_djhzb_khmc_nocase ON x_djhzb (khmc COLLATE NOCASE)",
         "CREATE INDEX IF NOT EXISTS x_djhzb_khzjh_nocase ON x_djhzb (khzjh COLLATE NOCASE)",
         "CREATE INDEX IF NOT EXISTS x_djhzb_party ON x_djhzb (khmc, djlx, khzjh, wfkje, zje, drq, djh)",

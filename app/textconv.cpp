@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace TextConv {
@@ -72,7 +73,7 @@ double roundHalfEven(double value, int places)
     return std::nearbyint(value * scale) / scale;
 }
 
-QString centsText(double value)
+QString roundedText(double value, int places)
 {
     if (!std::isfinite(value))
         throw ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(value));
@@ -87,9 +88,9 @@ QString centsText(double value)
         digits += QLatin1Char('.');
         dot = digits.size() - 1;
     }
-    digits += QStringLiteral("000");
-    const bool roundUp = digits.at(dot + 3) >= QLatin1Char('5');
-    QString kept = digits.left(dot) + digits.mid(dot + 1, 2); // whole 分 as digits
+    digits += QString(places + 1, QLatin1Char('0'));
+    const bool roundUp = digits.at(dot + 1 + places) >= QLatin1Char('5');
+    QString kept = digits.left(dot) + digits.mid(dot + 1, places); // whole units of the last place, as digits
     if (roundUp) {
         qsizetype i = kept.size() - 1;
         while (i >= 0 && kept.at(i) == QLatin1Char('9'))
@@ -99,10 +100,16 @@ QString centsText(double value)
         else
             kept[i] = QChar(kept.at(i).unicode() + 1);
     }
-    while (kept.size() < 3)
+    while (kept.size() < places + 1)
         kept.prepend(QLatin1Char('0'));
-    const QString text = kept.left(kept.size() - 2) + QLatin1Char('.') + kept.right(2);
-    return negative && text != QLatin1String("0.00") ? QLatin1Char('-') + text : text;
+    const QString text = places == 0 ? kept : kept.left(kept.size() - places) + QLatin1Char('.') + kept.right(places);
+    const bool zero = std::all_of(kept.cbegin(), kept.cend(), [](QChar c) { return c == QLatin1Char('0'); });
+    return negative && !zero ? QLatin1Char('-') + text : text;
+}
+
+QString centsText(double value)
+{
+    return roundedText(value, 2);
 }
 
 QString moneyText(const QVariant &amount)

@@ -39,5 +39,7 @@ double roundHalfEven(double value, int places);
 // "-0.01"), always with two decimals. Printed figures and capital numerals
 // both come from this text so they cannot disagree.
 QString centsText(double value);
+// The same rounding at `places` decimals (0: whole yuan, "3", "-3").
+QString roundedText(double value, int places);
 
 } // namespace TextConv

@@ -14,6 +14,8 @@
 #include "batchtracedialog.h"
 #include "debtpage.h"
 #include "expiry.h"
+#include "profitpage.h"
+#include "salesanalysispage.h"
 #include "stockreportpage.h"
 #include "detailquerypage.h"
 #include "gridexport.h"
@@ -470,6 +472,79 @@ BENCHMARK_CAPTURE(BM_Stock, byExpiry, StockCase::ByExpiry)->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(BM_Stock, byBatch, StockCase::ByBatch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK_CAPTURE(BM_Stock, nearExpiry, StockCase::NearExpiry)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK_CAPTURE(BM_Stock, batchTrace, StockCase::Trace)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// The sales pages: 30 days and one year for each grouping, and the profit of one
+// customer over all dates, beside the same statements through sqlite3.
+struct SalesCase {
+    int grouping; // -1: the profit query
+    int days;
+};
+
+void BM_Sales(benchmark::State &state, SalesCase c)
+{
+    TradeCopy trade;
+    trade.dm->setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
+    YesPrompter yes;
+    SalesAnalysisPage sales(*trade.dm, yes);
+    ProfitPage profit(*trade.dm, yes);
+    const QString from = TextConv::dateText(QDate::currentDate().addDays(-c.days));
+    const QString to = TextConv::dateText(QDate::currentDate());
+    sqlite3 *raw = nullptr;
+    sqlite3_open_v2(qPrintable(trade.dm->databaseFile()), &raw, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_create_collation(raw, "gbk", SQLITE_UTF8, nullptr, rawGbk);
+    QList<QPair<const char *, QString>> params;
+    QList<QByteArray> statements;
+    std::function<void()> action;
+    const char *fields[] = { "khmc", "spmc", "ywy" };
+    if (c.grouping >= 0) {
+        sales.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(from);
+        sales.findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(to);
+        const char *radios[] = { "rbByParty", "rbByName", "rbBySalesman" };
+        sales.findChild<QRadioButton *>(QLatin1String(radios[c.grouping]))->click();
+        params = { { ":rq0", from }, { ":rq1", to }, { ":djlx", QStringLiteral("出库单") } };
+        const QByteArray where = " where drq>= :rq0 and drq<= :rq1 and djlx= :djlx ";
+        const QByteArray field = fields[c.grouping];
+        statements = { "select " + field + ", sum(sl) as expr1001,sum(je) as expr1002 from x_djmxb" + where + "group by " + field
+                + " order by " + field + " collate gbk ",
+            "select  sum(sl) as expr1001,sum(je) as expr1002 from x_djmxb" + where,
+            "select substr(drq,1,7) as ym, sum(je) from x_djmxb" + where + " group by substr(drq,1,7) order by ym" };
+        action = [&sales] { sales.query(); };
+    } else {
+        const QString party = QStringLiteral("杭州市第一人民医院");
+        profit.findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(party);
+        params = { { ":spmc", QStringLiteral("%") }, { ":spzjh", QStringLiteral("%") }, { ":khmc", party },
+            { ":djlx", QStringLiteral("出库单") } };
+        const QByteArray where = " where (spmc like :spmc or spzjh like :spzjh )  and khmc= :khmc  and djlx= :djlx ";
+        statements = { "select spmc,xhgg,dw,sum(sl) as sl2,sum(je) as je2 ,sum((dj-jhdj)*sl) as llje from x_djmxb " + where
+                + " group by spmc,xhgg,dw  order by spmc collate gbk",
+            "select sum(je) as je ,sum((dj-jhdj)*sl) as llje  from x_djmxb " + where,
+            "select substr(drq,1,7) as ym, sum(je), sum((dj-jhdj)*sl) from x_djmxb" + where + " group by substr(drq,1,7) order by ym" };
+        action = [&profit] { profit.query(); };
+    }
+    double page_s = 0, raw_s = 0;
+    int n = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        action();
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        page_s += seconds;
+        for (const QByteArray &sql : statements)
+            raw_s += rawSeconds(raw, sql.constData(), params, 1 << 30);
+        ++n;
+    }
+    sqlite3_close(raw);
+    state.counters["raw_ms"] = raw_s / n * 1000;
+    state.counters["ratio"] = page_s / raw_s;
+}
+BENCHMARK_CAPTURE(BM_Sales, byParty30Days, SalesCase { 0, 30 })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_Sales, byName30Days, SalesCase { 1, 30 })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_Sales, bySalesman30Days, SalesCase { 2, 30 })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_Sales, byPartyOneYear, SalesCase { 0, 365 })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_Sales, byNameOneYear, SalesCase { 1, 365 })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_Sales, bySalesmanOneYear, SalesCase { 2, 365 })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_Sales, profitOneCustomerAllDates, SalesCase { -1, 0 })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
 

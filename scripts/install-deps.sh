@@ -14,6 +14,7 @@ packages=(
   python3 python3-xlrd python3-openpyxl
   sqlite3 libsqlite3-dev
   libbenchmark-dev
+  qt6-charts-dev
 )
 
 missing=()

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -35,6 +36,7 @@ ListPage::ListPage(const QString &caption, NamedQuery &list, Prompter &prompter,
     , m_buttons(new QVBoxLayout)
     , m_choices(new QWidget(this))
     , m_grid(new QTableView(this))
+    , m_gridRow(new QSplitter(Qt::Horizontal, this))
     , m_layout(new QVBoxLayout(this))
 {
     auto *choices = new QVBoxLayout(m_choices);
@@ -51,7 +53,9 @@ ListPage::ListPage(const QString &caption, NamedQuery &list, Prompter &prompter,
     prepareResultGrid(m_grid);
     m_grid->verticalHeader()->setVisible(false);
     WheelRowFilter::install(m_grid);
-    m_layout->addWidget(m_grid, 1);
+    m_gridRow->addWidget(m_grid);
+    m_gridRow->setChildrenCollapsible(false);
+    m_layout->addWidget(m_gridRow, 1);
     connect(m_grid, &QTableView::clicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
             rememberRow(index.row());
@@ -62,6 +66,13 @@ void ListPage::rememberRow(int row)
 {
     if (hasRows() && row >= 0 && row < m_list.rowCount())
         m_rememberedIid = m_list.value(row, QStringLiteral("iid")).toLongLong();
+}
+
+void ListPage::addBeside(QWidget *widget)
+{
+    m_gridRow->addWidget(widget);
+    m_gridRow->setStretchFactor(0, 3);
+    m_gridRow->setStretchFactor(m_gridRow->count() - 1, 2);
 }
 
 void ListPage::addBelow(QWidget *widget, int stretch)

@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSplitter;
 class QTableView;
 class QVBoxLayout;
 
@@ -64,6 +65,8 @@ protected:
     void setTotals(const QList<TotalsBar::Total> &totals);
     // A part of the page under the totals (the tabs of the summary page, say).
     void addBelow(QWidget *widget, int stretch = 0);
+    // A part of the page to the right of the grid (a chart, say), the two sharing the width.
+    void addBeside(QWidget *widget);
     // Remembers the row's iid as a click does (for a row reached by keyboard).
     void rememberRow(int row);
     // Runs a page action with the busy cursor, showing the program's errors.
@@ -81,6 +84,7 @@ private:
     QVBoxLayout *m_buttons;
     QWidget *m_choices;
     QTableView *m_grid;
+    QSplitter *m_gridRow;
     TotalsBar *m_totals = nullptr;
     QVBoxLayout *m_layout;
     qint64 m_rememberedIid = 0;

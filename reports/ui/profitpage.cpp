@@ -1,0 +1,122 @@
+#include "profitpage.h"
+
+#include "datefield.h"
+#include "gridexport.h"
+#include "listconditions.h"
+#include "monthlysums.h"
+#include "namedquery.h"
+#include "prompter.h"
+#include "saleschart.h"
+#include "tdemodm.h"
+#include "textconv.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+
+namespace {
+
+const QString kRefused = QStringLiteral("您不是005操作员不能使用本功能！");
+
+} // namespace
+
+ProfitPage::ProfitPage(TDemoDM &dm, Prompter &prompter, QWidget *parent)
+    : ListPage(QStringLiteral("利润查询"), *dm.qllcx, prompter, parent)
+    , m_dm(dm)
+{
+    setObjectName(QStringLiteral("ProfitPage"));
+    m_product = addTextField(QStringLiteral("商品名称"), "Edit1", 0, 0, QStringLiteral("可输入名称拼音助记符"));
+    m_customer = addTextField(QStringLiteral("客户名称"), "Edit2", 0, 2);
+    m_from = addDateField(QStringLiteral("日期从"), "Edit3", 1, 0);
+    m_to = addDateField(QStringLiteral("到"), "Edit4", 1, 2);
+    m_from->setNext(m_to->edit());
+    m_salesman = addComboField(QStringLiteral("业务员"), "ComboBox1", 2, 0);
+    auto *hint = new QLabel(QStringLiteral("提示:只有005操作员能查利润！"), conditionsGroup());
+    hint->setStyleSheet(QStringLiteral("color: #0000c0;"));
+    static_cast<QGridLayout *>(conditionsGroup()->layout())->addWidget(hint, 2, 2, 1, 2);
+    addButton(QStringLiteral("查询"), "btnQuery", [this] { query(); });
+    addButton(QStringLiteral("导出Excel"), "btnExport", [this] { exportList(); });
+    addButton(QStringLiteral("保存图表"), "btnSaveChart", [this] {
+        if (!m_months->lines().isEmpty())
+            SalesChart::saveAs({ m_months }, this->prompter(), this);
+    });
+    grid()->setObjectName(QStringLiteral("DBGrid1"));
+    // Whole yuan on screen; the totals below keep the decimals.
+    list().setWholeColumns({ QStringLiteral("je2"), QStringLiteral("llje") });
+    setColumns({ { QStringLiteral("spmc"), QStringLiteral("商品名称") }, { QStringLiteral("xhgg"), QStringLiteral("商品规格") },
+        { QStringLiteral("dw"), QStringLiteral("单位") }, { QStringLiteral("sl2"), QStringLiteral("数量") },
+        { QStringLiteral("je2"), QStringLiteral("销售金额") }, { QStringLiteral("llje"), QStringLiteral("销售利润") } });
+    setTotals({ { QStringLiteral("总销售金额"), QStringLiteral("lblTotalAmount") },
+        { QStringLiteral("总利润"), QStringLiteral("lblTotalProfit") } });
+    m_months = new SalesChart(QStringLiteral("chartMonths"), this);
+    addBeside(m_months);
+}
+
+bool ProfitPage::superUser()
+{
+    if (m_dm.operatorNumber() == QLatin1String("005"))
+        return true;
+    prompter().warn(kRefused);
+    return false;
+}
+
+bool ProfitPage::query()
+{
+    if (!superUser())
+        return false;
+    list().close();
+    const bool done = run([this] {
+        ListConditions c(QStringLiteral(" where (spmc like :spmc or spzjh like :spzjh ) "));
+        c.bindStart({ "spmc", "spzjh" }, m_product->text());
+        c.addEqual(QStringLiteral(" and khmc= :khmc "), "khmc", m_customer->text());
+        c.addDate(QStringLiteral(" and drq>= :rq0 "), "rq0", m_from->text());
+        c.addDate(QStringLiteral(" and drq<= :rq1 "), "rq1", m_to->text());
+        c.addEqual(QStringLiteral(" and ywy= :ywy "), "ywy", m_salesman->currentText());
+        c.add(QStringLiteral(" and djlx= :djlx "), "djlx", QStringLiteral("出库单"));
+        list().setSql(QStringLiteral("select spmc,xhgg,dw,sum(sl) as sl2,sum(je) as je2 ,sum((dj-jhdj)*sl) as llje from x_djmxb ")
+            + c.sql() + QStringLiteral(" group by spmc,xhgg,dw  order by spmc collate gbk"));
+        c.bindTo(list());
+        list().open();
+        SqlStatement total =
+            m_dm.statement(QStringLiteral("select sum(je) as je ,sum((dj-jhdj)*sl) as llje  from x_djmxb ") + c.sql());
+        c.bindTo(total);
+        QSqlQuery &q = total.exec();
+        q.next();
+        totals()->setValue(0, TextConv::moneyText(q.value(0)));
+        totals()->setValue(1, TextConv::moneyText(q.value(1)));
+        const MonthlySums monthly = MonthlySums::read(m_dm, c,
+            { { QStringLiteral("销售金额"), QStringLiteral("je") }, { QStringLiteral("销售利润"), QStringLiteral("(dj-jhdj)*sl") } },
+            m_from->text(), m_to->text());
+        m_months->showMonths(QStringLiteral("每月销售金额和利润"), monthly.months, monthly.series);
+    });
+    if (!done) {
+        closeList();
+        m_months->clear();
+    }
+    grid()->resizeColumnsToContents();
+    return done;
+}
+
+void ProfitPage::exportList()
+{
+    if (superUser())
+        exportWith(GridExport::toXls);
+}
+
+void ProfitPage::setSalesmen(const QStringList &names)
+{
+    const QString text = m_salesman->currentText();
+    m_salesman->clear();
+    m_salesman->addItems(names);
+    m_salesman->setEditText(text);
+}
+
+void ProfitPage::pageShown()
+{
+    const QDate today = QDate::currentDate();
+    m_from->setText(TextConv::dateText(today.addDays(-30)));
+    m_to->setText(TextConv::dateText(today));
+}
