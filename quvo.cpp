@@ -2,7 +2,9 @@
 
 #include "backup.h"
 #include "billentrypage.h"
+#include "backupdialog.h"
 #include "billsummarypage.h"
+#include "cleardialog.h"
 #include "debtpage.h"
 #include "profitpage.h"
 #include "salesanalysispage.h"
@@ -67,6 +69,11 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
             dm.qcj->open();
         });
     });
+    help->setBackupAction([&dm, &prompter, help, entry] {
+        // After a restore the entry page starts a new bill from the restored data.
+        BackupDialog::open(dm, prompter, [entry] { entry->newBill(); }, help);
+    });
+    help->setClearAction([&dm, &prompter, help] { ClearDialog::open(dm, prompter, help); });
     frame.setHelpPage(help);
 }
 

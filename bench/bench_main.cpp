@@ -11,6 +11,7 @@
 #include "billentrypage.h"
 #include "accountstatement.h"
 #include "billsummarypage.h"
+#include "backup.h"
 #include "batchtracedialog.h"
 #include "debtpage.h"
 #include "expiry.h"
@@ -27,6 +28,8 @@
 #include <QTableView>
 
 #include <QApplication>
+#include <QDateTime>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -545,6 +548,48 @@ BENCHMARK_CAPTURE(BM_Sales, byPartyOneYear, SalesCase { 0, 365 })->Unit(benchmar
 BENCHMARK_CAPTURE(BM_Sales, byNameOneYear, SalesCase { 1, 365 })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_Sales, bySalesmanOneYear, SalesCase { 2, 365 })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_Sales, profitOneCustomerAllDates, SalesCase { -1, 0 })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Backing up the ten-year file through SQLite's online backup, beside a plain
+// file copy in the same run; and restoring it with its checks.
+void BM_Backup(benchmark::State &state, bool restoring)
+{
+    TradeCopy trade;
+    trade.dm->setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
+    YesPrompter yes;
+    QTemporaryDir target;
+    const QString copy = QDir(target.path()).filePath(QStringLiteral("plain.mdb"));
+    double ours = 0, plain = 0;
+    int n = 0;
+    if (restoring)
+        Backup::manualBackup(*trade.dm, yes, target.path());
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (restoring)
+            Backup::restore(*trade.dm, yes, QDir(target.path()).filePath(QStringLiteral("vidozer.mdb")),
+                QDir(target.path()).filePath(QStringLiteral("safety")), QDateTime::currentDateTime().addSecs(n));
+        else
+            Backup::manualBackup(*trade.dm, yes, target.path());
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        ours += seconds;
+        QFile::remove(copy);
+        timer.restart();
+        // The plain copy is made as durable as ours: on the disk before it counts.
+        QFile::copy(trade.dm->databaseFile(), copy);
+        QFile written(copy);
+        written.open(QIODevice::ReadWrite);
+        ::fsync(written.handle());
+        written.close();
+        plain += static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        ++n;
+        QDir(QDir(target.path()).filePath(QStringLiteral("safety"))).removeRecursively();
+    }
+    state.counters["copy_ms"] = plain / n * 1000;
+    state.counters["ratio"] = ours / plain;
+}
+BENCHMARK_CAPTURE(BM_Backup, backup, false)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_Backup, restoreWithChecks, true)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 } // namespace
 

@@ -1,17 +1,142 @@
 #include "backup.h"
 
 #include "programpaths.h"
+#include "prompter.h"
+#include "tdemodm.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QUrl>
+#include <filesystem>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+// Closes the handle whatever happens.
+struct Connection {
+    sqlite3 *db = nullptr;
+    ~Connection() { sqlite3_close(db); }
+};
+
+QString lastError(sqlite3 *db, int rc)
+{
+    return QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+}
+
+// The tables and their columns of an open database.
+QHash<QString, QSet<QString>> layoutOf(sqlite3 *db)
+{
+    QHash<QString, QSet<QString>> tables;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, "select m.name, p.name from sqlite_master m join pragma_table_info(m.name) p "
+                               "where m.type='table' and m.name not like 'sqlite_%'",
+            -1, &st, nullptr)
+        != SQLITE_OK)
+        return tables;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        tables[QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))].insert(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))));
+    }
+    sqlite3_finalize(st);
+    return tables;
+}
+
+QString text(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *st = nullptr;
+    QString out;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return out;
+}
+
+// A temporary file renamed into place only when whole needs no journal of its own.
+sqlite3_backup *startCopy(sqlite3 *to, sqlite3 *from)
+{
+    sqlite3_exec(to, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    return sqlite3_backup_init(to, "main", from, "main");
+}
+
+} // namespace
 
 namespace Backup {
 
 bool isRefusedFolder(const QString &folder)
 {
     const QString refused = QDir(ProgramPaths::dir()).filePath(QStringLiteral("dat"));
-    return QDir::cleanPath(folder.trimmed()).toUpper() == QDir::cleanPath(refused.trimmed()).toUpper();
+    return QDir::cleanPath(folder.trimmed()).toUpper() == QDir::cleanPath(refused.trimmed()).toUpper()
+        || sameFile(folder.trimmed(), refused);
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    const QFileInfo fa(a);
+    const QFileInfo fb(b);
+    if (fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath())
+        return true;
+    return QDir::cleanPath(fa.absoluteFilePath()).compare(QDir::cleanPath(fb.absoluteFilePath()), Qt::CaseInsensitive) == 0;
+}
+
+QString safeCopy(const QString &source, const QString &target)
+{
+    const QString partial = target + QStringLiteral(".part");
+    QFile::remove(partial);
+    QString failure;
+    {
+        Connection from;
+        int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &from.db, SQLITE_OPEN_READONLY, nullptr);
+        if (rc != SQLITE_OK)
+            return lastError(from.db, rc);
+        if (text(from.db, "PRAGMA journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+            // A read transaction holds off every writer: the file's bytes are one
+            // consistent state of the database while they are copied.
+            if (sqlite3_exec(from.db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
+                return lastError(from.db, SQLITE_ERROR);
+            std::error_code error;
+            std::filesystem::copy_file(QFile::encodeName(source).toStdString(), QFile::encodeName(partial).toStdString(),
+                std::filesystem::copy_options::overwrite_existing, error);
+            if (error)
+                failure = QString::fromStdString(error.message());
+            QFile out(partial);
+            if (failure.isEmpty() && (!out.open(QIODevice::ReadWrite) || ::fsync(out.handle()) != 0))
+                failure = out.errorString();
+            sqlite3_exec(from.db, "COMMIT", nullptr, nullptr, nullptr);
+        } else {
+            // A database in WAL mode is copied page by page through SQLite's online backup.
+            Connection to;
+            rc = sqlite3_open_v2(QFile::encodeName(partial).constData(), &to.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                nullptr);
+            if (rc != SQLITE_OK) {
+                failure = lastError(to.db, rc);
+            } else if (sqlite3_backup *copy = startCopy(to.db, from.db)) {
+                rc = sqlite3_backup_step(copy, -1);
+                sqlite3_backup_finish(copy);
+                if (rc != SQLITE_DONE)
+                    failure = QString::fromUtf8(sqlite3_errstr(rc));
+            } else {
+                failure = lastError(to.db, SQLITE_ERROR);
+            }
+            if (failure.isEmpty()) {
+                QFile written(partial);
+                if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
+                    failure = written.errorString();
+            }
+        }
+    }
+    if (failure.isEmpty()) {
+        // Replaces the old copy in one step (rename over it), only now that the new one is whole.
+        std::error_code error;
+        std::filesystem::rename(QFile::encodeName(partial).toStdString(), QFile::encodeName(target).toStdString(), error);
+        if (!error)
+            return QString();
+        failure = QString::fromStdString(error.message());
+    }
+    QFile::remove(partial);
+    return failure.isEmpty() ? QStringLiteral("unknown error") : failure;
 }
 
 bool automaticBackup(const QString &folder, const QString &databaseFile, const QDateTime &now)
@@ -24,13 +149,97 @@ bool automaticBackup(const QString &folder, const QString &databaseFile, const Q
     if (!dir.exists() || isRefusedFolder(folder))
         return false;
     const QString target = dir.filePath(now.toString(QStringLiteral("yyyyMMddhh")) + QStringLiteral("vidozer.mdb"));
-    const QString partial = target + QStringLiteral(".part");
-    QFile::remove(partial);
-    if (!QFile::copy(databaseFile, partial))
+    return safeCopy(databaseFile, target).isEmpty();
+}
+
+bool manualBackup(TDemoDM &dm, Prompter &prompter, const QString &folder)
+{
+    QDir dir(folder);
+    if (!folder.trimmed().isEmpty() && !dir.exists())
+        QDir().mkdir(folder);
+    if (folder.trimmed().isEmpty() || !dir.exists()) {
+        prompter.warn(QStringLiteral("路径不存在，不能备份！"));
         return false;
-    // Replace the hour's earlier copy only once the new one is complete.
-    QFile::remove(target);
-    return QFile::rename(partial, target);
+    }
+    const QString target = dir.filePath(QStringLiteral("vidozer.mdb"));
+    if (isRefusedFolder(folder) || sameFile(target, dm.databaseFile())) {
+        prompter.warn(QStringLiteral("备份路径不对，不能备份！"));
+        return false;
+    }
+    const QString failure = safeCopy(dm.databaseFile(), target);
+    if (!failure.isEmpty()) {
+        prompter.info(QStringLiteral("数据备份出错，请确定退出了所有应用程序！\n%1").arg(failure));
+        return false;
+    }
+    prompter.info(QStringLiteral("数据备份完毕"));
+    return true;
+}
+
+QString checkRestorable(TDemoDM &dm, const QString &file)
+{
+    const QString refused = QStringLiteral("所选文件不是本系统的备份数据，不能恢复！");
+    Connection backup;
+    const QByteArray uri = "file:" + QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toEncoded(QUrl::RemoveScheme) + "?mode=ro";
+    if (sqlite3_open_v2(uri.constData(), &backup.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
+        return refused;
+    if (text(backup.db, "PRAGMA quick_check") != QLatin1String("ok"))
+        return refused + QStringLiteral("（文件已损坏）");
+    // Every table and column of this program, and the super user.
+    Connection live;
+    if (sqlite3_open_v2(QFile::encodeName(dm.databaseFile()).constData(), &live.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return refused;
+    const auto wanted = layoutOf(live.db);
+    const auto found = layoutOf(backup.db);
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        if (!found.contains(it.key()) || !found.value(it.key()).contains(it.value()))
+            return refused;
+    }
+    if (text(backup.db, "select count(*) from zgxxb where py='005'") != QLatin1String("1"))
+        return refused;
+    return QString();
+}
+
+bool restore(TDemoDM &dm, Prompter &prompter, const QString &source, const QString &safetyFolder, const QDateTime &now)
+{
+    if (dm.operatorNumber().trimmed().toUpper() != QLatin1String("005")) {
+        prompter.warn(QStringLiteral("只有005操作员登录才有数据恢复功能！"));
+        return false;
+    }
+    if (source.trimmed().isEmpty()) {
+        prompter.warn(QStringLiteral("请您先选择需恢复的源数据路径！"));
+        return false;
+    }
+    if (!prompter.ask(QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!")))
+        return false;
+    if (!QFileInfo(source).isFile()) {
+        prompter.warn(QStringLiteral("以前备份的路径或文件找不到,不能恢复！"));
+        return false;
+    }
+    if (sameFile(source, dm.databaseFile())) {
+        prompter.warn(QStringLiteral("以前备份的路径或文件不对，不能备份！"));
+        return false;
+    }
+    if (const QString why = checkRestorable(dm, source); !why.isEmpty()) {
+        prompter.warn(why);
+        return false;
+    }
+    // The data of now is kept first, so a restore can be undone.
+    QDir().mkpath(safetyFolder);
+    const QString safety = QDir(safetyFolder).filePath(QStringLiteral("恢复前") + now.toString(QStringLiteral("yyyyMMddhhmmss"))
+        + QStringLiteral("vidozer.mdb"));
+    if (const QString failure = safeCopy(dm.databaseFile(), safety); !failure.isEmpty()) {
+        prompter.warn(QStringLiteral("不能保存现有数据的副本，没有恢复：%1").arg(failure));
+        return false;
+    }
+    dm.closeConnection();
+    const QString failure = safeCopy(source, dm.databaseFile());
+    const bool reopened = dm.reopen();
+    if (!failure.isEmpty() || !reopened) {
+        prompter.info(QStringLiteral("出错!系统恢复数据时,应关闭所有数据表,建议您先退出本系统,再登录进行恢复!\n%1").arg(failure));
+        return false;
+    }
+    prompter.info(QStringLiteral("数据已经恢复!\n恢复前的数据已另存为：%1").arg(QDir::toNativeSeparators(safety)));
+    return true;
 }
 
 } // namespace Backup

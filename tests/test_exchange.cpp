@@ -16,6 +16,8 @@
 #include <QHeaderView>
 #include <QProcess>
 #include <QStandardItemModel>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -326,27 +328,32 @@ void TestExchange::sqliteGridExports()
 
 void TestExchange::automaticBackupOncePerHour()
 {
-    QTemporaryDir dir;
-    ProgramPaths::setOverride(dir.path(), QStringLiteral("quvo"));
-    const QString db = dir.filePath(QStringLiteral("vidOzer.mdb"));
-    QFile f(db);
-    f.open(QIODevice::WriteOnly);
-    f.write("first");
-    f.close();
-    const QString folder = dir.filePath(QStringLiteral("data"));
+    TestDatabase t;
+    const QString db = t.file();
+    auto rowsIn = [](const QString &file) {
+        QString count;
+        {
+            QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("backupcheck"));
+            copy.setDatabaseName(file);
+            copy.open();
+            QSqlQuery q(copy);
+            q.exec(QStringLiteral("select count(*) from x_khmcb"));
+            count = q.next() ? q.value(0).toString() : QStringLiteral("unreadable");
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("backupcheck"));
+        return count;
+    };
+    const QString folder = QDir(t.dir()).filePath(QStringLiteral("data"));
     QVERIFY(Backup::automaticBackup(folder, db, QDateTime(QDate(2026, 12, 13), QTime(14, 5))));
-    f.open(QIODevice::WriteOnly);
-    f.write("second");
-    f.close();
+    QVERIFY(t.exec(QStringLiteral("insert into x_khmcb (khmc) values ('second')")));
     QVERIFY(Backup::automaticBackup(folder, db, QDateTime(QDate(2026, 12, 13), QTime(14, 50))));
     QVERIFY(Backup::automaticBackup(folder, db, QDateTime(QDate(2026, 12, 13), QTime(15, 1))));
     QCOMPARE(QDir(folder).entryList(QDir::Files),
         QStringList({ QStringLiteral("2026121314vidozer.mdb"), QStringLiteral("2026121315vidozer.mdb") }));
-    QCOMPARE(readAll(QDir(folder).filePath(QStringLiteral("2026121314vidozer.mdb"))), QByteArray("second"));
+    QCOMPARE(rowsIn(QDir(folder).filePath(QStringLiteral("2026121314vidozer.mdb"))), t.scalar(QStringLiteral("select count(*) from x_khmcb")));
     // The refused folder, in any case, is never written.
-    QVERIFY(!Backup::automaticBackup(dir.filePath(QStringLiteral("DAT")), db, QDateTime::currentDateTime()));
-    QVERIFY(QDir(dir.filePath(QStringLiteral("DAT"))).entryList(QDir::Files).isEmpty());
-    ProgramPaths::clearOverride();
+    QVERIFY(!Backup::automaticBackup(QDir(t.dir()).filePath(QStringLiteral("DAT")), db, QDateTime::currentDateTime()));
+    QVERIFY(QDir(QDir(t.dir()).filePath(QStringLiteral("DAT"))).entryList(QDir::Files).isEmpty());
 }
 
 QTEST_MAIN(TestExchange)

@@ -16,6 +16,11 @@ void KeyFilter::install(QObject *target, const QString &allowed)
         edit->setValidator(new CharacterRule(allowed, edit));
 }
 
+void KeyFilter::installKeysOnly(QObject *target, const QString &allowed)
+{
+    target->installEventFilter(new KeyFilter(target, allowed));
+}
+
 void KeyFilter::installNumeric(QObject *target)
 {
     install(target, QStringLiteral("0123456789-."));

@@ -13,6 +13,9 @@ class KeyFilter : public QObject {
     Q_OBJECT
 public:
     static void install(QObject *target, const QString &allowed);
+    // The rule for typed keys only: for a field whose text mostly comes from
+    // elsewhere (a folder from its chooser) and may hold other characters.
+    static void installKeysOnly(QObject *target, const QString &allowed);
     // "0"–"9", "-" and "." for prices, quantities and amounts.
     static void installNumeric(QObject *target);
 

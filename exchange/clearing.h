@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+class Prompter;
+class TDemoDM;
+
+// "清除数据": saved bills (headers and lines) dated from `from` to `to`, both
+// included, removed in one transaction. Stock, bookings, the draft, the print
+// tables and the counts stay. Says what happened; true when removed.
+namespace Clearing {
+bool clearBills(TDemoDM &dm, Prompter &prompter, const QString &from, const QString &to);
+}

@@ -1,0 +1,61 @@
+#include "cleardialog.h"
+
+#include "busycursor.h"
+#include "clearing.h"
+#include "datefield.h"
+#include "seams.h"
+#include "textconv.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ClearDialog::ClearDialog(TDemoDM &dm, Prompter &prompter, QWidget *parent)
+    : QDialog(parent)
+    , m_dm(dm)
+    , m_prompter(prompter)
+{
+    setObjectName(QStringLiteral("ClearDialog"));
+    setWindowTitle(QStringLiteral("清除数据"));
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    layout->addLayout(form);
+    m_from = new DateField(QStringLiteral("Edit1"), this);
+    m_to = new DateField(QStringLiteral("Edit2"), this);
+    m_from->setNext(m_to->edit());
+    form->addRow(QStringLiteral("清除日期从"), m_from);
+    form->addRow(QStringLiteral("到"), m_to);
+    const QDate today = QDate::currentDate();
+    m_from->setText(TextConv::dateText(today.addDays(-30)));
+    m_to->setText(TextConv::dateText(today));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(QStringLiteral("btnOk"));
+    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    for (QPushButton *b : { ok, cancel }) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &ClearDialog::clear);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void ClearDialog::open(TDemoDM &dm, Prompter &prompter, QWidget *parent)
+{
+    ClearDialog dialog(dm, prompter, parent);
+    ModalRunner::instance().run(dialog);
+}
+
+bool ClearDialog::clear()
+{
+    BusyCursor busy;
+    if (!Clearing::clearBills(m_dm, m_prompter, m_from->text(), m_to->text()))
+        return false;
+    accept();
+    return true;
+}

@@ -1,0 +1,351 @@
+// Backup, restore and clearing: never putting the data at risk.
+#include "backup.h"
+#include "backupdialog.h"
+#include "cleardialog.h"
+#include "clearing.h"
+#include "numbering.h"
+#include "programpaths.h"
+#include "scriptedprompter.h"
+#include "seamscope.h"
+#include "seeding.h"
+#include "tdemodm.h"
+#include "testdatabase.h"
+#include "testdoubles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+QByteArray bytesOf(const QString &file)
+{
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// A query on another database file, through its own connection.
+QString scalarIn(const QString &file, const QString &sql)
+{
+    QString out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                out = q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    return out;
+}
+
+struct BackupFixture {
+    TestDatabase t;
+    ScriptedPrompter prompter;
+    QTemporaryDir usb;
+
+    BackupFixture()
+    {
+        t.dm().setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
+        Seed::savedBill(t, QStringLiteral("20261201000001"), QStringLiteral("2026-12-01"), QStringLiteral("康健大药房"),
+            QStringLiteral("kjdyf"), true, { { "纱布", "5cm", 2, 3 } });
+    }
+    QString bills() { return t.scalar(QStringLiteral("select group_concat(djh) from (select djh from x_djhzb order by djh)")); }
+    QString dump()
+    {
+        return t.scalar(QStringLiteral("select (select count(*) from x_djhzb) || '/' || (select count(*) from x_djmxb) || '/' || "
+                                       "(select count(*) from x_hkb) || '/' || (select count(*) from x_jxcb) || '/' || "
+                                       "(select count(*) from x_djmxlsb) || '/' || (select count(*) from x_ckpdb) || '/' || "
+                                       "(select count(*) from tb_khb)"));
+    }
+};
+
+} // namespace
+
+class TestBackup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void backupTwiceKeepsTheNewer();
+    void refusedFolders();
+    void failedBackupKeepsTheOldCopy();
+    void restoreGuardsInOrder();
+    void foreignFilesAreRefused_data();
+    void foreignFilesAreRefused();
+    void restoreBringsTheDataBack();
+    void restoreOnlyForTheSuperUser();
+    void clearingARange();
+    void failedClearingRemovesNothing();
+};
+
+void TestBackup::backupTwiceKeepsTheNewer()
+{
+    BackupFixture f;
+    const QString folder = f.usb.filePath(QStringLiteral("U盘备份"));
+    f.prompter.expectInfo(QStringLiteral("数据备份完毕"));
+    QVERIFY(Backup::manualBackup(f.t.dm(), f.prompter, folder)); // the folder is made
+    Seed::savedBill(f.t, QStringLiteral("20261202000001"), QStringLiteral("2026-12-02"), QStringLiteral("仁和诊所"),
+        QStringLiteral("rhzs"), true, { { "口罩", "17cm", 1, 1 } });
+    f.prompter.expectInfo(QStringLiteral("数据备份完毕"));
+    QVERIFY(Backup::manualBackup(f.t.dm(), f.prompter, folder));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList { QStringLiteral("vidozer.mdb") });
+    QCOMPARE(scalarIn(QDir(folder).filePath(QStringLiteral("vidozer.mdb")), QStringLiteral("select count(*) from x_djhzb")),
+        QStringLiteral("2"));
+    // The program keeps working on its own file.
+    QCOMPARE(f.bills(), QStringLiteral("20261201000001,20261202000001"));
+}
+
+void TestBackup::refusedFolders()
+{
+    BackupFixture f;
+    for (const char *name : { "dat", "DAT", "./Dat" }) {
+        f.prompter.expectWarn(QStringLiteral("备份路径不对，不能备份！"));
+        QVERIFY(!Backup::manualBackup(f.t.dm(), f.prompter, QDir(f.t.dir()).filePath(QLatin1String(name))));
+    }
+    // A parent that does not exist is not made.
+    f.prompter.expectWarn(QStringLiteral("路径不存在，不能备份！"));
+    QVERIFY(!Backup::manualBackup(f.t.dm(), f.prompter, f.usb.filePath(QStringLiteral("a/b"))));
+    // The program's own folder would be the live file itself.
+    f.prompter.expectWarn(QStringLiteral("备份路径不对，不能备份！"));
+    QVERIFY(!Backup::manualBackup(f.t.dm(), f.prompter, f.t.dir()));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QVERIFY(QDir(QDir(f.t.dir()).filePath(QStringLiteral("dat"))).entryList(QDir::Files).isEmpty());
+}
+
+void TestBackup::failedBackupKeepsTheOldCopy()
+{
+    BackupFixture f;
+    const QString folder = f.usb.path();
+    f.prompter.expectInfo(QStringLiteral("数据备份完毕"));
+    QVERIFY(Backup::manualBackup(f.t.dm(), f.prompter, folder));
+    const QByteArray before = bytesOf(QDir(folder).filePath(QStringLiteral("vidozer.mdb")));
+    // The new copy cannot be written (its temporary name is taken by a folder).
+    QVERIFY(QDir(folder).mkdir(QStringLiteral("vidozer.mdb.part")));
+    Seed::savedBill(f.t, QStringLiteral("20261202000001"), QStringLiteral("2026-12-02"), QStringLiteral("仁和诊所"),
+        QStringLiteral("rhzs"), true, { { "口罩", "17cm", 1, 1 } });
+    f.prompter.expectInfo(QString());
+    QVERIFY(!Backup::manualBackup(f.t.dm(), f.prompter, folder));
+    QVERIFY(f.prompter.shown().last().startsWith(QStringLiteral("数据备份出错，请确定退出了所有应用程序！")));
+    QCOMPARE(bytesOf(QDir(folder).filePath(QStringLiteral("vidozer.mdb"))), before);
+    // The program still works.
+    QCOMPARE(f.bills(), QStringLiteral("20261201000001,20261202000001"));
+}
+
+void TestBackup::restoreGuardsInOrder()
+{
+    BackupFixture f;
+    const QString live = f.t.file();
+    const QString safety = f.usb.filePath(QStringLiteral("safety"));
+    f.prompter.expectWarn(QStringLiteral("请您先选择需恢复的源数据路径！"));
+    QVERIFY(!Backup::restore(f.t.dm(), f.prompter, QString(), safety));
+    f.prompter.expectAsk(QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!"), false);
+    QVERIFY(!Backup::restore(f.t.dm(), f.prompter, f.usb.filePath(QStringLiteral("none.mdb")), safety));
+    f.prompter.expectAsk(QString(), true);
+    f.prompter.expectWarn(QStringLiteral("以前备份的路径或文件找不到,不能恢复！"));
+    QVERIFY(!Backup::restore(f.t.dm(), f.prompter, f.usb.filePath(QStringLiteral("none.mdb")), safety));
+    // The live file by another spelling or through a symbolic link.
+    const QString link = f.usb.filePath(QStringLiteral("link.mdb"));
+    QVERIFY(QFile::link(live, link));
+    const QString relative = QDir::current().relativeFilePath(live);
+    for (const QString &same : { link, relative, QDir(f.t.dir()).filePath(QStringLiteral("./")) + QFileInfo(live).fileName() }) {
+        f.prompter.expectAsk(QString(), true);
+        f.prompter.expectWarn(QStringLiteral("以前备份的路径或文件不对，不能备份！"));
+        QVERIFY2(!Backup::restore(f.t.dm(), f.prompter, same, safety), qPrintable(same));
+    }
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QVERIFY(!QDir(safety).exists());
+    QCOMPARE(f.bills(), QStringLiteral("20261201000001"));
+}
+
+void TestBackup::foreignFilesAreRefused_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("a text file") << 0;
+    QTest::newRow("a truncated backup") << 1;
+    QTest::newRow("another program's database") << 2;
+    QTest::newRow("no super user") << 3;
+}
+
+void TestBackup::foreignFilesAreRefused()
+{
+    QFETCH(int, kind);
+    BackupFixture f;
+    const QString file = f.usb.filePath(QStringLiteral("backup.mdb"));
+    if (kind == 0) {
+        QFile text(file);
+        text.open(QIODevice::WriteOnly);
+        text.write("这不是数据库\n");
+    } else {
+        QVERIFY(Backup::safeCopy(f.t.file(), file).isEmpty());
+        if (kind == 1) {
+            QFile::resize(file, QFileInfo(file).size() / 2);
+        } else {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
+            db.setDatabaseName(file);
+            db.open();
+            QSqlQuery(db).exec(kind == 2 ? QStringLiteral("drop table x_hkb") : QStringLiteral("delete from zgxxb"));
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("edit"));
+        }
+    }
+    const QString before = f.dump();
+    const QByteArray liveBytes = bytesOf(f.t.file());
+    f.prompter.expectAsk(QString(), true);
+    f.prompter.expectWarn(QString());
+    QVERIFY(!Backup::restore(f.t.dm(), f.prompter, file, f.usb.filePath(QStringLiteral("safety"))));
+    QVERIFY2(f.prompter.shown().last().startsWith(QStringLiteral("所选文件不是本系统的备份数据，不能恢复！")),
+        qPrintable(f.prompter.shown().last()));
+    QCOMPARE(f.dump(), before);
+    QCOMPARE(bytesOf(f.t.file()), liveBytes);
+    QVERIFY(!QDir(f.usb.filePath(QStringLiteral("safety"))).exists());
+}
+
+void TestBackup::restoreBringsTheDataBack()
+{
+    BackupFixture f;
+    const QString folder = f.usb.path();
+    f.prompter.expectInfo(QStringLiteral("数据备份完毕"));
+    QVERIFY(Backup::manualBackup(f.t.dm(), f.prompter, folder));
+    // A day of bills cleared, another bill saved after the backup.
+    f.prompter.expectAsk(QStringLiteral("您确定要清除本日期段的数据吗？"), true);
+    f.prompter.expectInfo(QStringLiteral("数据清除成功！"));
+    QVERIFY(Clearing::clearBills(f.t.dm(), f.prompter, QStringLiteral("2026-12-01"), QStringLiteral("2026-12-01")));
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    Seed::savedBill(f.t, today + QStringLiteral("000007"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")),
+        QStringLiteral("仁和诊所"), QStringLiteral("rhzs"), true, { { "口罩", "17cm", 1, 1 } });
+    QCOMPARE(Numbering::nextBillNumber(f.t.dm()), today + QStringLiteral("000008"));
+    const QString safety = f.usb.filePath(QStringLiteral("safety"));
+    const QDateTime now(QDate(2026, 12, 13), QTime(16, 30, 5));
+    f.prompter.expectAsk(QString(), true);
+    f.prompter.expectInfo(QString());
+    QVERIFY(Backup::restore(f.t.dm(), f.prompter, QDir(folder).filePath(QStringLiteral("vidozer.mdb")), safety, now));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    const QString kept = QDir(safety).filePath(QStringLiteral("恢复前20261213163005vidozer.mdb"));
+    QVERIFY(f.prompter.shown().last().contains(QDir::toNativeSeparators(kept)));
+    // The cleared bill is back, the later one gone with the restore, and kept in the safety copy.
+    QCOMPARE(f.bills(), QStringLiteral("20261201000001"));
+    QCOMPARE(scalarIn(kept, QStringLiteral("select group_concat(djh) from x_djhzb")), today + QStringLiteral("000007"));
+    // Numbering follows the restored data.
+    QCOMPARE(Numbering::nextBillNumber(f.t.dm()), today + QStringLiteral("000001"));
+}
+
+void TestBackup::restoreOnlyForTheSuperUser()
+{
+    BackupFixture f;
+    DialogScript dialogs;
+    SeamScope<ModalRunner> dialogsScope(&dialogs);
+    {
+        BackupDialog dialog(f.t.dm(), f.prompter, {});
+        QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("btnRestore"))->isHidden());
+        // The modes enable their fields.
+        auto *path = dialog.findChild<QLineEdit *>(QStringLiteral("edPath"));
+        QCOMPARE(QDir::fromNativeSeparators(path->text()), QDir(f.t.dir()).filePath(QStringLiteral("backup")));
+        QVERIFY(!path->isEnabled());
+        dialog.findChild<QRadioButton *>(QStringLiteral("rbChosen"))->click();
+        QVERIFY(path->isEnabled());
+        // The path field takes letters and digits from the keyboard only.
+        path->clear();
+        QTest::keyClicks(path, QStringLiteral("ab/c:1"));
+        QCOMPARE(path->text(), QStringLiteral("abc1"));
+        FixedFileDialogs files;
+        SeamScope<FileDialogs> filesScope(&files);
+        files.name = f.usb.filePath(QStringLiteral("chosen"));
+        QDir().mkpath(files.name);
+        dialog.chooseFolder();
+        f.prompter.expectInfo(QStringLiteral("数据备份完毕"));
+        QVERIFY(dialog.backup());
+        QVERIFY(QFile::exists(QDir(files.name).filePath(QStringLiteral("vidozer.mdb"))));
+        dialog.findChild<QRadioButton *>(QStringLiteral("rbRestore"))->click();
+        f.prompter.expectWarn(QStringLiteral("请您先选择备份路径！"));
+        QVERIFY(!dialog.backup());
+    }
+    f.t.dm().setOperator(QStringLiteral("001"), QStringLiteral("张三"));
+    BackupDialog dialog(f.t.dm(), f.prompter, {});
+    QVERIFY(dialog.findChild<QPushButton *>(QStringLiteral("btnRestore"))->isHidden());
+    QVERIFY(dialog.findChild<QRadioButton *>(QStringLiteral("rbRestore"))->isHidden());
+    // Checked again where it acts, not only hidden.
+    f.prompter.expectWarn(QStringLiteral("只有005操作员登录才有数据恢复功能！"));
+    QVERIFY(!Backup::restore(f.t.dm(), f.prompter, f.usb.filePath(QStringLiteral("chosen/vidozer.mdb")), f.usb.path()));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty()) {
+        f.t.dm().setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
+        BackupDialog shown(f.t.dm(), f.prompter, {});
+        shown.show();
+        shown.grab().save(QDir(shots).filePath(QStringLiteral("backup.png")));
+    }
+}
+
+void TestBackup::clearingARange()
+{
+    BackupFixture f;
+    // Bills on both ends, one before and one after; a receipt, a draft, a print row and a count stay.
+    for (const char *d : { "2024-01-01", "2024-01-31", "2023-12-31", "2024-02-01" }) {
+        const QString date = QString::fromLatin1(d);
+        Seed::savedBill(f.t, QString(date).remove(QLatin1Char('-')) + QStringLiteral("000001"), date, QStringLiteral("康健大药房"),
+            QStringLiteral("kjdyf"), true, { { "纱布", "5cm", 1, 3 } });
+    }
+    Seed::receipt(f.t, QStringLiteral("20240131000001"), QStringLiteral("HK1"), 1);
+    Seed::batchWithStock(f.t, QStringLiteral("纱布"), QStringLiteral("5cm"), QStringLiteral("B-5cm"), 9);
+    f.t.exec(QStringLiteral("insert into x_djmxlsb (djh) values ('D1')"));
+    f.t.exec(QStringLiteral("insert into tb_khb (zdjh) values ('Z1')"));
+    f.t.exec(QStringLiteral("insert into x_ckpdb (spmc) values ('纱布')"));
+    f.prompter.expectAsk(QStringLiteral("您确定要清除本日期段的数据吗？"), false);
+    QVERIFY(!Clearing::clearBills(f.t.dm(), f.prompter, QStringLiteral("2024-01-01"), QStringLiteral("2024-01-31")));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djhzb")), QStringLiteral("5"));
+    f.prompter.expectAsk(QStringLiteral("您确定要清除本日期段的数据吗？"), true);
+    f.prompter.expectInfo(QStringLiteral("数据清除成功！"));
+    QVERIFY(Clearing::clearBills(f.t.dm(), f.prompter, QStringLiteral("2024-01-01"), QStringLiteral("2024-1-31")));
+    QCOMPARE(f.bills(), QStringLiteral("20231231000001,20240201000001,20261201000001"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxb where drq like '2024-01%'")), QStringLiteral("0"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxb")), QStringLiteral("3"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select sl from x_jxcb")).toDouble(), 9.0);
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_hkb where qkdh='20240131000001'")), QStringLiteral("1"));
+    QCOMPARE(f.dump().section(QLatin1Char('/'), 4), QStringLiteral("1/1/1"));
+    // Empty dates, a bad date.
+    f.prompter.expectWarn(QStringLiteral("日期不能为空！"));
+    QVERIFY(!Clearing::clearBills(f.t.dm(), f.prompter, QString(), QStringLiteral("2024-01-31")));
+    f.prompter.expectAsk(QString(), true);
+    f.prompter.expectWarn(QStringLiteral("'2024/01/31' is not a valid date"));
+    QVERIFY(!Clearing::clearBills(f.t.dm(), f.prompter, QStringLiteral("2024-01-01"), QStringLiteral("2024/01/31")));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    // Through the dialog: its defaults and "确定".
+    DialogScript dialogs;
+    SeamScope<ModalRunner> dialogsScope(&dialogs);
+    dialogs.handlers.insert(QStringLiteral("ClearDialog"), [&f](QDialog &d) {
+        QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("Edit2"))->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        d.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("2023-12-31"));
+        d.findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(QStringLiteral("2023-12-31"));
+        f.prompter.expectAsk(QString(), true);
+        f.prompter.expectInfo(QStringLiteral("数据清除成功！"));
+        QVERIFY(static_cast<ClearDialog &>(d).clear());
+    });
+    ClearDialog::open(f.t.dm(), f.prompter);
+    QCOMPARE(f.bills(), QStringLiteral("20240201000001,20261201000001"));
+}
+
+void TestBackup::failedClearingRemovesNothing()
+{
+    BackupFixture f;
+    f.t.exec(QStringLiteral("create trigger refuse before delete on x_djmxb begin select raise(abort, 'disk I/O error'); end"));
+    const QString before = f.dump();
+    f.prompter.expectAsk(QString(), true);
+    f.prompter.expectWarn(QString());
+    QVERIFY(!Clearing::clearBills(f.t.dm(), f.prompter, QStringLiteral("2026-01-01"), QStringLiteral("2026-12-31")));
+    QVERIFY(f.prompter.shown().last().contains(QStringLiteral("disk I/O error")));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.dump(), before);
+}
+
+QTEST_MAIN(TestBackup)
+#include "test_backup.moc"
