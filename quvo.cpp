@@ -14,9 +14,11 @@
 #include "framepage.h"
 #include "helppage.h"
 #include "logindialog.h"
+#include "masterdatapage.h"
 #include "messageboxprompter.h"
 #include "programpaths.h"
 #include "printjobs.h"
+#include "referencelists.h"
 #include "prompter.h"
 #include "tdemodm.h"
 #include "tformmain.h"
@@ -60,15 +62,18 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
     frame.addPage(profit);
     frame.addPage(new DebtPage(dm, global, prompter, jobs, Bookings::Direction::Receipt));
     frame.addPage(new DebtPage(dm, global, prompter, jobs, Bookings::Direction::Payment));
-    frame.addPage(new PlaceholderPage(QStringLiteral("基础数据管理")));
+    auto *lists = new ReferenceLists(dm, prompter);
+    lists->setApprovalsChanged([entry] { entry->refillApprovals(); });
+    auto *master = new MasterDataPage(dm, global, prompter);
+    // Staff added or removed: the handler and salesman lists of every page follow.
+    master->setStaffChanged([entry] { entry->refillStaff(); });
+    // Turning to the master-data page re-reads the approval numbers (listed on the help page).
+    master->setShownAction([lists] { lists->reloadApprovals(); });
+    frame.addPage(master);
     auto *help = new HelpPage(global, prompter);
+    help->setListsWidget(lists);
     // Turning to the help page re-reads the manufacturers.
-    help->setShownAction([&dm, &prompter] {
-        runGuarded(prompter, [&dm] {
-            dm.qcj->setSql(QStringLiteral("select * from x_sccjb order by iid"));
-            dm.qcj->open();
-        });
-    });
+    help->setShownAction([lists] { lists->reloadMakers(); });
     help->setBackupAction([&dm, &prompter, help, entry] {
         // After a restore the entry page starts a new bill from the restored data.
         BackupDialog::open(dm, prompter, [entry] { entry->newBill(); }, help);

@@ -107,7 +107,7 @@ void TGlobal::load()
     }
 }
 
-void TGlobal::save() const
+bool TGlobal::save() const
 {
     QStringList ours;
     for (const Key &k : s_keys)
@@ -147,9 +147,9 @@ void TGlobal::save() const
 
     QSaveFile f(m_file);
     if (!f.open(QIODevice::WriteOnly))
-        return;
+        return false;
     f.write(Gbk::encode(out.join(QLatin1String("\r\n")) + QLatin1String("\r\n")));
-    f.commit();
+    return f.commit();
 }
 
 int TGlobal::nearExpiryDays() const

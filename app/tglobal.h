@@ -13,8 +13,8 @@ public:
     TGlobal &operator=(const TGlobal &) = delete;
 
     void load();
-    // Writes every key; a file that cannot be written is left as it was.
-    void save() const;
+    // Writes every key; a file that cannot be written is left as it was (false).
+    bool save() const;
     const QString &fileName() const { return m_file; }
 
     static bool isOn(const QString &value) { return value == QLatin1String("Y"); }

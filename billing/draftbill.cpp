@@ -5,6 +5,7 @@
 #include "numbering.h"
 #include "pinyin.h"
 #include "prompter.h"
+#include "referencetexts.h"
 #include "tdemodm.h"
 #include "textconv.h"
 #include "tglobal.h"
@@ -212,16 +213,8 @@ void DraftBill::rememberParty(const BillHeader &header)
 
 void DraftBill::rememberMaker(const QString &maker)
 {
-    if (maker.isEmpty())
-        return;
-    SqlStatement count = m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_sccjb where sccj= :sccj"));
-    count.bind(QStringLiteral("sccj"), maker);
-    if (count.scalar(QStringLiteral("expr1001")).toInt() != 0)
-        return;
-    m_dm.statement(QStringLiteral("insert into x_sccjb(sccj,pyzjh) values(:sccj,:pyzjh )"))
-        .bind(QStringLiteral("sccj"), maker)
-        .bind(QStringLiteral("pyzjh"), Pinyin::initials(maker))
-        .run();
+    if (!maker.isEmpty())
+        ReferenceTexts::addIfAbsent(m_dm, ReferenceTexts::List::Makers, maker, Pinyin::initials(maker));
 }
 
 void DraftBill::rememberPrice(const BillHeader &header, const LineFields &line, double price)

@@ -1,5 +1,6 @@
 #include "pickerqueries.h"
 
+#include "referencetexts.h"
 #include "tdemodm.h"
 #include "textconv.h"
 #include "transaction.h"
@@ -137,7 +138,7 @@ void deleteBatch(TDemoDM &dm, const BatchKey &key)
 
 void deleteSummary(TDemoDM &dm, qint64 iid)
 {
-    dm.statement(QStringLiteral("delete from x_zyb where iid= :iid")).bind(QStringLiteral("iid"), iid).run();
+    ReferenceTexts::remove(dm, ReferenceTexts::List::Summaries, iid);
 }
 
 LineFields productLine(TDemoDM &dm, int row, bool outbound)

@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "prompter.h"
+#include "referencetexts.h"
 #include "tdemodm.h"
 #include "textconv.h"
 #include "transaction.h"
@@ -66,12 +67,8 @@ bool Bookings::book(const Entry &e)
             .bind(QStringLiteral("wfkje"), amount)
             .bind(QStringLiteral("djh"), e.billNumber)
             .run();
-        if (!e.summary.isEmpty()) {
-            SqlStatement known = m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_zyb where zymc= :zymc "));
-            known.bind(QStringLiteral("zymc"), e.summary);
-            if (known.scalar(QStringLiteral("expr1001")).toInt() == 0)
-                m_dm.statement(QStringLiteral("insert into x_zyb(zymc) values(:zymc)")).bind(QStringLiteral("zymc"), e.summary).run();
-        }
+        if (!e.summary.isEmpty())
+            ReferenceTexts::addIfAbsent(m_dm, ReferenceTexts::List::Summaries, e.summary);
         tx.commit();
         return true;
     } catch (const QuvoError &error) {

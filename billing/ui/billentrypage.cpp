@@ -303,6 +303,19 @@ void BillEntryPage::refillUnits()
     m_unit->setEditText(text);
 }
 
+void BillEntryPage::refillApprovals()
+{
+    runGuarded(m_prompter, [this] {
+        const QString typed = m_approval->currentText();
+        m_approval->clear();
+        SqlStatement st = m_dm.statement(QStringLiteral("select * from x_pzwjb order by iid"));
+        QSqlQuery &q = st.exec();
+        while (q.next())
+            m_approval->addItem(q.value(QStringLiteral("pzwj")).toString());
+        m_approval->setEditText(typed);
+    });
+}
+
 void BillEntryPage::refillStaff()
 {
     const QStringList names = m_draft.staffNames();
@@ -528,14 +541,8 @@ void BillEntryPage::deleteLine()
 void BillEntryPage::prepareAfterLogin()
 {
     newBill();
-    runGuarded(m_prompter, [this] {
-        m_approval->clear();
-        SqlStatement st = m_dm.statement(QStringLiteral("select * from x_pzwjb order by iid"));
-        QSqlQuery &q = st.exec();
-        while (q.next())
-            m_approval->addItem(q.value(QStringLiteral("pzwj")).toString());
-        m_approval->setEditText(QString());
-    });
+    refillApprovals();
+    m_approval->setEditText(QString());
     m_expiry->setText(today());
     m_handler->setEditText(m_dm.operatorName());
     runGuarded(m_prompter, [this] { reopenDraft(); });

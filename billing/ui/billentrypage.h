@@ -37,6 +37,10 @@ public:
 
     // "新增一张单据"
     void newBill();
+    // The handler and salesman lists from the staff table (and staffNamesChanged).
+    void refillStaff();
+    // The approval-number list from its table, keeping what is typed there.
+    void refillApprovals();
     // "输入完一行确定"
     void confirmLine();
     // "重填一行"
@@ -116,7 +120,6 @@ private:
     void showSavedExtras(const DraftBill::SavedBillExtras &extras);
     void clearZeroNumbers();
     void refillUnits();
-    void refillStaff();
 
     TDemoDM &m_dm;
     TGlobal &m_global;

@@ -1,1 +1,0 @@
-// Master data: parties, products, staff and options, reference lists.

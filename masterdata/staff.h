@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+class Prompter;
+class TDemoDM;
+
+// The staff table (zgxxb): who logs in, and whose names fill the handler and
+// salesman lists. Passwords are kept only as salted hashes.
+namespace Staff {
+
+struct Entry {
+    QString name;     // zgxm
+    QString number;   // py
+    QString kind;     // bz
+    QString password;
+    QString confirm;
+};
+
+// The field a check stopped at (its message shown), or None when saved.
+enum class Field { None, Name, Number, Kind, Password, Confirm, Nothing };
+
+// "保存": the checks in order, then the row with the password hashed. A number
+// that is "005" once trimmed and upper-cased counts as taken.
+Field add(TDemoDM &dm, Prompter &prompter, const Entry &entry);
+
+// "删除": asks, refuses the super user, then removes every row of that name
+// except the super user's. True when removed.
+bool remove(TDemoDM &dm, Prompter &prompter, const QString &name, const QString &number);
+
+// "确定" of "登录密码修改" for the staff member `number`. True when changed.
+bool changePassword(TDemoDM &dm, Prompter &prompter, const QString &number, const QString &oldPassword,
+    const QString &newPassword, const QString &confirm);
+
+} // namespace Staff

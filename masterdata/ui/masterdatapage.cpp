@@ -1,0 +1,319 @@
+#include "masterdatapage.h"
+
+#include "guarded.h"
+#include "keyfilter.h"
+#include "listpage.h"
+#include "namedquery.h"
+#include "prompter.h"
+#include "seams.h"
+#include "staff.h"
+#include "tdemodm.h"
+#include "tglobal.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+// "登录密码修改": made once, its texts kept between uses.
+class PasswordDialog : public QDialog {
+public:
+    PasswordDialog(QWidget *parent)
+        : QDialog(parent)
+    {
+        setObjectName(QStringLiteral("PasswordDialog"));
+        setWindowTitle(QStringLiteral("登录密码修改"));
+        auto *layout = new QVBoxLayout(this);
+        auto *form = new QFormLayout;
+        layout->addLayout(form);
+        for (auto [field, label, name] : { std::tuple { &oldPassword, "原密码", "edOld" }, std::tuple { &newPassword, "新密码", "edNew" },
+                 std::tuple { &confirm, "确认密码", "edConfirm" } }) {
+            *field = new QLineEdit(this);
+            (*field)->setObjectName(QLatin1String(name));
+            (*field)->setEchoMode(QLineEdit::Password);
+            form->addRow(QString::fromUtf8(label), *field);
+        }
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch();
+        ok = new QPushButton(QStringLiteral("确定"), this);
+        ok->setObjectName(QStringLiteral("btnOk"));
+        auto *back = new QPushButton(QStringLiteral("返回"), this);
+        back->setObjectName(QStringLiteral("btnReturn"));
+        buttons->addWidget(ok);
+        buttons->addWidget(back);
+        layout->addLayout(buttons);
+        connect(back, &QPushButton::clicked, this, &QDialog::reject);
+    }
+    QLineEdit *oldPassword;
+    QLineEdit *newPassword;
+    QLineEdit *confirm;
+    QPushButton *ok;
+};
+
+// "员工表/操作员": the five fields, the three buttons and the staff grid.
+class StaffList : public ListPage {
+public:
+    StaffList(TDemoDM &dm, Prompter &prompter, QWidget *parent)
+        : ListPage(QStringLiteral("员工表/操作员"), *dm.qzg, prompter, parent)
+        , m_dm(dm)
+    {
+        conditionsGroup()->setTitle(QStringLiteral("员工表/操作员"));
+        name = addTextField(QStringLiteral("员工姓名："), "Edit1", 0, 0);
+        number = addTextField(QStringLiteral("员工编号："), "Edit2", 1, 0);
+        kind = addComboField(QStringLiteral("员工类型："), "ComboBox1", 2, 0);
+        password = addTextField(QStringLiteral("登录密码："), "Edit3", 3, 0);
+        confirm = addTextField(QStringLiteral("确认密码："), "Edit4", 4, 0);
+        for (QLineEdit *e : { password, confirm })
+            e->setEchoMode(QLineEdit::Password);
+        grid()->setObjectName(QStringLiteral("DBGrid3"));
+        setColumns({ { QStringLiteral("zgxm"), QStringLiteral("姓名") }, { QStringLiteral("py"), QStringLiteral("编号") },
+            { QStringLiteral("bz"), QStringLiteral("类型") } });
+    }
+
+    void reload()
+    {
+        run([this] {
+            list().close();
+            list().setSql(QStringLiteral("select * from zgxxb  order by iid "));
+            list().open();
+            const QString typed = kind->currentText();
+            kind->clear();
+            SqlStatement kinds = m_dm.statement(QStringLiteral("select distinct bz from zgxxb order by bz "));
+            QSqlQuery &q = kinds.exec();
+            while (q.next())
+                kind->addItem(q.value(0).toString());
+            kind->setEditText(typed);
+        });
+    }
+
+    using ListPage::addButton;
+
+    QLineEdit *name;
+    QLineEdit *number;
+    QComboBox *kind;
+    QLineEdit *password;
+    QLineEdit *confirm;
+
+private:
+    TDemoDM &m_dm;
+};
+
+MasterDataPage::MasterDataPage(TDemoDM &dm, TGlobal &global, Prompter &prompter, QWidget *parent)
+    : FramePage(QStringLiteral("基础数据管理"), parent)
+    , m_dm(dm)
+    , m_global(global)
+    , m_prompter(prompter)
+    , m_staff(new StaffList(dm, prompter, this))
+    , m_passwords(new PasswordDialog(this))
+{
+    setObjectName(QStringLiteral("MasterDataPage"));
+    m_staff->addButton(QStringLiteral("保存"), "btnSaveStaff", [this] { addStaff(); });
+    m_staff->addButton(QStringLiteral("删除"), "btnDeleteStaff", [this] { removeStaff(); });
+    m_staff->addButton(QStringLiteral("密码修改"), "btnChangePassword", [this] { changePassword(); });
+    connect(m_passwords->ok, &QPushButton::clicked, this, [this] {
+        const QString number = m_staff->currentRecord().value(QStringLiteral("py")).toString();
+        if (Staff::changePassword(m_dm, m_prompter, number, m_passwords->oldPassword->text(), m_passwords->newPassword->text(),
+                m_passwords->confirm->text()))
+            m_passwords->accept();
+    });
+
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(m_staff, 3);
+    auto *right = new QVBoxLayout;
+    right->addWidget(companyGroup());
+    right->addWidget(optionsGroup());
+    right->addStretch();
+    layout->addLayout(right, 2);
+}
+
+QWidget *MasterDataPage::companyGroup()
+{
+    auto *group = new QGroupBox(QStringLiteral("公司信息"), this);
+    auto *form = new QFormLayout(group);
+    auto field = [&](const QString &label, const char *name) {
+        auto *e = new QLineEdit(group);
+        e->setObjectName(QLatin1String(name));
+        form->addRow(label, e);
+        return e;
+    };
+    m_company = field(QStringLiteral("公司名称"), "edCompany");
+    m_phone = field(QStringLiteral("公司电话"), "edCompanyPhone");
+    m_address = field(QStringLiteral("公司地址"), "edCompanyAddress");
+    m_decimals = field(QStringLiteral("小数点位数"), "edDecimals");
+    KeyFilter::install(m_decimals, QStringLiteral("0123456789"));
+    // Kept hidden as it always was: start-up sets it back to 2.
+    m_decimals->setVisible(false);
+    form->labelForField(m_decimals)->setVisible(false);
+    auto *save = new QPushButton(QStringLiteral("保存"), group);
+    save->setObjectName(QStringLiteral("btnSaveCompany"));
+    form->addRow(QString(), save);
+    connect(save, &QPushButton::clicked, this, &MasterDataPage::saveCompany);
+    return group;
+}
+
+QWidget *MasterDataPage::optionsGroup()
+{
+    auto *group = new QGroupBox(QStringLiteral("选项"), this);
+    auto *layout = new QVBoxLayout(group);
+    auto box = [&](const QString &text, const char *name, QString TGlobal::*key) {
+        auto *b = new QCheckBox(text, group);
+        b->setObjectName(QLatin1String(name));
+        layout->addWidget(b);
+        connect(b, &QCheckBox::toggled, this, [this, key](bool on) { optionChanged(&(m_global.*key), on); });
+        return b;
+    };
+    m_stockCheck = box(QStringLiteral("出库时库存不足不让出库"), "cbStockCheck", &TGlobal::str_kc);
+    m_prices = box(QStringLiteral("自动跟踪客户销售单价功能"), "cbCustomerPrices", &TGlobal::strjyjg);
+    m_batches = box(QStringLiteral("启用记录批号有效期和批准文号"), "cbBatches", &TGlobal::strqyjy);
+    m_batches->setVisible(false); // stored and shown nowhere else, as before
+    m_printAfterSave = box(QStringLiteral("在单据录入时点保存按钮直接打印单据"), "cbPrintAfterSave", &TGlobal::strdyf);
+
+    auto *paper = new QGroupBox(QStringLiteral("打印纸张设置"), group);
+    auto *radios = new QVBoxLayout(paper);
+    auto *choices = new QButtonGroup(paper);
+    auto radio = [&](const QString &text, const char *name, const char *stra2, const char *lines) {
+        auto *r = new QRadioButton(text, paper);
+        r->setObjectName(QLatin1String(name));
+        radios->addWidget(r);
+        choices->addButton(r);
+        connect(r, &QRadioButton::toggled, this, [this, stra2, lines](bool on) {
+            if (!on || m_filling)
+                return;
+            m_global.stra2 = QLatin1String(stra2);
+            m_global.strdyhs = QLatin1String(lines);
+            store();
+        });
+        return r;
+    };
+    m_thirds = radio(QStringLiteral("三等份"), "rbThirds", "Y", "5");
+    m_halves = radio(QStringLiteral("二等份"), "rbHalves", "N", "7");
+    m_threeLines = radio(QStringLiteral("仅打三行(A4三等份)"), "rbThreeLines", "k", "3");
+    layout->addWidget(paper);
+    return group;
+}
+
+bool MasterDataPage::store()
+{
+    if (m_global.save())
+        return true;
+    m_prompter.warn(QStringLiteral("设置文件不能写入：%1\n设置只在本次运行中有效。").arg(m_global.fileName()));
+    return false;
+}
+
+void MasterDataPage::optionChanged(QString *key, bool on)
+{
+    if (m_filling)
+        return;
+    *key = on ? QStringLiteral("Y") : QStringLiteral("N");
+    store();
+}
+
+bool MasterDataPage::addStaff()
+{
+    const Staff::Entry entry { m_staff->name->text(), m_staff->number->text(), m_staff->kind->currentText(),
+        m_staff->password->text(), m_staff->confirm->text() };
+    Staff::Field stopped = Staff::Field::Nothing;
+    if (!runGuarded(m_prompter, [&] { stopped = Staff::add(m_dm, m_prompter, entry); }))
+        return false;
+    const std::pair<Staff::Field, QWidget *> focus[] = { { Staff::Field::Name, m_staff->name },
+        { Staff::Field::Number, m_staff->number }, { Staff::Field::Kind, m_staff->kind },
+        { Staff::Field::Password, m_staff->password }, { Staff::Field::Confirm, m_staff->confirm } };
+    for (const auto &[field, widget] : focus) {
+        if (field == stopped)
+            widget->setFocus();
+    }
+    if (stopped != Staff::Field::None)
+        return false;
+    if (m_staffChanged)
+        m_staffChanged();
+    m_staff->reload();
+    for (QLineEdit *e : { m_staff->name, m_staff->number, m_staff->password, m_staff->confirm })
+        e->clear();
+    m_staff->kind->setEditText(QString());
+    m_staff->name->setFocus();
+    return true;
+}
+
+bool MasterDataPage::removeStaff()
+{
+    if (!m_staff->hasRows())
+        return false;
+    const QSqlRecord row = m_staff->currentRecord();
+    bool removed = false;
+    runGuarded(m_prompter, [&] {
+        removed = Staff::remove(m_dm, m_prompter, row.value(QStringLiteral("zgxm")).toString(), row.value(QStringLiteral("py")).toString());
+    });
+    if (!removed)
+        return false;
+    m_staff->reload();
+    if (m_staffChanged)
+        m_staffChanged();
+    return true;
+}
+
+void MasterDataPage::changePassword()
+{
+    if (!m_staff->hasRows())
+        return;
+    const QString name = m_staff->currentRecord().value(QStringLiteral("zgxm")).toString();
+    if (!m_prompter.ask(QStringLiteral("您确定要修改姓名为：") + name + QStringLiteral("的密码吗？")))
+        return;
+    ModalRunner::instance().run(*m_passwords);
+}
+
+bool MasterDataPage::saveCompany()
+{
+    m_global.str_gsmc = m_company->text();
+    m_global.str_gsdh = m_phone->text();
+    m_global.str_gsdz = m_address->text();
+    if (m_decimals->text().isEmpty())
+        m_decimals->setText(QStringLiteral("2"));
+    m_global.strws = m_decimals->text();
+    if (!store())
+        return false;
+    m_prompter.info(QStringLiteral("保存成功！"));
+    return true;
+}
+
+void MasterDataPage::pageShown()
+{
+    if (m_shown)
+        m_shown();
+    m_staff->reload();
+    fillFromSettings();
+}
+
+void MasterDataPage::prepareAfterLogin()
+{
+    fillFromSettings();
+}
+
+void MasterDataPage::fillFromSettings()
+{
+    // Every control from the settings, without writing them back.
+    m_filling = true;
+    m_company->setText(m_global.str_gsmc);
+    m_phone->setText(m_global.str_gsdh);
+    m_address->setText(m_global.str_gsdz);
+    m_decimals->setText(m_global.strws);
+    m_stockCheck->setChecked(TGlobal::isOn(m_global.str_kc));
+    m_prices->setChecked(TGlobal::isOn(m_global.strjyjg));
+    m_batches->setChecked(TGlobal::isOn(m_global.strqyjy));
+    m_printAfterSave->setChecked(TGlobal::isOn(m_global.strdyf));
+    if (m_global.stra2 == QLatin1String("k"))
+        m_threeLines->setChecked(true);
+    else if (m_global.stra2 == QLatin1String("Y"))
+        m_thirds->setChecked(true);
+    else
+        m_halves->setChecked(true);
+    m_filling = false;
+}
