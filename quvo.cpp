@@ -97,7 +97,11 @@ int runQuvo(QApplication &app)
     PrintJobs jobs(dm, global, prompter);
     TFormmain frame(global, dm, prompter);
     addPages(frame, dm, global, prompter, jobs);
-    frame.setAutoBackup([&dm](const QString &folder) { Backup::automaticBackup(folder, dm.databaseFile()); });
+    frame.setAutoBackup([&dm, &global, &prompter](const QString &folder) {
+        const Backup::Outcome outcome = Backup::automaticBackup(folder, dm.databaseFile(), global.automaticCopiesKept());
+        if (outcome.kind == Backup::Outcome::NoSpace)
+            prompter.warn(outcome.message);
+    });
     LoginDialog login(dm, global, prompter);
 
     if (!frame.startUp(login))

@@ -123,11 +123,10 @@ void TDemoDM::closeConnection()
 {
     closeAllQueries();
     QSqlDatabase db = QSqlDatabase::database(kConnectionName, false);
-    if (db.isOpen()) {
-        // Keeps the planner's statistics current as the tables grow (cheap when nothing is due).
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA optimize"));
+    // Closing writes nothing (no "PRAGMA optimize" either): a session that only
+    // looked leaves the file as it was, and the automatic backup sees no change.
+    if (db.isOpen())
         db.close();
-    }
 }
 
 bool TDemoDM::isConnected() const

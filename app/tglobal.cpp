@@ -45,7 +45,7 @@ QStringList readLines(const QString &file)
 
 } // namespace
 
-const TGlobal::Key TGlobal::s_keys[21] = {
+const TGlobal::Key TGlobal::s_keys[22] = {
     { "str_zg", &TGlobal::str_zg, "" },
     { "str_kj", &TGlobal::str_kj, "" },
     { "str_skr", &TGlobal::str_skr, "" },
@@ -67,6 +67,7 @@ const TGlobal::Key TGlobal::s_keys[21] = {
     { "strautobf", &TGlobal::strautobf, "" },
     { "strjczy", &TGlobal::strjczy, "005" },
     { "strjxqts", &TGlobal::strjxqts, "180" },
+    { "strbfts", &TGlobal::strbfts, "30" },
 };
 
 TGlobal::TGlobal(const QString &iniFile)
@@ -157,6 +158,13 @@ int TGlobal::nearExpiryDays() const
     bool ok = false;
     const int days = strjxqts.trimmed().toInt(&ok);
     return ok && days >= 0 ? days : 180;
+}
+
+int TGlobal::automaticCopiesKept() const
+{
+    bool ok = false;
+    const int kept = strbfts.trimmed().toInt(&ok);
+    return ok && kept >= 0 ? kept : 30;
 }
 
 int TGlobal::amountDecimals() const

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The settings object: twenty-one text values kept in the ini file beside the program.
+// The settings object: twenty-two text values kept in the ini file beside the program.
 // Loaded once when created, written whole by save() and once more when destroyed.
 // Options are on exactly when their value is "Y".
 class TGlobal {
@@ -28,6 +28,9 @@ public:
     // The near-expiry warning period in days; 180 when the value is not a
     // number of zero or more.
     int nearExpiryDays() const;
+    // How many automatic backup copies are kept: 30 when the value is not a
+    // number of zero or more; 0 keeps all.
+    int automaticCopiesKept() const;
 
     // The keys, one per member, in the file's order.
 
@@ -52,6 +55,7 @@ public:
     QString strautobf; // the folder of the automatic backup at closing
     QString strjczy; // the operator number the login offers
     QString strjxqts; // days ahead in which an expiry date is near (see nearExpiryDays())
+    QString strbfts; // automatic backup copies kept (see automaticCopiesKept())
 
 private:
     struct Key {
@@ -59,7 +63,7 @@ private:
         QString TGlobal::*member;
         const char *defaultValue;
     };
-    static const Key s_keys[21];
+    static const Key s_keys[22];
 
     QString m_file;
 };

@@ -90,7 +90,10 @@ QString DraftBill::nextBillNumberText()
 
 void DraftBill::clear()
 {
-    m_dm.statement(QStringLiteral("delete from x_djmxlsb")).run();
+    // An empty draft is left alone: even a delete of nothing writes the file,
+    // and a session that only looked must leave it as it was.
+    if (m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_djmxlsb")).scalar(QStringLiteral("expr1001")).toInt() > 0)
+        m_dm.statement(QStringLiteral("delete from x_djmxlsb")).run();
 }
 
 void DraftBill::open()

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
+#include <QStorageInfo>
 #include <QUrl>
 #include <filesystem>
 #include <sqlite3.h>
@@ -139,17 +141,79 @@ QString safeCopy(const QString &source, const QString &target)
     return failure.isEmpty() ? QStringLiteral("unknown error") : failure;
 }
 
-bool automaticBackup(const QString &folder, const QString &databaseFile, const QDateTime &now)
+QStringList automaticCopies(const QString &folder)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\d{10}vidozer\\.mdb$"));
+    QStringList copies;
+    for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+        if (pattern.match(name).hasMatch())
+            copies << name;
+    }
+    return copies;
+}
+
+namespace {
+
+// What SQLite changes on every committed write: the file change counter in the
+// header (bytes 24–27), with the file's size.
+QByteArray dataStamp(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray header = f.read(100);
+    if (header.size() < 100 || !header.startsWith("SQLite format 3"))
+        return {};
+    return header.mid(24, 4) + QByteArray::number(f.size());
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number((bytes + (1 << 20) - 1) >> 20);
+}
+
+} // namespace
+
+Outcome automaticBackup(const QString &folder, const QString &databaseFile, int keep, const QDateTime &now,
+    const FreeSpace &freeSpace)
 {
     if (folder.trimmed().isEmpty())
-        return false;
+        return { Outcome::Refused, {} };
     QDir dir(folder);
     if (!dir.exists())
         QDir().mkdir(folder);
     if (!dir.exists() || isRefusedFolder(folder))
-        return false;
+        return { Outcome::Refused, {} };
+    const QStringList copies = automaticCopies(folder);
+    const QByteArray stamp = dataStamp(databaseFile);
+    if (!copies.isEmpty() && !stamp.isEmpty() && dataStamp(dir.filePath(copies.last())) == stamp)
+        return { Outcome::Unchanged, {} };
+
+    // Room for the copy and a margin, or no copy and nothing removed.
+    const qint64 size = QFileInfo(databaseFile).size();
+    const qint64 needed = size + std::max<qint64>(64ll << 20, size / 10);
+    const qint64 free = freeSpace ? freeSpace(folder) : QStorageInfo(folder).bytesAvailable();
+    if (free >= 0 && free < needed) {
+        qint64 held = 0;
+        for (const QString &name : copies)
+            held += QFileInfo(dir.filePath(name)).size();
+        return { Outcome::NoSpace,
+            QStringLiteral("自动备份没有进行：备份目录 %1 所在的磁盘只剩 %2 MB，需要 %3 MB。\n该目录中的 %4 份自动备份共占 %5 MB，"
+                           "可以删去其中较早的，或在“在线帮助”页换一个备份目录。")
+                .arg(QDir::toNativeSeparators(folder), megabytes(free), megabytes(needed))
+                .arg(copies.size())
+                .arg(megabytes(held)) };
+    }
     const QString target = dir.filePath(now.toString(QStringLiteral("yyyyMMddhh")) + QStringLiteral("vidozer.mdb"));
-    return safeCopy(databaseFile, target).isEmpty();
+    if (!safeCopy(databaseFile, target).isEmpty())
+        return { Outcome::Failed, {} };
+    // Only now that the new copy is whole: the oldest beyond the number kept go.
+    if (keep > 0) {
+        const QStringList all = automaticCopies(folder);
+        for (qsizetype i = 0; i + keep < all.size(); ++i)
+            QFile::remove(dir.filePath(all.at(i)));
+    }
+    return { Outcome::Written, {} };
 }
 
 bool manualBackup(TDemoDM &dm, Prompter &prompter, const QString &folder)

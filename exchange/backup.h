@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 class Prompter;
 class TDemoDM;
@@ -24,10 +26,20 @@ bool sameFile(const QString &a, const QString &b);
 QString safeCopy(const QString &source, const QString &target);
 
 // The copy made when the main window closes: <folder>/<yyyyMMddhh>vidozer.mdb,
-// one per hour. The folder is created (one level) when missing. Reports nothing;
-// returns whether a copy was written.
-bool automaticBackup(const QString &folder, const QString &databaseFile,
-    const QDateTime &now = QDateTime::currentDateTime());
+// one per hour. The folder is created (one level) when missing. No copy is made
+// when the newest automatic copy already holds the same data (SQLite's change
+// counter and the size agree), nor when the disk lacks room for the database
+// and a margin. After a new copy only the `keep` newest automatic copies stay
+// (0 keeps all); nothing else in the folder is touched.
+struct Outcome {
+    enum Kind { Written, Unchanged, Refused, NoSpace, Failed } kind;
+    QString message; // for NoSpace: what to tell the user
+};
+using FreeSpace = std::function<qint64(const QString &folder)>;
+Outcome automaticBackup(const QString &folder, const QString &databaseFile, int keep = 30,
+    const QDateTime &now = QDateTime::currentDateTime(), const FreeSpace &freeSpace = {});
+// The automatic copies in `folder`, oldest first.
+QStringList automaticCopies(const QString &folder);
 
 // "备份" into `folder`: <folder>/vidozer.mdb. Says what happened; true when written.
 bool manualBackup(TDemoDM &dm, Prompter &prompter, const QString &folder);

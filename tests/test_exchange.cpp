@@ -102,6 +102,7 @@ private slots:
     void workbookWithoutApplication();
     void sqliteGridExports();
     void automaticBackupOncePerHour();
+    void automaticBackupsAreBounded();
 };
 
 void TestExchange::headerIsByteExact()
@@ -344,16 +345,57 @@ void TestExchange::automaticBackupOncePerHour()
         return count;
     };
     const QString folder = QDir(t.dir()).filePath(QStringLiteral("data"));
-    QVERIFY(Backup::automaticBackup(folder, db, QDateTime(QDate(2026, 12, 13), QTime(14, 5))));
+    const auto at = [](int day, int hour) { return QDateTime(QDate(2026, 12, day), QTime(hour, 5)); };
+    QCOMPARE(Backup::automaticBackup(folder, db, 30, at(13, 14)).kind, Backup::Outcome::Written);
+    // Closing again without a write: no new copy, whatever the hour.
+    QCOMPARE(Backup::automaticBackup(folder, db, 30, at(13, 15)).kind, Backup::Outcome::Unchanged);
+    QCOMPARE(Backup::automaticCopies(folder), QStringList { QStringLiteral("2026121314vidozer.mdb") });
+    // A write in between: the hour's copy is replaced, another hour adds one.
     QVERIFY(t.exec(QStringLiteral("insert into x_khmcb (khmc) values ('second')")));
-    QVERIFY(Backup::automaticBackup(folder, db, QDateTime(QDate(2026, 12, 13), QTime(14, 50))));
-    QVERIFY(Backup::automaticBackup(folder, db, QDateTime(QDate(2026, 12, 13), QTime(15, 1))));
-    QCOMPARE(QDir(folder).entryList(QDir::Files),
-        QStringList({ QStringLiteral("2026121314vidozer.mdb"), QStringLiteral("2026121315vidozer.mdb") }));
+    QCOMPARE(Backup::automaticBackup(folder, db, 30, at(13, 14)).kind, Backup::Outcome::Written);
     QCOMPARE(rowsIn(QDir(folder).filePath(QStringLiteral("2026121314vidozer.mdb"))), t.scalar(QStringLiteral("select count(*) from x_khmcb")));
+    QVERIFY(t.exec(QStringLiteral("insert into x_khmcb (khmc) values ('third')")));
+    QCOMPARE(Backup::automaticBackup(folder, db, 30, at(13, 15)).kind, Backup::Outcome::Written);
+    QCOMPARE(Backup::automaticCopies(folder).size(), 2);
     // The refused folder, in any case, is never written.
-    QVERIFY(!Backup::automaticBackup(QDir(t.dir()).filePath(QStringLiteral("DAT")), db, QDateTime::currentDateTime()));
+    QCOMPARE(Backup::automaticBackup(QDir(t.dir()).filePath(QStringLiteral("DAT")), db).kind, Backup::Outcome::Refused);
     QVERIFY(QDir(QDir(t.dir()).filePath(QStringLiteral("DAT"))).entryList(QDir::Files).isEmpty());
+}
+
+void TestExchange::automaticBackupsAreBounded()
+{
+    TestDatabase t;
+    const QString folder = QDir(t.dir()).filePath(QStringLiteral("data"));
+    QDir().mkpath(folder);
+    // Files of other names stay, the manual backup among them.
+    for (const char *other : { "vidozer.mdb", "notes.txt", "20261213vidozer.mdb", "2026121301vidozer.mdb.part" }) {
+        QFile f(QDir(folder).filePath(QLatin1String(other)));
+        f.open(QIODevice::WriteOnly);
+        f.write("keep");
+    }
+    for (int hour = 10; hour < 15; ++hour) {
+        QVERIFY(t.exec(QStringLiteral("insert into x_khmcb (khmc) values ('%1')").arg(hour)));
+        QCOMPARE(Backup::automaticBackup(folder, t.file(), 3, QDateTime(QDate(2026, 12, 13), QTime(hour, 0))).kind,
+            Backup::Outcome::Written);
+    }
+    QCOMPARE(Backup::automaticCopies(folder), (QStringList { QStringLiteral("2026121312vidozer.mdb"),
+                                                  QStringLiteral("2026121313vidozer.mdb"), QStringLiteral("2026121314vidozer.mdb") }));
+    for (const char *other : { "vidozer.mdb", "notes.txt", "20261213vidozer.mdb", "2026121301vidozer.mdb.part" })
+        QCOMPARE(readAll(QDir(folder).filePath(QLatin1String(other))), QByteArray("keep"));
+    // 0 keeps all.
+    QVERIFY(t.exec(QStringLiteral("insert into x_khmcb (khmc) values ('more')")));
+    QCOMPARE(Backup::automaticBackup(folder, t.file(), 0, QDateTime(QDate(2026, 12, 13), QTime(15, 0))).kind,
+        Backup::Outcome::Written);
+    QCOMPARE(Backup::automaticCopies(folder).size(), 4);
+    // A nearly full disk: no copy, nothing removed, and a message naming the folder.
+    QVERIFY(t.exec(QStringLiteral("insert into x_khmcb (khmc) values ('full')")));
+    const QStringList before = QDir(folder).entryList(QDir::Files, QDir::Name);
+    const Backup::Outcome full = Backup::automaticBackup(folder, t.file(), 1, QDateTime(QDate(2026, 12, 13), QTime(16, 0)),
+        [](const QString &) { return qint64(1) << 20; });
+    QCOMPARE(full.kind, Backup::Outcome::NoSpace);
+    QVERIFY2(full.message.contains(QDir::toNativeSeparators(folder)) && full.message.contains(QStringLiteral("4 份自动备份")),
+        qPrintable(full.message));
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), before);
 }
 
 QTEST_MAIN(TestExchange)

@@ -145,6 +145,22 @@ void TestProgram::logsInAndShowsTenPages()
     const QStringList copies = QDir(dataDir).entryList({ QStringLiteral("*vidozer.mdb") }, QDir::Files);
     QCOMPARE(copies.size(), 1);
     QCOMPARE(copies.first().size(), 10 + 11);
+
+    // Opening, looking at every page and closing again writes nothing: no second copy, even in another hour.
+    QFile::rename(QDir(dataDir).filePath(copies.first()), QDir(dataDir).filePath(QStringLiteral("2000010100vidozer.mdb")));
+    QTimer::singleShot(0, [] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("Formmain")) {
+                auto *pages = w->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+                for (int i = 1; i < pages->count(); ++i)
+                    pages->setCurrentIndex(i);
+                w->close();
+            }
+        }
+    });
+    QCOMPARE(runQuvo(application()), 0);
+    QCOMPARE(QDir(dataDir).entryList({ QStringLiteral("*vidozer.mdb") }, QDir::Files),
+        QStringList { QStringLiteral("2000010100vidozer.mdb") });
 }
 
 void TestProgram::quitAtLoginEndsAndWritesSettings()

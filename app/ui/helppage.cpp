@@ -36,9 +36,18 @@ HelpPage::HelpPage(TGlobal &global, Prompter &prompter, QWidget *parent)
     auto *chooseDir = new QPushButton(QStringLiteral("选择备份目录"), backupGroup);
     chooseDir->setObjectName(QStringLiteral("btnChooseBackupDir"));
     auto *dirRow = new QHBoxLayout(backupGroup);
-    dirRow->addWidget(new QLabel(QStringLiteral("自动备份目录"), backupGroup));
+    auto *dirLabel = new QLabel(QStringLiteral("自动备份目录"), backupGroup);
+    dirLabel->setBuddy(m_backupDir);
+    dirRow->addWidget(dirLabel);
     dirRow->addWidget(m_backupDir, 1);
     dirRow->addWidget(chooseDir);
+    // What is kept there: one copy per hour with changes, the newest so many.
+    const int kept = global.automaticCopiesKept();
+    auto *retention = new QLabel(kept > 0 ? QStringLiteral("关闭程序时自动备份，保留最近 %1 份").arg(kept)
+                                          : QStringLiteral("关闭程序时自动备份，保留全部备份"),
+        backupGroup);
+    retention->setObjectName(QStringLiteral("lblRetention"));
+    dirRow->addWidget(retention);
 
     auto *support = new QPushButton(QStringLiteral("在线帮助"), this);
     support->setObjectName(QStringLiteral("btnSupport"));
