@@ -99,7 +99,10 @@ void HelpPage::setBackupDir(const QString &dir)
 void HelpPage::setListsWidget(QWidget *lists)
 {
     lists->setParent(this);
-    m_listsArea->insertWidget(m_listsArea->count() - 1, lists, 1);
+    // The lists take the page's height; the stretch that held their place goes.
+    if (QLayoutItem *spacer = m_listsArea->takeAt(m_listsArea->count() - 1))
+        delete spacer;
+    m_listsArea->addWidget(lists, 1);
 }
 
 void HelpPage::setBackupDirChooser(std::function<QString(const QString &)> chooser)
