@@ -4,6 +4,7 @@
 #include "datefield.h"
 #include "guarded.h"
 #include "namedquery.h"
+#include "textconv.h"
 #include "wheelrowfilter.h"
 
 #include <QButtonGroup>
@@ -239,6 +240,17 @@ void ListPage::setTotals(const QList<TotalsBar::Total> &totals)
     m_totals = new TotalsBar(totals, this);
     m_totals->setObjectName(QStringLiteral("StatusBar1"));
     m_layout->addWidget(m_totals);
+}
+
+void ListPage::showSums(SqlStatement &sums, std::initializer_list<Figure> figures)
+{
+    QSqlQuery &q = sums.exec();
+    q.next();
+    int i = 0;
+    for (Figure f : figures) {
+        const QVariant v = q.value(i);
+        m_totals->setValue(i++, f == Figure::Money ? TextConv::moneyText(v) : TextConv::sumText(v));
+    }
 }
 
 bool ListPage::run(const std::function<void()> &action)

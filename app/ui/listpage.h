@@ -21,6 +21,7 @@ class QRadioButton;
 class QSplitter;
 class QTableView;
 class QVBoxLayout;
+class SqlStatement;
 
 // The machine every list page is: a "查询条件" group of filter fields, a row of
 // buttons, the result grid on a named query of the data module, the totals bar
@@ -69,6 +70,11 @@ protected:
     void addBeside(QWidget *widget);
     // Remembers the row's iid as a click does (for a row reached by keyboard).
     void rememberRow(int row);
+    // How a total is shown: a plain sum, or money (a leftover under half a 分 as 0).
+    enum class Figure { Sum, Money };
+    // Runs `sums` (a one-row select, its conditions bound) and shows its columns,
+    // in order, in the totals bar. Throws DatabaseError.
+    void showSums(SqlStatement &sums, std::initializer_list<Figure> figures);
     // Runs a page action with the busy cursor, showing the program's errors.
     bool run(const std::function<void()> &action);
     // The export buttons: nothing unless the list has rows.

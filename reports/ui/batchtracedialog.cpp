@@ -65,10 +65,7 @@ public:
                 " count(distinct case when djlx='出库单' then khmc end) as expr1003 from x_djmxb")
                 + QLatin1String(kLinesOfBatch));
             m_key.bind(sums);
-            QSqlQuery &q = sums.exec();
-            q.next();
-            for (int i = 0; i < 3; ++i)
-                totals()->setValue(i, TextConv::sumText(q.value(i)));
+            showSums(sums, { Figure::Sum, Figure::Sum, Figure::Sum });
         });
         grid()->resizeColumnsToContents();
         return opened;

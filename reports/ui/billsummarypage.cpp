@@ -182,10 +182,7 @@ bool BillSummaryPage::query()
         SqlStatement sums =
             m_dm.statement(QStringLiteral("select sum(zsl) as expr1001,sum(zje) as expr1002 from x_djhzb") + c.sql());
         c.bindTo(sums);
-        QSqlQuery &q = sums.exec();
-        q.next();
-        totals()->setValue(0, TextConv::sumText(q.value(QStringLiteral("expr1001"))));
-        totals()->setValue(1, TextConv::moneyText(q.value(QStringLiteral("expr1002"))));
+        showSums(sums, { Figure::Sum, Figure::Money });
     });
     if (!opened)
         closeList();

@@ -105,10 +105,7 @@ bool DetailQueryPage::query()
         SqlStatement sums =
             m_dm.statement(QStringLiteral("select sum(sl) as expr1001,sum(je) as expr1002 from x_djmxb") + c.sql());
         c.bindTo(sums);
-        QSqlQuery &q = sums.exec();
-        q.next();
-        totals()->setValue(0, TextConv::sumText(q.value(QStringLiteral("expr1001"))));
-        totals()->setValue(1, TextConv::sumText(q.value(QStringLiteral("expr1002"))));
+        showSums(sums, { Figure::Sum, Figure::Sum });
     });
     if (!opened)
         closeList(); // the totals no longer describe a shown list

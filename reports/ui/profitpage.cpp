@@ -83,10 +83,7 @@ bool ProfitPage::query()
         SqlStatement total =
             m_dm.statement(QStringLiteral("select sum(je) as je ,sum((dj-jhdj)*sl) as llje  from x_djmxb ") + c.sql());
         c.bindTo(total);
-        QSqlQuery &q = total.exec();
-        q.next();
-        totals()->setValue(0, TextConv::moneyText(q.value(0)));
-        totals()->setValue(1, TextConv::moneyText(q.value(1)));
+        showSums(total, { Figure::Money, Figure::Money });
         const MonthlySums monthly = MonthlySums::read(m_dm, c,
             { { QStringLiteral("销售金额"), QStringLiteral("je") }, { QStringLiteral("销售利润"), QStringLiteral("(dj-jhdj)*sl") } },
             m_from->text(), m_to->text());

@@ -102,10 +102,7 @@ bool SalesAnalysisPage::query()
         list().open();
         SqlStatement sums = m_dm.statement(QStringLiteral("select  sum(sl) as expr1001,sum(je) as expr1002 from x_djmxb") + c.sql());
         c.bindTo(sums);
-        QSqlQuery &q = sums.exec();
-        q.next();
-        totals()->setValue(0, TextConv::sumText(q.value(0)));
-        totals()->setValue(1, TextConv::moneyText(q.value(1)));
+        showSums(sums, { Figure::Sum, Figure::Money });
 
         // The charts follow the grid: every group (a few hundred at most) by amount, and the months.
         SalesChart::Figures groups;

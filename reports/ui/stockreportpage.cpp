@@ -106,10 +106,7 @@ bool StockReportPage::query()
         SqlStatement sums = m_dm.statement(
             QStringLiteral("select sum(sl) as expr1001 ,sum(sl*jhdj) as expr1002 from x_jxcb,x_spmcb where ") + c.sql());
         c.bindTo(sums);
-        QSqlQuery &q = sums.exec();
-        q.next();
-        totals()->setValue(0, TextConv::sumText(q.value(QStringLiteral("expr1001"))));
-        totals()->setValue(1, TextConv::moneyText(q.value(QStringLiteral("expr1002"))));
+        showSums(sums, { Figure::Sum, Figure::Money });
     });
     if (!opened)
         closeList();
