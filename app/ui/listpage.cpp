@@ -253,6 +253,16 @@ void ListPage::showSums(SqlStatement &sums, std::initializer_list<Figure> figure
     }
 }
 
+bool ListPage::runQuery(const std::function<void()> &build)
+{
+    m_list.close();
+    const bool opened = run(build);
+    if (!opened)
+        closeList(); // the totals no longer describe a shown list
+    m_grid->resizeColumnsToContents();
+    return opened;
+}
+
 bool ListPage::run(const std::function<void()> &action)
 {
     BusyCursor busy;

@@ -75,6 +75,10 @@ protected:
     // Runs `sums` (a one-row select, its conditions bound) and shows its columns,
     // in order, in the totals bar. Throws DatabaseError.
     void showSums(SqlStatement &sums, std::initializer_list<Figure> figures);
+    // A page's "查询": closes the list, runs `build` (conditions, list, sums) as
+    // run() does, empties the list and its totals when it failed, and fits the
+    // columns. False when it failed (said).
+    bool runQuery(const std::function<void()> &build);
     // Runs a page action with the busy cursor, showing the program's errors.
     bool run(const std::function<void()> &action);
     // The export buttons: nothing unless the list has rows.

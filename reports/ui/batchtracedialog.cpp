@@ -53,8 +53,7 @@ public:
 
     bool query()
     {
-        list().close();
-        const bool opened = run([this] {
+        return runQuery([this] {
             list().setSql(QStringLiteral("select * from x_djmxb") + QLatin1String(kLinesOfBatch)
                 + QStringLiteral(" order by drq, iid"));
             bindKey(list());
@@ -67,8 +66,6 @@ public:
             m_key.bind(sums);
             showSums(sums, { Figure::Sum, Figure::Sum, Figure::Sum });
         });
-        grid()->resizeColumnsToContents();
-        return opened;
     }
 
     QString footer() const

@@ -162,9 +162,8 @@ void BillSummaryPage::typeChosen(int type)
 
 bool BillSummaryPage::query()
 {
-    list().close();
     ListConditions c(QStringLiteral(" where (khmc like :khmc or khzjh like :khzjh ) "));
-    const bool opened = run([&] {
+    return runQuery([&] {
         c.bindStart({ "khmc", "khzjh" }, m_party->text());
         c.addStart(QStringLiteral(" and djh like :djh "), { "djh" }, m_billNumber->text());
         c.addDate(QStringLiteral(" and drq>= :rq0 "), "rq0", m_from->text());
@@ -184,10 +183,6 @@ bool BillSummaryPage::query()
         c.bindTo(sums);
         showSums(sums, { Figure::Sum, Figure::Money });
     });
-    if (!opened)
-        closeList();
-    grid()->resizeColumnsToContents();
-    return opened;
 }
 
 void BillSummaryPage::showSelected()

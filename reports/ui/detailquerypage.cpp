@@ -85,9 +85,8 @@ void DetailQueryPage::typeChosen(int type)
 
 bool DetailQueryPage::query()
 {
-    list().close();
     ListConditions c(QStringLiteral(" where (khmc like :khmc or khzjh like :khzjh ) "));
-    const bool opened = run([&] {
+    return runQuery([&] {
         c.bindStart({ "khmc", "khzjh" }, m_party->text());
         c.addStart(QStringLiteral(" and djh like :djh "), { "djh" }, m_billNumber->text());
         c.addStart(QStringLiteral(" and (spmc like :spmc or spzjh like :spzjh ) "), { "spmc", "spzjh" }, m_product->text());
@@ -107,10 +106,6 @@ bool DetailQueryPage::query()
         c.bindTo(sums);
         showSums(sums, { Figure::Sum, Figure::Sum });
     });
-    if (!opened)
-        closeList(); // the totals no longer describe a shown list
-    grid()->resizeColumnsToContents();
-    return opened;
 }
 
 void DetailQueryPage::reopenBill()

@@ -67,8 +67,7 @@ bool ProfitPage::query()
 {
     if (!superUser())
         return false;
-    list().close();
-    const bool done = run([this] {
+    const bool done = runQuery([this] {
         ListConditions c(QStringLiteral(" where (spmc like :spmc or spzjh like :spzjh ) "));
         c.bindStart({ "spmc", "spzjh" }, m_product->text());
         c.addEqual(QStringLiteral(" and khmc= :khmc "), "khmc", m_customer->text());
@@ -89,11 +88,8 @@ bool ProfitPage::query()
             m_from->text(), m_to->text());
         m_months->showMonths(QStringLiteral("每月销售金额和利润"), monthly.months, monthly.series);
     });
-    if (!done) {
-        closeList();
+    if (!done)
         m_months->clear();
-    }
-    grid()->resizeColumnsToContents();
     return done;
 }
 

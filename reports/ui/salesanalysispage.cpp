@@ -88,10 +88,9 @@ bool SalesAnalysisPage::query()
         prompter().warn(QStringLiteral("日期格式不对！"));
         return false;
     }
-    list().close();
     const int grouping = m_grouping->checkedId();
     const QString field = QLatin1String(kGroupings[grouping].field);
-    const bool done = run([&] {
+    const bool done = runQuery([&] {
         ListConditions c(QStringLiteral(" where drq>= :rq0 and drq<= :rq1 and djlx= :djlx "));
         c.addDate(QString(), "rq0", m_from->text());
         c.addDate(QString(), "rq1", m_to->text());
@@ -114,11 +113,9 @@ bool SalesAnalysisPage::query()
         m_months->showMonths(QStringLiteral("每月销售金额"), monthly.months, monthly.series);
     });
     if (!done) {
-        closeList();
         m_bars->clear();
         m_months->clear();
     }
-    grid()->resizeColumnsToContents();
     return done;
 }
 

@@ -75,8 +75,7 @@ StockReportPage::StockReportPage(TDemoDM &dm, TGlobal &global, Prompter &prompte
 
 bool StockReportPage::query()
 {
-    list().close();
-    const bool opened = run([this] {
+    return runQuery([this] {
         ListConditions c { QLatin1String(kJoin) };
         c.bindStart({ "spmc" }, m_name->text());
         c.addStart(QStringLiteral("  and x_spmcb.xhgg like :xhgg "), { "xhgg" }, m_spec->text());
@@ -108,10 +107,6 @@ bool StockReportPage::query()
         c.bindTo(sums);
         showSums(sums, { Figure::Sum, Figure::Money });
     });
-    if (!opened)
-        closeList();
-    grid()->resizeColumnsToContents();
-    return opened;
 }
 
 void StockReportPage::exportList()

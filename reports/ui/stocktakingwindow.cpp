@@ -49,8 +49,7 @@ public:
 
     bool query()
     {
-        list().close();
-        const bool opened = run([this] {
+        return runQuery([this] {
             ListConditions c(QStringLiteral(" where (spmc like :spmc or xhgg like :xhgg )"));
             c.bindStart({ "spmc", "xhgg" }, m_text->text());
             c.addDate(QStringLiteral(" and drq>= :rq0 "), "rq0", m_from->text());
@@ -59,8 +58,6 @@ public:
             c.bindTo(list());
             list().open();
         });
-        grid()->resizeColumnsToContents();
-        return opened;
     }
 
     using ListPage::addButton;
