@@ -24,6 +24,8 @@ QVariant NamedQuery::data(const QModelIndex &item, int role) const
         return QSqlQueryModel::data(item, role);
     const QVariant value = QSqlQueryModel::data(item, Qt::DisplayRole);
     const bool number = value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+    if (role == Qt::TextAlignmentRole && !m_centred.isEmpty() && m_centred.contains(record().fieldName(item.column())))
+        return QVariant(Qt::AlignCenter);
     if (role == Qt::TextAlignmentRole)
         return number || value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int
             ? QVariant(Qt::AlignRight | Qt::AlignVCenter)

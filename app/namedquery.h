@@ -34,6 +34,8 @@ public:
     void setMoneyColumns(const QStringList &fields) { m_money = fields; }
     // Columns shown rounded to whole yuan, half away from zero (the value stays as stored).
     void setWholeColumns(const QStringList &fields) { m_whole = fields; }
+    // Columns shown centred, text and numbers alike.
+    void setCentredColumns(const QStringList &fields) { m_centred = fields; }
     // Numbers are shown as their shortest text and right-aligned.
     QVariant data(const QModelIndex &item, int role = Qt::DisplayRole) const override;
     // All rows fetched: the model fetches lazily otherwise.
@@ -50,6 +52,7 @@ private:
     QList<QPair<QString, QVariant>> m_params;
     QStringList m_money;
     QStringList m_whole;
+    QStringList m_centred;
     bool m_open = false;
 };
 

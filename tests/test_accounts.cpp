@@ -362,6 +362,9 @@ void TestAccounts::debtTotals()
     QCOMPARE(q.number(0, QStringLiteral("wfkje")), 0.0);
     QCOMPARE(q.number(1, QStringLiteral("wfkje")), 780.0);
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lblTotalDebt"))->text(), QStringLiteral("780"));
+    // Both columns centred.
+    for (int column : { q.record().indexOf(QStringLiteral("khmc")), q.record().indexOf(QStringLiteral("wfkje")) })
+        QCOMPARE(q.data(q.index(0, column), Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
     // By initials.
     page.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("KJ"));
     QVERIFY(page.count());

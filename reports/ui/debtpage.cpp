@@ -75,6 +75,7 @@ public:
         addButton(QStringLiteral("导出Excel"), "btnExportTotals", [this] { exportWith(GridExport::toXls); });
         grid()->setObjectName(QStringLiteral("DBGrid1"));
         list().setMoneyColumns({ QStringLiteral("wfkje") });
+        list().setCentredColumns({ QStringLiteral("khmc"), QStringLiteral("wfkje") });
         setColumns({ { QStringLiteral("khmc"), receiptSide(direction) ? QStringLiteral("客户名称") : QStringLiteral("供应商名称") },
             { QStringLiteral("wfkje"), QStringLiteral("总欠款金额") } });
         setTotals({ { QStringLiteral("总欠款金额"), QStringLiteral("lblTotalDebt") } });
