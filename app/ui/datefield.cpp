@@ -20,3 +20,10 @@ void DateField::pick()
     }
     hideButton();
 }
+
+void DateField::setPeriod(DateField *from, DateField *to, int daysBack)
+{
+    const QDate today = QDate::currentDate();
+    from->setText(TextConv::dateText(today.addDays(-daysBack)));
+    to->setText(TextConv::dateText(today));
+}

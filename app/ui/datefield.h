@@ -13,6 +13,8 @@ public:
     void setNext(QWidget *next) { m_next = next; }
     // Runs the picker as the button does.
     void pick();
+    // The usual default of a from/to pair: `daysBack` days ago to today.
+    static void setPeriod(DateField *from, DateField *to, int daysBack);
 
 private:
     QWidget *m_next = nullptr;

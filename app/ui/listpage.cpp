@@ -145,6 +145,15 @@ QLabel *ListPage::addField(const QString &label, QWidget *field, int row, int co
     return caption;
 }
 
+QLabel *ListPage::addNote(const QString &text, const QString &colour, int row, int column, int span, bool bold)
+{
+    auto *note = new QLabel(text, m_conditions);
+    if (!colour.isEmpty())
+        note->setStyleSheet(QStringLiteral("color: %1;%2").arg(colour, bold ? QStringLiteral(" font-weight: bold;") : QString()));
+    m_conditionsLayout->addWidget(note, row, column, 1, span);
+    return note;
+}
+
 QLabel *ListPage::labelOf(const QWidget *field) const
 {
     for (QLabel *label : m_conditions->findChildren<QLabel *>()) {

@@ -59,6 +59,9 @@ protected:
     QButtonGroup *addChoices(const QString &title, const QList<QPair<QString, const char *>> &choices, int checked);
     // A radio group inside the conditions at (row, column).
     QButtonGroup *addRadios(const QList<QPair<QString, const char *>> &choices, int checked, int row, int column, int span);
+    // A line of text in the conditions at (row, column), in `colour` ("#d00000" for
+    // the red hints; empty: the usual text colour).
+    QLabel *addNote(const QString &text, const QString &colour, int row, int column, int span, bool bold = false);
     // The label of a field added above.
     QLabel *labelOf(const QWidget *field) const;
     QPushButton *addButton(const QString &text, const char *objectName, std::function<void()> action);

@@ -1,5 +1,6 @@
 #include "billentrypage.h"
 
+#include "comboboxes.h"
 #include "correctiondialog.h"
 #include "datefield.h"
 #include "entryfields.h"
@@ -297,34 +298,26 @@ void BillEntryPage::clearZeroNumbers()
 
 void BillEntryPage::refillUnits()
 {
-    const QString text = m_unit->currentText();
-    m_unit->clear();
-    m_unit->addItems(m_draft.units());
-    m_unit->setEditText(text);
+    refillKeepingText(m_unit, m_draft.units());
 }
 
 void BillEntryPage::refillApprovals()
 {
     runGuarded(m_prompter, [this] {
-        const QString typed = m_approval->currentText();
-        m_approval->clear();
         SqlStatement st = m_dm.statement(QStringLiteral("select * from x_pzwjb order by iid"));
         QSqlQuery &q = st.exec();
+        QStringList approvals;
         while (q.next())
-            m_approval->addItem(q.value(QStringLiteral("pzwj")).toString());
-        m_approval->setEditText(typed);
+            approvals << q.value(QStringLiteral("pzwj")).toString();
+        refillKeepingText(m_approval, approvals);
     });
 }
 
 void BillEntryPage::refillStaff()
 {
     const QStringList names = m_draft.staffNames();
-    for (QComboBox *list : { m_handler, m_salesman }) {
-        const QString text = list->currentText();
-        list->clear();
-        list->addItems(names);
-        list->setEditText(text);
-    }
+    for (QComboBox *list : { m_handler, m_salesman })
+        refillKeepingText(list, names);
     emit staffNamesChanged(names);
 }
 

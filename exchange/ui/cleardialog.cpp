@@ -27,9 +27,7 @@ ClearDialog::ClearDialog(TDemoDM &dm, Prompter &prompter, QWidget *parent)
     m_from->setNext(m_to->edit());
     form->addRow(QStringLiteral("清除日期从"), m_from);
     form->addRow(QStringLiteral("到"), m_to);
-    const QDate today = QDate::currentDate();
-    m_from->setText(TextConv::dateText(today.addDays(-30)));
-    m_to->setText(TextConv::dateText(today));
+    DateField::setPeriod(m_from, m_to, 30);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     auto *ok = new QPushButton(QStringLiteral("确定"), this);

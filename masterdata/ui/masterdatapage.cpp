@@ -1,5 +1,6 @@
 #include "masterdatapage.h"
 
+#include "comboboxes.h"
 #include "guarded.h"
 #include "keyfilter.h"
 #include "listpage.h"
@@ -85,13 +86,12 @@ public:
             list().close();
             list().setSql(QStringLiteral("select * from zgxxb  order by iid "));
             list().open();
-            const QString typed = kind->currentText();
-            kind->clear();
             SqlStatement kinds = m_dm.statement(QStringLiteral("select distinct bz from zgxxb order by bz "));
             QSqlQuery &q = kinds.exec();
+            QStringList names;
             while (q.next())
-                kind->addItem(q.value(0).toString());
-            kind->setEditText(typed);
+                names << q.value(0).toString();
+            refillKeepingText(kind, names);
         });
     }
 

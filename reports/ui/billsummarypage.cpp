@@ -93,12 +93,9 @@ BillSummaryPage::BillSummaryPage(TDemoDM &dm, Prompter &prompter, QWidget *paren
         AllStates, 2, 1, 1);
     m_type = addRadios({ { QStringLiteral("入库单"), "rbInbound" }, { QStringLiteral("出库单"), "rbOutbound" } }, Outbound, 2,
         3, 1);
-    for (const char *hint : { "提示：要进行应收应付金额管理，请先选中下面列表中一条记录，再点下面的应收",
-             "或应付金额栏，然后点新增还款或新增付款接钮！" }) {
-        auto *line = new QLabel(QString::fromUtf8(hint), conditionsGroup());
-        line->setStyleSheet(QStringLiteral("color: #d00000;"));
-        static_cast<QGridLayout *>(conditionsGroup()->layout())->addWidget(line, line->text().startsWith(QStringLiteral("提示")) ? 3 : 4, 0, 1, 4);
-    }
+    addNote(QStringLiteral("提示：要进行应收应付金额管理，请先选中下面列表中一条记录，再点下面的应收"), QStringLiteral("#d00000"),
+        3, 0, 4);
+    addNote(QStringLiteral("或应付金额栏，然后点新增还款或新增付款接钮！"), QStringLiteral("#d00000"), 4, 0, 4);
     addButton(QStringLiteral("查询"), "btnQuery", [this] { query(); });
     addButton(QStringLiteral("导出汇总到Excel"), "btnExport", [this] { exportSummary(); });
     grid()->setObjectName(QStringLiteral("DBGrid1"));
@@ -281,7 +278,5 @@ void BillSummaryPage::pageShown()
 
 void BillSummaryPage::prepareAfterLogin()
 {
-    const QDate today = QDate::currentDate();
-    m_from->setText(TextConv::dateText(today.addDays(-30)));
-    m_to->setText(TextConv::dateText(today));
+    DateField::setPeriod(m_from, m_to, 30);
 }

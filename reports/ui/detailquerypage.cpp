@@ -1,6 +1,7 @@
 #include "detailquerypage.h"
 
 #include "billentrypage.h"
+#include "comboboxes.h"
 #include "datefield.h"
 #include "gridexport.h"
 #include "listconditions.h"
@@ -132,10 +133,7 @@ void DetailQueryPage::exportList()
 
 void DetailQueryPage::setSalesmen(const QStringList &names)
 {
-    const QString text = m_salesman->currentText();
-    m_salesman->clear();
-    m_salesman->addItems(names);
-    m_salesman->setEditText(text);
+    refillKeepingText(m_salesman, names);
 }
 
 void DetailQueryPage::pageShown()
@@ -146,9 +144,7 @@ void DetailQueryPage::pageShown()
 
 void DetailQueryPage::prepareAfterLogin()
 {
-    const QDate today = QDate::currentDate();
-    m_from->setText(TextConv::dateText(today.addDays(-30)));
-    m_to->setText(TextConv::dateText(today));
+    DateField::setPeriod(m_from, m_to, 30);
     for (QLineEdit *e : { m_billNumber, m_party, m_product })
         e->clear();
 }

@@ -1,5 +1,6 @@
 #include "profitpage.h"
 
+#include "comboboxes.h"
 #include "datefield.h"
 #include "gridexport.h"
 #include "listconditions.h"
@@ -34,9 +35,7 @@ ProfitPage::ProfitPage(TDemoDM &dm, Prompter &prompter, QWidget *parent)
     m_to = addDateField(QStringLiteral("到"), "Edit4", 1, 2);
     m_from->setNext(m_to->edit());
     m_salesman = addComboField(QStringLiteral("业务员"), "ComboBox1", 2, 0);
-    auto *hint = new QLabel(QStringLiteral("提示:只有005操作员能查利润！"), conditionsGroup());
-    hint->setStyleSheet(QStringLiteral("color: #0000c0;"));
-    static_cast<QGridLayout *>(conditionsGroup()->layout())->addWidget(hint, 2, 2, 1, 2);
+    addNote(QStringLiteral("提示:只有005操作员能查利润！"), QStringLiteral("#0000c0"), 2, 2, 2);
     addButton(QStringLiteral("查询"), "btnQuery", [this] { query(); });
     addButton(QStringLiteral("导出Excel"), "btnExport", [this] { exportList(); });
     addButton(QStringLiteral("保存图表"), "btnSaveChart", [this] {
@@ -101,15 +100,10 @@ void ProfitPage::exportList()
 
 void ProfitPage::setSalesmen(const QStringList &names)
 {
-    const QString text = m_salesman->currentText();
-    m_salesman->clear();
-    m_salesman->addItems(names);
-    m_salesman->setEditText(text);
+    refillKeepingText(m_salesman, names);
 }
 
 void ProfitPage::pageShown()
 {
-    const QDate today = QDate::currentDate();
-    m_from->setText(TextConv::dateText(today.addDays(-30)));
-    m_to->setText(TextConv::dateText(today));
+    DateField::setPeriod(m_from, m_to, 30);
 }

@@ -133,7 +133,5 @@ void SalesAnalysisPage::saveCharts()
 
 void SalesAnalysisPage::prepareAfterLogin()
 {
-    const QDate today = QDate::currentDate();
-    m_from->setText(TextConv::dateText(today.addDays(-30)));
-    m_to->setText(TextConv::dateText(today));
+    DateField::setPeriod(m_from, m_to, 30);
 }

@@ -42,13 +42,12 @@ StockReportPage::StockReportPage(TDemoDM &dm, TGlobal &global, Prompter &prompte
     m_stock = addRadios({ { QStringLiteral("所有库存"), "rbAllStock" }, { QStringLiteral("大于零的库存记录"), "rbAboveZero" },
                             { QStringLiteral("小于等于零的库存记录"), "rbZeroOrBelow" }, { QStringLiteral("近效期"), "rbNearExpiry" } },
         AllStock, 1, 1, 3);
-    auto *hint = new QLabel(QStringLiteral("提示：请先点击查询按钮！"), conditionsGroup());
-    hint->setStyleSheet(QStringLiteral("color: #d00000; font-weight: bold;"));
-    static_cast<QGridLayout *>(conditionsGroup()->layout())->addWidget(hint, 2, 1, 1, 3);
-    auto *legend = new QLabel(QStringLiteral("红色：已过有效期　黄色：近效期（%1 天内到期）").arg(global.nearExpiryDays()),
-        conditionsGroup());
+    addNote(QStringLiteral("提示：请先点击查询按钮！"), QStringLiteral("#d00000"), 2, 1, 3, true);
+    const auto legendText = [this] {
+        return QStringLiteral("红色：已过有效期　黄色：近效期（%1 天内到期）").arg(m_global.nearExpiryDays());
+    };
+    QLabel *legend = addNote(legendText(), QString(), 3, 1, 3);
     legend->setObjectName(QStringLiteral("lblExpiryLegend"));
-    static_cast<QGridLayout *>(conditionsGroup()->layout())->addWidget(legend, 3, 1, 1, 3);
     m_sort = addChoices(QStringLiteral("排序条件"),
         { { QStringLiteral("按名称和规格"), "rbSortName" }, { QStringLiteral("按有效期"), "rbSortExpiry" },
             { QStringLiteral("按批号"), "rbSortBatch" } },
@@ -68,9 +67,7 @@ StockReportPage::StockReportPage(TDemoDM &dm, TGlobal &global, Prompter &prompte
     setTotals({ { QStringLiteral("总库存数量"), QStringLiteral("lblTotalQuantity") },
         { QStringLiteral("总库存金额"), QStringLiteral("lblTotalValue") } });
     ExpiryMarker::install(grid(), QStringLiteral("yxrq"), [this] { return m_global.nearExpiryDays(); });
-    connect(m_stock, &QButtonGroup::idClicked, this, [this, legend](int) {
-        legend->setText(QStringLiteral("红色：已过有效期　黄色：近效期（%1 天内到期）").arg(m_global.nearExpiryDays()));
-    });
+    connect(m_stock, &QButtonGroup::idClicked, this, [legend, legendText](int) { legend->setText(legendText()); });
 }
 
 bool StockReportPage::query()
