@@ -3,24 +3,68 @@
 #include "errors.h"
 #include "namedquery.h"
 
+#include <QHash>
 #include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+// Open transactions per connection name.
+QHash<QString, int> &depths()
+{
+    static QHash<QString, int> open;
+    return open;
+}
+
+} // namespace
 
 Transaction::Transaction(QSqlDatabase db)
     : m_db(std::move(db))
+    , m_depth(depths().value(m_db.connectionName()))
 {
-    if (!m_db.transaction())
+    if (m_depth > 0)
+        savepoint(QStringLiteral("SAVEPOINT quvo%1"));
+    else if (!m_db.transaction())
         throw DatabaseError(databaseMessage(m_db.lastError()));
+    depths()[m_db.connectionName()] = m_depth + 1;
 }
 
 Transaction::~Transaction()
 {
-    if (!m_done)
+    depths()[m_db.connectionName()] = m_depth;
+    if (m_done)
+        return;
+    if (m_depth == 0) {
         m_db.rollback();
+        return;
+    }
+    try {
+        savepoint(QStringLiteral("ROLLBACK TO quvo%1"));
+        savepoint(QStringLiteral("RELEASE quvo%1"));
+    } catch (const DatabaseError &) {
+        // The outer transaction rolls back what is left.
+    }
+}
+
+void Transaction::savepoint(const QString &statement)
+{
+    QSqlQuery q(m_db);
+    if (!q.exec(statement.arg(m_depth)))
+        throw DatabaseError(databaseMessage(q.lastError()));
 }
 
 void Transaction::commit()
 {
     m_done = true;
+    if (m_depth > 0) {
+        try {
+            savepoint(QStringLiteral("RELEASE quvo%1"));
+        } catch (const DatabaseError &) {
+            m_done = false;
+            throw;
+        }
+        return;
+    }
     if (!m_db.commit()) {
         const QString message = databaseMessage(m_db.lastError());
         m_db.rollback();

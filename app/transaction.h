@@ -4,6 +4,8 @@
 
 // Every operation that writes several statements runs inside one of these:
 // unless commit() is reached, everything is rolled back when it goes out of scope.
+// A transaction begun inside another on the same connection is a savepoint of
+// it: its commit keeps its work for the outer one to commit or roll back.
 class Transaction {
 public:
     explicit Transaction(QSqlDatabase db);
@@ -15,6 +17,9 @@ public:
     void commit();
 
 private:
+    void savepoint(const QString &statement);
+
     QSqlDatabase m_db;
+    int m_depth; // 0 for the outermost
     bool m_done = false;
 };

@@ -15,6 +15,7 @@ packages=(
   sqlite3 libsqlite3-dev
   libbenchmark-dev
   qt6-charts-dev
+  libfreexl-dev python3-xlwt
 )
 
 missing=()

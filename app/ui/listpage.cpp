@@ -34,7 +34,8 @@ ListPage::ListPage(const QString &caption, NamedQuery &list, Prompter &prompter,
     , m_prompter(prompter)
     , m_conditions(new QGroupBox(QStringLiteral("查询条件"), this))
     , m_conditionsLayout(new QGridLayout(m_conditions))
-    , m_buttons(new QVBoxLayout)
+    , m_top(new QHBoxLayout)
+    , m_buttons(new QGridLayout)
     , m_choices(new QWidget(this))
     , m_grid(new QTableView(this))
     , m_gridRow(new QSplitter(Qt::Horizontal, this))
@@ -44,11 +45,10 @@ ListPage::ListPage(const QString &caption, NamedQuery &list, Prompter &prompter,
     choices->setContentsMargins(0, 0, 0, 0);
     m_choices->setVisible(false);
     m_buttons->setSpacing(4);
-    auto *top = new QHBoxLayout;
-    top->addWidget(m_conditions, 1);
-    top->addWidget(m_choices);
-    top->addLayout(m_buttons);
-    m_layout->addLayout(top);
+    m_top->addWidget(m_conditions, 1);
+    m_top->addWidget(m_choices);
+    m_top->addLayout(m_buttons);
+    m_layout->addLayout(m_top);
 
     m_grid->setModel(&m_list);
     prepareResultGrid(m_grid);
@@ -233,10 +233,23 @@ QPushButton *ListPage::addButton(const QString &text, const char *objectName, st
 {
     auto *button = new QPushButton(text, this);
     button->setObjectName(QLatin1String(objectName));
-    button->setMinimumSize(130, 32);
-    m_buttons->addWidget(button);
+    if (m_buttonsPerRow == 0) {
+        button->setMinimumSize(130, 32);
+        m_buttons->addWidget(button, m_buttonCount, 0);
+    } else {
+        button->setMinimumHeight(28);
+        m_buttons->addWidget(button, m_buttonCount / m_buttonsPerRow, m_buttonCount % m_buttonsPerRow);
+    }
+    ++m_buttonCount;
     connect(button, &QPushButton::clicked, this, std::move(action));
     return button;
+}
+
+void ListPage::placeButtonsBelow(int perRow)
+{
+    m_buttonsPerRow = std::max(perRow, 1);
+    m_top->removeItem(m_buttons);
+    m_layout->insertLayout(1, m_buttons);
 }
 
 void ListPage::setColumns(const QList<GridColumn> &columns)

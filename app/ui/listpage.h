@@ -14,6 +14,7 @@ class QButtonGroup;
 class QComboBox;
 class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -65,6 +66,9 @@ protected:
     // The label of a field added above.
     QLabel *labelOf(const QWidget *field) const;
     QPushButton *addButton(const QString &text, const char *objectName, std::function<void()> action);
+    // For a narrow page: the buttons go under the conditions, `perRow` to a row,
+    // instead of in a column beside them. Call before adding buttons.
+    void placeButtonsBelow(int perRow);
     void setColumns(const QList<GridColumn> &columns);
     void setTotals(const QList<TotalsBar::Total> &totals);
     // A part of the page under the totals (the tabs of the summary page, say).
@@ -94,7 +98,10 @@ private:
     Prompter &m_prompter;
     QGroupBox *m_conditions;
     QGridLayout *m_conditionsLayout;
-    QVBoxLayout *m_buttons;
+    QHBoxLayout *m_top;
+    QGridLayout *m_buttons;
+    int m_buttonsPerRow = 0; // 0: one column beside the conditions
+    int m_buttonCount = 0;
     QWidget *m_choices;
     QTableView *m_grid;
     QSplitter *m_gridRow;

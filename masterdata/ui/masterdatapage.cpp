@@ -5,6 +5,8 @@
 #include "keyfilter.h"
 #include "listpage.h"
 #include "namedquery.h"
+#include "partylist.h"
+#include "productlist.h"
 #include "prompter.h"
 #include "seams.h"
 #include "staff.h"
@@ -76,6 +78,7 @@ public:
         for (QLineEdit *e : { password, confirm })
             e->setEchoMode(QLineEdit::Password);
         grid()->setObjectName(QStringLiteral("DBGrid3"));
+        placeButtonsBelow(3);
         setColumns({ { QStringLiteral("zgxm"), QStringLiteral("姓名") }, { QStringLiteral("py"), QStringLiteral("编号") },
             { QStringLiteral("bz"), QStringLiteral("类型") } });
     }
@@ -112,6 +115,8 @@ MasterDataPage::MasterDataPage(TDemoDM &dm, TGlobal &global, Prompter &prompter,
     , m_dm(dm)
     , m_global(global)
     , m_prompter(prompter)
+    , m_parties(new PartyList(dm, prompter, this))
+    , m_products(new ProductList(dm, prompter, this))
     , m_staff(new StaffList(dm, prompter, this))
     , m_passwords(new PasswordDialog(this))
 {
@@ -126,13 +131,27 @@ MasterDataPage::MasterDataPage(TDemoDM &dm, TGlobal &global, Prompter &prompter,
             m_passwords->accept();
     });
 
+    // Parties and the company on the left, the catalogue in the middle, staff
+    // and options on the right: all of it on one 1366×768 screen.
     auto *layout = new QHBoxLayout(this);
-    layout->addWidget(m_staff, 3);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto *left = new QVBoxLayout;
+    left->addWidget(m_parties, 1);
+    // The two plain groups line up with the list groups' margins.
+    const QMargins inset = m_parties->layout()->contentsMargins();
+    auto aligned = [&inset](QWidget *group) {
+        auto *box = new QVBoxLayout;
+        box->setContentsMargins(inset.left(), 0, inset.right(), inset.bottom());
+        box->addWidget(group);
+        return box;
+    };
+    left->addLayout(aligned(companyGroup()));
+    layout->addLayout(left, 27);
+    layout->addWidget(m_products, 43);
     auto *right = new QVBoxLayout;
-    right->addWidget(companyGroup());
-    right->addWidget(optionsGroup());
-    right->addStretch();
-    layout->addLayout(right, 2);
+    right->addWidget(m_staff, 1);
+    right->addLayout(aligned(optionsGroup()));
+    layout->addLayout(right, 30);
 }
 
 QWidget *MasterDataPage::companyGroup()
@@ -178,7 +197,7 @@ QWidget *MasterDataPage::optionsGroup()
     m_printAfterSave = box(QStringLiteral("在单据录入时点保存按钮直接打印单据"), "cbPrintAfterSave", &TGlobal::strdyf);
 
     auto *paper = new QGroupBox(QStringLiteral("打印纸张设置"), group);
-    auto *radios = new QVBoxLayout(paper);
+    auto *radios = new QHBoxLayout(paper);
     auto *choices = new QButtonGroup(paper);
     auto radio = [&](const QString &text, const char *name, const char *stra2, const char *lines) {
         auto *r = new QRadioButton(text, paper);
@@ -288,6 +307,8 @@ void MasterDataPage::pageShown()
 {
     if (m_shown)
         m_shown();
+    m_parties->reload();
+    m_products->reload();
     m_staff->reload();
     fillFromSettings();
 }

@@ -4,7 +4,9 @@
 
 #include <functional>
 
+class PartyList;
 class PasswordDialog;
+class ProductList;
 class Prompter;
 class QCheckBox;
 class QLineEdit;
@@ -13,8 +15,9 @@ class StaffList;
 class TDemoDM;
 class TGlobal;
 
-// "基础数据管理": the staff and their passwords ("员工表/操作员"), the company
-// details, the options and the print settings.
+// "基础数据管理": customers and suppliers ("客户信息设置"), the product
+// catalogue ("商品信息设置"), the staff and their passwords ("员工表/操作员"),
+// the company details, the options and the print settings.
 class MasterDataPage : public FramePage {
     Q_OBJECT
 public:
@@ -49,6 +52,8 @@ private:
     Prompter &m_prompter;
     std::function<void()> m_staffChanged;
     std::function<void()> m_shown;
+    PartyList *m_parties;
+    ProductList *m_products;
     StaffList *m_staff;
     PasswordDialog *m_passwords;
     QLineEdit *m_company;

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "billfields.h"
+
+#include <QString>
+
+class TDemoDM;
+
+// The product catalogue (x_spmcb): one row per product batch, each with its
+// one stock row in x_jxcb under the same seven key values.
+namespace Catalogue {
+
+// The entry fields of a batch as typed; prices are texts until saved.
+struct Product {
+    QString name;           // spmc
+    QString initials;       // pyzjh
+    QString spec;           // xhgg
+    QString unit;           // dw
+    QString purchasePrice;  // jhdj
+    QString salePrice;      // dj
+    QString form;           // jx
+    QString batch;          // ph
+    QString expiry;         // yxrq
+    QString approval;       // pzwj
+    QString maker;          // sccj
+    QString productionDate; // scrq
+
+    BatchKey key() const { return { name, spec, batch, expiry, approval, maker, productionDate }; }
+};
+
+// The required fields of "保存", in the order they are checked.
+enum class Field { None, Name, Spec, Batch, Expiry, Approval };
+// The first required field that is empty (None when all hold something).
+Field firstMissing(const Product &product);
+// "商品名称不能为空！" … "批准文号不能为空！".
+QString missingMessage(Field field);
+
+enum class Saved { Added, Replaced };
+// Where the stored initials come from: the name ("保存"), or the product's
+// own field when it holds something (an import carries the stored ones).
+enum class Initials { FromName, AsGiven };
+
+// "保存" once the required fields hold something: an empty price counts as 0;
+// a price that is not a number throws ConversionError before anything is
+// written. A batch already in the catalogue has its row replaced (a new iid);
+// a stock row is added, empty, only when the batch has none. One transaction.
+// Throws DatabaseError.
+Saved save(TDemoDM &dm, const Product &product, Initials initials = Initials::FromName);
+
+enum class Modified { Done, KeyTaken };
+
+// "商品单价修改": the row `iid`, whose batch key was `old`, takes the dialog's
+// values (the unit and the stored quantities stay), and its stock row takes
+// the new key. A key that belongs to another batch is refused with nothing
+// written. Prices as for save(). One transaction. Throws DatabaseError.
+Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &product);
+
+} // namespace Catalogue

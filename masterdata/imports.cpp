@@ -1,0 +1,95 @@
+#include "imports.h"
+
+#include "catalogue.h"
+#include "parties.h"
+#include "pinyin.h"
+#include "transaction.h"
+#include "tdemodm.h"
+#include "worksheetreader.h"
+
+#include <functional>
+
+namespace {
+
+const QStringList kPartyTitles = { QStringLiteral("客户名称"), QStringLiteral("供应商名称") };
+const QStringList kProductTitles = { QStringLiteral("商品名称") };
+constexpr int kPartyColumns = 5;
+constexpr int kProductColumns = 11;
+
+// Runs `row` over the data rows in one transaction. `row` returns true for
+// an added row, false for an updated one, and throws what stops the import.
+Imports::Result each(TDemoDM &dm, const Worksheet &sheet, int columns, const QStringList &titles,
+    const std::function<bool(const QStringList &, int)> &row)
+{
+    QList<WorksheetRow> rows = sheet.rows;
+    if (!rows.isEmpty() && titles.contains(rows.first().cells.value(0).trimmed()))
+        rows.removeFirst();
+    if (rows.isEmpty())
+        throw WorksheetError(QStringLiteral("文件中没有可导入的数据。"));
+    if (sheet.columns < columns)
+        throw WorksheetError(
+            QStringLiteral("文件只有%1列，导入需要%2列（与“导出Excel”的列相同）。").arg(sheet.columns).arg(columns));
+    Imports::Result result;
+    Transaction tx(dm.db());
+    for (const WorksheetRow &r : rows) {
+        QStringList cells = r.cells;
+        while (cells.size() < columns)
+            cells.append(QString());
+        try {
+            (row(cells, r.number) ? result.added : result.updated)++;
+        } catch (const QuvoError &e) {
+            throw WorksheetError(QStringLiteral("第%1行：%2\n没有导入任何数据。").arg(r.number).arg(e.message()));
+        }
+    }
+    tx.commit();
+    return result;
+}
+
+} // namespace
+
+namespace Imports {
+
+Result parties(TDemoDM &dm, const Worksheet &sheet, const QString &kind)
+{
+    return each(dm, sheet, kPartyColumns, kPartyTitles, [&dm, &kind](const QStringList &c, int) {
+        Parties::Party p { c[0], c[1], c[2], c[3], c[4].trimmed() };
+        if (p.name.trimmed().isEmpty())
+            throw WorksheetError(QStringLiteral("客户名称不能为空！"));
+        if (p.kind.isEmpty())
+            p.kind = kind;
+        if (p.kind != Parties::customer && p.kind != Parties::supplier)
+            throw WorksheetError(QStringLiteral("类别“%1”应是“客户”或“供应商”。").arg(p.kind));
+        if (p.initials.isEmpty())
+            p.initials = Pinyin::initials(p.name);
+        return Parties::save(dm, p) == Parties::Saved::Added;
+    });
+}
+
+Result products(TDemoDM &dm, const Worksheet &sheet)
+{
+    return each(dm, sheet, kProductColumns, kProductTitles, [&dm](const QStringList &c, int) {
+        Catalogue::Product p;
+        p.name = c[0];
+        p.initials = c[1];
+        p.spec = c[2];
+        p.unit = c[3];
+        p.salePrice = c[4].trimmed();
+        p.purchasePrice = c[5].trimmed();
+        p.batch = c[6];
+        p.expiry = c[7];
+        p.approval = c[8];
+        p.maker = c[9];
+        p.productionDate = c[10];
+        const Catalogue::Field missing = Catalogue::firstMissing(p);
+        if (missing != Catalogue::Field::None)
+            throw WorksheetError(Catalogue::missingMessage(missing));
+        return Catalogue::save(dm, p, Catalogue::Initials::AsGiven) == Catalogue::Saved::Added;
+    });
+}
+
+QString summary(const Result &result)
+{
+    return QStringLiteral("导入完成：新增%1条，更新%2条。").arg(result.added).arg(result.updated);
+}
+
+} // namespace Imports

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+class TDemoDM;
+struct Worksheet;
+
+// "导入数据": a worksheet in the column layout of the group's own export, a
+// title row first or not. Every row goes through the rule of "保存", all in one
+// transaction: the first row that fails stops the import and nothing is written.
+namespace Imports {
+
+struct Result {
+    int added = 0;
+    int updated = 0;
+};
+
+// Columns: name, initials, phone, address, kind ("客户"/"供应商"; empty: `kind`).
+// An empty initials cell gets the name's initials. Throws WorksheetError (the
+// failing row named) or DatabaseError.
+Result parties(TDemoDM &dm, const Worksheet &sheet, const QString &kind);
+
+// Columns: name, initials, specification, unit, sale price, purchase price,
+// batch, expiry, approval number, manufacturer, production date. Initials as
+// for parties.
+Result products(TDemoDM &dm, const Worksheet &sheet);
+
+// "导入完成：新增N条，更新M条。"
+QString summary(const Result &result);
+
+} // namespace Imports

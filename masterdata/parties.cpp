@@ -1,0 +1,49 @@
+#include "parties.h"
+
+#include "tdemodm.h"
+
+namespace Parties {
+
+Saved save(TDemoDM &dm, const Party &party)
+{
+    SqlStatement count =
+        dm.statement(QStringLiteral("select count(*) as expr1001 from x_khmcb where khmc= :khmc and bz= :bz  "));
+    count.bind(QStringLiteral("khmc"), party.name).bind(QStringLiteral("bz"), party.kind);
+    if (count.scalar(QStringLiteral("expr1001")).toInt() != 0) {
+        dm.statement(QStringLiteral("update x_khmcb set khdh= :khdh,khdz= :khdz where khmc= :khmc and bz= :bz "))
+            .bind(QStringLiteral("khdh"), party.phone)
+            .bind(QStringLiteral("khdz"), party.address)
+            .bind(QStringLiteral("khmc"), party.name)
+            .bind(QStringLiteral("bz"), party.kind)
+            .run();
+        return Saved::Updated;
+    }
+    dm.statement(QStringLiteral("insert into x_khmcb(khmc,khdh,khdz,pyzjh,bz) values(:khmc,:khdh,:khdz,:pyzjh,:bz)"))
+        .bind(QStringLiteral("khmc"), party.name)
+        .bind(QStringLiteral("khdh"), party.phone)
+        .bind(QStringLiteral("khdz"), party.address)
+        .bind(QStringLiteral("pyzjh"), party.initials)
+        .bind(QStringLiteral("bz"), party.kind)
+        .run();
+    return Saved::Added;
+}
+
+void modify(TDemoDM &dm, qint64 iid, const Party &party)
+{
+    dm.statement(QStringLiteral(
+                     "update x_khmcb set khmc= :khmc,khdh= :khdh,khdz= :khdz,pyzjh= :pyzjh,bz= :bz  where iid= :iid "))
+        .bind(QStringLiteral("khmc"), party.name)
+        .bind(QStringLiteral("khdh"), party.phone)
+        .bind(QStringLiteral("khdz"), party.address)
+        .bind(QStringLiteral("pyzjh"), party.initials)
+        .bind(QStringLiteral("bz"), party.kind)
+        .bind(QStringLiteral("iid"), iid)
+        .run();
+}
+
+void remove(TDemoDM &dm, qint64 iid)
+{
+    dm.statement(QStringLiteral("delete from x_khmcb where iid= :iid ")).bind(QStringLiteral("iid"), iid).run();
+}
+
+} // namespace Parties

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+class TDemoDM;
+
+// Customers and suppliers (x_khmcb), one table told apart by the kind bz.
+// A name and a kind together identify a party for "保存".
+namespace Parties {
+
+inline const QString customer = QStringLiteral("客户");
+inline const QString supplier = QStringLiteral("供应商");
+
+struct Party {
+    QString name;     // khmc
+    QString initials; // pyzjh
+    QString phone;    // khdh
+    QString address;  // khdz
+    QString kind;     // bz
+};
+
+enum class Saved { Added, Updated };
+
+// "保存" once the name is known not to be empty: an existing name and kind gets
+// the phone and address (its initials stay), else a new row with the initials
+// as given. Texts are stored as typed. Throws DatabaseError.
+Saved save(TDemoDM &dm, const Party &party);
+
+// "信息修改": writes the five values over the row `iid`, nothing checked.
+void modify(TDemoDM &dm, qint64 iid, const Party &party);
+
+// "删除": the row `iid`. Saved bills keep their own copy of the name.
+void remove(TDemoDM &dm, qint64 iid);
+
+} // namespace Parties

@@ -1,0 +1,298 @@
+#include "productlist.h"
+
+#include "catalogue.h"
+#include "gridexport.h"
+#include "imports.h"
+#include "keyfilter.h"
+#include "namedquery.h"
+#include "pickerqueries.h"
+#include "pickers.h"
+#include "pinyin.h"
+#include "prompter.h"
+#include "searchdialog.h"
+#include "seams.h"
+#include "tdemodm.h"
+#include "textconv.h"
+#include "worksheetreader.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+// "商品单价修改": the batch's key, prices, manufacturer and production date.
+// Its price fields take any text: a wrong one is said when it is written.
+class ProductDialog : public QDialog {
+public:
+    explicit ProductDialog(QWidget *parent)
+        : QDialog(parent)
+    {
+        setObjectName(QStringLiteral("ProductModifyDialog"));
+        setWindowTitle(QStringLiteral("商品单价修改"));
+        auto *layout = new QVBoxLayout(this);
+        auto *form = new QFormLayout;
+        layout->addLayout(form);
+        for (auto [field, label, name] : { std::tuple { &this->name, "商品名称", "Edit1" }, std::tuple { &spec, "型号规格", "Edit2" },
+                 std::tuple { &batch, "批号", "Edit3" }, std::tuple { &expiry, "有效期", "Edit4" },
+                 std::tuple { &approval, "批准文号", "Edit5" }, std::tuple { &salePrice, "销售价", "Edit6" },
+                 std::tuple { &purchasePrice, "进货价", "Edit7" }, std::tuple { &maker, "生产厂家", "Edit8" },
+                 std::tuple { &productionDate, "生产日期", "Edit9" }, std::tuple { &form_, "剂型", "Edit10" } }) {
+            *field = new QLineEdit(this);
+            (*field)->setObjectName(QLatin1String(name));
+            (*field)->setMinimumWidth(260);
+            form->addRow(QString::fromUtf8(label), *field);
+        }
+        form->setRowVisible(form_, false);
+        addOkCancel(this, layout);
+    }
+    QLineEdit *name;
+    QLineEdit *spec;
+    QLineEdit *batch;
+    QLineEdit *expiry;
+    QLineEdit *approval;
+    QLineEdit *salePrice;
+    QLineEdit *purchasePrice;
+    QLineEdit *maker;
+    QLineEdit *productionDate;
+    QLineEdit *form_;
+};
+
+} // namespace
+
+ProductList::ProductList(TDemoDM &dm, Prompter &prompter, QWidget *parent)
+    : ListPage(QStringLiteral("商品信息设置"), *dm.qsp, prompter, parent)
+    , m_dm(dm)
+{
+    setObjectName(QStringLiteral("ProductList"));
+    conditionsGroup()->setTitle(QStringLiteral("商品信息设置"));
+    m_name = addTextField(QStringLiteral("商品名称"), "edProductName", 0, 0);
+    m_initials = addTextField(QStringLiteral("拼音助记符"), "edProductInitials", 0, 2);
+    m_spec = addTextField(QStringLiteral("商品规格"), "edProductSpec", 1, 0);
+    m_unit = addTextField(QStringLiteral("商品单位"), "edProductUnit", 1, 2);
+    m_purchasePrice = addTextField(QStringLiteral("进货单价"), "edPurchasePrice", 2, 0);
+    m_salePrice = addTextField(QStringLiteral("销售单价"), "edSalePrice", 2, 2);
+    m_batch = addTextField(QStringLiteral("批号"), "edProductBatch", 3, 0);
+    m_expiry = addTextField(QStringLiteral("有效期"), "edProductExpiry", 3, 2);
+    m_approval = addTextField(QStringLiteral("批准文号"), "edProductApproval", 4, 0);
+    m_maker = new QLineEdit(this);
+    m_maker->setObjectName(QStringLiteral("edProductMaker"));
+    auto *makerBox = new QWidget(this);
+    auto *makerLine = new QHBoxLayout(makerBox);
+    makerLine->setContentsMargins(0, 0, 0, 0);
+    makerLine->setSpacing(2);
+    makerLine->addWidget(m_maker, 1);
+    auto *lookUp = new QPushButton(QStringLiteral(">>>"), makerBox);
+    lookUp->setObjectName(QStringLiteral("btnLookUpMaker"));
+    lookUp->setFixedWidth(40);
+    makerLine->addWidget(lookUp);
+    addField(QStringLiteral("生产厂家"), makerBox, 4, 2)->setBuddy(m_maker);
+    m_productionDate = addTextField(QStringLiteral("生产日期"), "edProductionDate", 5, 0);
+    m_form = addTextField(QStringLiteral("剂型"), "edProductForm", 5, 2);
+    m_form->setVisible(false); // kept, as it always was, out of sight
+    labelOf(m_form)->setVisible(false);
+    addNote(QStringLiteral("提示：双击下面一行记录可以显示详细信息"), QStringLiteral("#d00000"), 6, 0, 4);
+    for (QLineEdit *price : { m_purchasePrice, m_salePrice })
+        KeyFilter::installKeysOnly(price, QStringLiteral("0123456789-."));
+    grid()->setObjectName(QStringLiteral("DBGrid2"));
+    grid()->setToolTip(QStringLiteral("提示：双击下面一行记录可以显示详细信息"));
+    setColumns({ { QStringLiteral("spmc"), QStringLiteral("商品名称") }, { QStringLiteral("pyzjh"), QStringLiteral("拼音助记符") },
+        { QStringLiteral("xhgg"), QStringLiteral("商品规格") }, { QStringLiteral("dw"), QStringLiteral("单位") },
+        { QStringLiteral("dj"), QStringLiteral("销售单价") }, { QStringLiteral("jhdj"), QStringLiteral("进货单价") },
+        { QStringLiteral("ph"), QStringLiteral("生产批号") }, { QStringLiteral("yxrq"), QStringLiteral("有效期") },
+        { QStringLiteral("pzwj"), QStringLiteral("批准文号") }, { QStringLiteral("sccj"), QStringLiteral("生产厂家") },
+        { QStringLiteral("scrq"), QStringLiteral("生产日期") } });
+    placeButtonsBelow(5);
+    addButton(QStringLiteral("保存"), "btnSaveProduct", [this] { save(); });
+    addButton(QStringLiteral("查询"), "btnSearchProducts", [this] { search(); });
+    addButton(QStringLiteral("删除"), "btnDeleteProduct", [this] { remove(); });
+    addButton(QStringLiteral("所有数据"), "btnAllProducts", [this] { reload(); });
+    addButton(QStringLiteral("导出Excel"), "btnExportProducts", [this] { exportWith(GridExport::toXls); });
+    addButton(QStringLiteral("导入数据"), "btnImportProducts", [this] { importFile(); });
+    addButton(QStringLiteral("修改"), "btnModifyProduct", [this] { modify(); });
+    addButton(QStringLiteral("重填"), "btnClearProduct", [this] { clearFields(); });
+
+    connect(lookUp, &QPushButton::clicked, this, &ProductList::lookUpMaker);
+    connect(grid(), &QTableView::doubleClicked, this, &ProductList::loadCurrent);
+    connect(m_name, &QLineEdit::editingFinished, this, [this] {
+        if (!m_name->text().isEmpty())
+            m_initials->setText(Pinyin::initials(m_name->text()));
+    });
+}
+
+void ProductList::reload()
+{
+    runQuery([this] {
+        list().setSql(QStringLiteral("select * from x_spmcb order by iid "));
+        list().open();
+    });
+}
+
+bool ProductList::save()
+{
+    Catalogue::Product p { m_name->text(), m_initials->text(), m_spec->text(), m_unit->text(), m_purchasePrice->text(),
+        m_salePrice->text(), m_form->text(), m_batch->text(), m_expiry->text(), m_approval->text(), m_maker->text(),
+        m_productionDate->text() };
+    const Catalogue::Field missing = Catalogue::firstMissing(p);
+    if (missing != Catalogue::Field::None) {
+        prompter().warn(Catalogue::missingMessage(missing));
+        return false;
+    }
+    for (QLineEdit *price : { m_salePrice, m_purchasePrice }) {
+        if (price->text().isEmpty())
+            price->setText(QStringLiteral("0"));
+    }
+    p.salePrice = m_salePrice->text();
+    p.purchasePrice = m_purchasePrice->text();
+    if (!run([&] { Catalogue::save(m_dm, p); }))
+        return false;
+    for (QLineEdit *e : { m_name, m_initials, m_spec, m_unit, m_salePrice, m_form, m_batch, m_expiry, m_approval })
+        e->clear();
+    m_name->setFocus();
+    reload();
+    return true;
+}
+
+void ProductList::lookUpMaker()
+{
+    int rows = 0;
+    if (!run([&] { rows = PickerQueries::findMakers(m_dm, m_maker->text()); }))
+        return;
+    int row = rows == 1 ? 0 : -1;
+    if (rows > 1) {
+        row = Pickers::pick(*m_dm.qdccj, Pickers::maker(m_dm, prompter()), this);
+        if (row < 0)
+            return;
+    }
+    if (row >= 0)
+        m_maker->setText(m_dm.qdccj->text(row, QStringLiteral("sccj")));
+    m_productionDate->setFocus();
+}
+
+void ProductList::loadCurrent()
+{
+    if (!hasRows())
+        return;
+    const QSqlRecord r = currentRecord();
+    auto text = [&](const char *field) { return r.value(QLatin1String(field)).toString(); };
+    auto price = [&](const char *field) { return TextConv::shortestText(r.value(QLatin1String(field)).toDouble()); };
+    m_name->setText(text("spmc"));
+    m_initials->setText(text("pyzjh"));
+    m_spec->setText(text("xhgg"));
+    m_unit->setText(text("dw"));
+    m_purchasePrice->setText(price("jhdj"));
+    m_salePrice->setText(price("dj"));
+    m_form->setText(text("jx"));
+    m_batch->setText(text("ph"));
+    m_expiry->setText(text("yxrq"));
+    m_approval->setText(text("pzwj"));
+    m_maker->setText(text("sccj"));
+    m_productionDate->setText(text("scrq"));
+}
+
+void ProductList::modify()
+{
+    if (!hasRows())
+        return;
+    const QSqlRecord r = currentRecord();
+    const qint64 iid = r.value(QStringLiteral("iid")).toLongLong();
+    const BatchKey old = BatchKey::fromRecord(r);
+    ProductDialog dialog(this);
+    auto text = [&](const char *field) { return r.value(QLatin1String(field)).toString(); };
+    dialog.name->setText(text("spmc"));
+    dialog.spec->setText(text("xhgg"));
+    dialog.form_->setText(text("jx"));
+    dialog.batch->setText(text("ph"));
+    dialog.expiry->setText(text("yxrq"));
+    dialog.approval->setText(text("pzwj"));
+    dialog.maker->setText(text("sccj"));
+    dialog.productionDate->setText(text("scrq"));
+    dialog.salePrice->setText(TextConv::shortestText(r.value(QStringLiteral("dj")).toDouble()));
+    dialog.purchasePrice->setText(TextConv::shortestText(r.value(QStringLiteral("jhdj")).toDouble()));
+    if (ModalRunner::instance().run(dialog) != QDialog::Accepted)
+        return;
+    Catalogue::Product p;
+    p.name = dialog.name->text();
+    p.spec = dialog.spec->text();
+    p.form = dialog.form_->text();
+    p.batch = dialog.batch->text();
+    p.expiry = dialog.expiry->text();
+    p.approval = dialog.approval->text();
+    p.maker = dialog.maker->text();
+    p.productionDate = dialog.productionDate->text();
+    p.salePrice = dialog.salePrice->text();
+    p.purchasePrice = dialog.purchasePrice->text();
+    Catalogue::Modified outcome = Catalogue::Modified::Done;
+    if (!run([&] { outcome = Catalogue::modify(m_dm, iid, old, p); }))
+        return;
+    if (outcome == Catalogue::Modified::KeyTaken) {
+        prompter().warn(QStringLiteral("该商品批次已存在，不能修改！"));
+        return;
+    }
+    // The list opens again with its text, the cursor back on the edited row.
+    rememberRow(grid()->currentIndex().isValid() ? grid()->currentIndex().row() : 0);
+    runQuery([this] { list().open(); });
+    restoreRemembered();
+}
+
+void ProductList::search()
+{
+    SearchDialog dialog(QStringLiteral("ProductSearchDialog"), QStringLiteral("商品信息查询"), QStringLiteral("输入商品名称"),
+        QStringLiteral("输入型号规格"), this);
+    if (ModalRunner::instance().run(dialog) != QDialog::Accepted)
+        return;
+    const QString name = dialog.first->text();
+    const QString spec = dialog.second->text();
+    const bool found = runQuery([&] {
+        list().setSql(QStringLiteral("select * from x_spmcb where spmc like :spmc  "));
+        if (!spec.isEmpty())
+            list().addSql(QStringLiteral(" and  xhgg like :xhgg "));
+        list().addSql(QStringLiteral(" order by iid"));
+        list().bind(QStringLiteral("spmc"), QLatin1Char('%') + name + QLatin1Char('%'));
+        if (!spec.isEmpty())
+            list().bind(QStringLiteral("xhgg"), QLatin1Char('%') + spec + QLatin1Char('%'));
+        list().open();
+    });
+    if (found && list().rowCount() == 0)
+        prompter().info(QStringLiteral("没有您需要查询的数据！"));
+}
+
+void ProductList::clearFields()
+{
+    for (QLineEdit *e : { m_name, m_initials, m_spec, m_unit, m_purchasePrice, m_salePrice, m_form, m_batch, m_expiry,
+             m_approval, m_maker, m_productionDate })
+        e->clear();
+    m_name->setFocus();
+}
+
+bool ProductList::remove()
+{
+    if (!hasRows())
+        return false;
+    const BatchKey key = BatchKey::fromRecord(currentRecord());
+    if (!prompter().ask(QStringLiteral("您确定要删除你选择的这条记录吗？")))
+        return false;
+    if (!run([&] { PickerQueries::deleteBatch(m_dm, key); }))
+        return false;
+    runQuery([this] { list().open(); });
+    return true;
+}
+
+bool ProductList::importFile()
+{
+    const QString file = FileDialogs::instance().openFile(this, QStringLiteral("导入商品信息"), QString(),
+        QStringLiteral("工作表 (*.xls *.csv);;所有文件 (*)"));
+    if (file.isEmpty())
+        return false;
+    Imports::Result result;
+    if (!run([&] { result = Imports::products(m_dm, WorksheetReader::read(file)); }))
+        return false;
+    reload();
+    prompter().info(Imports::summary(result));
+    return true;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "listpage.h"
+
+class TDemoDM;
+
+// "商品信息设置": the product catalogue, one row per batch.
+class ProductList : public ListPage {
+    Q_OBJECT
+public:
+    ProductList(TDemoDM &dm, Prompter &prompter, QWidget *parent = nullptr);
+
+    // The whole catalogue in iid order (page shown, "所有数据").
+    void reload();
+    // "保存": creates or replaces a batch.
+    bool save();
+    // ">>>": the manufacturer from its name or initials.
+    void lookUpMaker();
+    // Double click: the current row into the entry fields.
+    void loadCurrent();
+    // "修改": the dialog "商品单价修改" for the current row.
+    void modify();
+    // "查询": the dialog "商品信息查询", name and specification parts.
+    void search();
+    // "重填": empties the twelve fields.
+    void clearFields();
+    // "删除": asks, then removes the batch with its stock row.
+    bool remove();
+    // "导入数据": a worksheet in the export's columns.
+    bool importFile();
+
+private:
+    TDemoDM &m_dm;
+    QLineEdit *m_name;
+    QLineEdit *m_initials;
+    QLineEdit *m_spec;
+    QLineEdit *m_unit;
+    QLineEdit *m_purchasePrice;
+    QLineEdit *m_salePrice;
+    QLineEdit *m_form;
+    QLineEdit *m_batch;
+    QLineEdit *m_expiry;
+    QLineEdit *m_approval;
+    QLineEdit *m_maker;
+    QLineEdit *m_productionDate;
+};

@@ -1,0 +1,44 @@
+#include "searchdialog.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+SearchDialog::SearchDialog(const QString &objectName, const QString &title, const QString &firstLabel,
+    const QString &secondLabel, QWidget *parent)
+    : QDialog(parent)
+    , first(new QLineEdit(this))
+    , second(new QLineEdit(this))
+{
+    setObjectName(objectName);
+    setWindowTitle(title);
+    auto *layout = new QVBoxLayout(this);
+    auto *group = new QGroupBox(QStringLiteral("查询条件"), this);
+    auto *form = new QFormLayout(group);
+    first->setObjectName(QStringLiteral("Edit1"));
+    second->setObjectName(QStringLiteral("Edit2"));
+    first->setMinimumWidth(220);
+    form->addRow(firstLabel, first);
+    form->addRow(secondLabel, second);
+    layout->addWidget(group);
+    addOkCancel(this, layout);
+}
+
+void addOkCancel(QDialog *dialog, QBoxLayout *layout)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *ok = new QPushButton(QStringLiteral("确定"), dialog);
+    ok->setObjectName(QStringLiteral("btnOk"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("取消"), dialog);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+}

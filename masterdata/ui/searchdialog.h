@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDialog>
+
+class QBoxLayout;
+class QLineEdit;
+
+// The two-field search dialogs of the master-data lists: a group "查询条件"
+// with two fields, "确定" (accept) and "取消" (reject). Made afresh for
+// each search, its fields empty.
+class SearchDialog : public QDialog {
+public:
+    SearchDialog(const QString &objectName, const QString &title, const QString &firstLabel, const QString &secondLabel,
+        QWidget *parent);
+
+    QLineEdit *first;
+    QLineEdit *second;
+};
+
+// The "确定" / "取消" row of the master-data dialogs.
+void addOkCancel(QDialog *dialog, QBoxLayout *layout);

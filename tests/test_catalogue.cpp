@@ -1,0 +1,629 @@
+// Customers and suppliers, the product catalogue and importing both from worksheets.
+#include "catalogue.h"
+#include "gbk.h"
+#include "masterdatapage.h"
+#include "namedquery.h"
+#include "partylist.h"
+#include "pickerdialog.h"
+#include "productlist.h"
+#include "programpaths.h"
+#include "scriptedprompter.h"
+#include "seamscope.h"
+#include "tdemodm.h"
+#include "testdatabase.h"
+#include "testdoubles.h"
+#include "tglobal.h"
+#include "transaction.h"
+#include "worksheetreader.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+struct CatalogueFixture {
+    TestDatabase t;
+    TGlobal global { ProgramPaths::iniFile() };
+    ScriptedPrompter prompter;
+    DialogScript dialogs;
+    FixedFileDialogs files;
+    RecordingLauncher launcher;
+    SeamScope<ModalRunner> dialogsScope { &dialogs };
+    SeamScope<FileDialogs> filesScope { &files };
+    SeamScope<DesktopLauncher> launcherScope { &launcher };
+    MasterDataPage page { t.dm(), global, prompter };
+    PartyList &parties = *page.findChild<PartyList *>();
+    ProductList &products = *page.findChild<ProductList *>();
+
+    CatalogueFixture()
+    {
+        t.dm().setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
+        page.resize(1340, 620);
+        page.pageShown();
+    }
+    QLineEdit *edit(const char *name) { return page.findChild<QLineEdit *>(QLatin1String(name)); }
+    QPushButton *button(const char *name) { return page.findChild<QPushButton *>(QLatin1String(name)); }
+    void party(const QString &name, const QString &initials, const QString &phone, const QString &address)
+    {
+        edit("edPartyName")->setText(name);
+        edit("edPartyInitials")->setText(initials);
+        edit("edPartyPhone")->setText(phone);
+        edit("edPartyAddress")->setText(address);
+    }
+    // name, spec, batch, expiry, approval, maker, production date, sale price, purchase price
+    void product(const QStringList &v)
+    {
+        const char *fields[] = { "edProductName", "edProductSpec", "edProductBatch", "edProductExpiry", "edProductApproval",
+            "edProductMaker", "edProductionDate", "edSalePrice", "edPurchasePrice" };
+        for (int i = 0; i < 9; ++i)
+            edit(fields[i])->setText(v.value(i));
+    }
+    // The search dialogs: fill both fields and accept.
+    void searchWith(const QString &dialog, const QString &first, const QString &second)
+    {
+        dialogs.handlers.insert(dialog, [first, second](QDialog &d) {
+            d.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(first);
+            d.findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(second);
+            d.accept();
+        });
+    }
+    QString column(NamedQuery &q, const QString &field)
+    {
+        QStringList out;
+        for (int r = 0; r < q.count(); ++r)
+            out << q.text(r, field);
+        return out.join(QLatin1Char(','));
+    }
+    QString titles(QTableView *grid)
+    {
+        QStringList out;
+        for (int visual = 0; visual < grid->model()->columnCount(); ++visual) {
+            const int logical = grid->horizontalHeader()->logicalIndex(visual);
+            if (!grid->isColumnHidden(logical))
+                out << grid->model()->headerData(logical, Qt::Horizontal).toString();
+        }
+        return out.join(QLatin1Char(','));
+    }
+    QString table(const QString &sql) { return t.scalar(sql); }
+};
+
+const QString kAllParties = QStringLiteral(
+    "select group_concat(khmc || '|' || pyzjh || '|' || khdh || '|' || khdz || '|' || bz, ';') from (select * from x_khmcb order by iid)");
+const QString kAllProducts = QStringLiteral(
+    "select group_concat(spmc || '|' || pyzjh || '|' || xhgg || '|' || dw || '|' || dj || '|' || jhdj || '|' || ph || '|' || "
+    "yxrq || '|' || pzwj || '|' || sccj || '|' || scrq, ';') from (select * from x_spmcb order by iid)");
+
+} // namespace
+
+class TestCatalogue : public QObject {
+    Q_OBJECT
+
+private slots:
+    void partySaveRule();
+    void partySearchAndModify();
+    void partyKindsRelabel();
+    void partyRemove();
+    void productChecks_data();
+    void productChecks();
+    void productSave();
+    void productResaveKeepsStock();
+    void productModifyCarriesTheKey();
+    void productModifyOntoAnotherBatchIsRefused();
+    void productSearchClearAndRemove();
+    void makerLookup();
+    void importOwnExportRoundTrip();
+    void importExcel97Workbook();
+    void importGbkCsv();
+    void importFailingRowWritesNothing_data();
+    void importFailingRowWritesNothing();
+    void nestedTransactions();
+    void pageFitsTheScreen();
+};
+
+void TestCatalogue::partySaveRule()
+{
+    CatalogueFixture f;
+    // Typed name, then hand-made initials: the hand-made ones are stored.
+    f.party(QStringLiteral("康健药房"), QStringLiteral("KJ"), QStringLiteral("0571-1"), QStringLiteral("杭州"));
+    QVERIFY(f.parties.save());
+    QVERIFY(f.edit("edPartyName")->text().isEmpty() && f.edit("edPartyAddress")->text().isEmpty());
+    f.page.findChild<QRadioButton *>(QStringLiteral("rbSupplier"))->setChecked(true);
+    f.party(QStringLiteral("康健药房"), QString(), QStringLiteral("0571-2"), QString());
+    QVERIFY(f.parties.save());
+    // The supplier list shows only the supplier.
+    QCOMPARE(f.column(*f.t.dm().qkh2, QStringLiteral("bz")), QStringLiteral("供应商"));
+    f.page.findChild<QRadioButton *>(QStringLiteral("rbCustomer"))->setChecked(true);
+    // Again as a customer: phone and address replaced, initials kept; an empty phone clears it.
+    f.party(QStringLiteral("康健药房"), QStringLiteral("xx"), QString(), QStringLiteral("宁波"));
+    QVERIFY(f.parties.save());
+    QCOMPARE(f.table(kAllParties), QStringLiteral("康健药房|KJ||宁波|客户;康健药房||0571-2||供应商"));
+    QCOMPARE(f.column(*f.t.dm().qkh2, QStringLiteral("khdz")), QStringLiteral("宁波"));
+    // Leaving the name fills the initials; an empty name is refused with the fields kept.
+    f.edit("edPartyName")->setText(QStringLiteral("华东医药"));
+    emit f.edit("edPartyName")->editingFinished();
+    QCOMPARE(f.edit("edPartyInitials")->text(), QStringLiteral("hdyy"));
+    f.party(QString(), QStringLiteral("a"), QStringLiteral("1"), QStringLiteral("b"));
+    f.prompter.expectWarn(QStringLiteral("客户名称不能为空！"));
+    QVERIFY(!f.parties.save());
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.edit("edPartyPhone")->text(), QStringLiteral("1"));
+    QCOMPARE(f.table(QStringLiteral("select count(*) from x_khmcb")), QStringLiteral("2"));
+}
+
+void TestCatalogue::partySearchAndModify()
+{
+    CatalogueFixture f;
+    QVERIFY(f.t.exec(QStringLiteral("insert into x_khmcb (khmc, pyzjh, khdh, khdz, bz) values "
+                                    "('华东药业', 'HDYY', '0571123', 'a', '供应商'), ('康复器械', 'KFQX', '0571999', 'b', '客户'), "
+                                    "('仁和大药房', 'RHDYF', '0574123', 'c', '客户'), ('药都', 'YD', '1380571', 'd', '客户')")));
+    f.searchWith(QStringLiteral("PartySearchDialog"), QStringLiteral("药"), QString());
+    f.parties.search();
+    QCOMPARE(f.column(*f.t.dm().qkh2, QStringLiteral("khmc")), QStringLiteral("华东药业,仁和大药房,药都"));
+    // The phone matches from its start only.
+    f.searchWith(QStringLiteral("PartySearchDialog"), QStringLiteral("药"), QStringLiteral("0571"));
+    f.parties.search();
+    QCOMPARE(f.column(*f.t.dm().qkh2, QStringLiteral("khmc")), QStringLiteral("华东药业"));
+    // "修改" edits by iid, computes fresh initials and leaves the search shown.
+    f.searchWith(QStringLiteral("PartySearchDialog"), QStringLiteral("药"), QString());
+    f.parties.search();
+    f.parties.grid()->selectRow(1);
+    QString label;
+    f.dialogs.handlers.insert(QStringLiteral("PartyModifyDialog"), [&label](QDialog &d) {
+        QCOMPARE(d.windowTitle(), QStringLiteral("信息修改"));
+        QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("Edit2"))->text(), QStringLiteral("rhdyf"));
+        for (QLabel *l : d.findChildren<QLabel *>()) {
+            if (l->buddy() == d.findChild<QLineEdit *>(QStringLiteral("Edit1")))
+                label = l->text();
+        }
+        d.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("仁和药房"));
+        d.findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(QStringLiteral("rhyf"));
+        d.findChild<QRadioButton *>(QStringLiteral("rbSupplier"))->setChecked(true);
+        d.accept();
+    });
+    f.parties.modify();
+    QCOMPARE(label, QStringLiteral("客户单位名称"));
+    QCOMPARE(f.table(QStringLiteral("select pyzjh || bz || khdh from x_khmcb where khmc='仁和药房'")), QStringLiteral("rhyf供应商0574123"));
+    QCOMPARE(f.column(*f.t.dm().qkh2, QStringLiteral("khmc")), QStringLiteral("华东药业,仁和药房,药都"));
+    QCOMPARE(f.parties.grid()->currentIndex().row(), 1);
+    // Cancel writes nothing but still opens the list again.
+    f.dialogs.handlers.insert(QStringLiteral("PartyModifyDialog"), [](QDialog &d) { d.reject(); });
+    f.parties.modify();
+    QCOMPARE(f.t.dm().qkh2->count(), 3);
+    // Nothing found: said, and the empty list shown.
+    f.searchWith(QStringLiteral("PartySearchDialog"), QStringLiteral("没有"), QString());
+    f.prompter.expectInfo(QStringLiteral("没有查询到您需要的记录！"));
+    f.parties.search();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.t.dm().qkh2->rowCount(), 0);
+    f.parties.modify(); // on an empty list: nothing, no dialog
+    QCOMPARE(f.dialogs.seen.count(QStringLiteral("PartyModifyDialog")), 2);
+}
+
+void TestCatalogue::partyKindsRelabel()
+{
+    CatalogueFixture f;
+    QTableView *grid = f.parties.grid();
+    QCOMPARE(f.titles(grid), QStringLiteral("客户名称,拼音助记符,电话,地址,是否客户"));
+    f.page.findChild<QRadioButton *>(QStringLiteral("rbSupplier"))->setChecked(true);
+    QCOMPARE(f.titles(grid), QStringLiteral("供应商名称,拼音助记符,供应商电话,供应商地址,是否客户"));
+    f.page.findChild<QRadioButton *>(QStringLiteral("rbCustomer"))->setChecked(true);
+    QCOMPARE(f.titles(grid), QStringLiteral("客户名称,拼音助记符,客户电话,客户地址,是否客户"));
+    for (QLabel *l : f.parties.findChildren<QLabel *>()) {
+        if (l->buddy() == f.edit("edPartyPhone"))
+            QCOMPARE(l->text(), QStringLiteral("客户电话"));
+    }
+}
+
+void TestCatalogue::partyRemove()
+{
+    CatalogueFixture f;
+    QVERIFY(f.t.exec(QStringLiteral("insert into x_khmcb (khmc, bz) values ('甲', '客户'), ('乙', '客户')")));
+    f.parties.reload();
+    f.parties.grid()->selectRow(1);
+    f.prompter.expectAsk(QStringLiteral("您确定要删除“乙”这条记录吗？"), false);
+    QVERIFY(!f.parties.remove());
+    f.prompter.expectAsk(QString(), true);
+    QVERIFY(f.parties.remove());
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.table(QStringLiteral("select group_concat(khmc) from x_khmcb")), QStringLiteral("甲"));
+    QCOMPARE(f.column(*f.t.dm().qkh2, QStringLiteral("khmc")), QStringLiteral("甲"));
+}
+
+void TestCatalogue::productChecks_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("message");
+    const QStringList full { QStringLiteral("纱布"), QStringLiteral("10cm"), QStringLiteral("B1"), QStringLiteral("2027-01-01"),
+        QStringLiteral("械准1"), QString(), QString(), QStringLiteral("3"), QStringLiteral("2") };
+    const char *messages[] = { "商品名称不能为空！", "型号规格不能为空！", "批号不能为空！", "有效期不能为空！", "批准文号不能为空！" };
+    for (int i = 0; i < 5; ++i) {
+        QStringList fields = full;
+        for (int j = i; j < 5; ++j)
+            fields[j] = QString(); // later ones empty too: the first empty one is said
+        QTest::newRow(messages[i]) << fields << QString::fromUtf8(messages[i]);
+    }
+    QStringList badSale = full;
+    badSale[7] = QStringLiteral("1.2.3");
+    QTest::newRow("sale price") << badSale << QStringLiteral("'1.2.3' is not a valid floating point value");
+    QStringList badPurchase = full;
+    badPurchase[8] = QStringLiteral("-");
+    QTest::newRow("purchase price") << badPurchase << QStringLiteral("'-' is not a valid floating point value");
+}
+
+void TestCatalogue::productChecks()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(QString, message);
+    CatalogueFixture f;
+    f.product(fields);
+    f.prompter.expectWarn(message);
+    QVERIFY(!f.products.save());
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.table(QStringLiteral("select count(*) from x_spmcb")), QStringLiteral("0"));
+    QCOMPARE(f.table(QStringLiteral("select count(*) from x_jxcb")), QStringLiteral("0"));
+    QCOMPARE(f.edit("edProductBatch")->text(), fields[2]);
+}
+
+void TestCatalogue::productSave()
+{
+    CatalogueFixture f;
+    f.product({ QStringLiteral("医用纱布"), QStringLiteral("10cm"), QStringLiteral("B1"), QStringLiteral("2027-01-01"),
+        QStringLiteral("械准1"), QString(), QString(), QString(), QStringLiteral("2.5") });
+    f.edit("edProductInitials")->setText(QStringLiteral("hand"));
+    f.edit("edProductUnit")->setText(QStringLiteral("包"));
+    QVERIFY(f.products.save());
+    QCOMPARE(f.table(kAllProducts), QStringLiteral("医用纱布|yysb|10cm|包|0.0|2.5|B1|2027-01-01|械准1||"));
+    QCOMPARE(f.table(QStringLiteral("select spmc || sl || je || dw from x_jxcb")), QStringLiteral("医用纱布0.00.0包"));
+    // Purchase price, manufacturer and production date stay; the rest are emptied.
+    QCOMPARE(f.edit("edPurchasePrice")->text(), QStringLiteral("2.5"));
+    QVERIFY(f.edit("edProductName")->text().isEmpty() && f.edit("edSalePrice")->text().isEmpty());
+    QCOMPARE(f.t.dm().qsp->count(), 1);
+    // A second batch differing only in the empty manufacturer is another batch.
+    f.product({ QStringLiteral("医用纱布"), QStringLiteral("10cm"), QStringLiteral("B1"), QStringLiteral("2027-01-01"),
+        QStringLiteral("械准1"), QStringLiteral("稳健"), QString(), QStringLiteral("4"), QString() });
+    QVERIFY(f.products.save());
+    QCOMPARE(f.table(QStringLiteral("select count(*) from x_jxcb")), QStringLiteral("2"));
+    f.products.clearFields();
+    for (QLineEdit *e : f.products.findChildren<QLineEdit *>())
+        QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
+}
+
+void TestCatalogue::productResaveKeepsStock()
+{
+    CatalogueFixture f;
+    const QStringList batch { QStringLiteral("口罩"), QStringLiteral("平面"), QStringLiteral("K1"), QStringLiteral("2027-05-01"),
+        QStringLiteral("械准2"), QStringLiteral("稳健"), QStringLiteral("2025-05-01"), QStringLiteral("1"), QStringLiteral("0.5") };
+    f.product(batch);
+    QVERIFY(f.products.save());
+    QVERIFY(f.t.exec(QStringLiteral("update x_jxcb set sl=40, je=20")));
+    const QString firstIid = f.table(QStringLiteral("select iid from x_spmcb"));
+    f.product(batch);
+    f.edit("edSalePrice")->setText(QStringLiteral("1.2"));
+    QVERIFY(f.products.save());
+    QCOMPARE(f.table(QStringLiteral("select count(*) || '/' || sum(sl) || '/' || sum(je) from x_jxcb")), QStringLiteral("1/40.0/20.0"));
+    QCOMPARE(f.table(QStringLiteral("select count(*) || '/' || max(dj) from x_spmcb")), QStringLiteral("1/1.2"));
+    QVERIFY(f.table(QStringLiteral("select iid from x_spmcb")) != firstIid);
+}
+
+void TestCatalogue::productModifyCarriesTheKey()
+{
+    CatalogueFixture f;
+    QVERIFY(f.t.exec(QStringLiteral("insert into x_spmcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, dw, dj, jhdj) values "
+                                    "('甲', 'S', 'A1', '2027-01-01', 'P', 'M', '', '盒', 12.5, 3), "
+                                    "('乙', 'S', 'B1', '2027-01-01', 'P', 'M', '', '盒', 1, 1)")));
+    QVERIFY(f.t.exec(QStringLiteral("insert into x_jxcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, dw, sl, je) values "
+                                    "('甲', 'S', 'A1', '2027-01-01', 'P', 'M', '', '盒', 7, 21), "
+                                    "('乙', 'S', 'B1', '2027-01-01', 'P', 'M', '', '盒', 9, 9)")));
+    QVERIFY(f.t.exec(QStringLiteral("insert into x_djmxb (djh, spmc, xhgg, ph, yxrq, zl, sccj, scrq, sl) values "
+                                    "('R1', '甲', 'S', 'A1', '2027-01-01', 'P', 'M', '', 7)")));
+    f.products.reload();
+    f.products.grid()->selectRow(0);
+    QString shownPrices;
+    f.dialogs.handlers.insert(QStringLiteral("ProductModifyDialog"), [&shownPrices](QDialog &d) {
+        auto field = [&d](const char *name) { return d.findChild<QLineEdit *>(QLatin1String(name)); };
+        shownPrices = field("Edit6")->text() + QLatin1Char('/') + field("Edit7")->text();
+        field("Edit1")->setText(QStringLiteral("甲乙"));
+        field("Edit3")->setText(QStringLiteral("A2"));
+        field("Edit6")->setText(QString());
+        d.accept();
+    });
+    f.products.modify();
+    QCOMPARE(shownPrices, QStringLiteral("12.5/3"));
+    QCOMPARE(f.table(QStringLiteral("select spmc || ph || sl || je from x_jxcb where spmc like '甲%'")), QStringLiteral("甲乙A27.021.0"));
+    QCOMPARE(f.table(QStringLiteral("select pyzjh || '/' || dj || '/' || jhdj || '/' || dw from x_spmcb where ph='A2'")),
+        QStringLiteral("jy/0.0/3.0/盒"));
+    // Saved bills keep the old key; the cursor is back on the edited row.
+    QCOMPARE(f.table(QStringLiteral("select spmc || ph from x_djmxb")), QStringLiteral("甲A1"));
+    QCOMPARE(f.products.grid()->currentIndex().row(), 0);
+    // A price that is not a number: said, nothing written.
+    f.dialogs.handlers.insert(QStringLiteral("ProductModifyDialog"), [](QDialog &d) {
+        d.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(QStringLiteral("A3"));
+        d.findChild<QLineEdit *>(QStringLiteral("Edit7"))->setText(QStringLiteral("abc"));
+        d.accept();
+    });
+    f.prompter.expectWarn(QStringLiteral("'abc' is not a valid floating point value"));
+    f.products.modify();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.table(QStringLiteral("select count(*) from x_jxcb where ph='A2'")), QStringLiteral("1"));
+}
+
+void TestCatalogue::productModifyOntoAnotherBatchIsRefused()
+{
+    CatalogueFixture f;
+    for (const char *ph : { "A1", "B1" }) {
+        f.product({ QStringLiteral("甲"), QStringLiteral("S"), QLatin1String(ph), QStringLiteral("2027"), QStringLiteral("P") });
+        QVERIFY(f.products.save());
+    }
+    QVERIFY(f.t.exec(QStringLiteral("update x_jxcb set sl = case ph when 'A1' then 5 else 6 end")));
+    const QString before = f.table(kAllProducts) + f.table(QStringLiteral("select group_concat(ph || sl) from x_jxcb"));
+    f.products.grid()->selectRow(0);
+    f.dialogs.handlers.insert(QStringLiteral("ProductModifyDialog"), [](QDialog &d) {
+        d.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(QStringLiteral("B1"));
+        d.accept();
+    });
+    f.prompter.expectWarn(QStringLiteral("该商品批次已存在，不能修改！"));
+    f.products.modify();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.table(kAllProducts) + f.table(QStringLiteral("select group_concat(ph || sl) from x_jxcb")), before);
+    // The same key kept (only a price changed) is no conflict.
+    f.dialogs.handlers.insert(QStringLiteral("ProductModifyDialog"), [](QDialog &d) {
+        d.findChild<QLineEdit *>(QStringLiteral("Edit6"))->setText(QStringLiteral("8"));
+        d.accept();
+    });
+    f.products.modify();
+    QCOMPARE(f.table(QStringLiteral("select dj from x_spmcb where ph='A1'")), QStringLiteral("8"));
+}
+
+void TestCatalogue::productSearchClearAndRemove()
+{
+    CatalogueFixture f;
+    QVERIFY(f.t.exec(QStringLiteral("insert into x_spmcb (spmc, xhgg, ph) values ('医用纱布', '10cm', '1'), ('纱布块', '5cm', '2'), "
+                                    "('口罩', '10cm', '3')")));
+    QVERIFY(f.t.exec(QStringLiteral("insert into x_jxcb (spmc, xhgg, ph) values ('医用纱布', '10cm', '1'), ('纱布块', '5cm', '2')")));
+    f.searchWith(QStringLiteral("ProductSearchDialog"), QStringLiteral("纱布"), QString());
+    f.products.search();
+    QCOMPARE(f.column(*f.t.dm().qsp, QStringLiteral("spmc")), QStringLiteral("医用纱布,纱布块"));
+    f.searchWith(QStringLiteral("ProductSearchDialog"), QStringLiteral("纱布"), QStringLiteral("0c"));
+    f.products.search();
+    QCOMPARE(f.column(*f.t.dm().qsp, QStringLiteral("spmc")), QStringLiteral("医用纱布"));
+    // Double click copies the row into the fields.
+    f.products.loadCurrent();
+    QCOMPARE(f.edit("edProductSpec")->text(), QStringLiteral("10cm"));
+    QCOMPARE(f.edit("edSalePrice")->text(), QStringLiteral("0"));
+    // "删除" asks, then removes the batch and its stock row; the search stays.
+    f.prompter.expectAsk(QStringLiteral("您确定要删除你选择的这条记录吗？"), true);
+    QVERIFY(f.products.remove());
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.table(QStringLiteral("select group_concat(spmc) from x_jxcb")), QStringLiteral("纱布块"));
+    QCOMPARE(f.t.dm().qsp->rowCount(), 0);
+    f.searchWith(QStringLiteral("ProductSearchDialog"), QStringLiteral("没有"), QString());
+    f.prompter.expectInfo(QStringLiteral("没有您需要查询的数据！"));
+    f.products.search();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+}
+
+void TestCatalogue::makerLookup()
+{
+    CatalogueFixture f;
+    QVERIFY(f.t.exec(QStringLiteral("insert into x_sccjb (sccj, pyzjh) values ('稳健医疗', 'WJYL'), ('振德医疗', 'ZDYL'), ('振华', 'ZH')")));
+    f.page.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f.page));
+    QLineEdit *maker = f.edit("edProductMaker");
+    // None: the text stays; one (by initials): its full name; the focus goes on.
+    maker->setText(QStringLiteral("无此厂"));
+    f.button("btnLookUpMaker")->click();
+    QCOMPARE(maker->text(), QStringLiteral("无此厂"));
+    QCOMPARE(QApplication::focusWidget(), f.edit("edProductionDate"));
+    maker->setText(QStringLiteral("wj"));
+    f.products.lookUpMaker();
+    QCOMPARE(maker->text(), QStringLiteral("稳健医疗"));
+    // Several: the picker; its chosen row, or nothing on cancel.
+    maker->setText(QStringLiteral("振"));
+    f.dialogs.handlers.insert(QStringLiteral("MakerPicker"), [](QDialog &d) { d.reject(); });
+    f.products.lookUpMaker();
+    QCOMPARE(maker->text(), QStringLiteral("振"));
+    f.dialogs.handlers.insert(QStringLiteral("MakerPicker"), [](QDialog &d) {
+        static_cast<PickerDialog &>(d).grid()->selectRow(1);
+        static_cast<PickerDialog &>(d).confirm();
+    });
+    f.products.lookUpMaker();
+    QCOMPARE(maker->text(), QStringLiteral("振华"));
+}
+
+void TestCatalogue::importOwnExportRoundTrip()
+{
+    CatalogueFixture f;
+    QVERIFY(f.t.exec(QStringLiteral("insert into x_khmcb (khmc, pyzjh, khdh, khdz, bz) values "
+                                    "('华东医药', 'HDYY', '13800000000', '杭州', '客户'), ('康健', 'kj', '', '宁波, 江东', '客户'), "
+                                    "('稳健', 'WJ', '0755', '', '供应商')")));
+    QVERIFY(f.t.exec(QStringLiteral("insert into x_spmcb (spmc, pyzjh, xhgg, dw, dj, jhdj, ph, yxrq, pzwj, sccj, scrq) values "
+                                    "('医用纱布', 'YYSB', '10cm', '包', 12.5, 3, '210501', '2027-05-01', '械准1', '稳健', '2025-01-01'), "
+                                    "('口罩', 'KZ', '平面', '', 0.35, 0, 'K1', '2027', '械准2', '', '')")));
+    const QString parties = f.table(kAllParties);
+    const QString products = f.table(kAllProducts);
+    const QString dir = f.t.dir();
+    // Export both lists (customers, then suppliers into a second file).
+    f.parties.reload();
+    f.files.name = dir + QStringLiteral("/customers.xls");
+    f.prompter.expectInfo(QStringLiteral("数据导出完毕！"));
+    f.button("btnExportParties")->click();
+    f.page.findChild<QRadioButton *>(QStringLiteral("rbSupplier"))->setChecked(true);
+    f.files.name = dir + QStringLiteral("/suppliers.xls");
+    f.prompter.expectInfo(QStringLiteral("数据导出完毕！"));
+    f.button("btnExportParties")->click();
+    f.products.reload();
+    f.files.name = dir + QStringLiteral("/products.xls");
+    f.prompter.expectInfo(QStringLiteral("数据导出完毕！"));
+    f.button("btnExportProducts")->click();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+
+    QVERIFY(f.t.exec(QStringLiteral("delete from x_khmcb")));
+    QVERIFY(f.t.exec(QStringLiteral("delete from x_spmcb")));
+    f.page.findChild<QRadioButton *>(QStringLiteral("rbCustomer"))->setChecked(true);
+    f.files.name = dir + QStringLiteral("/customers.xls");
+    f.prompter.expectInfo(QStringLiteral("导入完成：新增2条，更新0条。"));
+    QVERIFY(f.parties.importFile());
+    f.files.name = dir + QStringLiteral("/suppliers.xls");
+    f.prompter.expectInfo(QStringLiteral("导入完成：新增1条，更新0条。"));
+    QVERIFY(f.parties.importFile());
+    f.files.name = dir + QStringLiteral("/products.xls");
+    f.prompter.expectInfo(QStringLiteral("导入完成：新增2条，更新0条。"));
+    QVERIFY(f.products.importFile());
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.table(kAllParties), parties);
+    QCOMPARE(f.table(kAllProducts), products);
+    QCOMPARE(f.table(QStringLiteral("select count(*) from x_jxcb")), QStringLiteral("2"));
+    QCOMPARE(f.t.dm().qsp->count(), 2);
+    // Importing the same file again updates instead of adding.
+    f.prompter.expectInfo(QStringLiteral("导入完成：新增0条，更新2条。"));
+    QVERIFY(f.products.importFile());
+    QCOMPARE(f.table(QStringLiteral("select count(*) from x_jxcb")), QStringLiteral("2"));
+}
+
+void TestCatalogue::importExcel97Workbook()
+{
+    CatalogueFixture f;
+    const QString file = f.t.dir() + QStringLiteral("/excel97.xls");
+    // A workbook as Excel 97-2003 saves it (BIFF8 in a compound file), made by xlwt.
+    const QString script = QStringLiteral(
+        "import sys, xlwt\n"
+        "b = xlwt.Workbook(encoding='utf-8'); s = b.add_sheet('商品')\n"
+        "rows = [['商品名称','拼音助记符','商品规格','单位','销售单价','进货单价','生产批号','有效期','批准文号','生产厂家','生产日期'],\n"
+        "        ['一次性注射器','', '5ml', '支', 0.8, 0.45, 20250101, '2028-01-01', '械准3', '康德莱', ''],\n"
+        "        [], ['体温计', 'TWJ', '水银', '支', 6, 3.2, 'T9', '2029-12-31', '械准4', '', '2024-12-01']]\n"
+        "for r, row in enumerate(rows):\n"
+        "    for c, v in enumerate(row): s.write(r, c, v)\n"
+        "b.save(sys.argv[1])\n");
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), { QStringLiteral("-c"), script, file });
+    QVERIFY(p.waitForFinished(30000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    f.files.name = file;
+    f.prompter.expectInfo(QStringLiteral("导入完成：新增2条，更新0条。"));
+    QVERIFY(f.products.importFile());
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.table(kAllProducts),
+        QStringLiteral("一次性注射器|ycxzsq|5ml|支|0.8|0.45|20250101|2028-01-01|械准3|康德莱|;"
+                       "体温计|TWJ|水银|支|6.0|3.2|T9|2029-12-31|械准4||2024-12-01"));
+}
+
+void TestCatalogue::importGbkCsv()
+{
+    CatalogueFixture f;
+    const QString file = f.t.dir() + QStringLiteral("/parties.csv");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(Gbk::encode(QStringLiteral("客户名称,拼音助记符,电话,地址,是否客户\r\n"
+                                         "杭州康健大药房,,0571-88886666,\"杭州市西湖区文三路100号, 一楼\",\r\n"
+                                         "振德医疗,ZD,0575,绍兴,供应商\r\n")));
+    out.close();
+    f.files.name = file;
+    f.prompter.expectInfo(QStringLiteral("导入完成：新增2条，更新0条。"));
+    QVERIFY(f.parties.importFile());
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    // An empty kind takes the chosen one (客户); empty initials are made from the name.
+    QCOMPARE(f.table(kAllParties),
+        QStringLiteral("杭州康健大药房|hzkjdyf|0571-88886666|杭州市西湖区文三路100号, 一楼|客户;振德医疗|ZD|0575|绍兴|供应商"));
+    QCOMPARE(f.column(*f.t.dm().qkh2, QStringLiteral("khmc")), QStringLiteral("杭州康健大药房"));
+}
+
+void TestCatalogue::importFailingRowWritesNothing_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+    const QByteArray head = "商品名称,拼音助记符,商品规格,单位,销售单价,进货单价,生产批号,有效期,批准文号,生产厂家,生产日期\n";
+    const QByteArray good = "纱布,,10cm,包,1,0.5,B1,2027,械准1,,\n";
+    QTest::newRow("price") << head + good + "口罩,,平面,,abc,,K1,2027,械准2,,\n" + good
+                           << QStringLiteral("第3行：'abc' is not a valid floating point value\n没有导入任何数据。");
+    QTest::newRow("name") << head + good + ",,平面,,1,,K1,2027,械准2,,\n"
+                          << QStringLiteral("第3行：商品名称不能为空！\n没有导入任何数据。");
+    QTest::newRow("columns") << QByteArray("纱布,,10cm\n") << QStringLiteral("文件只有3列，导入需要11列（与“导出Excel”的列相同）。");
+    QTest::newRow("empty") << head << QStringLiteral("文件中没有可导入的数据。");
+    QTest::newRow("binary") << QByteArray("PK\x03\x04\x00\x00", 6) << QString();
+}
+
+void TestCatalogue::importFailingRowWritesNothing()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    CatalogueFixture f;
+    const bool binary = content.startsWith("PK");
+    const QString file = f.t.dir() + (binary ? QStringLiteral("/products.xlsx") : QStringLiteral("/products.csv"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(content);
+    out.close();
+    f.files.name = file;
+    f.prompter.expectWarn(message);
+    QVERIFY(!f.products.importFile());
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    if (binary)
+        QVERIFY(f.prompter.shown().first().contains(QStringLiteral("不是能导入的工作表")));
+    QCOMPARE(f.table(QStringLiteral("select count(*) from x_spmcb")), QStringLiteral("0"));
+    QCOMPARE(f.table(QStringLiteral("select count(*) from x_jxcb")), QStringLiteral("0"));
+}
+
+void TestCatalogue::nestedTransactions()
+{
+    // An operation's own transaction inside an import's: the inner commit waits
+    // for the outer one, and the outer rollback takes the inner work with it.
+    CatalogueFixture f;
+    {
+        Transaction outer(f.t.dm().db());
+        Catalogue::Product p;
+        p.name = QStringLiteral("甲");
+        p.spec = p.batch = p.expiry = p.approval = QStringLiteral("x");
+        Catalogue::save(f.t.dm(), p);
+        QCOMPARE(f.table(QStringLiteral("select count(*) from x_jxcb")), QStringLiteral("1"));
+    }
+    QCOMPARE(f.table(QStringLiteral("select count(*) from x_spmcb")), QStringLiteral("0"));
+    QCOMPARE(f.table(QStringLiteral("select count(*) from x_jxcb")), QStringLiteral("0"));
+}
+
+void TestCatalogue::pageFitsTheScreen()
+{
+    // A maximised window on a 1366×768 screen leaves the page about 1340×620.
+    CatalogueFixture f;
+    f.page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.page));
+    if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty()) {
+        QVERIFY(f.t.exec(QStringLiteral("insert into x_khmcb (khmc, pyzjh, khdh, khdz, bz) values "
+                                        "('杭州康健大药房', 'HZKJDYF', '0571-88886666', '杭州市西湖区文三路100号', '客户'), "
+                                        "('宁波仁和医疗器械', 'NBRHYLQX', '0574-87654321', '宁波市海曙区', '客户')")));
+        QVERIFY(f.t.exec(QStringLiteral("insert into x_spmcb (spmc, pyzjh, xhgg, dw, dj, jhdj, ph, yxrq, pzwj, sccj, scrq) values "
+                                        "('医用纱布', 'YYSB', '10cm×10cm', '包', 12.5, 8, '210501', '2027-05-01', '浙械注准2021', '稳健医疗', '2025-05-01'), "
+                                        "('一次性注射器', 'YCXZSQ', '5ml', '支', 0.8, 0.45, '20250101', '2028-01-01', '国械注准2020', '康德莱', '2025-01-01')")));
+        f.page.pageShown();
+        f.page.grab().save(QDir(shots).filePath(QStringLiteral("master-data.png")));
+    }
+    QVERIFY(f.page.minimumSizeHint().width() <= 1340 && f.page.minimumSizeHint().height() <= 620);
+    QCOMPARE(f.page.size(), QSize(1340, 620));
+    const QRect page = f.page.rect();
+    QList<QWidget *> shown;
+    for (QWidget *w : f.page.findChildren<QWidget *>()) {
+        if (!w->isVisible() || !(qobject_cast<QLineEdit *>(w) || qobject_cast<QPushButton *>(w) || qobject_cast<QRadioButton *>(w)))
+            continue;
+        if (qobject_cast<QLineEdit *>(w->parentWidget()) || w->parentWidget()->inherits("QComboBox"))
+            continue;
+        const QRect r(w->mapTo(&f.page, QPoint(0, 0)), w->size());
+        QVERIFY2(page.contains(r), qPrintable(w->objectName()));
+        QVERIFY2(r.height() >= w->minimumSizeHint().height() && r.width() >= 40, qPrintable(w->objectName()));
+        for (QWidget *o : shown) {
+            const QRect other(o->mapTo(&f.page, QPoint(0, 0)), o->size());
+            QVERIFY2(!r.intersects(other), qPrintable(w->objectName() + QLatin1Char('/') + o->objectName()));
+        }
+        shown << w;
+    }
+    for (QTableView *grid : f.page.findChildren<QTableView *>())
+        QVERIFY2(grid->height() >= 120, qPrintable(grid->objectName()));
+}
+
+QTEST_MAIN(TestCatalogue)
+#include "test_catalogue.moc"
