@@ -4,6 +4,7 @@
 #include "masterdatapage.h"
 #include "namedquery.h"
 #include "partylist.h"
+#include "pickerqueries.h"
 #include "pickerdialog.h"
 #include "productlist.h"
 #include "programpaths.h"
@@ -123,6 +124,7 @@ private slots:
     void importGbkCsv();
     void importFailingRowWritesNothing_data();
     void importFailingRowWritesNothing();
+    void newTraderStartsFromLastYearsSheet();
     void nestedTransactions();
     void pageFitsTheScreen();
 };
@@ -568,6 +570,38 @@ void TestCatalogue::importFailingRowWritesNothing()
         QVERIFY(f.prompter.shown().first().contains(QStringLiteral("不是能导入的工作表")));
     QCOMPARE(f.table(QStringLiteral("select count(*) from x_spmcb")), QStringLiteral("0"));
     QCOMPARE(f.table(QStringLiteral("select count(*) from x_jxcb")), QStringLiteral("0"));
+}
+
+void TestCatalogue::newTraderStartsFromLastYearsSheet()
+{
+    // Suppliers and products from last year's sheets, one price corrected, the
+    // product found again by its initials where bills are entered.
+    CatalogueFixture f;
+    auto write = [&f](const char *name, const QString &text) {
+        QFile out(f.t.dir() + QLatin1Char('/') + QLatin1String(name));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(text.toUtf8());
+        f.files.name = out.fileName();
+    };
+    f.page.findChild<QRadioButton *>(QStringLiteral("rbSupplier"))->setChecked(true);
+    write("suppliers.csv", QStringLiteral("供应商名称,拼音助记符,电话,地址,是否客户\n稳健医疗,,0755-1,深圳,\n振德医疗,,0575-2,绍兴,\n"));
+    f.prompter.expectInfo(QStringLiteral("导入完成：新增2条，更新0条。"));
+    QVERIFY(f.parties.importFile());
+    QCOMPARE(f.column(*f.t.dm().qkh2, QStringLiteral("bz")), QStringLiteral("供应商,供应商"));
+    write("products.csv", QStringLiteral("医用纱布,,10cm,包,12.5,8,210501,2027-05-01,械准1,稳健医疗,2025-05-01\n"
+                                         "医用口罩,,平面,只,0.5,0.3,K1,2027-06-01,械准2,振德医疗,2025-06-01\n"));
+    f.prompter.expectInfo(QStringLiteral("导入完成：新增2条，更新0条。"));
+    QVERIFY(f.products.importFile());
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    f.products.grid()->selectRow(0);
+    f.dialogs.handlers.insert(QStringLiteral("ProductModifyDialog"), [](QDialog &d) {
+        d.findChild<QLineEdit *>(QStringLiteral("Edit6"))->setText(QStringLiteral("13.2"));
+        d.accept();
+    });
+    f.products.modify();
+    QCOMPARE(PickerQueries::findProducts(f.t.dm(), QStringLiteral("yysb")), 1);
+    QCOMPARE(f.t.dm().qdcsp->text(0, QStringLiteral("spmc")), QStringLiteral("医用纱布"));
+    QCOMPARE(f.t.dm().qdcsp->number(0, QStringLiteral("dj")), 13.2);
 }
 
 void TestCatalogue::nestedTransactions()
