@@ -98,6 +98,9 @@ int runQuvo(QApplication &app)
     TFormmain frame(global, dm, prompter);
     addPages(frame, dm, global, prompter, jobs);
     frame.setAutoBackup([&dm, &global, &prompter](const QString &folder) {
+        // A damaged file is not copied over the good automatic copies.
+        if (dm.fileState() != TDemoDM::FileState::Good)
+            return;
         const Backup::Outcome outcome = Backup::automaticBackup(folder, dm.databaseFile(), global.automaticCopiesKept());
         if (outcome.kind == Backup::Outcome::NoSpace)
             prompter.warn(outcome.message);

@@ -8,8 +8,32 @@
 
 QString databaseMessage(const QSqlError &error)
 {
-    const QString text = error.databaseText().trimmed();
-    return text.isEmpty() ? error.text().trimmed() : text;
+    const QString text = error.databaseText().trimmed().isEmpty() ? error.text().trimmed() : error.databaseText().trimmed();
+    // The database's own words, after a plain one for the faults a shop's computer has.
+    const QString why = plainReason(error.nativeErrorCode().toInt());
+    return why.isEmpty() ? text : why + QStringLiteral("（") + text + QStringLiteral("）");
+}
+
+QString plainReason(int sqliteCode)
+{
+    switch (sqliteCode & 0xFF) {
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return QStringLiteral("数据库文件正被其他程序使用，请关闭那个程序后再试。");
+    case 8: // SQLITE_READONLY
+        return QStringLiteral("数据库文件是只读的，不能写入：请去掉文件的只读属性，或把它放到可以写入的文件夹。");
+    case 10: // SQLITE_IOERR
+        return QStringLiteral("读写数据库文件时出错，请检查磁盘。");
+    case 11: // SQLITE_CORRUPT
+    case 26: // SQLITE_NOTADB
+        return QStringLiteral("数据库文件已损坏，请从备份恢复。");
+    case 13: // SQLITE_FULL
+        return QStringLiteral("磁盘已满，数据没有保存：请腾出磁盘空间后再试。");
+    case 14: // SQLITE_CANTOPEN
+        return QStringLiteral("数据库文件不能打开或写入，请检查文件和文件夹的权限。");
+    default:
+        return QString();
+    }
 }
 
 NamedQuery::NamedQuery(const QString &name, QObject *parent)

@@ -75,5 +75,9 @@ private:
     QString m_sql;
 };
 
-// The text of a database error as the user sees it: the database's own message.
+// The text of a database error as the user sees it: the database's own message,
+// after a plain explanation when the fault is the file's or the disk's (full,
+// read-only, held by another program, damaged).
 QString databaseMessage(const QSqlError &error);
+// That plain explanation for an SQLite result code, or an empty text.
+QString plainReason(int sqliteCode);

@@ -3,9 +3,13 @@
 #include "expiry.h"
 #include "gbkcollation.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <unistd.h>
 
 const QString TDemoDM::kConnectionName = QStringLiteral("democnn");
 
@@ -94,29 +98,138 @@ void TDemoDM::ensureSearchIndexes(const QSqlDatabase &db)
 bool TDemoDM::reopen()
 {
     closeConnection();
+    m_state = FileState::Good;
+    m_detail.clear();
+    m_readOnly = false;
     // SQLite would create a missing file: a missing database is an error here.
-    if (!QFileInfo(m_file).isFile())
+    const QFileInfo info(m_file);
+    if (!info.isFile()) {
+        m_state = FileState::Missing;
         return false;
+    }
     QSqlDatabase db = QSqlDatabase::database(kConnectionName, false);
     db.setDatabaseName(m_file);
-    if (!db.open())
+    db.setConnectOptions(QString());
+    if (!db.open()) {
+        m_state = FileState::Unreadable;
+        m_detail = databaseMessage(db.lastError());
         return false;
-    // A file that is not one of our databases cannot be worked with either.
-    QSqlQuery probe(db);
-    if (!probe.exec(QStringLiteral("select count(*) from zgxxb"))) {
-        probe = QSqlQuery();
+    }
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout = 3000"));
+    m_state = diagnose(db, &m_detail);
+    if (m_state != FileState::Good && m_state != FileState::Damaged) {
         db.close();
         return false;
     }
-    probe = QSqlQuery();
-    QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout = 3000"));
+    m_readOnly = ::access(QFile::encodeName(m_file).constData(), W_OK) != 0
+        || ::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) != 0;
+    if (m_state == FileState::Damaged) {
+        // Opened only for looking and for restoring a backup over it: nothing
+        // the program does may write into a damaged file.
+        db.close();
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!db.open())
+            return false;
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout = 3000"));
+        m_readOnly = true;
+    }
     registerGbkCollation(db);
     // A page cache that holds the catalogue, the stock and their indexes of a
     // ten-year file (the default 2 MB re-reads them for every report).
     QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size=-65536"));
     Expiry::registerSqlFunction(db);
-    ensureSearchIndexes(db);
+    if (m_state == FileState::Good && !m_readOnly)
+        ensureSearchIndexes(db);
     return true;
+}
+
+TDemoDM::FileState TDemoDM::diagnose(QSqlDatabase &db, QString *detail)
+{
+    {
+        // Reading the staff table also rolls back what a cut-off save left in the journal.
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("select count(*) from zgxxb"))) {
+            *detail = databaseMessage(probe.lastError());
+            switch (probe.lastError().nativeErrorCode().toInt() & 0xFF) {
+            case 5: // SQLITE_BUSY
+            case 6: // SQLITE_LOCKED
+                return FileState::Locked;
+            case 11: // SQLITE_CORRUPT
+            case 10: // SQLITE_IOERR: a short read of a cut-off file
+                return FileState::Damaged;
+            case 14: // SQLITE_CANTOPEN
+                return FileState::Unreadable;
+            default: // not a database (26), or a database without our tables
+                return FileState::NotOurs;
+            }
+        }
+    }
+    // The header's page count against the file's size: a cut-off copy.
+    QFile file(m_file);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray head = file.read(100);
+        if (head.size() == 100) {
+            const auto be = [&head](int at, int bytes) {
+                quint32 v = 0;
+                for (int i = 0; i < bytes; ++i)
+                    v = (v << 8) | static_cast<unsigned char>(head.at(at + i));
+                return v;
+            };
+            const qint64 pageSize = be(16, 2) == 1 ? 65536 : be(16, 2);
+            const qint64 pages = be(28, 4);
+            // The count is valid when the change counter matches its copy.
+            if (pages > 0 && be(24, 4) == be(92, 4) && pageSize * pages > file.size()) {
+                *detail = QStringLiteral("文件应有%1字节，只有%2字节").arg(pageSize * pages).arg(file.size());
+                return FileState::Damaged;
+            }
+        }
+    }
+    if (QFileInfo(m_file).size() <= kQuickCheckLimit) {
+        QSqlQuery check(db);
+        if (!check.exec(QStringLiteral("PRAGMA quick_check"))) {
+            *detail = databaseMessage(check.lastError());
+            return FileState::Damaged;
+        }
+        QStringList problems;
+        while (check.next() && problems.size() < 3)
+            problems << check.value(0).toString();
+        if (problems != QStringList { QStringLiteral("ok") }) {
+            *detail = problems.join(QLatin1Char('\n'));
+            return FileState::Damaged;
+        }
+    }
+    return FileState::Good;
+}
+
+QString TDemoDM::stateMessage() const
+{
+    const QString restore = QStringLiteral("可以用备份恢复：登录后在“在线帮助”页的“数据备份与恢复”中恢复；不能登录时，"
+                                           "把最近的备份文件（例如 data 文件夹中的 *vidozer.mdb）复制为这个文件。");
+    QString what;
+    switch (m_state) {
+    case FileState::Good:
+        if (!m_readOnly)
+            return QString();
+        return QStringLiteral("数据库文件“%1”是只读的（或所在的文件夹不能写入）：可以查询，但不能保存任何数据。\n"
+                              "请去掉文件的只读属性，或把它复制到可以写入的文件夹后重新启动。")
+            .arg(QDir::toNativeSeparators(m_file));
+    case FileState::Missing:
+        return QStringLiteral("找不到数据库文件“%1”。\n%2").arg(QDir::toNativeSeparators(m_file), restore);
+    case FileState::Unreadable:
+        what = QStringLiteral("不能打开");
+        break;
+    case FileState::NotOurs:
+        what = QStringLiteral("不是本程序的数据库");
+        break;
+    case FileState::Damaged:
+        what = QStringLiteral("已损坏");
+        break;
+    case FileState::Locked:
+        return QStringLiteral("数据库文件“%1”正被其他程序使用（%2）。\n请关闭那个程序后再启动。")
+            .arg(QDir::toNativeSeparators(m_file), m_detail);
+    }
+    return QStringLiteral("数据库文件“%1”%2（%3）。\n程序没有改动这个文件。%4")
+        .arg(QDir::toNativeSeparators(m_file), what, m_detail, restore);
 }
 
 void TDemoDM::closeConnection()

@@ -17,8 +17,23 @@ public:
     ~TDemoDM() override;
 
     // Close, set the connection again and open it. False when the database
-    // cannot be opened (file missing, not a database of ours).
+    // cannot be worked with (see fileState()); a damaged file whose staff can
+    // still be read opens, with fileState() Damaged.
     bool reopen();
+
+    // What the last reopen() found about the file. Nothing is ever written to a
+    // file that is not Good.
+    enum class FileState { Good, Missing, Unreadable, NotOurs, Damaged, Locked };
+    FileState fileState() const { return m_state; }
+    // The file (or its folder) cannot be written: the program can only look.
+    bool readOnly() const { return m_readOnly; }
+    // What the user reads at start when the file is not Good or is read-only:
+    // which file, what is wrong and what to do. Empty otherwise.
+    QString stateMessage() const;
+    // Files up to this size get SQLite's full quick check at every start; larger
+    // ones their header, size and staff table (the full check of a ten-year
+    // file takes seconds).
+    static constexpr qint64 kQuickCheckLimit = 128LL * 1024 * 1024;
     void closeConnection();
     bool isConnected() const;
     QSqlDatabase db() const;
@@ -61,7 +76,14 @@ private:
     static void ensureSearchIndexes(const QSqlDatabase &db);
     void closeAllQueries();
 
+    // Open: the checks after the file opened, which see it after SQLite has
+    // rolled back the journal of a save that was cut off.
+    FileState diagnose(QSqlDatabase &db, QString *detail);
+
     QString m_file;
+    FileState m_state = FileState::Good;
+    QString m_detail; // the database's or the system's own words
+    bool m_readOnly = false;
     QString m_operatorNumber;
     QString m_operatorName;
 };

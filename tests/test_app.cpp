@@ -422,8 +422,10 @@ void TestApp::missingDatabaseDoesNotOpen()
     QVERIFY(!missing.reopen());
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("vidOzer.mdb"))));
 
+    QCOMPARE(missing.fileState(), TDemoDM::FileState::Missing);
     writeFile(dir.filePath(QStringLiteral("vidOzer.mdb")), "this is not a database");
     QVERIFY(!missing.reopen());
+    QCOMPARE(missing.fileState(), TDemoDM::FileState::NotOurs);
 }
 
 void TestApp::passwordHashVerifies()
@@ -527,7 +529,9 @@ void TestApp::loginOnMissingDatabaseSaysDataError()
     TDemoDM dm(dir.filePath(QStringLiteral("vidOzer.mdb")));
     TGlobal global(dir.filePath(QStringLiteral("quvo.ini")));
     ScriptedPrompter prompter;
-    prompter.expectWarn(QStringLiteral("data error"));
+    prompter.expectWarn(QStringLiteral("找不到数据库文件“%1”。\n").arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("vidOzer.mdb"))))
+        + QStringLiteral("可以用备份恢复：登录后在“在线帮助”页的“数据备份与恢复”中恢复；不能登录时，"
+                         "把最近的备份文件（例如 data 文件夹中的 *vidozer.mdb）复制为这个文件。"));
     DialogScript runner;
     SeamScope<ModalRunner> runnerScope(&runner);
     LoginDialog dialog(dm, global, prompter);

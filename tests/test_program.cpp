@@ -188,11 +188,12 @@ void TestProgram::missingDatabaseSaysDataError()
     LoginRunner runner;
     SeamScope<ModalRunner> runnerScope(&runner);
     ScriptedPrompter prompter;
-    prompter.expectWarn(QStringLiteral("data error"));
+    prompter.expectWarn(QString());
     SeamScope<Prompter> prompterScope(&prompter);
 
     QCOMPARE(runQuvo(application()), 0);
     QVERIFY2(prompter.done(), qPrintable(prompter.report()));
+    QVERIFY(prompter.shown().first().startsWith(QStringLiteral("找不到数据库文件")));
     QVERIFY(iniText(dir.path()).startsWith(QStringLiteral("[Dadur]")));
     QVERIFY(!QFile::exists(QDir(dir.path()).filePath(QStringLiteral("vidOzer.mdb"))));
 }

@@ -73,9 +73,12 @@ LoginDialog::LoginDialog(TDemoDM &dm, TGlobal &global, Prompter &prompter, QWidg
 bool LoginDialog::login()
 {
     if (!m_dm.reopen()) {
-        m_prompter.warn(QStringLiteral("data error"));
+        m_prompter.warn(m_dm.stateMessage());
         return false;
     }
+    // A damaged or read-only file is said once, before the login.
+    if (const QString state = m_dm.stateMessage(); !state.isEmpty())
+        m_prompter.warn(state);
     fillNumbers();
     m_password->clear();
     m_number->setFocus();

@@ -55,7 +55,7 @@ bool TFormmain::startUp(LoginDialog &login)
     if (!login.login())
         return false;
     if (!m_dm.reopen()) {
-        m_prompter.warn(QStringLiteral("data error"));
+        m_prompter.warn(m_dm.stateMessage());
         return false;
     }
 
