@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench format clean
+.PHONY: deps configure build run test bench soak fuzz asan format clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -24,6 +24,25 @@ test: build
 
 bench: build
 	cd $(BUILD) && ./bench/quvo_bench
+
+# Before a release: the kill test with many more kills (minutes; KILLS=… to change).
+KILLS ?= 3000
+soak: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen QUVO_KILLS=$(KILLS) ./tests/test_reliability killedInTheMiddle
+
+# libFuzzer targets under AddressSanitizer and UBSan, each run for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 120
+fuzz:
+	bash scripts/install-deps.sh --fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DQUVO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_targets
+	bash scripts/run-fuzzers.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
+
+# The whole test suite under AddressSanitizer and UBSan.
+asan: deps
+	cmake -S . -B $(BUILD)-asan -DQUVO_ASAN=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(BUILD)-asan -j $(JOBS)
+	cd $(BUILD)-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 format: configure
 	cmake --build $(BUILD) --target format

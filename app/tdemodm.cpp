@@ -132,6 +132,17 @@ bool TDemoDM::reopen()
             return false;
         QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout = 3000"));
         m_readOnly = true;
+        // Without its staff nobody can log in to restore a backup over it.
+        QSqlQuery staff(db);
+        bool readable = staff.exec(QStringLiteral("select * from zgxxb"));
+        while (readable && staff.next()) {
+        }
+        readable = readable && !staff.lastError().isValid();
+        staff = QSqlQuery();
+        if (!readable) {
+            db.close();
+            return false;
+        }
     }
     registerGbkCollation(db);
     // A page cache that holds the catalogue, the stock and their indexes of a
