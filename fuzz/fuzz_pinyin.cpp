@@ -1,8 +1,5 @@
-// libFuzzer target for the pinyin conversion. Build and run by hand:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC \
-//     $(pkg-config --cflags Qt6Core) -Imasterdata/pinyin -Iapp tools/fuzz_pinyin.cpp \
-//     masterdata/pinyin/pinyin.cpp masterdata/pinyin/pinyin_tables.cpp app/gbk.cpp \
-//     $(pkg-config --libs Qt6Core) -o /tmp/fuzz_pinyin && /tmp/fuzz_pinyin -max_total_time=300
+// libFuzzer target: the pinyin initials of any bytes stay within the input's
+// length and are printable ASCII; no read past the end. Built by `make fuzz`.
 #include "pinyin.h"
 
 #include <cstdint>
