@@ -215,19 +215,23 @@ void TestReliability::readOnlyFile()
 {
     // The file without write permission, opened by an ordinary user (root
     // writes whatever the permissions say, so the worker runs as nobody then).
-    QTemporaryDir dir;
+    // A folder every user can enter, whatever the build folder's permissions;
+    // the worker is copied there so nobody can run it.
+    QTemporaryDir dir(QStringLiteral("/tmp/quvo-readonly-XXXXXX"));
     QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
             | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
     const QString file = dir.filePath(QStringLiteral("vidOzer.mdb"));
     makeFixture(file);
     QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     const QByteArray before = digest(file);
+    const QString program = dir.filePath(QStringLiteral("quvo_faultworker"));
+    QVERIFY(QFile::copy(worker(), program));
     QProcess p;
     if (::geteuid() == 0)
         p.start(QStringLiteral("setpriv"), { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                               QStringLiteral("--clear-groups"), worker(), QStringLiteral("open"), file });
+                                               QStringLiteral("--clear-groups"), program, QStringLiteral("open"), file });
     else
-        p.start(worker(), { QStringLiteral("open"), file });
+        p.start(program, { QStringLiteral("open"), file });
     QVERIFY(p.waitForFinished(30000));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     QVERIFY2(p.exitCode() == 0, qPrintable(out + QString::fromUtf8(p.readAllStandardError())));
