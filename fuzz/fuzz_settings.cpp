@@ -1,5 +1,6 @@
-// libFuzzer target: any bytes as the settings file load, and what is saved
-// from them loads back to the same values.
+// libFuzzer target: any bytes as the settings file load, and once saved the
+// values are stable: saving and loading again changes nothing. (Bytes that are
+// not GBK become replacement characters on the first load, and "?" once saved.)
 #include "tglobal.h"
 
 #include <QFile>
@@ -27,17 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort();
         f.write(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     }
-    QStringList first;
-    {
+    auto cycle = [&file] {
         TGlobal g(file);
-        first = values(g);
         static_cast<void>(g.nearExpiryDays());
         static_cast<void>(g.automaticCopiesKept());
         if (!g.save())
             std::abort();
-    }
-    TGlobal again(file);
-    if (values(again) != first)
+        return values(g);
+    };
+    cycle();
+    const QStringList saved = cycle();
+    if (cycle() != saved)
         std::abort();
     return 0;
 }

@@ -414,6 +414,13 @@ void TestPrinting::templateRoundTrip()
     const QString file = dir.filePath(QStringLiteral("t.rmf"));
     t.save(file);
     QCOMPARE(BillTemplate::load(file), t);
+    // Found by fuzzing: an alignment given for a box was kept on reading but not
+    // written, so a saved template read back differently.
+    const QByteArray box = "{ \"format\":\"quvo-bill-template\",\"paper\":{\"width\":41,\"height\":28},\"sheet\":{"
+                           "\"height\":3},\"items\":[{\"type\":\"box\",\"x\": 0,\"y\": 5, \"w\":2, \"h\":6,"
+                           "\"align\":\"right\",\"font\":{\"size\":30}}],\"band\":{\"top\":0,\"rowHeight\":5,\"rows\":5}}";
+    const BillTemplate read = BillTemplate::fromJson(box, QStringLiteral("box.rmf"));
+    QCOMPARE(BillTemplate::fromJson(read.toJson(), QStringLiteral("box.rmf")), read);
 }
 
 void TestPrinting::rendersSheetsOnPages()

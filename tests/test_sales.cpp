@@ -18,6 +18,9 @@
 #include <QRadioButton>
 #include <QSqlRecord>
 #include <QTableView>
+#include <QAbstractAxis>
+#include <QChart>
+#include <QPointer>
 #include <QtTest>
 
 namespace {
@@ -149,6 +152,14 @@ void TestSales::chartsFollowTheGrid()
         chart += bar.second;
     QCOMPARE(chart, grid);
     QCOMPARE(bars.last().second, 1.0 + 2.0 + 3.0 + 4.0); // the four smallest customers
+    // A new query replaces the axes: the old ones are deleted, not left behind.
+    QList<QPointer<QAbstractAxis>> oldAxes;
+    for (QAbstractAxis *axis : page.barChart()->chart()->axes())
+        oldAxes << axis;
+    QVERIFY(page.query());
+    QCOMPARE(page.barChart()->chart()->axes().size(), 2);
+    for (const QPointer<QAbstractAxis> &axis : oldAxes)
+        QVERIFY(axis.isNull());
     // By month: October's line of 14 and November's 140 + 153.
     QCOMPARE(page.monthChart()->lines().size(), 1);
     QCOMPARE(page.monthChart()->lines().first().second, (QList<double> { 14, 140 + 153 }));

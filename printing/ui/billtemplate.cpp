@@ -178,8 +178,12 @@ BillTemplate BillTemplate::fromJson(const QByteArray &json, const QString &fileN
         item.field = r.text(o, "field", where);
         if (item.kind == TemplateItem::Field && !t.headerFields().contains(item.field))
             r.fail(QStringLiteral("%1 的字段“%2”在打印表 tb_khb 中没有").arg(where, item.field));
-        item.font = r.font(o.value(QStringLiteral("font")), where);
-        item.align = r.align(o, where);
+        // Lines and boxes have no text: a font or alignment given for one means nothing
+        // and is not kept (saving writes none for them).
+        if (item.kind == TemplateItem::Text || item.kind == TemplateItem::Field) {
+            item.font = r.font(o.value(QStringLiteral("font")), where);
+            item.align = r.align(o, where);
+        }
         item.frame = o.value(QStringLiteral("frame")).toBool();
         item.lineWidth = r.number(o, "lineWidth", where, 0.3);
         t.items.append(item);

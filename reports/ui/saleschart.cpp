@@ -49,8 +49,12 @@ QStringList SalesChart::months(const QDate &from, const QDate &to)
 void SalesChart::clear()
 {
     chart()->removeAllSeries();
-    for (QAbstractAxis *axis : chart()->axes())
+    // A removed axis is no longer the chart's: it is deleted here, or every new
+    // query would leave the old axes behind.
+    for (QAbstractAxis *axis : chart()->axes()) {
         chart()->removeAxis(axis);
+        delete axis;
+    }
     chart()->setTitle(QString());
     m_bars.clear();
     m_lines.clear();
