@@ -1,25 +1,25 @@
 #include "quvo.h"
 
 #include "backup.h"
-#include "billentrypage.h"
 #include "backupdialog.h"
+#include "billentrypage.h"
 #include "billsummarypage.h"
 #include "cleardialog.h"
 #include "debtpage.h"
-#include "profitpage.h"
-#include "salesanalysispage.h"
-#include "stockreportpage.h"
 #include "detailquerypage.h"
-#include "guarded.h"
 #include "framepage.h"
+#include "guarded.h"
 #include "helppage.h"
 #include "logindialog.h"
 #include "masterdatapage.h"
 #include "messageboxprompter.h"
-#include "programpaths.h"
 #include "printjobs.h"
-#include "referencelists.h"
+#include "profitpage.h"
+#include "programpaths.h"
 #include "prompter.h"
+#include "referencelists.h"
+#include "salesanalysispage.h"
+#include "stockreportpage.h"
 #include "tdemodm.h"
 #include "tformmain.h"
 #include "tglobal.h"
@@ -76,7 +76,8 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
     help->setShownAction([lists] { lists->reloadMakers(); });
     help->setBackupAction([&dm, &prompter, help, entry] {
         // After a restore the entry page starts a new bill from the restored data.
-        BackupDialog::open(dm, prompter, [entry] { entry->newBill(); }, help);
+        BackupDialog::open(
+            dm, prompter, [entry] { entry->newBill(); }, help);
     });
     help->setClearAction([&dm, &prompter, help] { ClearDialog::open(dm, prompter, help); });
     frame.setHelpPage(help);
@@ -94,12 +95,15 @@ int runQuvo(QApplication &app)
     MessageBoxPrompter boxes;
     Prompter &prompter = Prompter::installed() ? *Prompter::installed() : boxes;
     TDemoDM dm(ProgramPaths::databaseFile());
+    // Several workstations: the server the settings name instead of the file.
+    if (const std::optional<ServerSettings> server = ServerSettings::fromSettings(global))
+        dm.useServer(*server);
     PrintJobs jobs(dm, global, prompter);
     TFormmain frame(global, dm, prompter);
     addPages(frame, dm, global, prompter, jobs);
     frame.setAutoBackup([&dm, &global, &prompter](const QString &folder) {
         // A damaged file is not copied over the good automatic copies.
-        if (dm.fileState() != TDemoDM::FileState::Good)
+        if (dm.fileState() != TDemoDM::FileState::Good || dm.onServer())
             return;
         const Backup::Outcome outcome = Backup::automaticBackup(folder, dm.databaseFile(), global.automaticCopiesKept());
         if (outcome.kind == Backup::Outcome::NoSpace)

@@ -1,6 +1,7 @@
 #include "namedquery.h"
 
 #include "errors.h"
+#include "sqldialect.h"
 #include "textconv.h"
 
 #include <QSqlError>
@@ -10,8 +11,21 @@ QString databaseMessage(const QSqlError &error)
 {
     const QString text = error.databaseText().trimmed().isEmpty() ? error.text().trimmed() : error.databaseText().trimmed();
     // The database's own words, after a plain one for the faults a shop's computer has.
-    const QString why = plainReason(error.nativeErrorCode().toInt());
+    const QString code = error.nativeErrorCode();
+    // PostgreSQL gives five-character SQLSTATEs, SQLite its result codes.
+    const QString why = code.size() == 5 ? serverReason(code) : plainReason(code.toInt());
     return why.isEmpty() ? text : why + QStringLiteral("（") + text + QStringLiteral("）");
+}
+
+QString serverReason(const QString &sqlstate)
+{
+    if (sqlstate == QLatin1String("53100"))
+        return plainReason(13);
+    if (sqlstate == QLatin1String("40001") || sqlstate == QLatin1String("40P01"))
+        return QStringLiteral("其他工作站同时在修改这些数据，没有保存：请再试一次。");
+    if (sqlstate.startsWith(QLatin1String("08")) || sqlstate.startsWith(QLatin1String("57P")))
+        return QStringLiteral("与数据库服务器的连接中断了，没有保存：请检查网络和服务器后再试。");
+    return QString();
 }
 
 QString plainReason(int sqliteCode)
@@ -95,8 +109,9 @@ void NamedQuery::bind(const QString &name, const SqlValue &value)
 
 QSqlQuery NamedQuery::prepared()
 {
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    if (!q.prepare(m_sql))
+    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    if (!q.prepare(SqlDialect::adapt(m_sql, SqlDialect::engineOf(db))))
         throw DatabaseError(databaseMessage(q.lastError()));
     for (const auto &p : m_params)
         q.bindValue(p.first, p.second);
@@ -150,7 +165,7 @@ SqlStatement::SqlStatement(const QSqlDatabase &db, const QString &sql)
     : m_query(db)
     , m_sql(sql)
 {
-    if (!m_query.prepare(sql))
+    if (!m_query.prepare(SqlDialect::adapt(sql, SqlDialect::engineOf(db))))
         throw DatabaseError(databaseMessage(m_query.lastError()));
 }
 

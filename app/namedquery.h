@@ -81,3 +81,5 @@ private:
 QString databaseMessage(const QSqlError &error);
 // That plain explanation for an SQLite result code, or an empty text.
 QString plainReason(int sqliteCode);
+// The same for a PostgreSQL SQLSTATE (full disk, serialization failure, lost connection).
+QString serverReason(const QString &sqlstate);

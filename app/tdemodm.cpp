@@ -2,6 +2,7 @@
 
 #include "expiry.h"
 #include "gbkcollation.h"
+#include "tglobal.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,7 +79,8 @@ void TDemoDM::ensureSearchIndexes(const QSqlDatabase &db)
         "CREATE INDEX IF NOT EXISTS x_djhzb_party ON x_djhzb (khmc, djlx, khzjh, wfkje, zje, drq, djh)",
         "CREATE INDEX IF NOT EXISTS x_hkb_khmc_nocase ON x_hkb (khmc COLLATE NOCASE)",
         "CREATE INDEX IF NOT EXISTS x_spmcb_cost ON x_spmcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, jhdj)",
-        "CREATE INDEX IF NOT EXISTS x_jxcb_stock ON x_jxcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, sl, dw, jx)",
+        "CREATE INDEX IF NOT EXISTS x_jxcb_stock ON x_jxcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, sl, dw, "
+        "jx)",
     };
     QSqlQuery q(db);
     q.exec(QStringLiteral("select count(*) from sqlite_master where type='index' and name='x_jxcb_stock'"));
@@ -95,12 +97,64 @@ void TDemoDM::ensureSearchIndexes(const QSqlDatabase &db)
     }
 }
 
+std::optional<ServerSettings> ServerSettings::fromSettings(const TGlobal &global)
+{
+    if (global.extra(QStringLiteral("strdbengine")).compare(QLatin1String("postgres"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return ServerSettings { global.extra(QStringLiteral("strpgservice")), global.extra(QStringLiteral("strpghost")),
+        global.extra(QStringLiteral("strpgport")), global.extra(QStringLiteral("strpgdb")),
+        global.extra(QStringLiteral("strpguser")) };
+}
+
+QString ServerSettings::displayName() const
+{
+    if (!service.isEmpty())
+        return QStringLiteral("service=") + service;
+    return QStringList { host, port, database }.join(QLatin1Char('/'));
+}
+
+void TDemoDM::useServer(const ServerSettings &server)
+{
+    closeConnection();
+    QSqlDatabase::removeDatabase(kConnectionName);
+    QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), kConnectionName);
+    m_server = server;
+    m_file = server.displayName();
+}
+
+bool TDemoDM::reopenServer()
+{
+    QSqlDatabase db = QSqlDatabase::database(kConnectionName, false);
+    db.setHostName(m_server->host);
+    if (!m_server->port.isEmpty())
+        db.setPort(m_server->port.toInt());
+    db.setDatabaseName(m_server->database);
+    db.setUserName(m_server->user);
+    db.setConnectOptions(m_server->service.isEmpty() ? QString() : QStringLiteral("service=") + m_server->service);
+    if (!db.open()) {
+        m_state = FileState::Unreadable;
+        m_detail = databaseMessage(db.lastError());
+        return false;
+    }
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("select count(*) from zgxxb"))) {
+        m_state = FileState::NotOurs;
+        m_detail = databaseMessage(probe.lastError());
+        probe = QSqlQuery();
+        db.close();
+        return false;
+    }
+    return true;
+}
+
 bool TDemoDM::reopen()
 {
     closeConnection();
     m_state = FileState::Good;
     m_detail.clear();
     m_readOnly = false;
+    if (m_server)
+        return reopenServer();
     // SQLite would create a missing file: a missing database is an error here.
     const QFileInfo info(m_file);
     if (!info.isFile()) {
@@ -135,8 +189,7 @@ bool TDemoDM::reopen()
         // Without its staff nobody can log in to restore a backup over it.
         QSqlQuery staff(db);
         bool readable = staff.exec(QStringLiteral("select * from zgxxb"));
-        while (readable && staff.next()) {
-        }
+        while (readable && staff.next()) { }
         readable = readable && !staff.lastError().isValid();
         staff = QSqlQuery();
         if (!readable) {
@@ -214,6 +267,13 @@ TDemoDM::FileState TDemoDM::diagnose(QSqlDatabase &db, QString *detail)
 
 QString TDemoDM::stateMessage() const
 {
+    if (m_server) {
+        if (m_state == FileState::Good)
+            return QString();
+        return QStringLiteral("数据库服务器“%1”%2（%3）。\n请检查服务器是否开着、设置文件中的服务器设置是否正确。")
+            .arg(m_server->displayName(),
+                m_state == FileState::NotOurs ? QStringLiteral("上没有本程序的数据库") : QStringLiteral("连接不上"), m_detail);
+    }
     const QString restore = QStringLiteral("可以用备份恢复：登录后在“在线帮助”页的“数据备份与恢复”中恢复；不能登录时，"
                                            "把最近的备份文件（例如 data 文件夹中的 *vidozer.mdb）复制为这个文件。");
     QString what;

@@ -5,6 +5,24 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <optional>
+
+class TGlobal;
+
+// A PostgreSQL server for several workstations. The password is libpq's to find
+// (its password file or the service file), never the program's settings.
+struct ServerSettings {
+    QString service; // a pg_service.conf entry, or:
+    QString host;    // a name, an address or a socket folder
+    QString port;
+    QString database;
+    QString user;
+    // The server named by the settings keys strdbengine=postgres, strpgservice,
+    // strpghost, strpgport, strpgdb, strpguser; nullopt without them (the file is used).
+    static std::optional<ServerSettings> fromSettings(const TGlobal &global);
+    // "service=…" or "host/port/database".
+    QString displayName() const;
+};
 
 // The data module: the one connection `democnn` and the named queries every
 // page shares. Closing a query empties every grid that shows it.
@@ -20,6 +38,9 @@ public:
     // cannot be worked with (see fileState()); a damaged file whose staff can
     // still be read opens, with fileState() Damaged.
     bool reopen();
+    // Works on a PostgreSQL server instead of the file; call before reopen().
+    void useServer(const ServerSettings &server);
+    bool onServer() const { return m_server.has_value(); }
 
     // What the last reopen() found about the file. Nothing is ever written to a
     // file that is not Good.
@@ -80,7 +101,10 @@ private:
     // rolled back the journal of a save that was cut off.
     FileState diagnose(QSqlDatabase &db, QString *detail);
 
+    bool reopenServer();
+
     QString m_file;
+    std::optional<ServerSettings> m_server;
     FileState m_state = FileState::Good;
     QString m_detail; // the database's or the system's own words
     bool m_readOnly = false;

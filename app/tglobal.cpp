@@ -13,8 +13,7 @@ const QString kSection = QStringLiteral("Dadur");
 // The section is written as "Dadur"; older files name it "judge". Both are ours.
 bool isOurSection(const QString &name)
 {
-    return name.compare(kSection, Qt::CaseInsensitive) == 0
-        || name.compare(QLatin1String("judge"), Qt::CaseInsensitive) == 0;
+    return name.compare(kSection, Qt::CaseInsensitive) == 0 || name.compare(QLatin1String("judge"), Qt::CaseInsensitive) == 0;
 }
 
 bool sectionHeader(const QString &line, QString *name)
@@ -85,6 +84,7 @@ void TGlobal::load()
 {
     for (const Key &k : s_keys)
         this->*k.member = QString::fromUtf8(k.defaultValue);
+    m_extra.clear();
 
     bool inSection = false;
     QStringList seen;
@@ -98,6 +98,8 @@ void TGlobal::load()
         if (!inSection || eq <= 0)
             continue;
         const QString key = line.left(eq).trimmed();
+        if (!m_extra.contains(key.toLower()))
+            m_extra.insert(key.toLower(), line.mid(eq + 1).trimmed());
         for (const Key &k : s_keys) {
             // The first occurrence of a key wins, as with Windows ini files.
             if (key.compare(QLatin1String(k.name), Qt::CaseInsensitive) == 0 && !seen.contains(key.toLower())) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 // The settings object: twenty-two text values kept in the ini file beside the program.
@@ -31,6 +32,11 @@ public:
     // How many automatic backup copies are kept: 30 when the value is not a
     // number of zero or more; 0 keeps all.
     int automaticCopiesKept() const;
+
+    // A key of our section that is not one of the twenty-two (the database
+    // engine's, say): read from the file, kept in it as it stands, never
+    // written by the program. Empty when absent.
+    QString extra(const QString &key) const { return m_extra.value(key.toLower()); }
 
     // The keys, one per member, in the file's order.
 
@@ -66,4 +72,5 @@ private:
     static const Key s_keys[22];
 
     QString m_file;
+    QHash<QString, QString> m_extra; // by lower-case key
 };

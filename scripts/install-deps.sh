@@ -16,6 +16,7 @@ packages=(
   libbenchmark-dev
   qt6-charts-dev
   libfreexl-dev python3-xlwt
+  postgresql-15 libqt6sql6-psql
 )
 
 # make fuzz: clang with libFuzzer and the sanitizer runtimes.

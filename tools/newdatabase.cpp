@@ -1,6 +1,8 @@
 #include "newdatabase.h"
 
 #include "passwordhash.h"
+#include "sqldialect.h"
+#include "tdemodm.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -34,15 +36,46 @@ QStringList schemaStatements()
     return statements;
 }
 
+namespace {
+
+// The schema for the connection's engine and the super user, in one transaction.
+bool fill(QSqlDatabase &db, const QString &superUserPassword, QString *error)
+{
+    const QStringList statements = SqlDialect::schema(schemaStatements(), SqlDialect::engineOf(db));
+    if (statements.size() < 2) {
+        *error = QStringLiteral("数据库结构没有找到");
+        return false;
+    }
+    bool ok = db.transaction();
+    QSqlQuery q(db);
+    for (const QString &s : statements) {
+        if (ok && !q.exec(s)) {
+            *error = q.lastError().text() + QStringLiteral("\n") + s;
+            ok = false;
+        }
+    }
+    if (ok) {
+        q.prepare(QStringLiteral("insert into zgxxb (zgxm, py, mm, bz) values (:zgxm, :py, :mm, '')"));
+        q.bindValue(QStringLiteral(":zgxm"), QStringLiteral("系统管理员"));
+        q.bindValue(QStringLiteral(":py"), QStringLiteral("005"));
+        q.bindValue(QStringLiteral(":mm"), PasswordHash::make(superUserPassword));
+        if (!q.exec()) {
+            *error = q.lastError().text();
+            ok = false;
+        }
+    }
+    ok = ok && db.commit();
+    if (!ok)
+        db.rollback();
+    return ok;
+}
+
+} // namespace
+
 bool createNewDatabase(const QString &file, const QString &superUserPassword, QString *error)
 {
     if (QFileInfo::exists(file)) {
         *error = QStringLiteral("文件已存在：%1").arg(file);
-        return false;
-    }
-    const QStringList statements = schemaStatements();
-    if (statements.isEmpty()) {
-        *error = QStringLiteral("数据库结构没有找到");
         return false;
     }
     const QString connection = QStringLiteral("newdb-") + QUuid::createUuid().toString(QUuid::Id128);
@@ -54,35 +87,44 @@ bool createNewDatabase(const QString &file, const QString &superUserPassword, QS
             *error = db.lastError().text();
             ok = false;
         } else {
-            db.transaction();
-            QSqlQuery q(db);
-            for (const QString &s : statements) {
-                if (!q.exec(s)) {
-                    *error = q.lastError().text() + QStringLiteral("\n") + s;
-                    ok = false;
-                    break;
-                }
-            }
-            if (ok) {
-                q.prepare(QStringLiteral("insert into zgxxb (zgxm, py, mm, bz) values (:zgxm, :py, :mm, '')"));
-                q.bindValue(QStringLiteral(":zgxm"), QStringLiteral("系统管理员"));
-                q.bindValue(QStringLiteral(":py"), QStringLiteral("005"));
-                q.bindValue(QStringLiteral(":mm"), PasswordHash::make(superUserPassword));
-                if (!q.exec()) {
-                    *error = q.lastError().text();
-                    ok = false;
-                }
-            }
-            if (ok)
-                db.commit();
-            else
-                db.rollback();
-            q = QSqlQuery();
+            ok = fill(db, superUserPassword, error);
             db.close();
         }
     }
     QSqlDatabase::removeDatabase(connection);
     if (!ok)
         QFile::remove(file);
+    return ok;
+}
+
+bool createServerDatabase(const ServerSettings &server, const QString &superUserPassword, QString *error)
+{
+    const QString connection = QStringLiteral("newdb-") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+        db.setHostName(server.host);
+        if (!server.port.isEmpty())
+            db.setPort(server.port.toInt());
+        db.setDatabaseName(server.database);
+        db.setUserName(server.user);
+        db.setConnectOptions(server.service.isEmpty() ? QString() : QStringLiteral("service=") + server.service);
+        if (!db.open()) {
+            *error = db.lastError().text();
+            ok = false;
+        } else {
+            // Only into an empty database: nothing of another program is touched.
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("select count(*) from information_schema.tables where table_schema = current_schema()"))
+                || !q.next() || q.value(0).toInt() != 0) {
+                *error = QStringLiteral("数据库“%1”不是空的，没有改动。").arg(server.displayName());
+                ok = false;
+            }
+            q = QSqlQuery();
+            ok = ok && fill(db, superUserPassword, error);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
     return ok;
 }

@@ -7,5 +7,11 @@
 // puts the reason into *error.
 bool createNewDatabase(const QString &file, const QString &superUserPassword, QString *error);
 
+struct ServerSettings;
+
+// Makes the tables, indexes and the super user in an empty PostgreSQL
+// database. Refuses a database that already has tables.
+bool createServerDatabase(const ServerSettings &server, const QString &superUserPassword, QString *error);
+
 // The schema's statements, one per element, as shipped in schema/schema.sql.
 QStringList schemaStatements();

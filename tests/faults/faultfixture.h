@@ -1,12 +1,15 @@
 #pragma once
 
 #include "billfields.h"
+#include "prompter.h"
 
 #include <QList>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QStringList>
 
 class TDemoDM;
+class TGlobal;
 
 // The database the fault tests start from and what must hold in it after any
 // interruption.
@@ -34,6 +37,39 @@ double stockOf(const QSqlDatabase &db, const Batch &b);
 // Writes the batches with their catalogue and stock rows.
 void seed(TDemoDM &dm);
 
+// Says yes to every question; warnings go to stderr.
+class YesPrompter : public Prompter {
+public:
+    QString last;
+    void info(const QString &text) override { last = text; }
+    void warn(const QString &text) override;
+    bool ask(const QString &) override { return true; }
+};
+
+// The program's writing operations, one picked at random per runOne(): new
+// bills (some dated 2001 on the clearing batch), re-saves, deletions, bookings
+// and their removal, counts and their removal, opening stock and clearing.
+class Operations {
+public:
+    Operations(TDemoDM &dm, TGlobal &global, quint32 seed);
+    void runOne();
+    void newBill(const QString &date, bool clearable);
+    void resave();
+    void deleteBill();
+    void book();
+    void unbook();
+    void count();
+    void uncount();
+    void opening();
+    void clear();
+
+private:
+    TDemoDM &m_dm;
+    TGlobal &m_global;
+    YesPrompter m_prompter;
+    QRandomGenerator m_random;
+};
+
 // Every broken rule of the file, empty when all hold: the file's integrity; each
 // saved bill has its lines and its totals are their sums, no line without its
 // bill; each bill's paid amount is the sum of its receipts and unpaid the rest;
@@ -41,5 +77,7 @@ void seed(TDemoDM &dm);
 // its saved bills' movements and its counts' differences; an opening batch
 // holds 0 or its opening quantity.
 QStringList brokenRules(const QString &file);
+// The same on an open connection (PostgreSQL has no integrity check to run).
+QStringList brokenRules(QSqlDatabase &db);
 
 } // namespace Fault

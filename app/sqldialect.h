@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QSqlDatabase;
+
+// What differs between the two database engines, written once: the pages and
+// operations write plain SQL as SQLite runs it, and statements for PostgreSQL
+// pass through adapt() on their way to the server.
+//   - Start-of-text and part-of-text searches ("like") ignore the case of
+//     Latin letters on both: ILIKE on PostgreSQL.
+//   - Chinese name order: the "gbk" collation on SQLite, the ICU collation
+//     quvo_zh (pinyin, Latin letters first) on PostgreSQL.
+//   - iid columns: AUTOINCREMENT on SQLite, identity columns on PostgreSQL.
+//   - Dates are "yyyy-MM-dd" text on both; expiry_date() is a registered
+//     function on SQLite and a schema function on PostgreSQL.
+namespace SqlDialect {
+
+enum class Engine { SQLite, PostgreSQL };
+
+Engine engineOf(const QSqlDatabase &db);
+
+// A statement for the engine.
+QString adapt(const QString &sql, Engine engine);
+
+// The schema's statements (as schema/schema.sql has them) for the engine,
+// with what the engine needs besides (PostgreSQL's expiry_date()).
+QStringList schema(const QStringList &statements, Engine engine);
+
+} // namespace SqlDialect
