@@ -28,4 +28,20 @@ public:
 class DatabaseError : public QuvoError {
 public:
     using QuvoError::QuvoError;
+    DatabaseError(QString message, QString code)
+        : QuvoError(std::move(message))
+        , m_code(std::move(code))
+    {
+    }
+    // The engine's code: SQLite's result code, PostgreSQL's SQLSTATE.
+    const QString &code() const { return m_code; }
+    // Another workstation got there first (a number taken meanwhile, a
+    // serialization failure or a deadlock): the same work may simply be tried again.
+    bool isConflict() const
+    {
+        return m_code == QLatin1String("23505") || m_code == QLatin1String("40001") || m_code == QLatin1String("40P01");
+    }
+
+private:
+    QString m_code;
 };

@@ -112,7 +112,7 @@ QSqlQuery NamedQuery::prepared()
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);
     if (!q.prepare(SqlDialect::adapt(m_sql, SqlDialect::engineOf(db))))
-        throw DatabaseError(databaseMessage(q.lastError()));
+        throw DatabaseError(databaseMessage(q.lastError()), q.lastError().nativeErrorCode());
     for (const auto &p : m_params)
         q.bindValue(p.first, p.second);
     return q;
@@ -123,10 +123,10 @@ void NamedQuery::open()
     close();
     QSqlQuery q = prepared();
     if (!q.exec())
-        throw DatabaseError(databaseMessage(q.lastError()));
+        throw DatabaseError(databaseMessage(q.lastError()), q.lastError().nativeErrorCode());
     setQuery(std::move(q));
     if (lastError().isValid())
-        throw DatabaseError(databaseMessage(lastError()));
+        throw DatabaseError(databaseMessage(lastError()), lastError().nativeErrorCode());
     m_open = true;
 }
 
@@ -135,7 +135,7 @@ void NamedQuery::exec()
     close();
     QSqlQuery q = prepared();
     if (!q.exec())
-        throw DatabaseError(databaseMessage(q.lastError()));
+        throw DatabaseError(databaseMessage(q.lastError()), q.lastError().nativeErrorCode());
 }
 
 int NamedQuery::count()
@@ -166,7 +166,7 @@ SqlStatement::SqlStatement(const QSqlDatabase &db, const QString &sql)
     , m_sql(sql)
 {
     if (!m_query.prepare(SqlDialect::adapt(sql, SqlDialect::engineOf(db))))
-        throw DatabaseError(databaseMessage(m_query.lastError()));
+        throw DatabaseError(databaseMessage(m_query.lastError()), m_query.lastError().nativeErrorCode());
 }
 
 SqlStatement &SqlStatement::bind(const QString &name, const SqlValue &value)
@@ -178,7 +178,7 @@ SqlStatement &SqlStatement::bind(const QString &name, const SqlValue &value)
 QSqlQuery &SqlStatement::exec() &
 {
     if (!m_query.exec())
-        throw DatabaseError(databaseMessage(m_query.lastError()));
+        throw DatabaseError(databaseMessage(m_query.lastError()), m_query.lastError().nativeErrorCode());
     return m_query;
 }
 

@@ -4,11 +4,14 @@
 #include "gbkcollation.h"
 #include "tglobal.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSysInfo>
 
 #include <unistd.h>
 
@@ -101,9 +104,13 @@ std::optional<ServerSettings> ServerSettings::fromSettings(const TGlobal &global
 {
     if (global.extra(QStringLiteral("strdbengine")).compare(QLatin1String("postgres"), Qt::CaseInsensitive) != 0)
         return std::nullopt;
+    QString workstation = global.extra(QStringLiteral("strworkstation"));
+    if (workstation.isEmpty())
+        workstation = QSysInfo::machineHostName() + QLatin1Char('_')
+            + QString::fromLatin1(QCryptographicHash::hash(global.fileName().toUtf8(), QCryptographicHash::Md5).toHex().left(8));
     return ServerSettings { global.extra(QStringLiteral("strpgservice")), global.extra(QStringLiteral("strpghost")),
         global.extra(QStringLiteral("strpgport")), global.extra(QStringLiteral("strpgdb")),
-        global.extra(QStringLiteral("strpguser")) };
+        global.extra(QStringLiteral("strpguser")), workstation };
 }
 
 QString ServerSettings::displayName() const
@@ -143,6 +150,39 @@ bool TDemoDM::reopenServer()
         probe = QSqlQuery();
         db.close();
         return false;
+    }
+    probe = QSqlQuery();
+    if (!prepareWorkstation(db)) {
+        m_state = FileState::Unreadable;
+        db.close();
+        return false;
+    }
+    return true;
+}
+
+bool TDemoDM::prepareWorkstation(QSqlDatabase &db)
+{
+    QString name = m_server->workstation.toLower();
+    name.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]")), QStringLiteral("_"));
+    const QString schema = QStringLiteral("ws_") + name.left(50);
+    // Draft lines take their iid from the one shared sequence: saved lines keep
+    // the iid of their draft line, and no two workstations' lines share one.
+    const QStringList statements {
+        QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(schema),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1.x_djmxlsb (LIKE public.x_djmxlsb INCLUDING DEFAULTS)").arg(schema),
+        QStringLiteral(
+            "ALTER TABLE %1.x_djmxlsb ALTER iid SET DEFAULT nextval(pg_get_serial_sequence('public.x_djmxlsb', 'iid'))")
+            .arg(schema),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1.tb_khb (LIKE public.tb_khb INCLUDING DEFAULTS)").arg(schema),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1.tb_mxb (LIKE public.tb_mxb INCLUDING DEFAULTS)").arg(schema),
+        QStringLiteral("SET search_path = %1, public").arg(schema),
+    };
+    QSqlQuery q(db);
+    for (const QString &sql : statements) {
+        if (!q.exec(sql)) {
+            m_detail = databaseMessage(q.lastError());
+            return false;
+        }
     }
     return true;
 }

@@ -17,8 +17,12 @@ struct ServerSettings {
     QString port;
     QString database;
     QString user;
+    // This workstation's name: its draft bill and print tables are its own.
+    QString workstation;
     // The server named by the settings keys strdbengine=postgres, strpgservice,
-    // strpghost, strpgport, strpgdb, strpguser; nullopt without them (the file is used).
+    // strpghost, strpgport, strpgdb, strpguser and strworkstation (by default the
+    // computer's name and the settings file's, so two copies on one computer
+    // differ); nullopt without them (the file is used).
     static std::optional<ServerSettings> fromSettings(const TGlobal &global);
     // "service=…" or "host/port/database".
     QString displayName() const;
@@ -39,6 +43,8 @@ public:
     // still be read opens, with fileState() Damaged.
     bool reopen();
     // Works on a PostgreSQL server instead of the file; call before reopen().
+    // The draft bill (x_djmxlsb) and the print tables (tb_khb, tb_mxb) are the
+    // workstation's own there; on SQLite they are the file's, one computer's.
     void useServer(const ServerSettings &server);
     bool onServer() const { return m_server.has_value(); }
 
@@ -102,6 +108,9 @@ private:
     FileState diagnose(QSqlDatabase &db, QString *detail);
 
     bool reopenServer();
+    // The workstation's schema with its own draft and print tables, first on
+    // the search path: the pages' SQL finds them under their usual names.
+    bool prepareWorkstation(QSqlDatabase &db);
 
     QString m_file;
     std::optional<ServerSettings> m_server;

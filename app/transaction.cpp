@@ -25,7 +25,7 @@ Transaction::Transaction(QSqlDatabase db)
     if (m_depth > 0)
         savepoint(QStringLiteral("SAVEPOINT quvo%1"));
     else if (!m_db.transaction())
-        throw DatabaseError(databaseMessage(m_db.lastError()));
+        throw DatabaseError(databaseMessage(m_db.lastError()), m_db.lastError().nativeErrorCode());
     depths()[m_db.connectionName()] = m_depth + 1;
 }
 
@@ -50,7 +50,7 @@ void Transaction::savepoint(const QString &statement)
 {
     QSqlQuery q(m_db);
     if (!q.exec(statement.arg(m_depth)))
-        throw DatabaseError(databaseMessage(q.lastError()));
+        throw DatabaseError(databaseMessage(q.lastError()), q.lastError().nativeErrorCode());
 }
 
 void Transaction::commit()
@@ -66,8 +66,8 @@ void Transaction::commit()
         return;
     }
     if (!m_db.commit()) {
-        const QString message = databaseMessage(m_db.lastError());
+        const QSqlError error = m_db.lastError();
         m_db.rollback();
-        throw DatabaseError(message);
+        throw DatabaseError(databaseMessage(error), error.nativeErrorCode());
     }
 }

@@ -4,14 +4,26 @@
 #include "numbering.h"
 #include "pinyin.h"
 #include "prompter.h"
+#include "sqldialect.h"
 #include "tdemodm.h"
 #include "textconv.h"
 #include "tglobal.h"
 #include "transaction.h"
 
 #include <QList>
+#include <algorithm>
+#include <tuple>
 
 namespace {
+
+// Tries of one save that meets other workstations' saves at the same moment.
+constexpr int kSaveAttempts = 5;
+
+// The stock check inside the save refused the bill; nothing is written.
+class StockShort : public QuvoError {
+public:
+    using QuvoError::QuvoError;
+};
 
 QList<QSqlRecord> records(SqlStatement &st)
 {
@@ -42,13 +54,69 @@ void SavedBills::moveStock(const QList<QSqlRecord> &lines, int sign)
     // Prepared once for all the lines of a bill.
     SqlStatement price = m_dm.statement(QStringLiteral("select * from x_spmcb where ") + BatchKey::condition());
     SqlStatement move = m_dm.statement(QStringLiteral("update x_jxcb set sl=sl+ :sl,je=je+ :je  where ") + BatchKey::condition());
-    for (const QSqlRecord &line : lines) {
+    // Batches in one order for every bill: two workstations saving at once
+    // wait for each other instead of each holding a batch the other needs.
+    QList<QSqlRecord> ordered = lines;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const QSqlRecord &a, const QSqlRecord &b) {
+        const BatchKey x = BatchKey::fromRecord(a);
+        const BatchKey y = BatchKey::fromRecord(b);
+        return std::tie(x.spmc, x.xhgg, x.ph, x.yxrq, x.pzwj, x.sccj, x.scrq)
+            < std::tie(y.spmc, y.xhgg, y.ph, y.yxrq, y.pzwj, y.sccj, y.scrq);
+    });
+    for (const QSqlRecord &line : ordered) {
         BatchKey::fromRecord(line).bind(price);
         const double jhdj = price.scalar(QStringLiteral("jhdj")).toDouble();
         const double quantity = sign * line.value(QStringLiteral("sl")).toDouble();
         BatchKey::fromRecord(line).bind(move);
         move.bind(QStringLiteral("sl"), quantity).bind(QStringLiteral("je"), jhdj * quantity).run();
     }
+}
+
+QString SavedBills::numberToSave(const QString &billNumber)
+{
+    // One computer's draft is either a new bill or a saved one copied back:
+    // its number is its own. Several workstations may start new bills under
+    // the same next number; the one that saves second takes the next free one.
+    if (SqlDialect::engineOf(m_dm.db()) == SqlDialect::Engine::SQLite)
+        return billNumber;
+    QString number = billNumber;
+    for (;;) {
+        // The number is this save's until it ends: another workstation saving
+        // under it waits here, then finds it taken.
+        m_dm.statement(QStringLiteral("select pg_advisory_xact_lock(hashtext(:djh))")).bind(QStringLiteral("djh"), number).run();
+        SqlStatement copied = m_dm.statement(
+            QStringLiteral("select count(*) as expr1001 from x_djmxb where djh= :djh and iid in (select iid from x_djmxlsb)"));
+        copied.bind(QStringLiteral("djh"), number);
+        if (copied.scalar(QStringLiteral("expr1001")).toInt() != 0)
+            break; // a re-save of this workstation's own copy
+        SqlStatement taken = m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_djhzb where djh= :djh"));
+        taken.bind(QStringLiteral("djh"), number);
+        if (taken.scalar(QStringLiteral("expr1001")).toInt() == 0)
+            break;
+        const QDate day = QDate::fromString(number.left(8), QStringLiteral("yyyyMMdd"));
+        const QString next = Numbering::nextBillNumber(m_dm, day.isValid() ? day : QDate::currentDate());
+        if (next <= number)
+            throw DatabaseError(QStringLiteral("单据号%1已被使用，没有找到下一个空号。").arg(number));
+        number = next;
+    }
+    if (number != billNumber)
+        m_dm.statement(QStringLiteral("update x_djmxlsb set djh= :djh")).bind(QStringLiteral("djh"), number).run();
+    return number;
+}
+
+QHash<QString, double> SavedBills::stockOfDraftBatches(const QList<QSqlRecord> &lines)
+{
+    QHash<QString, double> stock;
+    SqlStatement st = m_dm.statement(QStringLiteral("select sl from x_jxcb where ") + BatchKey::condition());
+    for (const QSqlRecord &line : lines) {
+        const BatchKey key = BatchKey::fromRecord(line);
+        const QString id = QStringList { key.spmc, key.xhgg, key.ph, key.yxrq, key.pzwj, key.sccj, key.scrq }.join(QChar(0x1f));
+        if (stock.contains(id))
+            continue;
+        key.bind(st);
+        stock.insert(id, st.scalar(QStringLiteral("sl")).toDouble());
+    }
+    return stock;
 }
 
 void SavedBills::undoSavedBill(const QString &billNumber)
@@ -80,9 +148,21 @@ bool SavedBills::save(const BillHeader &header)
         // Converted before anything is written.
         const QDate date = TextConv::toDate(header.date);
 
-        Transaction tx(m_dm.db());
-        writeBill(header, date, paid);
-        tx.commit();
+        const QString started = header.billNumber;
+        for (int attempt = 1;; ++attempt) {
+            try {
+                Transaction tx(m_dm.db());
+                writeBill(header, date, paid);
+                tx.commit();
+                break;
+            } catch (const DatabaseError &e) {
+                // Another workstation's save at the same moment: the whole save again.
+                if (!e.isConflict() || attempt == kSaveAttempts)
+                    throw;
+            }
+        }
+        if (!started.isEmpty() && m_savedNumber != started)
+            m_prompter.info(QStringLiteral("单据号%1已被其他工作站使用，本单据保存为单据号%2。").arg(started, m_savedNumber));
         return true;
     } catch (const QuvoError &e) {
         m_prompter.warn(e.message());
@@ -107,17 +187,18 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     if (lines.isEmpty())
         return;
     const QSqlRecord first = lines.first();
-    const QString billNumber = first.value(QStringLiteral("djh")).toString();
+    const QString billNumber = numberToSave(first.value(QStringLiteral("djh")).toString());
+    m_savedNumber = billNumber;
 
     // Batches new to the catalogue get a catalogue row and an empty stock row.
-    SqlStatement known = m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_spmcb where ") + BatchKey::condition());
-    SqlStatement addProduct = m_dm.statement(QStringLiteral(
-        "insert into x_spmcb(spmc,xhgg,dw,dj,pyzjh,jx,jhdj,ph,yxrq,pzwj,sccj,scrq) "
-        "values(:spmc,:xhgg,:dw,:dj,:pyzjh,:jx,:jhdj,:ph,:yxrq,:pzwj,:sccj,:scrq)"));
+    SqlStatement known
+        = m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_spmcb where ") + BatchKey::condition());
+    SqlStatement addProduct
+        = m_dm.statement(QStringLiteral("insert into x_spmcb(spmc,xhgg,dw,dj,pyzjh,jx,jhdj,ph,yxrq,pzwj,sccj,scrq) "
+                                        "values(:spmc,:xhgg,:dw,:dj,:pyzjh,:jx,:jhdj,:ph,:yxrq,:pzwj,:sccj,:scrq)"));
     SqlStatement setCost = m_dm.statement(QStringLiteral("update x_spmcb set jhdj= :jhdj where ") + BatchKey::condition());
-    SqlStatement addStock = m_dm.statement(QStringLiteral(
-        "insert into x_jxcb(spmc,xhgg,dw,jx,sl,je,ph,yxrq,pzwj,sccj,scrq) "
-        "values(:spmc,:xhgg,:dw,:jx,:sl,:je,:ph,:yxrq,:pzwj,:sccj,:scrq )"));
+    SqlStatement addStock = m_dm.statement(QStringLiteral("insert into x_jxcb(spmc,xhgg,dw,jx,sl,je,ph,yxrq,pzwj,sccj,scrq) "
+                                                          "values(:spmc,:xhgg,:dw,:jx,:sl,:je,:ph,:yxrq,:pzwj,:sccj,:scrq )"));
     for (const QSqlRecord &line : lines) {
         BatchKey::fromRecord(line).bind(known);
         if (known.scalar(QStringLiteral("expr1001")).toInt() != 0)
@@ -160,6 +241,15 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     receipts.bind(QStringLiteral("qkdh"), billNumber);
     const bool hadReceipts = receipts.scalar().isValid();
 
+    // With the stock check on, this bill may not take a batch below nothing:
+    // checked here again, on the stock as it is now, the batch rows locked by
+    // the moves below until the save ends.
+    // (Workstations sharing a server only: one computer's draft lines were
+    // checked as they were entered, and nothing else sells meanwhile.)
+    const bool checkStock
+        = outbound && m_global.stockCheckOn() && SqlDialect::engineOf(m_dm.db()) == SqlDialect::Engine::PostgreSQL;
+    const QHash<QString, double> before = checkStock ? stockOfDraftBatches(lines) : QHash<QString, double>();
+
     // An earlier save of this number is undone and replaced; its receipts stay.
     undoSavedBill(billNumber);
     m_dm.statement(QStringLiteral("delete from x_djmxb where djh= :djh")).bind(QStringLiteral("djh"), billNumber).run();
@@ -169,6 +259,13 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     SqlStatement saved = m_dm.statement(QStringLiteral("select * from x_djmxb  where djh= :djh"));
     saved.bind(QStringLiteral("djh"), billNumber);
     moveStock(records(saved), outbound ? -1 : 1);
+    if (checkStock) {
+        const QHash<QString, double> after = stockOfDraftBatches(lines);
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            if (it.value() < -1e-9 && it.value() < before.value(it.key()) - 1e-9)
+                throw StockShort(QStringLiteral("数量超出库存数量，不能出库！"));
+        }
+    }
 
     SqlStatement sums = m_dm.statement(QStringLiteral("select sum(sl) as expr1001 ,sum(je) as expr1002 from x_djmxlsb"));
     QSqlQuery &totals = sums.exec();
@@ -176,9 +273,10 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     const double totalQuantity = totals.value(QStringLiteral("expr1001")).toDouble();
     const double totalAmount = totals.value(QStringLiteral("expr1002")).toDouble();
 
-    m_dm.statement(QStringLiteral("insert into x_djhzb(djh,khmc,khzjh,khdh,khdz,drq,jsr,zsl,zje,ylk,ywy,djlx,bz,yfkje,wfkje,sgdh )"
-                                  " values(:djh,:khmc,:khzjh,:khdh,:khdz,:drq,:jsr,:zsl,:zje ,:ylk,:ywy,:djlx,:bz,:yfkje,"
-                                  ":wfkje,:sgdh )"))
+    m_dm.statement(
+            QStringLiteral("insert into x_djhzb(djh,khmc,khzjh,khdh,khdz,drq,jsr,zsl,zje,ylk,ywy,djlx,bz,yfkje,wfkje,sgdh )"
+                           " values(:djh,:khmc,:khzjh,:khdh,:khdz,:drq,:jsr,:zsl,:zje ,:ylk,:ywy,:djlx,:bz,:yfkje,"
+                           ":wfkje,:sgdh )"))
         .bind(QStringLiteral("djh"), billNumber)
         .bind(QStringLiteral("khmc"), first.value(QStringLiteral("khmc")).toString())
         .bind(QStringLiteral("khzjh"), first.value(QStringLiteral("khzjh")).toString())
@@ -287,8 +385,7 @@ std::optional<SavedBills::Browsed> SavedBills::step(const QString &number, bool 
         DraftBill draft(m_dm, m_global, m_prompter);
         b.extras = draft.savedExtras(b.billNumber);
         if (next) {
-            SqlStatement max = m_dm.statement(
-                QStringLiteral("select max(djh) as expr1001 from x_djmxlsb where djh like :djh"));
+            SqlStatement max = m_dm.statement(QStringLiteral("select max(djh) as expr1001 from x_djmxlsb where djh like :djh"));
             max.bind(QStringLiteral("djh"), day + QLatin1Char('%'));
             const QVariant largest = max.scalar(QStringLiteral("expr1001"));
             b.pastLast = largest.isNull() || b.billNumber > largest.toString();

@@ -4,6 +4,7 @@
 #include "draftbill.h"
 
 #include <QDate>
+#include <QHash>
 #include <QSqlRecord>
 #include <optional>
 
@@ -20,7 +21,12 @@ public:
 
     // "保存整张单据" after its checks and questions. `header.paid` must not be
     // empty (the page puts "0" there first). True when the bill was saved.
+    // On a database several workstations share, a new bill whose number another
+    // workstation saved meanwhile is saved under the next free number (said),
+    // and a save that meets another workstation's at the same moment is tried again.
     bool save(const BillHeader &header);
+    // The number the last save() wrote the bill under.
+    const QString &savedNumber() const { return m_savedNumber; }
 
     // "删除整张单据" after its question. True when the draft's bill was deleted.
     bool deleteBill(bool outboundChecked);
@@ -47,7 +53,14 @@ private:
     void undoSavedBill(const QString &billNumber);
     void writeBill(const BillHeader &header, const QDate &date, double paid);
 
+    // The number the bill is saved under: its own, or the next free one when
+    // another workstation saved a bill of that number meanwhile.
+    QString numberToSave(const QString &billNumber);
+    // Stock of the draft's batches, by batch.
+    QHash<QString, double> stockOfDraftBatches(const QList<QSqlRecord> &lines);
+
     TDemoDM &m_dm;
     TGlobal &m_global;
     Prompter &m_prompter;
+    QString m_savedNumber;
 };

@@ -1,8 +1,10 @@
 #include "bookings.h"
 
 #include "errors.h"
+#include "numbering.h"
 #include "prompter.h"
 #include "referencetexts.h"
+#include "sqldialect.h"
 #include "tdemodm.h"
 #include "textconv.h"
 #include "transaction.h"
@@ -42,34 +44,55 @@ bool Bookings::book(const Entry &e)
         const double amount = TextConv::toFloat(e.amount);
         const QDate date = TextConv::toDate(e.date);
 
-        Transaction tx(m_dm.db());
-        SqlStatement bill = m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_djhzb where djh= :djh "));
-        bill.bind(QStringLiteral("djh"), e.billNumber);
-        if (bill.scalar(QStringLiteral("expr1001")).toInt() == 0) {
-            m_prompter.warn(QStringLiteral("该单据已不存在，请重新查询！"));
-            return false;
+        for (int attempt = 1;; ++attempt) {
+            try {
+                Transaction tx(m_dm.db());
+                // A number another workstation booked meanwhile: the next free one.
+                QString number = e.autoNumber;
+                if (SqlDialect::engineOf(m_dm.db()) == SqlDialect::Engine::PostgreSQL) {
+                    SqlStatement taken
+                        = m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_hkb where zddh= :zddh "));
+                    taken.bind(QStringLiteral("zddh"), number);
+                    if (taken.scalar(QStringLiteral("expr1001")).toInt() != 0)
+                        number = Numbering::nextReceiptNumber(m_dm);
+                }
+                m_bookedNumber = number;
+                SqlStatement bill = m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_djhzb where djh= :djh "));
+                bill.bind(QStringLiteral("djh"), e.billNumber);
+                if (bill.scalar(QStringLiteral("expr1001")).toInt() == 0) {
+                    m_prompter.warn(QStringLiteral("该单据已不存在，请重新查询！"));
+                    return false;
+                }
+                m_dm.statement(QStringLiteral("insert into x_hkb(zddh,sddh,qkdh,zy,hkje,djrq,czy,lxdh,khmc,bz )"
+                                              " values(:zddh,:sddh,:qkdh,:zy,:hkje,:djrq,:czy,:lxdh,:khmc,:bz)"))
+                    .bind(QStringLiteral("zddh"), number)
+                    .bind(QStringLiteral("sddh"), e.manualNumber)
+                    .bind(QStringLiteral("qkdh"), e.billNumber)
+                    .bind(QStringLiteral("zy"), e.summary)
+                    .bind(QStringLiteral("hkje"), amount)
+                    .bind(QStringLiteral("djrq"), date)
+                    .bind(QStringLiteral("czy"), m_dm.operatorNumber())
+                    .bind(QStringLiteral("lxdh"), e.phone)
+                    .bind(QStringLiteral("khmc"), e.party)
+                    .bind(QStringLiteral("bz"), directionText(e.direction))
+                    .run();
+                m_dm.statement(QStringLiteral("update x_djhzb set yfkje=yfkje+ :yfkje,wfkje=wfkje- :wfkje  where djh= :djh "))
+                    .bind(QStringLiteral("yfkje"), amount)
+                    .bind(QStringLiteral("wfkje"), amount)
+                    .bind(QStringLiteral("djh"), e.billNumber)
+                    .run();
+                if (!e.summary.isEmpty())
+                    ReferenceTexts::addIfAbsent(m_dm, ReferenceTexts::List::Summaries, e.summary);
+                tx.commit();
+                break;
+            } catch (const DatabaseError &conflict) {
+                // Another workstation's booking at the same moment: book again.
+                if (!conflict.isConflict() || attempt == 5)
+                    throw;
+            }
         }
-        m_dm.statement(QStringLiteral("insert into x_hkb(zddh,sddh,qkdh,zy,hkje,djrq,czy,lxdh,khmc,bz )"
-                                      " values(:zddh,:sddh,:qkdh,:zy,:hkje,:djrq,:czy,:lxdh,:khmc,:bz)"))
-            .bind(QStringLiteral("zddh"), e.autoNumber)
-            .bind(QStringLiteral("sddh"), e.manualNumber)
-            .bind(QStringLiteral("qkdh"), e.billNumber)
-            .bind(QStringLiteral("zy"), e.summary)
-            .bind(QStringLiteral("hkje"), amount)
-            .bind(QStringLiteral("djrq"), date)
-            .bind(QStringLiteral("czy"), m_dm.operatorNumber())
-            .bind(QStringLiteral("lxdh"), e.phone)
-            .bind(QStringLiteral("khmc"), e.party)
-            .bind(QStringLiteral("bz"), directionText(e.direction))
-            .run();
-        m_dm.statement(QStringLiteral("update x_djhzb set yfkje=yfkje+ :yfkje,wfkje=wfkje- :wfkje  where djh= :djh "))
-            .bind(QStringLiteral("yfkje"), amount)
-            .bind(QStringLiteral("wfkje"), amount)
-            .bind(QStringLiteral("djh"), e.billNumber)
-            .run();
-        if (!e.summary.isEmpty())
-            ReferenceTexts::addIfAbsent(m_dm, ReferenceTexts::List::Summaries, e.summary);
-        tx.commit();
+        if (m_bookedNumber != e.autoNumber)
+            m_prompter.info(QStringLiteral("单号%1已被其他工作站使用，本笔保存为单号%2。").arg(e.autoNumber, m_bookedNumber));
         return true;
     } catch (const QuvoError &error) {
         m_prompter.warn(error.message());

@@ -36,7 +36,10 @@ public:
     // Checks the entry, then writes the booking, moves the header and adds a new
     // summary text to the list of summary texts. False, with the reason shown,
     // when nothing was written.
+    // On a database several workstations share, a receipt number another one
+    // took meanwhile gives way to the next free one (bookedNumber()).
     bool book(const Entry &entry);
+    const QString &bookedNumber() const { return m_bookedNumber; }
     // Reverses the booking `zddh` on its bill as stored and deletes it. Throws
     // DatabaseError; a booking already gone changes nothing.
     void remove(const QString &autoNumber);
@@ -47,4 +50,5 @@ public:
 private:
     TDemoDM &m_dm;
     Prompter &m_prompter;
+    QString m_bookedNumber;
 };

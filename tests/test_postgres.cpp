@@ -10,12 +10,52 @@
 #include "tdemodm.h"
 #include "tglobal.h"
 
+#include <QProcess>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
+
+QString worker()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/quvo_faultworker");
+}
+
+// A fresh server database with the fault batches.
+bool freshDatabase(PgCluster &cluster, const QString &name, QString *why)
+{
+    if (!cluster.createDatabase(name, why) || !createServerDatabase(cluster.server(name), QStringLiteral("1"), why))
+        return false;
+    TDemoDM dm(QStringLiteral("unused.mdb"));
+    dm.useServer(cluster.server(name));
+    if (!dm.reopen()) {
+        *why = dm.stateMessage();
+        return false;
+    }
+    Fault::seed(dm);
+    return true;
+}
+
+// Runs the workers side by side and returns what each printed.
+QList<QByteArray> runTogether(const QList<QStringList> &arguments)
+{
+    QList<QProcess *> running;
+    for (const QStringList &args : arguments) {
+        auto *p = new QProcess;
+        p->start(worker(), args);
+        running << p;
+    }
+    QList<QByteArray> out;
+    for (QProcess *p : running) {
+        p->waitForFinished(180000);
+        out << p->readAllStandardOutput();
+        delete p;
+    }
+    return out;
+}
 
 QString scalar(TDemoDM &dm, const QString &sql)
 {
@@ -35,6 +75,10 @@ private slots:
     void expiryDatesAsOnSQLite_data();
     void expiryDatesAsOnSQLite();
     void operationsKeepTheBooks();
+    void eachWorkstationItsOwnDraft();
+    void simultaneousSavesGetDistinctNumbers_data();
+    void simultaneousSavesGetDistinctNumbers();
+    void lastUnitsSoldOnlyOnce();
 
 private:
     PgCluster m_cluster;
@@ -80,9 +124,9 @@ void TestPostgres::newDatabaseOnTheServer()
                 QVERIFY(cols.exec(QStringLiteral("select name from pragma_table_info('%1') order by name").arg(table)));
                 while (cols.next())
                     sqliteColumns << cols.value(0).toString();
-                SqlStatement pg
-                    = dm.statement(QStringLiteral("select string_agg(column_name::text, ',' order by column_name::text) "
-                                                  "from information_schema.columns where table_name = :t"));
+                SqlStatement pg = dm.statement(
+                    QStringLiteral("select string_agg(column_name::text, ',' order by column_name::text) "
+                                   "from information_schema.columns where table_schema = 'public' and table_name = :t"));
                 pg.bind(QStringLiteral("t"), table);
                 QCOMPARE(pg.scalar().toString(), sqliteColumns.join(QLatin1Char(',')));
             }
@@ -185,6 +229,97 @@ void TestPostgres::operationsKeepTheBooks()
     QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QLatin1Char('\n'))));
     QVERIFY(scalar(dm, QStringLiteral("select count(*) from x_djhzb")).toInt() > 10);
     QVERIFY(scalar(dm, QStringLiteral("select count(*) from x_hkb")).toInt() > 10);
+}
+
+void TestPostgres::eachWorkstationItsOwnDraft()
+{
+    QVERIFY2(freshDatabase(m_cluster, QStringLiteral("quvodraft"), &m_why), qPrintable(m_why));
+    auto draftOf = [this](const QString &workstation, const QString &product) {
+        ServerSettings server = m_cluster.server(QStringLiteral("quvodraft"));
+        server.workstation = workstation;
+        TDemoDM dm(QStringLiteral("unused.mdb"));
+        dm.useServer(server);
+        if (!dm.reopen())
+            return QStringLiteral("not opened");
+        if (!product.isEmpty())
+            dm.statement(QStringLiteral("insert into x_djmxlsb (djh, spmc) values ('1', :spmc)"))
+                .bind(QStringLiteral("spmc"), product)
+                .run();
+        dm.statement(QStringLiteral("insert into tb_khb (djh) values (:d)")).bind(QStringLiteral("d"), workstation).run();
+        return scalar(dm, QStringLiteral("select string_agg(spmc, ',' order by iid) from x_djmxlsb")) + QLatin1Char('/')
+            + scalar(dm, QStringLiteral("select string_agg(djh, ',') from tb_khb"));
+    };
+    QCOMPARE(draftOf(QStringLiteral("counter"), QStringLiteral("纱布")), QStringLiteral("纱布/counter"));
+    QCOMPARE(draftOf(QStringLiteral("office"), QStringLiteral("口罩")), QStringLiteral("口罩/office"));
+    QCOMPARE(draftOf(QStringLiteral("counter"), QString()), QStringLiteral("纱布/counter,counter"));
+}
+
+void TestPostgres::simultaneousSavesGetDistinctNumbers_data()
+{
+    QTest::addColumn<int>("workstations");
+    QTest::newRow("two") << 2;
+    QTest::newRow("eight") << 8;
+}
+
+void TestPostgres::simultaneousSavesGetDistinctNumbers()
+{
+    QFETCH(int, workstations);
+    const QString name = QStringLiteral("quvoconc%1").arg(workstations);
+    QVERIFY2(freshDatabase(m_cluster, name, &m_why), qPrintable(m_why));
+    const int bills = 160 / workstations;
+    QList<QStringList> args;
+    for (int w = 0; w < workstations; ++w)
+        args << QStringList { QStringLiteral("server"), name, QStringLiteral("ws%1").arg(w), QString::number(w + 1),
+            QString::number(bills) };
+    const QList<QByteArray> out = runTogether(args);
+    QStringList numbers;
+    for (const QByteArray &o : out) {
+        for (const QByteArray &line : o.split('\n')) {
+            if (line.startsWith("saved "))
+                numbers << QString::fromUtf8(line.mid(6));
+        }
+    }
+    // Every bill saved, each under its own number; every movement and receipt kept.
+    QCOMPARE(numbers.size(), workstations * bills);
+    QStringList twice;
+    for (const QString &n : numbers) {
+        if (numbers.count(n) > 1 && !twice.contains(n))
+            twice << n;
+    }
+    QVERIFY2(twice.isEmpty(), qPrintable(QStringLiteral("saved twice: ") + twice.join(QLatin1Char(','))));
+    TDemoDM dm(QStringLiteral("unused.mdb"));
+    dm.useServer(m_cluster.server(name));
+    QVERIFY(dm.reopen());
+    QCOMPARE(scalar(dm, QStringLiteral("select count(*) from x_djhzb")).toInt(), numbers.size());
+    QCOMPARE(scalar(dm, QStringLiteral("select count(distinct zddh) = count(*) from x_hkb")), QStringLiteral("true"));
+    QSqlDatabase db = dm.db();
+    const QStringList broken = Fault::brokenRules(db);
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QLatin1Char('\n'))));
+}
+
+void TestPostgres::lastUnitsSoldOnlyOnce()
+{
+    QVERIFY2(freshDatabase(m_cluster, QStringLiteral("quvolast"), &m_why), qPrintable(m_why));
+    TDemoDM dm(QStringLiteral("unused.mdb"));
+    dm.useServer(m_cluster.server(QStringLiteral("quvolast")));
+    QVERIFY(dm.reopen());
+    const Fault::Batch &b = Fault::movedBatches().first();
+    for (int round = 0; round < 3; ++round) {
+        // Five left; two counters sell five each at the same moment.
+        SqlStatement set = dm.statement(QStringLiteral("update x_jxcb set sl = 5 where ph = :ph"));
+        set.bind(QStringLiteral("ph"), QString::fromUtf8(b.batch)).run();
+        dm.statement(QStringLiteral("delete from x_djmxb")).run();
+        dm.statement(QStringLiteral("delete from x_djhzb")).run();
+        const QList<QByteArray> out
+            = runTogether({ { QStringLiteral("sell"), QStringLiteral("quvolast"), QStringLiteral("a"), QStringLiteral("5") },
+                { QStringLiteral("sell"), QStringLiteral("quvolast"), QStringLiteral("b"), QStringLiteral("5") } });
+        QCOMPARE(out.count("saved\n") + out.count("refused\n"), 2);
+        QCOMPARE(out.count("saved\n"), 1);
+        SqlStatement stock = dm.statement(QStringLiteral("select sl from x_jxcb where ph = :ph"));
+        stock.bind(QStringLiteral("ph"), QString::fromUtf8(b.batch));
+        QCOMPARE(stock.scalar().toDouble(), 0.0);
+        QCOMPARE(scalar(dm, QStringLiteral("select count(*) from x_djhzb")), QStringLiteral("1"));
+    }
 }
 
 QTEST_MAIN(TestPostgres)

@@ -206,7 +206,7 @@ Operations::Operations(TDemoDM &dm, TGlobal &global, quint32 seed)
 {
 }
 
-void Operations::newBill(const QString &date, bool clearable)
+QString Operations::newBill(const QString &date, bool clearable)
 {
     DraftBill draft(m_dm, m_global, m_prompter);
     draft.clear();
@@ -230,8 +230,31 @@ void Operations::newBill(const QString &date, bool clearable)
         draft.confirmLine(h, line);
     }
     h.paid = TextConv::shortestText(TextConv::roundHalfEven(total * m_random.bounded(3) / 2.0, 2));
-    SavedBills(m_dm, m_global, m_prompter).save(h);
+    SavedBills saved(m_dm, m_global, m_prompter);
+    const bool done = saved.save(h);
     draft.clear();
+    return done ? saved.savedNumber() : QString();
+}
+
+bool Operations::sell(double quantity)
+{
+    DraftBill draft(m_dm, m_global, m_prompter);
+    draft.clear();
+    BillHeader h;
+    h.date = TextConv::dateText(QDate::currentDate());
+    h.billNumber = draft.nextBillNumberText();
+    h.party = QStringLiteral("客户甲");
+    h.handler = QStringLiteral("张三");
+    h.paid = QStringLiteral("0");
+    LineFields line = lineOf(movedBatches().first());
+    line.price = QStringLiteral("1");
+    line.quantity = TextConv::shortestText(quantity);
+    line.amount = line.quantity;
+    if (!draft.confirmLine(h, line))
+        return false;
+    const bool done = SavedBills(m_dm, m_global, m_prompter).save(h);
+    draft.clear();
+    return done;
 }
 
 void Operations::resave()

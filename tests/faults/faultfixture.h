@@ -53,7 +53,10 @@ class Operations {
 public:
     Operations(TDemoDM &dm, TGlobal &global, quint32 seed);
     void runOne();
-    void newBill(const QString &date, bool clearable);
+    // The number saved under, empty when nothing was saved.
+    QString newBill(const QString &date, bool clearable);
+    // One outbound bill of `quantity` of the first moved batch; true when saved.
+    bool sell(double quantity);
     void resave();
     void deleteBill();
     void book();
