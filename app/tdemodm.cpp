@@ -120,6 +120,16 @@ QString ServerSettings::displayName() const
     return QStringList { host, port, database }.join(QLatin1Char('/'));
 }
 
+void ServerSettings::applyTo(QSqlDatabase &db) const
+{
+    db.setHostName(host);
+    if (!port.isEmpty())
+        db.setPort(port.toInt());
+    db.setDatabaseName(database);
+    db.setUserName(user);
+    db.setConnectOptions(service.isEmpty() ? QString() : QStringLiteral("service=") + service);
+}
+
 void TDemoDM::useServer(const ServerSettings &server)
 {
     closeConnection();
@@ -132,12 +142,7 @@ void TDemoDM::useServer(const ServerSettings &server)
 bool TDemoDM::reopenServer()
 {
     QSqlDatabase db = QSqlDatabase::database(kConnectionName, false);
-    db.setHostName(m_server->host);
-    if (!m_server->port.isEmpty())
-        db.setPort(m_server->port.toInt());
-    db.setDatabaseName(m_server->database);
-    db.setUserName(m_server->user);
-    db.setConnectOptions(m_server->service.isEmpty() ? QString() : QStringLiteral("service=") + m_server->service);
+    m_server->applyTo(db);
     if (!db.open()) {
         m_state = FileState::Unreadable;
         m_detail = databaseMessage(db.lastError());

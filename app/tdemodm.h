@@ -26,6 +26,8 @@ struct ServerSettings {
     static std::optional<ServerSettings> fromSettings(const TGlobal &global);
     // "service=…" or "host/port/database".
     QString displayName() const;
+    // Sets a QPSQL connection to this server (not opened).
+    void applyTo(QSqlDatabase &db) const;
 };
 
 // The data module: the one connection `democnn` and the named queries every

@@ -2,12 +2,14 @@
 // schema made by the new-database tool, and the program's operations and
 // queries run against it.
 #include "faultfixture.h"
+#include "migrate.h"
 #include "newdatabase.h"
 #include "pgcluster.h"
 #include "pickerqueries.h"
 #include "seeding.h"
 #include "sqldialect.h"
 #include "tdemodm.h"
+#include "testdatabase.h"
 #include "tglobal.h"
 
 #include <QProcess>
@@ -79,6 +81,7 @@ private slots:
     void simultaneousSavesGetDistinctNumbers_data();
     void simultaneousSavesGetDistinctNumbers();
     void lastUnitsSoldOnlyOnce();
+    void fileMovedOntoTheServer();
 
 private:
     PgCluster m_cluster;
@@ -320,6 +323,58 @@ void TestPostgres::lastUnitsSoldOnlyOnce()
         QCOMPARE(stock.scalar().toDouble(), 0.0);
         QCOMPARE(scalar(dm, QStringLiteral("select count(*) from x_djhzb")), QStringLiteral("1"));
     }
+}
+
+void TestPostgres::fileMovedOntoTheServer()
+{
+    // A year of a shop's work in its file …
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("vidOzer.mdb"));
+    const QString tables = QStringLiteral("x_djmxb,x_djhzb,x_hkb,x_jxcb,x_spmcb,x_khmcb,x_ckpdb,zgxxb,x_zyb,x_sccjb");
+    QStringList counts;
+    {
+        TestDatabase t;
+        Fault::seed(t.dm());
+        t.dm().setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
+        {
+            TGlobal global(t.dir() + QStringLiteral("/quvo.ini"));
+            global.str_kc = QStringLiteral("N");
+            Fault::Operations ops(t.dm(), global, 11);
+            for (int i = 0; i < 150; ++i)
+                ops.runOne();
+        }
+        for (const QString &table : tables.split(QLatin1Char(',')))
+            counts << t.scalar(QStringLiteral("select count(*) from ") + table);
+        t.dm().closeConnection();
+        QVERIFY(QFile::copy(t.file(), file));
+    }
+    // … moved into an empty server database, checked and committed.
+    QVERIFY2(m_cluster.createDatabase(QStringLiteral("quvomig"), &m_why), qPrintable(m_why));
+    QString report;
+    QString error;
+    QVERIFY2(migrateToServer(file, m_cluster.server(QStringLiteral("quvomig")), &report, &error), qPrintable(error));
+    QVERIFY(report.contains(QStringLiteral("x_djmxb: ") + counts.first() + QStringLiteral(" 行")));
+    TDemoDM dm(QStringLiteral("unused.mdb"));
+    dm.useServer(m_cluster.server(QStringLiteral("quvomig")));
+    QVERIFY(dm.reopen());
+    QStringList moved;
+    for (const QString &table : tables.split(QLatin1Char(',')))
+        moved << scalar(dm, QStringLiteral("select count(*) from ") + table);
+    QCOMPARE(moved, counts);
+    QSqlDatabase db = dm.db();
+    QVERIFY(Fault::brokenRules(db).isEmpty());
+    // Work goes on there: new ids follow the moved ones.
+    dm.setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
+    TGlobal global(dir.filePath(QStringLiteral("quvo.ini")));
+    global.str_kc = QStringLiteral("N");
+    Fault::Operations more(dm, global, 12);
+    for (int i = 0; i < 40; ++i)
+        more.runOne();
+    const QStringList broken = Fault::brokenRules(db);
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QLatin1Char('\n'))));
+    // A database that is not empty is not touched.
+    QVERIFY(!migrateToServer(file, m_cluster.server(QStringLiteral("quvomig")), &report, &error));
+    QVERIFY2(error.contains(QStringLiteral("不是空的")), qPrintable(error));
 }
 
 QTEST_MAIN(TestPostgres)

@@ -41,19 +41,12 @@ namespace {
 // The schema for the connection's engine and the super user, in one transaction.
 bool fill(QSqlDatabase &db, const QString &superUserPassword, QString *error)
 {
-    const QStringList statements = SqlDialect::schema(schemaStatements(), SqlDialect::engineOf(db));
-    if (statements.size() < 2) {
-        *error = QStringLiteral("数据库结构没有找到");
+    if (!db.transaction()) {
+        *error = db.lastError().text();
         return false;
     }
-    bool ok = db.transaction();
+    bool ok = createSchema(db, error);
     QSqlQuery q(db);
-    for (const QString &s : statements) {
-        if (ok && !q.exec(s)) {
-            *error = q.lastError().text() + QStringLiteral("\n") + s;
-            ok = false;
-        }
-    }
     if (ok) {
         q.prepare(QStringLiteral("insert into zgxxb (zgxm, py, mm, bz) values (:zgxm, :py, :mm, '')"));
         q.bindValue(QStringLiteral(":zgxm"), QStringLiteral("系统管理员"));
@@ -71,6 +64,23 @@ bool fill(QSqlDatabase &db, const QString &superUserPassword, QString *error)
 }
 
 } // namespace
+
+bool createSchema(QSqlDatabase &db, QString *error)
+{
+    const QStringList statements = SqlDialect::schema(schemaStatements(), SqlDialect::engineOf(db));
+    if (statements.size() < 2) {
+        *error = QStringLiteral("数据库结构没有找到");
+        return false;
+    }
+    QSqlQuery q(db);
+    for (const QString &s : statements) {
+        if (!q.exec(s)) {
+            *error = q.lastError().text() + QStringLiteral("\n") + s;
+            return false;
+        }
+    }
+    return true;
+}
 
 bool createNewDatabase(const QString &file, const QString &superUserPassword, QString *error)
 {
@@ -103,12 +113,7 @@ bool createServerDatabase(const ServerSettings &server, const QString &superUser
     bool ok = true;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
-        db.setHostName(server.host);
-        if (!server.port.isEmpty())
-            db.setPort(server.port.toInt());
-        db.setDatabaseName(server.database);
-        db.setUserName(server.user);
-        db.setConnectOptions(server.service.isEmpty() ? QString() : QStringLiteral("service=") + server.service);
+        server.applyTo(db);
         if (!db.open()) {
             *error = db.lastError().text();
             ok = false;

@@ -13,5 +13,10 @@ struct ServerSettings;
 // database. Refuses a database that already has tables.
 bool createServerDatabase(const ServerSettings &server, const QString &superUserPassword, QString *error);
 
+class QSqlDatabase;
+
+// The tables and indexes for the connection's engine, inside the caller's transaction.
+bool createSchema(QSqlDatabase &db, QString *error);
+
 // The schema's statements, one per element, as shipped in schema/schema.sql.
 QStringList schemaStatements();

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+struct ServerSettings;
+
+// Moves a one-computer database file onto a PostgreSQL server: the schema and
+// every table's rows into an empty database, in one transaction, committed
+// only when each table's row count and the sums of its number columns agree
+// with the file's. The file is only read. False, with the reason, when nothing
+// was committed.
+bool migrateToServer(const QString &file, const ServerSettings &server, QString *report, QString *error);
