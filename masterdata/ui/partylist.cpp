@@ -158,12 +158,11 @@ bool PartyList::save()
 
 void PartyList::search()
 {
-    SearchDialog dialog(QStringLiteral("PartySearchDialog"), QStringLiteral("查询提示"), QStringLiteral("输入单位名称"),
+    const auto texts = SearchDialog::ask(QStringLiteral("PartySearchDialog"), QStringLiteral("查询提示"), QStringLiteral("输入单位名称"),
         QStringLiteral("输入联系电话"), this);
-    if (ModalRunner::instance().run(dialog) != QDialog::Accepted)
+    if (!texts)
         return;
-    const QString name = dialog.first->text();
-    const QString phone = dialog.second->text();
+    const auto &[name, phone] = *texts;
     const bool found = runQuery([&] {
         list().setSql(QStringLiteral("select * from x_khmcb where khmc like :khmc    "));
         if (!phone.isEmpty())

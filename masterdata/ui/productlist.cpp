@@ -242,12 +242,11 @@ void ProductList::modify()
 
 void ProductList::search()
 {
-    SearchDialog dialog(QStringLiteral("ProductSearchDialog"), QStringLiteral("商品信息查询"), QStringLiteral("输入商品名称"),
+    const auto texts = SearchDialog::ask(QStringLiteral("ProductSearchDialog"), QStringLiteral("商品信息查询"), QStringLiteral("输入商品名称"),
         QStringLiteral("输入型号规格"), this);
-    if (ModalRunner::instance().run(dialog) != QDialog::Accepted)
+    if (!texts)
         return;
-    const QString name = dialog.first->text();
-    const QString spec = dialog.second->text();
+    const auto &[name, spec] = *texts;
     const bool found = runQuery([&] {
         list().setSql(QStringLiteral("select * from x_spmcb where spmc like :spmc  "));
         if (!spec.isEmpty())

@@ -1,5 +1,7 @@
 #include "searchdialog.h"
 
+#include "seams.h"
+
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -25,6 +27,15 @@ SearchDialog::SearchDialog(const QString &objectName, const QString &title, cons
     form->addRow(secondLabel, second);
     layout->addWidget(group);
     addOkCancel(this, layout);
+}
+
+std::optional<std::pair<QString, QString>> SearchDialog::ask(const QString &objectName, const QString &title,
+    const QString &firstLabel, const QString &secondLabel, QWidget *parent)
+{
+    SearchDialog dialog(objectName, title, firstLabel, secondLabel, parent);
+    if (ModalRunner::instance().run(dialog) != QDialog::Accepted)
+        return std::nullopt;
+    return std::pair { dialog.first->text(), dialog.second->text() };
 }
 
 void addOkCancel(QDialog *dialog, QBoxLayout *layout)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
+#include <utility>
 
 class QBoxLayout;
 class QLineEdit;
@@ -12,6 +14,10 @@ class SearchDialog : public QDialog {
 public:
     SearchDialog(const QString &objectName, const QString &title, const QString &firstLabel, const QString &secondLabel,
         QWidget *parent);
+
+    // Made afresh and shown: the two texts on "确定", nothing on "取消".
+    static std::optional<std::pair<QString, QString>> ask(const QString &objectName, const QString &title,
+        const QString &firstLabel, const QString &secondLabel, QWidget *parent);
 
     QLineEdit *first;
     QLineEdit *second;
