@@ -5,6 +5,7 @@
 #include "tglobal.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -293,7 +294,11 @@ TDemoDM::FileState TDemoDM::diagnose(QSqlDatabase &db, QString *detail)
             }
         }
     }
-    if (QFileInfo(m_file).size() <= kQuickCheckLimit) {
+    // Login and start-up both open the file: one check of the same file is enough.
+    const QFileInfo info(m_file);
+    const QString identity = QString::number(info.size()) + QLatin1Char('@')
+        + QString::number(info.lastModified().toMSecsSinceEpoch());
+    if (info.size() <= kQuickCheckLimit && identity != m_checkedGood) {
         QSqlQuery check(db);
         if (!check.exec(QStringLiteral("PRAGMA quick_check"))) {
             *detail = databaseMessage(check.lastError());
@@ -306,6 +311,7 @@ TDemoDM::FileState TDemoDM::diagnose(QSqlDatabase &db, QString *detail)
             *detail = problems.join(QLatin1Char('\n'));
             return FileState::Damaged;
         }
+        m_checkedGood = identity;
     }
     return FileState::Good;
 }

@@ -119,6 +119,7 @@ private:
     FileState m_state = FileState::Good;
     QString m_detail; // the database's or the system's own words
     bool m_readOnly = false;
+    QString m_checkedGood; // size and time of the file the quick check last passed
     QString m_operatorNumber;
     QString m_operatorName;
 };

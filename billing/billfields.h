@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <tuple>
 
 class Prompter;
 class QSqlRecord;
@@ -78,6 +79,13 @@ struct BatchKey {
     static QString condition();
     // "a.spmc=b.spmc and … a.scrq=b.scrq": two tables of batches joined on the key.
     static QString join(const QString &a, const QString &b);
+
+    bool operator==(const BatchKey &) const = default;
+    // One order of batches (name, specification, batch number, …).
+    bool operator<(const BatchKey &o) const
+    {
+        return std::tie(spmc, xhgg, ph, yxrq, pzwj, sccj, scrq) < std::tie(o.spmc, o.xhgg, o.ph, o.yxrq, o.pzwj, o.sccj, o.scrq);
+    }
 };
 
 // The required fields of a bill. Each shows the message of the first empty

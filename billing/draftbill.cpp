@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "expiry.h"
 #include "numbering.h"
+#include "parties.h"
 #include "pinyin.h"
 #include "prompter.h"
 #include "referencetexts.h"
@@ -193,25 +194,7 @@ bool DraftBill::confirmLine(const BillHeader &header, LineFields &line)
 
 void DraftBill::rememberParty(const BillHeader &header)
 {
-    SqlStatement count =
-        m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_khmcb where khmc= :khmc and bz= :bz"));
-    count.bind(QStringLiteral("khmc"), header.party).bind(QStringLiteral("bz"), header.partyKind());
-    if (count.scalar(QStringLiteral("expr1001")).toInt() != 0) {
-        m_dm.statement(QStringLiteral("update x_khmcb set khdh= :khdh,khdz= :khdz where khmc= :khmc and bz= :bz"))
-            .bind(QStringLiteral("khdh"), header.phone)
-            .bind(QStringLiteral("khdz"), header.address)
-            .bind(QStringLiteral("khmc"), header.party)
-            .bind(QStringLiteral("bz"), header.partyKind())
-            .run();
-        return;
-    }
-    m_dm.statement(QStringLiteral("insert into x_khmcb(khmc,khdh,khdz,pyzjh,bz) values(:khmc,:khdh,:khdz,:pyzjh,:bz)"))
-        .bind(QStringLiteral("khmc"), header.party)
-        .bind(QStringLiteral("khdh"), header.phone)
-        .bind(QStringLiteral("khdz"), header.address)
-        .bind(QStringLiteral("pyzjh"), Pinyin::initials(header.party))
-        .bind(QStringLiteral("bz"), header.partyKind())
-        .run();
+    Parties::save(m_dm, { header.party, Pinyin::initials(header.party), header.phone, header.address, header.partyKind() });
 }
 
 void DraftBill::rememberMaker(const QString &maker)

@@ -12,7 +12,6 @@
 
 #include <QList>
 #include <algorithm>
-#include <tuple>
 
 namespace {
 
@@ -57,12 +56,8 @@ void SavedBills::moveStock(const QList<QSqlRecord> &lines, int sign)
     // Batches in one order for every bill: two workstations saving at once
     // wait for each other instead of each holding a batch the other needs.
     QList<QSqlRecord> ordered = lines;
-    std::stable_sort(ordered.begin(), ordered.end(), [](const QSqlRecord &a, const QSqlRecord &b) {
-        const BatchKey x = BatchKey::fromRecord(a);
-        const BatchKey y = BatchKey::fromRecord(b);
-        return std::tie(x.spmc, x.xhgg, x.ph, x.yxrq, x.pzwj, x.sccj, x.scrq)
-            < std::tie(y.spmc, y.xhgg, y.ph, y.yxrq, y.pzwj, y.sccj, y.scrq);
-    });
+    std::stable_sort(ordered.begin(), ordered.end(),
+        [](const QSqlRecord &a, const QSqlRecord &b) { return BatchKey::fromRecord(a) < BatchKey::fromRecord(b); });
     for (const QSqlRecord &line : ordered) {
         BatchKey::fromRecord(line).bind(price);
         const double jhdj = price.scalar(QStringLiteral("jhdj")).toDouble();
@@ -104,17 +99,16 @@ QString SavedBills::numberToSave(const QString &billNumber)
     return number;
 }
 
-QHash<QString, double> SavedBills::stockOfDraftBatches(const QList<QSqlRecord> &lines)
+std::map<BatchKey, double> SavedBills::stockOfDraftBatches(const QList<QSqlRecord> &lines)
 {
-    QHash<QString, double> stock;
+    std::map<BatchKey, double> stock;
     SqlStatement st = m_dm.statement(QStringLiteral("select sl from x_jxcb where ") + BatchKey::condition());
     for (const QSqlRecord &line : lines) {
         const BatchKey key = BatchKey::fromRecord(line);
-        const QString id = QStringList { key.spmc, key.xhgg, key.ph, key.yxrq, key.pzwj, key.sccj, key.scrq }.join(QChar(0x1f));
-        if (stock.contains(id))
+        if (stock.count(key) != 0)
             continue;
         key.bind(st);
-        stock.insert(id, st.scalar(QStringLiteral("sl")).toDouble());
+        stock[key] = st.scalar(QStringLiteral("sl")).toDouble();
     }
     return stock;
 }
@@ -248,7 +242,7 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     // checked as they were entered, and nothing else sells meanwhile.)
     const bool checkStock
         = outbound && m_global.stockCheckOn() && SqlDialect::engineOf(m_dm.db()) == SqlDialect::Engine::PostgreSQL;
-    const QHash<QString, double> before = checkStock ? stockOfDraftBatches(lines) : QHash<QString, double>();
+    const std::map<BatchKey, double> before = checkStock ? stockOfDraftBatches(lines) : std::map<BatchKey, double>();
 
     // An earlier save of this number is undone and replaced; its receipts stay.
     undoSavedBill(billNumber);
@@ -260,9 +254,8 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     saved.bind(QStringLiteral("djh"), billNumber);
     moveStock(records(saved), outbound ? -1 : 1);
     if (checkStock) {
-        const QHash<QString, double> after = stockOfDraftBatches(lines);
-        for (auto it = after.cbegin(); it != after.cend(); ++it) {
-            if (it.value() < -1e-9 && it.value() < before.value(it.key()) - 1e-9)
+        for (const auto &[key, now] : stockOfDraftBatches(lines)) {
+            if (now < -1e-9 && now < before.at(key) - 1e-9)
                 throw StockShort(QStringLiteral("数量超出库存数量，不能出库！"));
         }
     }

@@ -4,8 +4,8 @@
 #include "draftbill.h"
 
 #include <QDate>
-#include <QHash>
 #include <QSqlRecord>
+#include <map>
 #include <optional>
 
 class Prompter;
@@ -57,7 +57,7 @@ private:
     // another workstation saved a bill of that number meanwhile.
     QString numberToSave(const QString &billNumber);
     // Stock of the draft's batches, by batch.
-    QHash<QString, double> stockOfDraftBatches(const QList<QSqlRecord> &lines);
+    std::map<BatchKey, double> stockOfDraftBatches(const QList<QSqlRecord> &lines);
 
     TDemoDM &m_dm;
     TGlobal &m_global;

@@ -20,12 +20,6 @@ int countOf(TDemoDM &dm, const char *table, const BatchKey &key)
     return count.scalar(QStringLiteral("expr1001")).toInt();
 }
 
-bool operator==(const BatchKey &a, const BatchKey &b)
-{
-    return a.spmc == b.spmc && a.xhgg == b.xhgg && a.ph == b.ph && a.yxrq == b.yxrq && a.pzwj == b.pzwj
-        && a.sccj == b.sccj && a.scrq == b.scrq;
-}
-
 } // namespace
 
 namespace Catalogue {

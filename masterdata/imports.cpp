@@ -19,7 +19,7 @@ constexpr int kProductColumns = 11;
 // Runs `row` over the data rows in one transaction. `row` returns true for
 // an added row, false for an updated one, and throws what stops the import.
 Imports::Result each(TDemoDM &dm, const Worksheet &sheet, int columns, const QStringList &titles,
-    const std::function<bool(const QStringList &, int)> &row)
+    const std::function<bool(const QStringList &)> &row)
 {
     QList<WorksheetRow> rows = sheet.rows;
     if (!rows.isEmpty() && titles.contains(rows.first().cells.value(0).trimmed()))
@@ -36,7 +36,7 @@ Imports::Result each(TDemoDM &dm, const Worksheet &sheet, int columns, const QSt
         while (cells.size() < columns)
             cells.append(QString());
         try {
-            (row(cells, r.number) ? result.added : result.updated)++;
+            (row(cells) ? result.added : result.updated)++;
         } catch (const QuvoError &e) {
             throw WorksheetError(QStringLiteral("第%1行：%2\n没有导入任何数据。").arg(r.number).arg(e.message()));
         }
@@ -51,7 +51,7 @@ namespace Imports {
 
 Result parties(TDemoDM &dm, const Worksheet &sheet, const QString &kind)
 {
-    return each(dm, sheet, kPartyColumns, kPartyTitles, [&dm, &kind](const QStringList &c, int) {
+    return each(dm, sheet, kPartyColumns, kPartyTitles, [&dm, &kind](const QStringList &c) {
         Parties::Party p { c[0], c[1], c[2], c[3], c[4].trimmed() };
         if (p.name.trimmed().isEmpty())
             throw WorksheetError(QStringLiteral("客户名称不能为空！"));
@@ -67,7 +67,7 @@ Result parties(TDemoDM &dm, const Worksheet &sheet, const QString &kind)
 
 Result products(TDemoDM &dm, const Worksheet &sheet)
 {
-    return each(dm, sheet, kProductColumns, kProductTitles, [&dm](const QStringList &c, int) {
+    return each(dm, sheet, kProductColumns, kProductTitles, [&dm](const QStringList &c) {
         Catalogue::Product p;
         p.name = c[0];
         p.initials = c[1];

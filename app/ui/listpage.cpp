@@ -118,6 +118,13 @@ void ListPage::restoreRemembered()
     m_grid->scrollTo(m_list.index(row, 0));
 }
 
+void ListPage::reopenKeepingRow()
+{
+    rememberRow(m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : 0);
+    runQuery([this] { m_list.open(); });
+    restoreRemembered();
+}
+
 void ListPage::closeList()
 {
     m_list.close();

@@ -47,6 +47,9 @@ public:
     void restoreRemembered();
     // Empties the grid and blanks the totals.
     void closeList();
+    // Opens the list again with the text it had (after an edit), the cursor
+    // back on the row it was on.
+    void reopenKeepingRow();
 
 protected:
     // The conditions group and the place of a field in it (label, then field).

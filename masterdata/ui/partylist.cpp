@@ -201,14 +201,8 @@ void PartyList::modify()
             dialog.address->text(), dialog.customer->isChecked() ? Parties::customer : Parties::supplier };
         run([&] { Parties::modify(m_dm, iid, party); });
     }
-    // The list opens again with the text it had: a search stays a search.
-    runQuery([this] { list().open(); });
-    for (int r = 0; r < list().rowCount(); ++r) {
-        if (list().value(r, QStringLiteral("iid")).toLongLong() == iid) {
-            grid()->selectRow(r);
-            break;
-        }
-    }
+    // A search stays a search; the cursor goes back on the edited row.
+    reopenKeepingRow();
 }
 
 bool PartyList::remove()

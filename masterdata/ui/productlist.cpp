@@ -234,10 +234,8 @@ void ProductList::modify()
         prompter().warn(QStringLiteral("该商品批次已存在，不能修改！"));
         return;
     }
-    // The list opens again with its text, the cursor back on the edited row.
-    rememberRow(grid()->currentIndex().isValid() ? grid()->currentIndex().row() : 0);
-    runQuery([this] { list().open(); });
-    restoreRemembered();
+    // A search stays a search; the cursor goes back on the edited row.
+    reopenKeepingRow();
 }
 
 void ProductList::search()

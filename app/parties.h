@@ -5,7 +5,8 @@
 class TDemoDM;
 
 // Customers and suppliers (x_khmcb), one table told apart by the kind bz.
-// A name and a kind together identify a party for "保存".
+// A name and a kind together identify a party: the master-data page's "保存"
+// and a saved bill's party go in by the same rule.
 namespace Parties {
 
 inline const QString customer = QStringLiteral("客户");
