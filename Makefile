@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench soak fuzz asan format clean
+.PHONY: deps configure build run test bench bench-server soak fuzz asan format clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -24,6 +24,11 @@ test: build
 
 bench: build
 	cd $(BUILD) && ./bench/quvo_bench
+
+# Several workstations on a PostgreSQL server over the ten-year data (the first
+# run moves the data onto a cluster kept in /tmp: minutes).
+bench-server: build
+	cd $(BUILD) && ./bench/quvo_bench_server
 
 # Before a release: the kill test with many more kills (minutes; KILLS=… to change).
 KILLS ?= 3000

@@ -4,14 +4,22 @@
 #include "sqldialect.h"
 #include "textconv.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
 
 QString databaseMessage(const QSqlError &error)
 {
-    const QString text = error.databaseText().trimmed().isEmpty() ? error.text().trimmed() : error.databaseText().trimmed();
+    QString text = error.databaseText().trimmed().isEmpty() ? error.text().trimmed() : error.databaseText().trimmed();
     // The database's own words, after a plain one for the faults a shop's computer has.
     const QString code = error.nativeErrorCode();
+    if (code.size() == 5) {
+        // A server's report: its first line, without the severity before it
+        // ("ERROR:  …"; the context lines after it are for a developer).
+        text = text.section(QLatin1Char('\n'), 0, 0);
+        static const QRegularExpression severity(QStringLiteral("^(ERROR|FATAL|PANIC):\\s+"));
+        text.remove(severity);
+    }
     // PostgreSQL gives five-character SQLSTATEs, SQLite its result codes.
     const QString why = code.size() == 5 ? serverReason(code) : plainReason(code.toInt());
     return why.isEmpty() ? text : why + QStringLiteral("（") + text + QStringLiteral("）");

@@ -71,8 +71,9 @@ QStringList schema(const QStringList &statements, Engine engine)
     // Bill and receipt numbers are taken by several workstations: each once.
     out << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS x_djhzb_djh_unique ON x_djhzb (djh)");
     out << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS x_hkb_zddh_unique ON x_hkb (zddh)");
-    // Pinyin order for Chinese, with Latin letters before Chinese as GBK has them.
-    out << QStringLiteral("CREATE COLLATION IF NOT EXISTS quvo_zh (provider = icu, locale = 'zh-u-kr-latn-hani')");
+    // Pinyin order for Chinese, with Latin letters before Chinese and symbols
+    // (signs beyond GBK) after it, as the GBK order has them.
+    out << QStringLiteral("CREATE COLLATION IF NOT EXISTS quvo_zh (provider = icu, locale = 'zh-u-kr-latn-hani-symbol')");
     out << QString::fromUtf8(kExpiryFunction);
     return out;
 }

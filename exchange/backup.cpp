@@ -218,6 +218,12 @@ Outcome automaticBackup(const QString &folder, const QString &databaseFile, int 
 
 bool manualBackup(TDemoDM &dm, Prompter &prompter, const QString &folder)
 {
+    if (dm.onServer()) {
+        prompter.warn(QStringLiteral("数据在服务器（%1）上，由各工作站共用，不能在这里备份成文件。\n"
+                                     "请在服务器上用 pg_dump 备份，见使用指南“多台电脑同时使用一套账”。")
+                .arg(dm.databaseFile()));
+        return false;
+    }
     QDir dir(folder);
     if (!folder.trimmed().isEmpty() && !dir.exists())
         QDir().mkdir(folder);
@@ -265,6 +271,12 @@ QString checkRestorable(TDemoDM &dm, const QString &file)
 
 bool restore(TDemoDM &dm, Prompter &prompter, const QString &source, const QString &safetyFolder, const QDateTime &now)
 {
+    if (dm.onServer()) {
+        prompter.warn(QStringLiteral("数据在服务器（%1）上，由各工作站共用，不能在这里用备份文件恢复。\n"
+                                     "请在服务器上用 pg_restore 恢复，见使用指南“多台电脑同时使用一套账”。")
+                .arg(dm.databaseFile()));
+        return false;
+    }
     if (dm.operatorNumber().trimmed().toUpper() != QLatin1String("005")) {
         prompter.warn(QStringLiteral("只有005操作员登录才有数据恢复功能！"));
         return false;

@@ -248,9 +248,11 @@ QList<PrintSheet> PrintData::readSheets(TDemoDM &dm)
 {
     dm.qkh->close();
     dm.qdd->close();
-    dm.qkh->setSql(QStringLiteral("select * from tb_khb"));
+    // Sheets in the order they were numbered, lines in theirs (a server keeps
+    // no order of its own).
+    dm.qkh->setSql(QStringLiteral("select * from tb_khb order by zdjh"));
     dm.qkh->open();
-    dm.qdd->setSql(QStringLiteral("select * from tb_mxb"));
+    dm.qdd->setSql(QStringLiteral("select * from tb_mxb order by ixh"));
     dm.qdd->open();
     QList<PrintSheet> sheets;
     QHash<QString, int> byGroup;

@@ -37,7 +37,7 @@ QString billSummary(Bookings::Direction direction, double amount)
 QString AccountStatement::openingSql()
 {
     return QStringLiteral("select sum(je) - sum(hk) as expr1001 from (") + QLatin1String(kBills)
-        + QStringLiteral(" and drq< :rq0a union all ") + QLatin1String(kBookings) + QStringLiteral(" and h.djrq< :rq0b)");
+        + QStringLiteral(" and drq< :rq0a union all ") + QLatin1String(kBookings) + QStringLiteral(" and h.djrq< :rq0b) as moves");
 }
 
 QString AccountStatement::linesSql(bool from, bool to)

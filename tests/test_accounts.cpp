@@ -51,13 +51,14 @@ struct AccountsFixture {
     }
     QString head(const QString &djh)
     {
-        return t.scalar(QStringLiteral("select yfkje || '/' || wfkje from x_djhzb where djh='%1'").arg(djh));
+        return t.joined(QStringLiteral("select yfkje, wfkje from x_djhzb where djh='%1'").arg(djh));
     }
     QString dump()
     {
-        return t.scalar(QStringLiteral("select (select group_concat(zddh || ':' || hkje, ',') from x_hkb) || '|' || "
-                                       "(select group_concat(djh || ':' || yfkje || ':' || wfkje, ',') from x_djhzb) || '|' || "
-                                       "(select count(*) from x_zyb)"));
+        return t.joined(QStringLiteral("select zddh, hkje from x_hkb order by zddh"), QStringLiteral(":"), QStringLiteral(","))
+            + QLatin1Char('|')
+            + t.joined(QStringLiteral("select djh, yfkje, wfkje from x_djhzb order by djh"), QStringLiteral(":"), QStringLiteral(","))
+            + QLatin1Char('|') + t.scalar(QStringLiteral("select count(*) from x_zyb"));
     }
     Bookings::Entry entry(const QString &amount, const QString &summary = QStringLiteral("货款"))
     {
@@ -111,8 +112,7 @@ void TestAccounts::bookingRoundTrip()
     Bookings bookings(f.t.dm(), f.prompter);
     QVERIFY(bookings.book(f.entry(QStringLiteral("300"))));
     QCOMPARE(f.head(kOut), QStringLiteral("500.0/500.0"));
-    QCOMPARE(f.t.scalar(QStringLiteral("select zddh || '|' || sddh || '|' || qkdh || '|' || zy || '|' || hkje || '|' || djrq "
-                                       "|| '|' || czy || '|' || lxdh || '|' || khmc || '|' || bz from x_hkb where sddh='S1'")),
+    QCOMPARE(f.t.joined(QStringLiteral("select zddh, sddh, qkdh, zy, hkje, djrq, czy, lxdh, khmc, bz from x_hkb where sddh='S1'"), QStringLiteral("|")),
         QStringLiteral("HK26121300100001|S1|%1|货款|300.0|2026-12-13|005|0571-1|康健大药房|应收款").arg(kOut));
     // The summary text is kept once, however often it is used.
     Bookings::Entry again = f.entry(QStringLiteral("50"));

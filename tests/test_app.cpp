@@ -296,7 +296,7 @@ void TestApp::namesSortInPinyinOrder()
     TestDatabase t;
     QVERIFY(t.ok());
     QVERIFY(t.exec(QStringLiteral("insert into x_khmcb (khmc) values ('张三'), ('王五'), ('阿胶堂'), ('李四'), ('Bravo')")));
-    QCOMPARE(t.scalar(QStringLiteral("select group_concat(khmc) from (select khmc from x_khmcb order by khmc collate gbk)")),
+    QCOMPARE(t.joined(QStringLiteral("select khmc from x_khmcb order by khmc collate gbk"), QStringLiteral("/"), QStringLiteral(",")),
         QStringLiteral("Bravo,阿胶堂,李四,王五,张三"));
     // Equality stays exact.
     QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_khmcb where khmc = '李四' collate gbk")), QStringLiteral("1"));
@@ -307,7 +307,7 @@ void TestApp::namesSortInPinyinOrder()
     for (const QString &n : names)
         QVERIFY(t.exec(QStringLiteral("insert into x_khmcb (khmc) values ('%1')").arg(n)));
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return compareGbk(a, b) < 0; });
-    QCOMPARE(t.scalar(QStringLiteral("select group_concat(khmc) from (select khmc from x_khmcb order by khmc collate gbk)")),
+    QCOMPARE(t.joined(QStringLiteral("select khmc from x_khmcb order by khmc collate gbk"), QStringLiteral("/"), QStringLiteral(",")),
         names.join(QLatin1Char(',')));
 }
 
@@ -334,7 +334,7 @@ void TestApp::schemaDraftAndSavedLinesHaveTheSameShape()
     QVERIFY(t.exec(QStringLiteral("insert into x_djmxb select * from x_djmxlsb")));
     QVERIFY(t.exec(QStringLiteral("delete from x_djmxlsb")));
     QVERIFY(t.exec(QStringLiteral("insert into x_djmxlsb select * from x_djmxb where djh='20261213000001'")));
-    QCOMPARE(t.scalar(QStringLiteral("select spmc || '|' || je || '|' || drq || '|' || iid from x_djmxlsb")),
+    QCOMPARE(t.joined(QStringLiteral("select spmc, je, drq, iid from x_djmxlsb"), QStringLiteral("|")),
         QStringLiteral("医用口罩|3.0|2026-12-13|1"));
 }
 
@@ -390,7 +390,9 @@ void TestApp::bindingKeepsTextAsText()
         .bind(QStringLiteral("d"), QDate(2026, 3, 4))
         .bind(QStringLiteral("je"), 12.5)
         .exec();
-    QCOMPARE(t.scalar(QStringLiteral("select djrq || '|' || typeof(hkje) from x_hkb")), QStringLiteral("2026-03-04|real"));
+    QCOMPARE(t.joined(QStringLiteral("select djrq, hkje from x_hkb"), QStringLiteral("|")), QStringLiteral("2026-03-04|12.5"));
+    if (!TestDatabase::onServer()) // a server's columns have their types
+        QCOMPARE(t.scalar(QStringLiteral("select typeof(hkje) from x_hkb")), QStringLiteral("real"));
 }
 
 void TestApp::transactionRollsBackUnlessCommitted()

@@ -59,7 +59,7 @@ struct BackupFixture {
         Seed::savedBill(t, QStringLiteral("20261201000001"), QStringLiteral("2026-12-01"), QStringLiteral("康健大药房"),
             QStringLiteral("kjdyf"), true, { { "纱布", "5cm", 2, 3 } });
     }
-    QString bills() { return t.scalar(QStringLiteral("select group_concat(djh) from (select djh from x_djhzb order by djh)")); }
+    QString bills() { return t.joined(QStringLiteral("select djh from x_djhzb order by djh"), QStringLiteral("/"), QStringLiteral(",")); }
     QString dump()
     {
         return t.scalar(QStringLiteral("select (select count(*) from x_djhzb) || '/' || (select count(*) from x_djmxb) || '/' || "
@@ -83,12 +83,15 @@ private slots:
     void foreignFilesAreRefused();
     void restoreBringsTheDataBack();
     void restoreOnlyForTheSuperUser();
+    void serverIsBackedUpOnTheServer();
     void clearingARange();
     void failedClearingRemovesNothing();
 };
 
 void TestBackup::backupTwiceKeepsTheNewer()
 {
+    if (TestDatabase::onServer())
+        QSKIP("a file backup: see serverIsBackedUpOnTheServer");
     BackupFixture f;
     const QString folder = f.usb.filePath(QStringLiteral("U盘备份"));
     f.prompter.expectInfo(QStringLiteral("数据备份完毕"));
@@ -107,6 +110,8 @@ void TestBackup::backupTwiceKeepsTheNewer()
 
 void TestBackup::refusedFolders()
 {
+    if (TestDatabase::onServer())
+        QSKIP("a file backup: see serverIsBackedUpOnTheServer");
     BackupFixture f;
     for (const char *name : { "dat", "DAT", "./Dat" }) {
         f.prompter.expectWarn(QStringLiteral("备份路径不对，不能备份！"));
@@ -124,6 +129,8 @@ void TestBackup::refusedFolders()
 
 void TestBackup::failedBackupKeepsTheOldCopy()
 {
+    if (TestDatabase::onServer())
+        QSKIP("a file backup: see serverIsBackedUpOnTheServer");
     BackupFixture f;
     const QString folder = f.usb.path();
     f.prompter.expectInfo(QStringLiteral("数据备份完毕"));
@@ -143,6 +150,8 @@ void TestBackup::failedBackupKeepsTheOldCopy()
 
 void TestBackup::restoreGuardsInOrder()
 {
+    if (TestDatabase::onServer())
+        QSKIP("a file backup: see serverIsBackedUpOnTheServer");
     BackupFixture f;
     const QString live = f.t.file();
     const QString safety = f.usb.filePath(QStringLiteral("safety"));
@@ -178,6 +187,8 @@ void TestBackup::foreignFilesAreRefused_data()
 
 void TestBackup::foreignFilesAreRefused()
 {
+    if (TestDatabase::onServer())
+        QSKIP("a file backup: see serverIsBackedUpOnTheServer");
     QFETCH(int, kind);
     BackupFixture f;
     const QString file = f.usb.filePath(QStringLiteral("backup.mdb"));
@@ -213,6 +224,8 @@ void TestBackup::foreignFilesAreRefused()
 
 void TestBackup::restoreBringsTheDataBack()
 {
+    if (TestDatabase::onServer())
+        QSKIP("a file backup: see serverIsBackedUpOnTheServer");
     BackupFixture f;
     const QString folder = f.usb.path();
     f.prompter.expectInfo(QStringLiteral("数据备份完毕"));
@@ -242,6 +255,8 @@ void TestBackup::restoreBringsTheDataBack()
 
 void TestBackup::restoreOnlyForTheSuperUser()
 {
+    if (TestDatabase::onServer())
+        QSKIP("a file backup: see serverIsBackedUpOnTheServer");
     BackupFixture f;
     DialogScript dialogs;
     SeamScope<ModalRunner> dialogsScope(&dialogs);
@@ -284,6 +299,25 @@ void TestBackup::restoreOnlyForTheSuperUser()
         shown.show();
         shown.grab().save(QDir(shots).filePath(QStringLiteral("backup.png")));
     }
+}
+
+void TestBackup::serverIsBackedUpOnTheServer()
+{
+    if (!TestDatabase::onServer())
+        QSKIP("the server's own case");
+    BackupFixture f;
+    const QString before = f.dump();
+    f.prompter.expectWarn(QStringLiteral("数据在服务器（%1）上，由各工作站共用，不能在这里备份成文件。\n"
+                                         "请在服务器上用 pg_dump 备份，见使用指南“多台电脑同时使用一套账”。")
+            .arg(f.t.dm().databaseFile()));
+    QVERIFY(!Backup::manualBackup(f.t.dm(), f.prompter, f.usb.path()));
+    f.prompter.expectWarn(QStringLiteral("数据在服务器（%1）上，由各工作站共用，不能在这里用备份文件恢复。\n"
+                                         "请在服务器上用 pg_restore 恢复，见使用指南“多台电脑同时使用一套账”。")
+            .arg(f.t.dm().databaseFile()));
+    QVERIFY(!Backup::restore(f.t.dm(), f.prompter, f.usb.filePath(QStringLiteral("vidozer.mdb")), f.usb.path()));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QVERIFY(QDir(f.usb.path()).isEmpty());
+    QCOMPARE(f.dump(), before);
 }
 
 void TestBackup::clearingARange()
@@ -337,7 +371,7 @@ void TestBackup::clearingARange()
 void TestBackup::failedClearingRemovesNothing()
 {
     BackupFixture f;
-    f.t.exec(QStringLiteral("create trigger refuse before delete on x_djmxb begin select raise(abort, 'disk I/O error'); end"));
+    QVERIFY(f.t.failOn(QStringLiteral("x_djmxb"), QStringLiteral("delete"), QStringLiteral("disk I/O error")));
     const QString before = f.dump();
     f.prompter.expectAsk(QString(), true);
     f.prompter.expectWarn(QString());

@@ -165,8 +165,7 @@ void TestBillEntry::threeLinesByKeyboard()
         QCOMPARE(f.focused(), f.edit("Edit6"));
     }
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
-    QCOMPARE(f.t.scalar(QStringLiteral("select group_concat(xhgg || ':' || sl || ':' || je, ',') from "
-                                       "(select * from x_djmxlsb order by iid)")),
+    QCOMPARE(f.t.joined(QStringLiteral("select xhgg, sl, je from x_djmxlsb order by iid"), QStringLiteral(":"), QStringLiteral(",")),
         QStringLiteral("10ml:3.0:7.5,5ml:4.0:10.0,17.5x9.5:5.0:12.5"));
     QCOMPARE(f.find<QLabel>("lblTotalQuantity")->text(), QStringLiteral("12"));
     QCOMPARE(f.find<QLabel>("lblTotalAmount")->text(), QStringLiteral("30"));
@@ -359,7 +358,7 @@ void TestBillEntry::correctionOfSavedBillIsLocked()
     QCOMPARE(f.find<QComboBox>("ComboBox4")->currentText(), QStringLiteral("赵六"));
     QCOMPARE(f.edit("Edit74")->text(), QStringLiteral("SG-7"));
     QCOMPARE(f.edit("Edit57")->text(), QStringLiteral("30"));
-    QCOMPARE(f.t.scalar(QStringLiteral("select dj || '/' || je || '/' || ywy from x_djmxlsb")), QStringLiteral("1.5/15.0/王五"));
+    QCOMPARE(f.t.joined(QStringLiteral("select dj, je, ywy from x_djmxlsb")), QStringLiteral("1.5/15.0/王五"));
     QCOMPARE(f.t.scalar(QStringLiteral("select je from x_djmxb")), QStringLiteral("10"));
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
 }

@@ -317,12 +317,13 @@ void TestBilling::confirmStoresZerosAndCatalogueCost()
     f.global.str_kc = QStringLiteral("N");
     QVERIFY(f.draft.confirmLine(f.header(), unknown));
     QVERIFY(f.draft.confirmLine(f.header(false), line));
-    QCOMPARE(f.t.scalar(QStringLiteral("select group_concat(dj || '/' || sl || '/' || je || '/' || jhdj || '/' || djlx, ';') "
-                                       "from (select * from x_djmxlsb order by iid)")),
+    QCOMPARE(f.t.joined(QStringLiteral("select dj, sl, je, jhdj, djlx from x_djmxlsb order by iid")),
         QStringLiteral("0.0/2.0/0.0/7.25/出库单;1.5/8.0/3.0/7.25/出库单;1.5/8.0/3.0/7.25/出库单;"
                        "1.5/2.0/3.0/0.0/出库单;0.0/2.0/0.0/0.0/入库单"));
-    QCOMPARE(f.t.scalar(QStringLiteral("select khzjh || '|' || spzjh || '|' || drq || '|' || typeof(drq) from x_djmxlsb limit 1")),
-        QStringLiteral("kjdyf|ycxsywjzsq|2026-12-13|text"));
+    QCOMPARE(f.t.joined(QStringLiteral("select khzjh, spzjh, drq from x_djmxlsb limit 1"), QStringLiteral("|")),
+        QStringLiteral("kjdyf|ycxsywjzsq|2026-12-13"));
+    if (!TestDatabase::onServer()) // a server's columns have their types
+        QCOMPARE(f.t.scalar(QStringLiteral("select typeof(drq) from x_djmxlsb limit 1")), QStringLiteral("text"));
     QCOMPARE(f.global.str_skr, QStringLiteral("张三"));
     QCOMPARE(f.global.str_ywy, QStringLiteral("李四"));
     DraftBill::Totals totals = f.draft.totals();
@@ -338,14 +339,14 @@ void TestBilling::confirmKeepsPartiesByKind()
     LineFields line = DraftFixture::line();
     QVERIFY(f.draft.confirmLine(f.header(true), line));
     QVERIFY(f.draft.confirmLine(f.header(false), line));
-    QCOMPARE(f.t.scalar(QStringLiteral("select group_concat(bz || ':' || pyzjh || ':' || khdh, ',') from x_khmcb")),
+    QCOMPARE(f.t.joined(QStringLiteral("select bz, pyzjh, khdh from x_khmcb"), QStringLiteral(":"), QStringLiteral(",")),
         QStringLiteral("客户:kjdyf:0571-1234567,供应商:kjdyf:0571-1234567"));
     // A known customer confirmed with empty telephone and address loses them.
     BillHeader retyped = f.header(true);
     retyped.phone.clear();
     retyped.address.clear();
     QVERIFY(f.draft.confirmLine(retyped, line));
-    QCOMPARE(f.t.scalar(QStringLiteral("select khdh || '|' || khdz from x_khmcb where bz='客户'")), QStringLiteral("|"));
+    QCOMPARE(f.t.joined(QStringLiteral("select khdh, khdz from x_khmcb where bz='客户'"), QStringLiteral("|")), QStringLiteral("|"));
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_khmcb")), QStringLiteral("2"));
 }
 
@@ -359,7 +360,7 @@ void TestBilling::confirmAddsMakerOnce()
     QVERIFY(f.draft.confirmLine(f.header(), line));
     line.maker.clear();
     QVERIFY(f.draft.confirmLine(f.header(), line));
-    QCOMPARE(f.t.scalar(QStringLiteral("select group_concat(sccj || ':' || pyzjh) from x_sccjb")),
+    QCOMPARE(f.t.joined(QStringLiteral("select sccj, pyzjh from x_sccjb"), QStringLiteral(":"), QStringLiteral(",")),
         QStringLiteral("江西洪达医疗器械集团有限公司:jxhdylqxjtyxgs"));
 }
 
@@ -373,7 +374,7 @@ void TestBilling::rememberedPrice()
     QVERIFY(f.draft.confirmLine(f.header(), line));
     line.price = QStringLiteral("13");
     QVERIFY(f.draft.confirmLine(f.header(), line));
-    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) || ':' || max(dj) from x_jyb")), QStringLiteral("1:13.0"));
+    QCOMPARE(f.t.joined(QStringLiteral("select count(*), max(dj) from x_jyb"), QStringLiteral(":")), QStringLiteral("1:13.0"));
     QCOMPARE(f.draft.rememberedPrice(DraftFixture::line(), QStringLiteral("康健大药房")), std::optional<QString>(QStringLiteral("13")));
     QCOMPARE(f.draft.rememberedPrice(DraftFixture::line(), QStringLiteral("仁和诊所")), std::nullopt);
     // Inbound lines and the option off remember nothing and offer nothing.
@@ -432,8 +433,7 @@ void TestBilling::correctionUpdatesOneLine()
     changed.price = QStringLiteral("2");
     changed.amount = QStringLiteral("8");
     f.draft.updateLine(2, h, changed);
-    QCOMPARE(f.t.scalar(QStringLiteral("select group_concat(khmc || '/' || khzjh || '/' || sl || '/' || je || '/' || djlx || '/' || ywy, ';') "
-                                       "from (select * from x_djmxlsb order by iid)")),
+    QCOMPARE(f.t.joined(QStringLiteral("select khmc, khzjh, sl, je, djlx, ywy from x_djmxlsb order by iid")),
         QStringLiteral("康健大药房/kjdyf/2.0/3.0/出库单/李四;仁和诊所/rhzs/4.0/8.0/入库单/李四"));
     changed.quantity = QStringLiteral("x");
     QVERIFY_THROWS_EXCEPTION(ConversionError, f.draft.updateLine(2, h, changed));

@@ -92,14 +92,17 @@ struct CatalogueFixture {
         }
         return out.join(QLatin1Char(','));
     }
-    QString table(const QString &sql) { return t.scalar(sql); }
+    QString table(const QString &sql, const QString &columns = QStringLiteral("/"), const QString &rows = QStringLiteral(";"))
+    {
+        return t.joined(sql, columns, rows);
+    }
+    QString allParties() { return table(QStringLiteral("select khmc, pyzjh, khdh, khdz, bz from x_khmcb order by iid"), QStringLiteral("|")); }
+    QString allProducts()
+    {
+        return table(QStringLiteral("select spmc, pyzjh, xhgg, dw, dj, jhdj, ph, yxrq, pzwj, sccj, scrq from x_spmcb order by iid"),
+            QStringLiteral("|"));
+    }
 };
-
-const QString kAllParties = QStringLiteral(
-    "select group_concat(khmc || '|' || pyzjh || '|' || khdh || '|' || khdz || '|' || bz, ';') from (select * from x_khmcb order by iid)");
-const QString kAllProducts = QStringLiteral(
-    "select group_concat(spmc || '|' || pyzjh || '|' || xhgg || '|' || dw || '|' || dj || '|' || jhdj || '|' || ph || '|' || "
-    "yxrq || '|' || pzwj || '|' || sccj || '|' || scrq, ';') from (select * from x_spmcb order by iid)");
 
 } // namespace
 
@@ -145,7 +148,7 @@ void TestCatalogue::partySaveRule()
     // Again as a customer: phone and address replaced, initials kept; an empty phone clears it.
     f.party(QStringLiteral("康健药房"), QStringLiteral("xx"), QString(), QStringLiteral("宁波"));
     QVERIFY(f.parties.save());
-    QCOMPARE(f.table(kAllParties), QStringLiteral("康健药房|KJ||宁波|客户;康健药房||0571-2||供应商"));
+    QCOMPARE(f.allParties(), QStringLiteral("康健药房|KJ||宁波|客户;康健药房||0571-2||供应商"));
     QCOMPARE(f.column(*f.t.dm().qkh2, QStringLiteral("khdz")), QStringLiteral("宁波"));
     // Leaving the name fills the initials; an empty name is refused with the fields kept.
     f.edit("edPartyName")->setText(QStringLiteral("华东医药"));
@@ -191,7 +194,7 @@ void TestCatalogue::partySearchAndModify()
     });
     f.parties.modify();
     QCOMPARE(label, QStringLiteral("客户单位名称"));
-    QCOMPARE(f.table(QStringLiteral("select pyzjh || bz || khdh from x_khmcb where khmc='仁和药房'")), QStringLiteral("rhyf供应商0574123"));
+    QCOMPARE(f.table(QStringLiteral("select pyzjh, bz, khdh from x_khmcb where khmc='仁和药房'"), QStringLiteral("")), QStringLiteral("rhyf供应商0574123"));
     QCOMPARE(f.column(*f.t.dm().qkh2, QStringLiteral("khmc")), QStringLiteral("华东药业,仁和药房,药都"));
     QCOMPARE(f.parties.grid()->currentIndex().row(), 1);
     // Cancel writes nothing but still opens the list again.
@@ -234,7 +237,7 @@ void TestCatalogue::partyRemove()
     f.prompter.expectAsk(QString(), true);
     QVERIFY(f.parties.remove());
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
-    QCOMPARE(f.table(QStringLiteral("select group_concat(khmc) from x_khmcb")), QStringLiteral("甲"));
+    QCOMPARE(f.table(QStringLiteral("select khmc from x_khmcb"), QStringLiteral("/"), QStringLiteral(",")), QStringLiteral("甲"));
     QCOMPARE(f.column(*f.t.dm().qkh2, QStringLiteral("khmc")), QStringLiteral("甲"));
 }
 
@@ -281,8 +284,8 @@ void TestCatalogue::productSave()
     f.edit("edProductInitials")->setText(QStringLiteral("hand"));
     f.edit("edProductUnit")->setText(QStringLiteral("包"));
     QVERIFY(f.products.save());
-    QCOMPARE(f.table(kAllProducts), QStringLiteral("医用纱布|yysb|10cm|包|0.0|2.5|B1|2027-01-01|械准1||"));
-    QCOMPARE(f.table(QStringLiteral("select spmc || sl || je || dw from x_jxcb")), QStringLiteral("医用纱布0.00.0包"));
+    QCOMPARE(f.allProducts(), QStringLiteral("医用纱布|yysb|10cm|包|0.0|2.5|B1|2027-01-01|械准1||"));
+    QCOMPARE(f.table(QStringLiteral("select spmc, sl, je, dw from x_jxcb"), QStringLiteral("")), QStringLiteral("医用纱布0.00.0包"));
     // Purchase price, manufacturer and production date stay; the rest are emptied.
     QCOMPARE(f.edit("edPurchasePrice")->text(), QStringLiteral("2.5"));
     QVERIFY(f.edit("edProductName")->text().isEmpty() && f.edit("edSalePrice")->text().isEmpty());
@@ -309,8 +312,8 @@ void TestCatalogue::productResaveKeepsStock()
     f.product(batch);
     f.edit("edSalePrice")->setText(QStringLiteral("1.2"));
     QVERIFY(f.products.save());
-    QCOMPARE(f.table(QStringLiteral("select count(*) || '/' || sum(sl) || '/' || sum(je) from x_jxcb")), QStringLiteral("1/40.0/20.0"));
-    QCOMPARE(f.table(QStringLiteral("select count(*) || '/' || max(dj) from x_spmcb")), QStringLiteral("1/1.2"));
+    QCOMPARE(f.table(QStringLiteral("select count(*), sum(sl), sum(je) from x_jxcb")), QStringLiteral("1/40.0/20.0"));
+    QCOMPARE(f.table(QStringLiteral("select count(*), max(dj) from x_spmcb")), QStringLiteral("1/1.2"));
     QVERIFY(f.table(QStringLiteral("select iid from x_spmcb")) != firstIid);
 }
 
@@ -338,11 +341,11 @@ void TestCatalogue::productModifyCarriesTheKey()
     });
     f.products.modify();
     QCOMPARE(shownPrices, QStringLiteral("12.5/3"));
-    QCOMPARE(f.table(QStringLiteral("select spmc || ph || sl || je from x_jxcb where spmc like '甲%'")), QStringLiteral("甲乙A27.021.0"));
-    QCOMPARE(f.table(QStringLiteral("select pyzjh || '/' || dj || '/' || jhdj || '/' || dw from x_spmcb where ph='A2'")),
+    QCOMPARE(f.table(QStringLiteral("select spmc, ph, sl, je from x_jxcb where spmc like '甲%'"), QStringLiteral("")), QStringLiteral("甲乙A27.021.0"));
+    QCOMPARE(f.table(QStringLiteral("select pyzjh, dj, jhdj, dw from x_spmcb where ph='A2'")),
         QStringLiteral("jy/0.0/3.0/盒"));
     // Saved bills keep the old key; the cursor is back on the edited row.
-    QCOMPARE(f.table(QStringLiteral("select spmc || ph from x_djmxb")), QStringLiteral("甲A1"));
+    QCOMPARE(f.table(QStringLiteral("select spmc, ph from x_djmxb"), QStringLiteral("")), QStringLiteral("甲A1"));
     QCOMPARE(f.products.grid()->currentIndex().row(), 0);
     // A price that is not a number: said, nothing written.
     f.dialogs.handlers.insert(QStringLiteral("ProductModifyDialog"), [](QDialog &d) {
@@ -364,7 +367,7 @@ void TestCatalogue::productModifyOntoAnotherBatchIsRefused()
         QVERIFY(f.products.save());
     }
     QVERIFY(f.t.exec(QStringLiteral("update x_jxcb set sl = case ph when 'A1' then 5 else 6 end")));
-    const QString before = f.table(kAllProducts) + f.table(QStringLiteral("select group_concat(ph || sl) from x_jxcb"));
+    const QString before = f.allProducts() + f.table(QStringLiteral("select ph, sl from x_jxcb"), QStringLiteral(""), QStringLiteral(","));
     f.products.grid()->selectRow(0);
     f.dialogs.handlers.insert(QStringLiteral("ProductModifyDialog"), [](QDialog &d) {
         d.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(QStringLiteral("B1"));
@@ -373,14 +376,14 @@ void TestCatalogue::productModifyOntoAnotherBatchIsRefused()
     f.prompter.expectWarn(QStringLiteral("该商品批次已存在，不能修改！"));
     f.products.modify();
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
-    QCOMPARE(f.table(kAllProducts) + f.table(QStringLiteral("select group_concat(ph || sl) from x_jxcb")), before);
+    QCOMPARE(f.allProducts() + f.table(QStringLiteral("select ph, sl from x_jxcb"), QStringLiteral(""), QStringLiteral(",")), before);
     // The same key kept (only a price changed) is no conflict.
     f.dialogs.handlers.insert(QStringLiteral("ProductModifyDialog"), [](QDialog &d) {
         d.findChild<QLineEdit *>(QStringLiteral("Edit6"))->setText(QStringLiteral("8"));
         d.accept();
     });
     f.products.modify();
-    QCOMPARE(f.table(QStringLiteral("select dj from x_spmcb where ph='A1'")), QStringLiteral("8"));
+    QCOMPARE(f.table(QStringLiteral("select dj from x_spmcb where ph='A1'")), QStringLiteral("8.0"));
 }
 
 void TestCatalogue::productSearchClearAndRemove()
@@ -403,7 +406,7 @@ void TestCatalogue::productSearchClearAndRemove()
     f.prompter.expectAsk(QStringLiteral("您确定要删除你选择的这条记录吗？"), true);
     QVERIFY(f.products.remove());
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
-    QCOMPARE(f.table(QStringLiteral("select group_concat(spmc) from x_jxcb")), QStringLiteral("纱布块"));
+    QCOMPARE(f.table(QStringLiteral("select spmc from x_jxcb"), QStringLiteral("/"), QStringLiteral(",")), QStringLiteral("纱布块"));
     QCOMPARE(f.t.dm().qsp->rowCount(), 0);
     f.searchWith(QStringLiteral("ProductSearchDialog"), QStringLiteral("没有"), QString());
     f.prompter.expectInfo(QStringLiteral("没有您需要查询的数据！"));
@@ -448,8 +451,8 @@ void TestCatalogue::importOwnExportRoundTrip()
     QVERIFY(f.t.exec(QStringLiteral("insert into x_spmcb (spmc, pyzjh, xhgg, dw, dj, jhdj, ph, yxrq, pzwj, sccj, scrq) values "
                                     "('医用纱布', 'YYSB', '10cm', '包', 12.5, 3, '210501', '2027-05-01', '械准1', '稳健', '2025-01-01'), "
                                     "('口罩', 'KZ', '平面', '', 0.35, 0, 'K1', '2027', '械准2', '', '')")));
-    const QString parties = f.table(kAllParties);
-    const QString products = f.table(kAllProducts);
+    const QString parties = f.allParties();
+    const QString products = f.allProducts();
     const QString dir = f.t.dir();
     // Export both lists (customers, then suppliers into a second file).
     f.parties.reload();
@@ -479,8 +482,8 @@ void TestCatalogue::importOwnExportRoundTrip()
     f.prompter.expectInfo(QStringLiteral("导入完成：新增2条，更新0条。"));
     QVERIFY(f.products.importFile());
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
-    QCOMPARE(f.table(kAllParties), parties);
-    QCOMPARE(f.table(kAllProducts), products);
+    QCOMPARE(f.allParties(), parties);
+    QCOMPARE(f.allProducts(), products);
     QCOMPARE(f.table(QStringLiteral("select count(*) from x_jxcb")), QStringLiteral("2"));
     QCOMPARE(f.t.dm().qsp->count(), 2);
     // Importing the same file again updates instead of adding.
@@ -511,7 +514,7 @@ void TestCatalogue::importExcel97Workbook()
     f.prompter.expectInfo(QStringLiteral("导入完成：新增2条，更新0条。"));
     QVERIFY(f.products.importFile());
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
-    QCOMPARE(f.table(kAllProducts),
+    QCOMPARE(f.allProducts(),
         QStringLiteral("一次性注射器|ycxzsq|5ml|支|0.8|0.45|20250101|2028-01-01|械准3|康德莱|;"
                        "体温计|TWJ|水银|支|6.0|3.2|T9|2029-12-31|械准4||2024-12-01"));
 }
@@ -531,7 +534,7 @@ void TestCatalogue::importGbkCsv()
     QVERIFY(f.parties.importFile());
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     // An empty kind takes the chosen one (客户); empty initials are made from the name.
-    QCOMPARE(f.table(kAllParties),
+    QCOMPARE(f.allParties(),
         QStringLiteral("杭州康健大药房|hzkjdyf|0571-88886666|杭州市西湖区文三路100号, 一楼|客户;振德医疗|ZD|0575|绍兴|供应商"));
     QCOMPARE(f.column(*f.t.dm().qkh2, QStringLiteral("khmc")), QStringLiteral("杭州康健大药房"));
 }

@@ -329,6 +329,8 @@ void TestExchange::sqliteGridExports()
 
 void TestExchange::automaticBackupOncePerHour()
 {
+    if (TestDatabase::onServer())
+        QSKIP("file backups are one computer's; a server is backed up by its own tools");
     TestDatabase t;
     const QString db = t.file();
     auto rowsIn = [](const QString &file) {
@@ -364,6 +366,8 @@ void TestExchange::automaticBackupOncePerHour()
 
 void TestExchange::automaticBackupsAreBounded()
 {
+    if (TestDatabase::onServer())
+        QSKIP("file backups are one computer's; a server is backed up by its own tools");
     TestDatabase t;
     const QString folder = QDir(t.dir()).filePath(QStringLiteral("data"));
     QDir().mkpath(folder);

@@ -124,7 +124,7 @@ void TestMasterData::staffSavedWithAHash()
     // The new operator logs in with the password just set, and only with it.
     QVERIFY(PasswordHash::verify(QStringLiteral("s3cret"), stored));
     QVERIFY(!PasswordHash::verify(QStringLiteral("s3cre"), stored));
-    QCOMPARE(f.t.scalar(QStringLiteral("select zgxm || '/' || bz from zgxxb where py='007'")), QStringLiteral("钱七/外勤"));
+    QCOMPARE(f.t.joined(QStringLiteral("select zgxm, bz from zgxxb where py='007'")), QStringLiteral("钱七/外勤"));
     // A kind typed by hand is offered next time; the fields are emptied.
     QVERIFY(f.page.findChild<QComboBox *>(QStringLiteral("ComboBox1"))->findText(QStringLiteral("外勤")) >= 0);
     QVERIFY(f.edit("Edit1")->text().isEmpty() && f.edit("Edit4")->text().isEmpty());
@@ -157,7 +157,7 @@ void TestMasterData::deleteBySharedNameKeepsTheSuperUser()
     select(QStringLiteral("008"));
     f.prompter.expectAsk(QString(), true);
     QVERIFY(f.page.removeStaff());
-    QCOMPARE(f.t.scalar(QStringLiteral("select group_concat(py) from zgxxb where zgxm='%1'").arg(superName)), QStringLiteral("005"));
+    QCOMPARE(f.t.joined(QStringLiteral("select py from zgxxb where zgxm='%1'").arg(superName), QStringLiteral("/"), QStringLiteral(",")), QStringLiteral("005"));
     // A shared name: both rows go.
     select(QStringLiteral("009"));
     f.prompter.expectAsk(QString(), true);
@@ -296,7 +296,7 @@ void TestMasterData::referenceLists()
         QVERIFY(lists.saveMaker());
         QVERIFY(maker->text().isEmpty());
     }
-    QCOMPARE(t.scalar(QStringLiteral("select group_concat(sccj || ':' || pyzjh) from x_sccjb")), QStringLiteral("鱼跃医疗:yyyl"));
+    QCOMPARE(t.joined(QStringLiteral("select sccj, pyzjh from x_sccjb"), QStringLiteral(":"), QStringLiteral(",")), QStringLiteral("鱼跃医疗:yyyl"));
     if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty()) {
         approvalCombo->setFocus();
         lists.resize(1100, 320);

@@ -35,6 +35,9 @@ struct PrintFixture {
     TGlobal global { ProgramPaths::iniFile() };
     ScriptedPrompter prompter;
 
+    // The lines below go into the draft past the entry's stock check.
+    PrintFixture() { global.str_kc = QStringLiteral("N"); }
+
     // `count` draft (or saved) lines of bill B, line n named 商品n with amount n × 1.5.
     void lines(int count, const char *table = "x_djmxlsb", const QString &djh = QStringLiteral("20261213000007"))
     {
@@ -52,7 +55,7 @@ struct PrintFixture {
                 .run();
         }
     }
-    QString column(const QString &sql) { return t.scalar(QStringLiteral("select group_concat(x, ',') from (%1)").arg(sql)); }
+    QString column(const QString &sql) { return t.joined(QStringLiteral("select x from (%1) as rows_").arg(sql), QStringLiteral("/"), QStringLiteral(",")); }
 };
 
 QString pdfText(const QString &pdf, int page)
@@ -208,8 +211,8 @@ void TestPrinting::centsAgreeWithCapitals()
     f.t.exec(QStringLiteral("update x_djmxb set je = %1").arg(amount, 0, 'g', 17));
     PrintData::numberSaved(f.t.dm(), 5, QStringLiteral("20261213000007"));
     PrintData::fillFromSaved(f.t.dm(), f.global, QStringLiteral("20261213000007"), true);
-    QCOMPARE(f.t.scalar(QStringLiteral("select je || '/' || jedx from tb_mxb")), cents + QLatin1Char('/') + capital);
-    QCOMPARE(f.t.scalar(QStringLiteral("select zje || '/' || jedx from tb_khb")), cents + QLatin1Char('/') + capital);
+    QCOMPARE(f.t.joined(QStringLiteral("select je, jedx from tb_mxb")), cents + QLatin1Char('/') + capital);
+    QCOMPARE(f.t.joined(QStringLiteral("select zje, jedx from tb_khb")), cents + QLatin1Char('/') + capital);
 }
 
 void TestPrinting::capitalsPastTheirUnits()
@@ -291,8 +294,10 @@ void TestPrinting::sheetsInTextOrder()
     f.global.strdyhs = QStringLiteral("1");
     PrintData::numberDraft(f.t.dm(), PrintData::linesPerSheet(f.global));
     PrintData::fillFromDraft(f.t.dm(), f.global, { true, QStringLiteral("99"), QStringLiteral("66"), {}, {}, {}, {} });
-    QCOMPARE(f.column(QStringLiteral("select substr(zdjh, 16) as x from tb_khb order by rowid")),
-        QStringLiteral("1,10,11,2,3,4,5,6,7,8,9"));
+    QStringList order;
+    for (const PrintSheet &sheet : PrintData::readSheets(f.t.dm()))
+        order << sheet.header.value(QStringLiteral("zdjh")).mid(15);
+    QCOMPARE(order.join(QLatin1Char(',')), QStringLiteral("1,10,11,2,3,4,5,6,7,8,9"));
 }
 
 void TestPrinting::notAnIntegerLinesPerSheet()
@@ -313,17 +318,18 @@ void TestPrinting::draftPrintTables()
         { true, QStringLiteral("117"), QStringLiteral("78"), QStringLiteral("阴凉"), QStringLiteral("王五"),
             QStringLiteral("加急"), QStringLiteral("SG-1") });
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from tb_khb")), QStringLiteral("3"));
-    QCOMPARE(f.column(QStringLiteral("select gsmc || '|' || zje || '|' || zsl || '|' || jedx || '|' || ylk || '|' || ywy || '|' || bz "
-                                     "|| '|' || sgdh || '|' || khmc || '|' || drq || '|' || gsdh as x from tb_khb limit 1")),
+    QCOMPARE(f.t.joined(QStringLiteral("select gsmc, zje, zsl, jedx, ylk, ywy, bz, sgdh, khmc, drq, gsdh from tb_khb limit 1"),
+                 QStringLiteral("|")),
         QStringLiteral("康健医疗销售单|117.00|78|壹佰壹拾柒元整|阴凉|王五|加急|SG-1|仁和诊所|2026-12-13|") + f.global.str_gsdh);
     QCOMPARE(f.t.scalar(QStringLiteral("select count(distinct zje || jedx) from tb_khb")), QStringLiteral("1"));
-    QCOMPARE(f.column(QStringLiteral("select ixh as x from tb_mxb order by rowid")), QStringLiteral("1,2,3,4,5,6,7,8,9,10,11,12"));
-    QCOMPARE(f.t.scalar(QStringLiteral("select dj || '|' || sl || '|' || je || '|' || jedx || '|' || khzjh || '|' || spzjh || '|' "
-                                       "|| zdjh || '|' || typeof(ixh) from tb_mxb where ixh=7")),
-        QStringLiteral("0.70|7|10.50|壹拾元伍角整||sp|20261213000007_2|integer"));
+    QCOMPARE(f.column(QStringLiteral("select ixh as x from tb_mxb order by ixh")), QStringLiteral("1,2,3,4,5,6,7,8,9,10,11,12"));
+    QCOMPARE(f.t.joined(QStringLiteral("select dj, sl, je, jedx, khzjh, spzjh, zdjh, ixh from tb_mxb where ixh=7"), QStringLiteral("|")),
+        QStringLiteral("0.70|7|10.50|壹拾元伍角整||sp|20261213000007_2|7"));
+    if (!TestDatabase::onServer()) // a server's columns have their types
+        QCOMPARE(f.t.scalar(QStringLiteral("select typeof(ixh) from tb_mxb where ixh=7")), QStringLiteral("integer"));
     // An empty displayed total reads as 0.
     PrintData::fillFromDraft(f.t.dm(), f.global, { false, QString(), QStringLiteral("78"), {}, {}, {}, {} });
-    QCOMPARE(f.t.scalar(QStringLiteral("select gsmc || '|' || zje || '|' || jedx from tb_khb limit 1")),
+    QCOMPARE(f.t.joined(QStringLiteral("select gsmc, zje, jedx from tb_khb limit 1"), QStringLiteral("|")),
         QStringLiteral("康健医疗入库单|0.00|元整"));
 }
 

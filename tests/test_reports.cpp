@@ -290,9 +290,9 @@ void TestReports::reopenBillIntoEntryPage()
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
 
     QCOMPARE(f.entryShown, 1);
-    QCOMPARE(f.t.scalar(QStringLiteral("select group_concat(iid || spmc, ',') from (select * from x_djmxlsb order by iid)")),
-        f.t.scalar(QStringLiteral("select group_concat(iid || spmc, ',') from (select * from x_djmxb where djh='%1' order by iid)")
-                       .arg(kBillA)));
+    QCOMPARE(f.t.joined(QStringLiteral("select iid, spmc from x_djmxlsb order by iid"), QStringLiteral(""), QStringLiteral(",")),
+        f.t.joined(QStringLiteral("select iid, spmc from x_djmxb where djh='%1' order by iid")
+                       .arg(kBillA), QStringLiteral(""), QStringLiteral(",")));
     QCOMPARE(f.t.dm().qsplsb->count(), 2);
     const BillHeader h = f.entry.header();
     QCOMPARE(h.billNumber, kBillA);
@@ -316,6 +316,7 @@ void TestReports::reopenBillIntoEntryPage()
 
     // Corrected and saved again: back on the list, the change shows on the same line.
     QVERIFY(f.t.exec(QStringLiteral("update x_djmxlsb set sl=20, je=30 where spmc='口罩'")));
+    f.global.str_kc = QStringLiteral("N"); // the seeded bills hold no stock to check against
     f.prompter.expectAsk(QStringLiteral("您选择的是出库单，确认要保存吗？"), true);
     f.entry.saveBill();
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));

@@ -27,7 +27,13 @@ struct SaveFixture {
     ScriptedPrompter prompter;
     SavedBills bills { t.dm(), global, prompter };
 
-    SaveFixture() { t.dm().setOperator(QStringLiteral("005"), QStringLiteral("系统管理员")); }
+    SaveFixture()
+    {
+        t.dm().setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
+        // The lines below go into the draft past the entry's stock check; the
+        // save's own check on a server is tested with several workstations.
+        global.str_kc = QStringLiteral("N");
+    }
 
     // A draft line of batch `ph` (other key values fixed).
     void line(const QString &djh, const QString &ph, double dj, double sl, const QString &type = QStringLiteral("出库单"))
@@ -81,7 +87,10 @@ struct SaveFixture {
         prompter.expectAsk(h.outbound ? QStringLiteral("您选择的是出库单，确认要保存吗？")
                                       : QStringLiteral("您选择的是入库单，确认要保存吗？"),
             true);
-        return bills.save(h);
+        const bool saved = bills.save(h);
+        if (!saved)
+            qWarning().noquote() << "not saved:" << prompter.report();
+        return saved;
     }
     static bool TextConvPaidIsZero(const QString &paid) { return paid == QLatin1String("0"); }
     // Re-open a saved bill into the draft, as browsing does.
@@ -92,23 +101,21 @@ struct SaveFixture {
     }
     QString stock(const QString &ph)
     {
-        return t.scalar(QStringLiteral("select sl || '/' || je from x_jxcb where ph='%1'").arg(ph));
+        return t.joined(QStringLiteral("select sl, je from x_jxcb where ph='%1'").arg(ph));
     }
     QString catalogue(const QString &ph)
     {
-        return t.scalar(QStringLiteral("select dj || '/' || jhdj || '/' || pyzjh from x_spmcb where ph='%1'").arg(ph));
+        return t.joined(QStringLiteral("select dj, jhdj, pyzjh from x_spmcb where ph='%1'").arg(ph));
     }
     QString head(const QString &djh)
     {
-        return t.scalar(QStringLiteral("select zsl || '/' || zje || '/' || yfkje || '/' || wfkje || '/' || djlx || '/' || khmc "
-                                       "|| '/' || ylk || '/' || bz || '/' || sgdh || '/' || drq from x_djhzb where djh='%1'")
+        return t.joined(QStringLiteral("select zsl, zje, yfkje, wfkje, djlx, khmc, ylk, bz, sgdh, drq from x_djhzb where djh='%1'")
                             .arg(djh));
     }
     QString receipts(const QString &djh)
     {
-        return t.scalar(QStringLiteral("select ifnull(group_concat(zy || ':' || hkje || ':' || bz || ':' || czy, ','), '') from "
-                                       "(select * from x_hkb where qkdh='%1' order by zddh)")
-                            .arg(djh));
+        return t.joined(QStringLiteral("select zy, hkje, bz, czy from x_hkb where qkdh='%1' order by zddh")
+                            .arg(djh), QStringLiteral(":"), QStringLiteral(","));
     }
     // Every row of every table, for "exactly as before".
     QString dump()
@@ -116,7 +123,7 @@ struct SaveFixture {
         QStringList out;
         for (const char *table : { "x_djmxb", "x_djmxlsb", "x_djhzb", "x_jxcb", "x_spmcb", "x_hkb" }) {
             QSqlQuery q(t.dm().db());
-            q.exec(QStringLiteral("select * from %1 order by rowid").arg(QLatin1String(table)));
+            q.exec(QStringLiteral("select * from %1").arg(QLatin1String(table)));
             while (q.next()) {
                 QStringList cells;
                 for (int i = 0; i < q.record().count(); ++i)
@@ -124,6 +131,7 @@ struct SaveFixture {
                 out << QLatin1String(table) + QLatin1Char(':') + cells.join(QLatin1Char('|'));
             }
         }
+        out.sort(); // rows in no particular order on a server
         return out.join(QLatin1Char('\n'));
     }
 };
@@ -174,7 +182,7 @@ void TestSavedBills::newOutboundWithUnknownBatch()
     QCOMPARE(f.receipts(djh), QString());
     QCOMPARE(f.global.str_skr, QStringLiteral("张三"));
     // Lines keep their iid in the saved table.
-    QCOMPARE(f.t.scalar(QStringLiteral("select group_concat(iid) from x_djmxb")), QStringLiteral("1,2"));
+    QCOMPARE(f.t.joined(QStringLiteral("select iid from x_djmxb"), QStringLiteral("/"), QStringLiteral(",")), QStringLiteral("1,2"));
 }
 
 void TestSavedBills::newInboundWithUnknownBatch()
@@ -222,7 +230,7 @@ void TestSavedBills::depositOfAHundredBill()
     QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("30"))));
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QCOMPARE(f.receipts(djh), QStringLiteral("定金:30.0:应收款:005"));
-    QCOMPARE(f.t.scalar(QStringLiteral("select zddh || '|' || djrq || '|' || lxdh || '|' || khmc || '|' || sddh from x_hkb")),
+    QCOMPARE(f.t.joined(QStringLiteral("select zddh, djrq, lxdh, khmc, sddh from x_hkb"), QStringLiteral("|")),
         QStringLiteral("HK") + QDate::currentDate().toString(QStringLiteral("yyMMdd")) + QStringLiteral("00100001|2026-12-13|88886666|康健大药房|"));
     QCOMPARE(f.head(djh), QStringLiteral("4.0/100.0/30.0/70.0/出库单/康健大药房/常温/急/SG1/2026-12-13"));
 }
@@ -255,7 +263,7 @@ void TestSavedBills::outboundResavedAsInbound()
     f.reopen(djh);
     QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("0"), false)));
     QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("13.0/65.0"));
-    QCOMPARE(f.t.scalar(QStringLiteral("select group_concat(djlx) from x_djmxb")), QStringLiteral("入库单"));
+    QCOMPARE(f.t.joined(QStringLiteral("select djlx from x_djmxb"), QStringLiteral("/"), QStringLiteral(",")), QStringLiteral("入库单"));
 }
 
 void TestSavedBills::negativeTotal()
@@ -319,7 +327,7 @@ void TestSavedBills::depositRules()
     }
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QCOMPARE(f.receipts(djh), receipts);
-    QCOMPARE(f.t.scalar(QStringLiteral("select yfkje || '/' || wfkje from x_djhzb where djh='%1'").arg(djh)), paidAndUnpaid);
+    QCOMPARE(f.t.joined(QStringLiteral("select yfkje, wfkje from x_djhzb where djh='%1'").arg(djh)), paidAndUnpaid);
 }
 
 void TestSavedBills::unknownApprovalNumberIsANewBatch()
@@ -330,10 +338,9 @@ void TestSavedBills::unknownApprovalNumberIsANewBatch()
     f.line(djh, QStringLiteral("K1"), 9, 3);
     f.t.exec(QStringLiteral("update x_djmxlsb set zl='国械注准2026'"));
     QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("0"))));
-    QCOMPARE(f.t.scalar(QStringLiteral("select group_concat(pzwj || ':' || dj || ':' || jhdj, ',') from "
-                                       "(select * from x_spmcb order by iid)")),
+    QCOMPARE(f.t.joined(QStringLiteral("select pzwj, dj, jhdj from x_spmcb order by iid"), QStringLiteral(":"), QStringLiteral(",")),
         QStringLiteral("国械备:9.0:5.0,国械注准2026:9.0:0.0"));
-    QCOMPARE(f.t.scalar(QStringLiteral("select group_concat(pzwj || ':' || sl, ',') from (select * from x_jxcb order by rowid)")),
+    QCOMPARE(f.t.joined(QStringLiteral("select pzwj, sl from x_jxcb order by pzwj"), QStringLiteral(":"), QStringLiteral(",")),
         QStringLiteral("国械备:10.0,国械注准2026:-3.0"));
 }
 
@@ -407,14 +414,14 @@ void TestSavedBills::faultMidwayLeavesDatabaseAsBefore()
     f.t.exec(QStringLiteral("update x_djmxlsb set sl=1"));
     const QString before = f.dump();
     // The header insert fails after stock, catalogue and lines have been written.
-    QVERIFY(f.t.exec(QStringLiteral("create trigger broken before insert on x_djhzb begin select raise(abort, '磁盘已满'); end")));
+    QVERIFY(f.t.failOn(QStringLiteral("x_djhzb"), QStringLiteral("insert"), QStringLiteral("磁盘已满")));
     f.prompter.expectAsk(QStringLiteral("您选择的是出库单，确认要保存吗？"), true);
     f.prompter.expectWarn(QStringLiteral("磁盘已满"));
     QVERIFY(!f.bills.save(SaveFixture::header(djh, QStringLiteral("30"))));
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QCOMPARE(f.dump(), before);
     // Mended, the same press of the button saves.
-    f.t.exec(QStringLiteral("drop trigger broken"));
+    QVERIFY(f.t.breakOff(QStringLiteral("x_djhzb")));
     QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("30"))));
     QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("9.0/45.0"));
 }

@@ -58,7 +58,7 @@ struct StockFixture {
     }
     QString stock(const QString &batch)
     {
-        return t.scalar(QStringLiteral("select sl || '/' || je from x_jxcb where ph='%1'").arg(batch));
+        return t.joined(QStringLiteral("select sl, je from x_jxcb where ph='%1'").arg(batch));
     }
     QStringList listed(const char *column = "ph")
     {
@@ -196,7 +196,7 @@ void TestStock::countAndDelete()
     const Stocktaking::Count count { key, QStringLiteral("支"), QString(), QStringLiteral("10"), QStringLiteral("8"),
         QStringLiteral("破损两包") };
     QVERIFY(Stocktaking::record(f.t.dm(), f.prompter, count));
-    QCOMPARE(f.t.scalar(QStringLiteral("select kcsl || '/' || pdsl || '/' || yksl || '/' || bz || '/' || drq from x_ckpdb")),
+    QCOMPARE(f.t.joined(QStringLiteral("select kcsl, pdsl, yksl, bz, drq from x_ckpdb")),
         QStringLiteral("10.0/8.0/-2.0/破损两包/") + today());
     QCOMPARE(f.stock(QStringLiteral("A1")), QStringLiteral("8.0/24.0"));
     // Three sold after the count: deleting it gives back only its difference.
@@ -233,7 +233,7 @@ void TestStock::countIsAtomic()
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_ckpdb")), QStringLiteral("0"));
     // A failing stock update rolls the record back.
     key = keyOf(f, QStringLiteral("K1"));
-    f.t.exec(QStringLiteral("create trigger refuse before update on x_jxcb begin select raise(abort, 'disk I/O error'); end"));
+    QVERIFY(f.t.failOn(QStringLiteral("x_jxcb"), QStringLiteral("update"), QStringLiteral("disk I/O error")));
     f.prompter.expectWarn(QString());
     QVERIFY(!Stocktaking::record(f.t.dm(), f.prompter, { key, {}, {}, QStringLiteral("100"), QStringLiteral("90"), {} }));
     QVERIFY(f.prompter.shown().last().contains(QStringLiteral("disk I/O error")));
@@ -315,7 +315,7 @@ void TestStock::expiryParsing()
     QCOMPARE(static_cast<int>(Expiry::of(text, QDate::currentDate(), 180)), state);
     // The database reads it the same way.
     TestDatabase t;
-    const QString sql = t.scalar(QStringLiteral("select ifnull(expiry_date('%1'), 'NULL')").arg(text));
+    const QString sql = t.scalar(QStringLiteral("select coalesce(expiry_date('%1'), 'NULL')").arg(text));
     const std::optional<QDate> date = Expiry::parse(text);
     QCOMPARE(sql, date ? date->toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("NULL"));
 }

@@ -18,9 +18,16 @@ constexpr uid_t kNobody = 65534;
 
 } // namespace
 
-PgCluster::PgCluster()
-    : m_dir(QStringLiteral("/tmp/quvo-pg-XXXXXX"))
+PgCluster::PgCluster(const QString &keptFolder)
 {
+    if (keptFolder.isEmpty()) {
+        m_temporary = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/quvo-pg-XXXXXX"));
+        m_path = m_temporary->path();
+    } else {
+        m_path = keptFolder;
+        m_existed = QFile::exists(keptFolder + QStringLiteral("/data/PG_VERSION"));
+        QDir().mkpath(keptFolder);
+    }
     for (const char *version : { "17", "16", "15" }) {
         const QString bin = QStringLiteral("/usr/lib/postgresql/%1/bin").arg(QLatin1String(version));
         if (QFile::exists(bin + QStringLiteral("/initdb")))
@@ -34,7 +41,8 @@ PgCluster::~PgCluster()
 {
     if (m_started)
         run(QStringLiteral("pg_ctl"),
-            { QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-m"), QStringLiteral("immediate"),
+            { QStringLiteral("-D"), QDir(m_path).filePath(QStringLiteral("data")), QStringLiteral("-m"),
+                m_temporary ? QStringLiteral("immediate") : QStringLiteral("fast"),
                 QStringLiteral("stop") },
             nullptr);
 }
@@ -58,7 +66,7 @@ bool PgCluster::run(const QString &program, const QStringList &args, QString *wh
     return true;
 }
 
-bool PgCluster::start(QString *why)
+bool PgCluster::start(QString *why, bool durable)
 {
     if (m_bin.isEmpty()) {
         *why = QStringLiteral("PostgreSQL's server programs are not installed (postgresql-15)");
@@ -69,57 +77,83 @@ bool PgCluster::start(QString *why)
         return false;
     }
     // The folder belongs to the user the server runs as; only it can enter.
-    ::chmod(QFile::encodeName(m_dir.path()).constData(), 0700);
-    if (::geteuid() == 0 && ::chown(QFile::encodeName(m_dir.path()).constData(), kNobody, kNobody) != 0) {
+    ::chmod(QFile::encodeName(m_path).constData(), 0700);
+    if (::geteuid() == 0 && ::chown(QFile::encodeName(m_path).constData(), kNobody, kNobody) != 0) {
         *why = QStringLiteral("cannot hand the cluster folder to nobody");
         return false;
     }
-    const QString data = m_dir.filePath(QStringLiteral("data"));
-    if (!run(QStringLiteral("initdb"),
+    const QString data = QDir(m_path).filePath(QStringLiteral("data"));
+    if (!m_existed
+        && !run(QStringLiteral("initdb"),
             { QStringLiteral("-D"), data, QStringLiteral("-U"), QStringLiteral("quvo"), QStringLiteral("--auth=trust"),
                 QStringLiteral("--encoding=UTF8"), QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync") },
             why))
         return false;
-    const QString options = QStringLiteral("-k %1 -c listen_addresses='' -c fsync=off -c max_connections=40").arg(m_dir.path());
+    QFile services(QDir(m_path).filePath(QStringLiteral("pg_service.conf")));
+    if (m_existed
+        && run(QStringLiteral("pg_ctl"), { QStringLiteral("-D"), data, QStringLiteral("status") }, nullptr)) {
+        // Left running by an earlier run.
+        m_started = true;
+        ::chmod(QFile::encodeName(m_path).constData(), 0711);
+        qputenv("PGSERVICEFILE", QFile::encodeName(services.fileName()));
+        return true;
+    }
+    QString options = QStringLiteral("-k %1 -c listen_addresses='' -c max_connections=40").arg(m_path);
+    if (durable)
+        options += QStringLiteral(" -c shared_buffers=512MB -c max_wal_size=4GB");
+    else
+        options += QStringLiteral(" -c fsync=off");
     if (!run(QStringLiteral("pg_ctl"),
             { QStringLiteral("-D"), data, QStringLiteral("-o"), options, QStringLiteral("-l"),
-                m_dir.filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("start") },
+                QDir(m_path).filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("start") },
             why))
         return false;
     m_started = true;
     // Root reaches the socket in a folder only nobody may enter: open it up.
-    ::chmod(QFile::encodeName(m_dir.path()).constData(), 0711);
-    QFile services(m_dir.filePath(QStringLiteral("pg_service.conf")));
+    ::chmod(QFile::encodeName(m_path).constData(), 0711);
     qputenv("PGSERVICEFILE", QFile::encodeName(services.fileName()));
     return true;
 }
 
-bool PgCluster::createDatabase(const QString &name, QString *why)
+bool PgCluster::admin(const QStringList &statements, QString *why)
 {
     const QString connection = QStringLiteral("pgcluster-admin");
     bool ok = true;
     {
         QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
-        admin.setHostName(m_dir.path());
+        admin.setHostName(m_path);
         admin.setDatabaseName(QStringLiteral("postgres"));
         admin.setUserName(QStringLiteral("quvo"));
         ok = admin.open();
         QSqlQuery q(admin);
-        ok = ok && q.exec(QStringLiteral("drop database if exists %1").arg(name))
-            && q.exec(QStringLiteral("create database %1 template template0 encoding 'UTF8'").arg(name));
-        if (!ok)
+        for (const QString &sql : statements)
+            ok = ok && q.exec(sql);
+        if (!ok && why)
             *why = admin.lastError().text() + q.lastError().text();
         q = QSqlQuery();
         admin.close();
     }
     QSqlDatabase::removeDatabase(connection);
+    return ok;
+}
+
+bool PgCluster::createDatabase(const QString &name, QString *why, const QString &from)
+{
+    const bool ok = admin({ QStringLiteral("drop database if exists %1 with (force)").arg(name),
+                              QStringLiteral("create database %1 template %2 encoding 'UTF8'").arg(name, from) },
+        why);
     // The service of that name, added to the file libpq reads.
-    QFile services(m_dir.filePath(QStringLiteral("pg_service.conf")));
+    QFile services(QDir(m_path).filePath(QStringLiteral("pg_service.conf")));
     if (ok && services.open(QIODevice::Append)) {
-        services.write(QStringLiteral("[%1]\nhost=%2\ndbname=%1\nuser=quvo\n").arg(name, m_dir.path()).toUtf8());
+        services.write(QStringLiteral("[%1]\nhost=%2\ndbname=%1\nuser=quvo\n").arg(name, m_path).toUtf8());
         services.close();
     }
     return ok;
+}
+
+void PgCluster::dropDatabase(const QString &name)
+{
+    admin({ QStringLiteral("drop database if exists %1 with (force)").arg(name) }, nullptr);
 }
 
 ServerSettings PgCluster::server(const QString &name) const

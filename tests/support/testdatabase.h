@@ -8,10 +8,17 @@ class TDemoDM;
 
 // A temporary program folder with a new database (super user 005, password
 // "1234"), made the program folder for the test. The data module is connected.
+//
+// With QUVO_TEST_ENGINE=postgres in the environment the database is a fresh one
+// on a private PostgreSQL cluster the test program starts once (see PgCluster),
+// so the same tests run against both engines; the file then stays unmade.
 class TestDatabase {
 public:
     TestDatabase();
     ~TestDatabase();
+
+    // The tests run against PostgreSQL in this process.
+    static bool onServer();
 
     bool ok() const { return m_ok; }
     QString dir() const { return m_dir.path(); }
@@ -19,12 +26,22 @@ public:
     TDemoDM &dm() { return *m_dm; }
 
     // Runs a statement outside the data module's queries; fails the caller's QVERIFY on false.
+    // The statement is adapted to the engine as the program's own are.
     bool exec(const QString &sql);
+    // From now on every `event` ("insert", "update", "delete") on `table` fails
+    // with `message`, as a fault of the disk would; breakOff() ends that.
+    bool failOn(const QString &table, const QString &event, const QString &message);
+    bool breakOff(const QString &table);
     // The first column of the first row of a select, as text.
     QString scalar(const QString &sql);
+    // Every row of a select, its columns joined by `columns` and the rows by
+    // `rows`; numbers written as SQLite writes them in text (a REAL 7 is
+    // "7.0", an INTEGER 7 is "7"), NULL as nothing, whichever engine ran it.
+    QString joined(const QString &sql, const QString &columns = QStringLiteral("/"), const QString &rows = QStringLiteral(";"));
 
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<TDemoDM> m_dm;
+    QString m_serverDatabase; // the server database made for this test
     bool m_ok = false;
 };

@@ -1,0 +1,316 @@
+// Several workstations on one PostgreSQL server, over the ten-year data:
+//  - saves of 200-line outbound bills from 1, 2 and 8 workstations at once
+//    (each its own process and connection, as in a shop), bills per second,
+//    beside the same saves on one computer's SQLite file;
+//  - the detail and summary page queries on the server, beside the same SQL
+//    through psql on the same server, and their ratio.
+// Figures only, never a failure: `make bench-server`.
+//
+// The server's copy of the data is made once with quvo-migrate into a cluster
+// kept in /tmp (the first run takes minutes); the cluster writes durably
+// (fsync on), as a shop's server does.
+#include "benchdata.h"
+#include "billentrypage.h"
+#include "billsummarypage.h"
+#include "detailquerypage.h"
+#include "migrate.h"
+#include "numbering.h"
+#include "pgcluster.h"
+#include "printjobs.h"
+#include "prompter.h"
+#include "savedbills.h"
+#include "sqldialect.h"
+#include "tdemodm.h"
+#include "tglobal.h"
+#include "textconv.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+
+namespace {
+
+const QString kService = QStringLiteral("quvobench");
+const int kBillsPerWorkstation = 12;
+
+class QuietPrompter : public Prompter {
+public:
+    void info(const QString &) override { }
+    void warn(const QString &text) override { std::fprintf(stderr, "warn: %s\n", qPrintable(text)); }
+    bool ask(const QString &) override { return true; }
+};
+
+// A 200-line outbound bill in the draft: batches of the workstation's own
+// share of the catalogue (workstations mostly sell different batches).
+void draft200(TDemoDM &dm, const QString &djh, int share)
+{
+    dm.statement(QStringLiteral("delete from x_djmxlsb")).run();
+    dm.statement(QStringLiteral(
+                     "insert into x_djmxlsb (djh, khmc, drq, spmc, xhgg, dw, dj, sl, je, ph, zl, yxrq, sccj, scrq, djlx) "
+                     "select :djh, '康健大药房', '2026-12-13', spmc, xhgg, dw, dj, 2, dj * 2, ph, pzwj, yxrq, sccj, scrq, '出库单' "
+                     "from x_spmcb where iid % 100 = :share limit 200"))
+        .bind(QStringLiteral("djh"), djh)
+        .bind(QStringLiteral("share"), share)
+        .run();
+}
+
+BillHeader header(const QString &djh)
+{
+    BillHeader h;
+    h.date = QStringLiteral("2026-12-13");
+    h.billNumber = djh;
+    h.party = QStringLiteral("康健大药房");
+    h.paid = QStringLiteral("100");
+    h.outbound = true;
+    return h;
+}
+
+// Saves `bills` bills, each under the next number as the entry page takes
+// it; seconds spent, or -1 when a save failed.
+double saveBills(TDemoDM &dm, const QString &iniFolder, int bills, int share)
+{
+    TGlobal global(QDir(iniFolder).filePath(QStringLiteral("bench.ini")));
+    QuietPrompter quiet;
+    SavedBills saved(dm, global, quiet);
+    double seconds = 0;
+    for (int i = 0; i < bills; ++i) {
+        draft200(dm, Numbering::nextBillNumber(dm), share);
+        QElapsedTimer timer;
+        timer.start();
+        if (!saved.save(header(dm.statement(QStringLiteral("select djh from x_djmxlsb")).scalar().toString())))
+            return -1;
+        seconds += static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    }
+    return seconds;
+}
+
+// One workstation: connects, says "ready", waits for "go", saves its bills.
+int worker(const QString &service, const QString &workstation, int bills, int share)
+{
+    ServerSettings server;
+    server.service = service;
+    server.workstation = workstation;
+    TDemoDM dm(QStringLiteral("unused.mdb"));
+    dm.useServer(server);
+    if (!dm.reopen()) {
+        std::fprintf(stderr, "%s\n", qPrintable(dm.stateMessage()));
+        return 1;
+    }
+    QTemporaryDir ini;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    std::string go;
+    std::getline(std::cin, go);
+    const double seconds = saveBills(dm, ini.path(), bills, share);
+    std::printf("%f\n", seconds);
+    return seconds < 0 ? 1 : 0;
+}
+
+// `workstations` workers saving at once: bills per second over the wall time
+// from "go" to the last one done.
+double concurrentSaves(int workstations)
+{
+    QList<QProcess *> workers;
+    for (int w = 0; w < workstations; ++w) {
+        auto *p = new QProcess;
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--worker"), kService, QStringLiteral("bench%1").arg(w), QString::number(kBillsPerWorkstation),
+                QString::number(7 + w) });
+        workers << p;
+    }
+    bool ready = true;
+    for (QProcess *p : workers)
+        ready = ready && p->waitForReadyRead(120000) && p->readLine().trimmed() == "ready";
+    QElapsedTimer wall;
+    wall.start();
+    for (QProcess *p : workers)
+        p->write("go\n");
+    bool ok = ready;
+    for (QProcess *p : workers) {
+        ok = p->waitForFinished(1800000) && p->exitCode() == 0 && ok;
+        delete p;
+    }
+    const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+    return ok ? workstations * kBillsPerWorkstation / seconds : -1;
+}
+
+double sqliteSaves()
+{
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("vidOzer.mdb"));
+    QFile::copy(BenchData::tradeDatabase(), file);
+    TDemoDM dm(file);
+    dm.reopen();
+    dm.statement(QStringLiteral("delete from sqlite_sequence where name='x_djmxlsb'")).run();
+    dm.statement(QStringLiteral("insert into sqlite_sequence (name, seq) select 'x_djmxlsb', max(iid) from x_djmxb")).run();
+    QElapsedTimer wall;
+    wall.start();
+    const double seconds = saveBills(dm, dir.path(), kBillsPerWorkstation, 7);
+    return seconds < 0 ? -1 : kBillsPerWorkstation / (static_cast<double>(wall.nsecsElapsed()) / 1e9);
+}
+
+// A statement with its :name parameters written in as SQL literals, for psql.
+QString literal(QString sql, const QList<QPair<QString, QString>> &params)
+{
+    for (const auto &[name, value] : params) {
+        QString quoted = value;
+        quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+        sql.replace(QRegularExpression(QRegularExpression::escape(name) + QStringLiteral("\\b")),
+            QLatin1Char('\'') + quoted + QLatin1Char('\''));
+    }
+    return SqlDialect::adapt(sql, SqlDialect::Engine::PostgreSQL);
+}
+
+// psql's own timing of the statements, run `times` times in one session:
+// seconds per round of all of them.
+double psqlSeconds(const QStringList &statements, int times)
+{
+    QString script = QStringLiteral("\\timing on\n\\o /dev/null\n");
+    for (int i = 0; i < times; ++i)
+        for (const QString &s : statements)
+            script += s + QStringLiteral(";\n");
+    QProcess psql;
+    psql.start(QStringLiteral("psql"), { QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                                           QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-d"), QStringLiteral("service=") + kService });
+    psql.write(script.toUtf8());
+    psql.closeWriteChannel();
+    psql.waitForFinished(1800000);
+    const QString out = QString::fromUtf8(psql.readAllStandardOutput());
+    static const QRegularExpression time(QStringLiteral("Time: ([0-9.]+) ms"));
+    double ms = 0;
+    int found = 0;
+    for (auto it = time.globalMatch(out); it.hasNext(); ++found)
+        ms += it.next().captured(1).toDouble();
+    if (found != times * statements.size()) {
+        std::fprintf(stderr, "psql: %s%s\n", qPrintable(out), psql.readAllStandardError().constData());
+        return -1;
+    }
+    return ms / 1000 / times;
+}
+
+struct PageCase {
+    const char *name;
+    std::function<void()> action;
+    QStringList sql;
+};
+
+void pageQueries(TDemoDM &dm)
+{
+    const int times = 5;
+    QTemporaryDir dir;
+    TGlobal global(QDir(dir.path()).filePath(QStringLiteral("bench.ini")));
+    QuietPrompter quiet;
+    PrintJobs jobs(dm, global, quiet);
+    BillEntryPage entry(dm, global, quiet);
+    DetailQueryPage detail(dm, quiet, entry, jobs, [] { });
+    detail.prepareAfterLogin();
+    BillSummaryPage summary(dm, quiet);
+    summary.prepareAfterLogin();
+    const QString from = TextConv::dateText(QDate::currentDate().addDays(-30));
+    const QString to = TextConv::dateText(QDate::currentDate());
+
+    const QString lineWhere = QStringLiteral(" where (khmc like :khmc or khzjh like :khzjh ) and drq>= :rq0 and drq<= :rq1 ");
+    const QString lineWhereAllDates = QStringLiteral(" where (khmc like :khmc or khzjh like :khzjh ) ");
+    const QString billWhere
+        = QStringLiteral(" where (khmc like :khmc or khzjh like :khzjh )  and drq>= :rq0  and drq<= :rq1  and djlx= :djlx ");
+    const QList<QPair<QString, QString>> recent
+        = { { QStringLiteral(":khmc"), QStringLiteral("%") }, { QStringLiteral(":khzjh"), QStringLiteral("%") },
+              { QStringLiteral(":rq0"), from }, { QStringLiteral(":rq1"), to }, { QStringLiteral(":djlx"), QStringLiteral("出库单") } };
+    const QList<QPair<QString, QString>> party
+        = { { QStringLiteral(":khmc"), QStringLiteral("kj%") }, { QStringLiteral(":khzjh"), QStringLiteral("kj%") } };
+
+    QList<PageCase> cases;
+    cases.append({ "detail, last 30 days",
+        [&] {
+            detail.findChild<QLineEdit *>(QStringLiteral("Edit1"))->clear();
+            detail.findChild<QLineEdit *>(QStringLiteral("Edit4"))->setText(from);
+            detail.findChild<QLineEdit *>(QStringLiteral("Edit5"))->setText(to);
+            detail.query();
+        },
+        { literal(QStringLiteral("select * from x_djmxb") + lineWhere + QStringLiteral(" order by djh "), recent),
+            literal(QStringLiteral("select sum(sl) as expr1001,sum(je) as expr1002 from x_djmxb") + lineWhere, recent) } });
+    cases.append({ "detail, party initials kj, all dates",
+        [&] {
+            detail.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("kj"));
+            detail.findChild<QLineEdit *>(QStringLiteral("Edit4"))->clear();
+            detail.findChild<QLineEdit *>(QStringLiteral("Edit5"))->clear();
+            detail.query();
+        },
+        { literal(QStringLiteral("select * from x_djmxb") + lineWhereAllDates + QStringLiteral(" order by djh "), party),
+            literal(QStringLiteral("select sum(sl) as expr1001,sum(je) as expr1002 from x_djmxb") + lineWhereAllDates, party) } });
+    cases.append({ "summary, last 30 days", [&] { summary.query(); },
+        { literal(QStringLiteral("select * from x_djhzb") + billWhere + QStringLiteral(" order by djh "), recent),
+            literal(QStringLiteral("select sum(zsl) as expr1001,sum(zje) as expr1002 from x_djhzb") + billWhere, recent) } });
+
+    std::printf("\n%-40s %12s %12s %8s %10s\n", "page query on the server", "page ms", "psql ms", "ratio", "rows");
+    for (PageCase &c : cases) {
+        c.action(); // warm, as the second press of a button is
+        double page = 0;
+        for (int i = 0; i < times; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            c.action();
+            page += static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        }
+        page /= times;
+        const double psql = psqlSeconds(c.sql, times);
+        std::printf("%-40s %12.1f %12.1f %8.2f %10d\n", c.name, page * 1000, psql * 1000, psql > 0 ? page / psql : -1,
+            dm.qdjcx->rowCount());
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 6 && args.at(1) == QLatin1String("--worker"))
+        return worker(args.at(2), args.at(3), args.at(4).toInt(), args.at(5).toInt());
+
+    PgCluster cluster(QStringLiteral("/tmp/quvo-bench-pg-v4"));
+    QString why;
+    if (!cluster.start(&why, true)) {
+        std::fprintf(stderr, "no PostgreSQL cluster: %s\n", qPrintable(why));
+        return 0;
+    }
+    if (!cluster.existed()) {
+        std::printf("moving the ten-year data onto the server (once; minutes)...\n");
+        std::fflush(stdout);
+        QString report;
+        if (!cluster.createDatabase(kService, &why)
+            || !migrateToServer(BenchData::tradeDatabase(), cluster.server(kService), &report, &why)) {
+            std::fprintf(stderr, "cannot move the data: %s\n", qPrintable(why));
+            return 0;
+        }
+    }
+
+    std::printf("%-40s %12s\n", "200-line outbound bills", "bills/s");
+    std::printf("%-40s %12.2f\n", "SQLite, one computer", sqliteSaves());
+    for (int workstations : { 1, 2, 8 })
+        std::printf("%-40s %12.2f\n", qPrintable(QStringLiteral("PostgreSQL, %1 workstation(s) at once").arg(workstations)),
+            concurrentSaves(workstations));
+
+    ServerSettings server = cluster.server(kService);
+    server.workstation = QStringLiteral("benchpages");
+    TDemoDM dm(QStringLiteral("unused.mdb"));
+    dm.useServer(server);
+    if (!dm.reopen()) {
+        std::fprintf(stderr, "%s\n", qPrintable(dm.stateMessage()));
+        return 0;
+    }
+    pageQueries(dm);
+    return 0;
+}
