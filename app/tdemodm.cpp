@@ -166,11 +166,21 @@ bool TDemoDM::reopenServer()
     return true;
 }
 
+QString TDemoDM::workstationSchema(const QString &workstation)
+{
+    QString name = workstation.toLower();
+    name.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]")), QStringLiteral("_"));
+    // A name that had to change ("柜台1" and "仓库1" both read "___1") keeps
+    // what made it distinct as a short digest of the name itself.
+    if (name != workstation.toLower() || name.size() > 40)
+        name = name.left(40) + QLatin1Char('_')
+            + QString::fromLatin1(QCryptographicHash::hash(workstation.toUtf8(), QCryptographicHash::Md5).toHex().left(12));
+    return QStringLiteral("ws_") + name;
+}
+
 bool TDemoDM::prepareWorkstation(QSqlDatabase &db)
 {
-    QString name = m_server->workstation.toLower();
-    name.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]")), QStringLiteral("_"));
-    const QString schema = QStringLiteral("ws_") + name.left(50);
+    const QString schema = workstationSchema(m_server->workstation);
     // Draft lines take their iid from the one shared sequence: saved lines keep
     // the iid of their draft line, and no two workstations' lines share one.
     const QStringList statements {

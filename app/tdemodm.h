@@ -49,6 +49,9 @@ public:
     // workstation's own there; on SQLite they are the file's, one computer's.
     void useServer(const ServerSettings &server);
     bool onServer() const { return m_server.has_value(); }
+    // The schema of a workstation's own tables: "ws_" and its name in lower-case
+    // letters, digits and "_", with a digest of the name when it had others.
+    static QString workstationSchema(const QString &workstation);
 
     // What the last reopen() found about the file. Nothing is ever written to a
     // file that is not Good.

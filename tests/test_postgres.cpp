@@ -78,6 +78,7 @@ private slots:
     void expiryDatesAsOnSQLite();
     void operationsKeepTheBooks();
     void eachWorkstationItsOwnDraft();
+    void workstationSchemaNames();
     void simultaneousSavesGetDistinctNumbers_data();
     void simultaneousSavesGetDistinctNumbers();
     void lastUnitsSoldOnlyOnce();
@@ -255,6 +256,26 @@ void TestPostgres::eachWorkstationItsOwnDraft()
     QCOMPARE(draftOf(QStringLiteral("counter"), QStringLiteral("纱布")), QStringLiteral("纱布/counter"));
     QCOMPARE(draftOf(QStringLiteral("office"), QStringLiteral("口罩")), QStringLiteral("口罩/office"));
     QCOMPARE(draftOf(QStringLiteral("counter"), QString()), QStringLiteral("纱布/counter,counter"));
+    // Chinese names, as a shop gives them: two that differ only in Chinese stay two.
+    QCOMPARE(draftOf(QStringLiteral("柜台1"), QStringLiteral("棉签")), QStringLiteral("棉签/柜台1"));
+    QCOMPARE(draftOf(QStringLiteral("仓库1"), QStringLiteral("体温计")), QStringLiteral("体温计/仓库1"));
+    QCOMPARE(draftOf(QStringLiteral("柜台1"), QString()), QStringLiteral("棉签/柜台1,柜台1"));
+}
+
+void TestPostgres::workstationSchemaNames()
+{
+    QCOMPARE(TDemoDM::workstationSchema(QStringLiteral("counter1")), QStringLiteral("ws_counter1"));
+    const QStringList names = { QStringLiteral("柜台1"), QStringLiteral("仓库1"), QStringLiteral("Counter1"),
+        QStringLiteral("counter 1"), QStringLiteral("counter_1"), QString(51, QLatin1Char('a')), QString(52, QLatin1Char('a')),
+        QStringLiteral("x\"; drop table x_djhzb; --") };
+    QSet<QString> schemas;
+    static const QRegularExpression identifier(QStringLiteral("^ws_[a-z0-9_]{1,60}$"));
+    for (const QString &n : names) {
+        const QString s = TDemoDM::workstationSchema(n);
+        QVERIFY2(identifier.match(s).hasMatch(), qPrintable(s));
+        schemas << s;
+    }
+    QCOMPARE(schemas.size(), names.size());
 }
 
 void TestPostgres::simultaneousSavesGetDistinctNumbers_data()
