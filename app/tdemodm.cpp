@@ -184,6 +184,8 @@ bool TDemoDM::prepareWorkstation(QSqlDatabase &db)
     // Draft lines take their iid from the one shared sequence: saved lines keep
     // the iid of their draft line, and no two workstations' lines share one.
     const QStringList statements {
+        // "already exists, skipping" at every start is nobody's business.
+        QStringLiteral("SET client_min_messages = warning"),
         QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(schema),
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1.x_djmxlsb (LIKE public.x_djmxlsb INCLUDING DEFAULTS)").arg(schema),
         QStringLiteral(

@@ -41,6 +41,10 @@
 namespace {
 
 const QString kService = QStringLiteral("quvobench");
+// The benchmark's bills are dated before the data and made out to a party the
+// page queries do not look for, so they never change what is measured; each
+// run removes the last run's.
+const QString kBillDate = QStringLiteral("2000-01-01");
 const int kBillsPerWorkstation = 12;
 
 class QuietPrompter : public Prompter {
@@ -57,9 +61,10 @@ void draft200(TDemoDM &dm, const QString &djh, int share)
     dm.statement(QStringLiteral("delete from x_djmxlsb")).run();
     dm.statement(QStringLiteral(
                      "insert into x_djmxlsb (djh, khmc, drq, spmc, xhgg, dw, dj, sl, je, ph, zl, yxrq, sccj, scrq, djlx) "
-                     "select :djh, '康健大药房', '2026-12-13', spmc, xhgg, dw, dj, 2, dj * 2, ph, pzwj, yxrq, sccj, scrq, '出库单' "
+                     "select :djh, '仁和诊所', :drq, spmc, xhgg, dw, dj, 2, dj * 2, ph, pzwj, yxrq, sccj, scrq, '出库单' "
                      "from x_spmcb where iid % 100 = :share limit 200"))
         .bind(QStringLiteral("djh"), djh)
+        .bind(QStringLiteral("drq"), kBillDate)
         .bind(QStringLiteral("share"), share)
         .run();
 }
@@ -67,9 +72,9 @@ void draft200(TDemoDM &dm, const QString &djh, int share)
 BillHeader header(const QString &djh)
 {
     BillHeader h;
-    h.date = QStringLiteral("2026-12-13");
+    h.date = kBillDate;
     h.billNumber = djh;
-    h.party = QStringLiteral("康健大药房");
+    h.party = QStringLiteral("仁和诊所");
     h.paid = QStringLiteral("100");
     h.outbound = true;
     return h;
@@ -203,6 +208,7 @@ struct PageCase {
     const char *name;
     std::function<void()> action;
     QStringList sql;
+    NamedQuery *list; // the grid's query, for its row count
 };
 
 void pageQueries(TDemoDM &dm)
@@ -239,7 +245,8 @@ void pageQueries(TDemoDM &dm)
             detail.query();
         },
         { literal(QStringLiteral("select * from x_djmxb") + lineWhere + QStringLiteral(" order by djh "), recent),
-            literal(QStringLiteral("select sum(sl) as expr1001,sum(je) as expr1002 from x_djmxb") + lineWhere, recent) } });
+            literal(QStringLiteral("select sum(sl) as expr1001,sum(je) as expr1002 from x_djmxb") + lineWhere, recent) },
+        dm.qdjcx });
     cases.append({ "detail, party initials kj, all dates",
         [&] {
             detail.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("kj"));
@@ -248,10 +255,12 @@ void pageQueries(TDemoDM &dm)
             detail.query();
         },
         { literal(QStringLiteral("select * from x_djmxb") + lineWhereAllDates + QStringLiteral(" order by djh "), party),
-            literal(QStringLiteral("select sum(sl) as expr1001,sum(je) as expr1002 from x_djmxb") + lineWhereAllDates, party) } });
+            literal(QStringLiteral("select sum(sl) as expr1001,sum(je) as expr1002 from x_djmxb") + lineWhereAllDates, party) },
+        dm.qdjcx });
     cases.append({ "summary, last 30 days", [&] { summary.query(); },
         { literal(QStringLiteral("select * from x_djhzb") + billWhere + QStringLiteral(" order by djh "), recent),
-            literal(QStringLiteral("select sum(zsl) as expr1001,sum(zje) as expr1002 from x_djhzb") + billWhere, recent) } });
+            literal(QStringLiteral("select sum(zsl) as expr1001,sum(zje) as expr1002 from x_djhzb") + billWhere, recent) },
+        dm.qdjhz });
 
     std::printf("\n%-40s %12s %12s %8s %10s\n", "page query on the server", "page ms", "psql ms", "ratio", "rows");
     for (PageCase &c : cases) {
@@ -266,7 +275,7 @@ void pageQueries(TDemoDM &dm)
         page /= times;
         const double psql = psqlSeconds(c.sql, times);
         std::printf("%-40s %12.1f %12.1f %8.2f %10d\n", c.name, page * 1000, psql * 1000, psql > 0 ? page / psql : -1,
-            dm.qdjcx->rowCount());
+            c.list->count());
     }
 }
 
@@ -299,9 +308,6 @@ int main(int argc, char **argv)
 
     std::printf("%-40s %12s\n", "200-line outbound bills", "bills/s");
     std::printf("%-40s %12.2f\n", "SQLite, one computer", sqliteSaves());
-    for (int workstations : { 1, 2, 8 })
-        std::printf("%-40s %12.2f\n", qPrintable(QStringLiteral("PostgreSQL, %1 workstation(s) at once").arg(workstations)),
-            concurrentSaves(workstations));
 
     ServerSettings server = cluster.server(kService);
     server.workstation = QStringLiteral("benchpages");
@@ -311,6 +317,15 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(dm.stateMessage()));
         return 0;
     }
+    // The last run's bills gone, and stock enough for this run's sales: the
+    // saves check it (the stock check is on).
+    for (const char *sql : { "delete from x_hkb where qkdh in (select djh from x_djhzb where drq = :drq)",
+             "delete from x_djmxb where drq = :drq", "delete from x_djhzb where drq = :drq" })
+        dm.statement(QLatin1String(sql)).bind(QStringLiteral("drq"), kBillDate).run();
+    dm.statement(QStringLiteral("update x_jxcb set sl = 1000000 where sl < 1000000")).run();
+    for (int workstations : { 1, 2, 8 })
+        std::printf("%-40s %12.2f\n", qPrintable(QStringLiteral("PostgreSQL, %1 workstation(s) at once").arg(workstations)),
+            concurrentSaves(workstations));
     pageQueries(dm);
     return 0;
 }

@@ -102,13 +102,18 @@ QString SavedBills::numberToSave(const QString &billNumber)
 std::map<BatchKey, double> SavedBills::stockOfDraftBatches(const QList<QSqlRecord> &lines)
 {
     std::map<BatchKey, double> stock;
-    SqlStatement st = m_dm.statement(QStringLiteral("select sl from x_jxcb where ") + BatchKey::condition());
-    for (const QSqlRecord &line : lines) {
-        const BatchKey key = BatchKey::fromRecord(line);
-        if (stock.count(key) != 0)
-            continue;
-        key.bind(st);
-        stock[key] = st.scalar(QStringLiteral("sl")).toDouble();
+    for (const QSqlRecord &line : lines)
+        stock[BatchKey::fromRecord(line)] = 0; // no stock row: none in stock
+    // One statement for all the batches: on a server each statement is a
+    // round trip, which costs more than reading the row.
+    SqlStatement st = m_dm.statement(QStringLiteral(
+        "select * from x_jxcb where exists (select 1 from x_djmxlsb d where d.spmc=x_jxcb.spmc and d.xhgg=x_jxcb.xhgg and "
+        "d.ph=x_jxcb.ph and d.yxrq=x_jxcb.yxrq and d.zl=x_jxcb.pzwj and d.sccj=x_jxcb.sccj and d.scrq=x_jxcb.scrq)"));
+    QSqlQuery &q = st.exec();
+    while (q.next()) {
+        const auto it = stock.find(BatchKey::fromRecord(q.record()));
+        if (it != stock.end())
+            it->second = q.value(QStringLiteral("sl")).toDouble();
     }
     return stock;
 }
@@ -181,8 +186,16 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     if (lines.isEmpty())
         return;
     const QSqlRecord first = lines.first();
-    const QString billNumber = numberToSave(first.value(QStringLiteral("djh")).toString());
+    const QString proposed = first.value(QStringLiteral("djh")).toString();
+    const QString billNumber = numberToSave(proposed);
     m_savedNumber = billNumber;
+    // A manual number left as the page proposed it (the bill number) follows
+    // the number saved: the printout must not carry another bill's number.
+    QString manualNumber = header.manualNumber;
+    if (billNumber != proposed && manualNumber == proposed) {
+        manualNumber = billNumber;
+        m_dm.statement(QStringLiteral("update x_djmxlsb set sgdh= :sgdh")).bind(QStringLiteral("sgdh"), manualNumber).run();
+    }
 
     // Batches new to the catalogue get a catalogue row and an empty stock row.
     SqlStatement known
@@ -285,7 +298,7 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
         .bind(QStringLiteral("bz"), header.note)
         .bind(QStringLiteral("yfkje"), paid)
         .bind(QStringLiteral("wfkje"), totalAmount - paid)
-        .bind(QStringLiteral("sgdh"), header.manualNumber)
+        .bind(QStringLiteral("sgdh"), manualNumber)
         .run();
 
     // The first receipt (lowest number) always carries the paid amount.

@@ -6,6 +6,7 @@
 #include "newdatabase.h"
 #include "pgcluster.h"
 #include "pickerqueries.h"
+#include "savedbills.h"
 #include "seeding.h"
 #include "sqldialect.h"
 #include "tdemodm.h"
@@ -81,6 +82,8 @@ private slots:
     void workstationSchemaNames();
     void simultaneousSavesGetDistinctNumbers_data();
     void simultaneousSavesGetDistinctNumbers();
+    void renumberedBillManualNumber_data();
+    void renumberedBillManualNumber();
     void lastUnitsSoldOnlyOnce();
     void fileMovedOntoTheServer();
 
@@ -319,6 +322,54 @@ void TestPostgres::simultaneousSavesGetDistinctNumbers()
     QSqlDatabase db = dm.db();
     const QStringList broken = Fault::brokenRules(db);
     QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QLatin1Char('\n'))));
+}
+
+void TestPostgres::renumberedBillManualNumber_data()
+{
+    QTest::addColumn<QString>("manual");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("left as proposed: follows the number") << "20261214000001" << "20261214000002";
+    QTest::newRow("typed by the user: kept") << "SG-7" << "SG-7";
+}
+
+void TestPostgres::renumberedBillManualNumber()
+{
+    QFETCH(QString, manual);
+    QFETCH(QString, saved);
+    QVERIFY2(freshDatabase(m_cluster, QStringLiteral("quvomanual"), &m_why), qPrintable(m_why));
+    const QString proposed = QStringLiteral("20261214000001");
+    // Both workstations proposed the same number; the counter saved first.
+    for (const QString &workstation : { QStringLiteral("counter"), QStringLiteral("office") }) {
+        ServerSettings server = m_cluster.server(QStringLiteral("quvomanual"));
+        server.workstation = workstation;
+        TDemoDM dm(QStringLiteral("unused.mdb"));
+        dm.useServer(server);
+        QVERIFY(dm.reopen());
+        dm.setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
+        QTemporaryDir ini;
+        TGlobal global(ini.filePath(QStringLiteral("quvo.ini")));
+        Fault::YesPrompter yes;
+        SqlStatement line = dm.statement(QStringLiteral("insert into x_djmxlsb (djh, khmc, drq, spmc, xhgg, dw, dj, sl, je, ph, "
+                                                        "yxrq, zl, sccj, scrq, djlx) values (:djh, '康健大药房', '2026-12-14', "
+                                                        ":spmc, :xhgg, '支', 3, 1, 3, :ph, :yxrq, :pzwj, :sccj, :scrq, '出库单')"));
+        Fault::keyOf(Fault::movedBatches().first()).bind(line);
+        line.bind(QStringLiteral("djh"), proposed).run();
+        BillHeader h;
+        h.date = QStringLiteral("2026-12-14");
+        h.billNumber = proposed;
+        h.party = QStringLiteral("康健大药房");
+        h.paid = QStringLiteral("3");
+        h.manualNumber = workstation == QLatin1String("office") ? manual : proposed;
+        h.outbound = true;
+        SavedBills bills(dm, global, yes);
+        QVERIFY(bills.save(h));
+    }
+    TDemoDM dm(QStringLiteral("unused.mdb"));
+    dm.useServer(m_cluster.server(QStringLiteral("quvomanual")));
+    QVERIFY(dm.reopen());
+    QCOMPARE(scalar(dm, QStringLiteral("select string_agg(djh || ':' || sgdh, ',' order by djh) from x_djhzb")),
+        proposed + QLatin1Char(':') + proposed + QStringLiteral(",20261214000002:") + saved);
+    QCOMPARE(scalar(dm, QStringLiteral("select string_agg(distinct sgdh, ',') from x_djmxb where djh='20261214000002'")), saved);
 }
 
 void TestPostgres::lastUnitsSoldOnlyOnce()

@@ -180,6 +180,10 @@ bool migrateToServer(const QString &file, const ServerSettings &server, QString 
         }
         if (!ok && begun)
             target.rollback();
+        // The planner's figures for the tables just filled: without them the
+        // first queries of the day would be planned for empty tables.
+        if (ok)
+            QSqlQuery(target).exec(QStringLiteral("ANALYZE"));
         source.close();
         target.close();
     }

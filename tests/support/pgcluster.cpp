@@ -126,6 +126,7 @@ bool PgCluster::admin(const QStringList &statements, QString *why)
         admin.setUserName(QStringLiteral("quvo"));
         ok = admin.open();
         QSqlQuery q(admin);
+        ok = ok && q.exec(QStringLiteral("SET client_min_messages = warning"));
         for (const QString &sql : statements)
             ok = ok && q.exec(sql);
         if (!ok && why)
