@@ -50,20 +50,22 @@ bool SavedBills::draftIsEmpty()
 
 void SavedBills::moveStock(const QList<QSqlRecord> &lines, int sign)
 {
-    // Prepared once for all the lines of a bill.
-    SqlStatement price = m_dm.statement(QStringLiteral("select * from x_spmcb where ") + BatchKey::condition());
-    SqlStatement move = m_dm.statement(QStringLiteral("update x_jxcb set sl=sl+ :sl,je=je+ :je  where ") + BatchKey::condition());
+    // Prepared once for all the lines of a bill. The amount moves at the
+    // batch's purchase price in the catalogue (none there: 0), read by the same
+    // statement: on a server every statement is a round trip.
+    SqlStatement move = m_dm.statement(QStringLiteral("update x_jxcb set sl=sl+ :sl,je=je+ :units * coalesce((select s.jhdj from "
+                                                      "x_spmcb s where ")
+        + BatchKey::join(QStringLiteral("s"), QStringLiteral("x_jxcb")) + QStringLiteral(" limit 1), 0)  where ")
+        + BatchKey::condition());
     // Batches in one order for every bill: two workstations saving at once
     // wait for each other instead of each holding a batch the other needs.
     QList<QSqlRecord> ordered = lines;
     std::stable_sort(ordered.begin(), ordered.end(),
         [](const QSqlRecord &a, const QSqlRecord &b) { return BatchKey::fromRecord(a) < BatchKey::fromRecord(b); });
     for (const QSqlRecord &line : ordered) {
-        BatchKey::fromRecord(line).bind(price);
-        const double jhdj = price.scalar(QStringLiteral("jhdj")).toDouble();
         const double quantity = sign * line.value(QStringLiteral("sl")).toDouble();
         BatchKey::fromRecord(line).bind(move);
-        move.bind(QStringLiteral("sl"), quantity).bind(QStringLiteral("je"), jhdj * quantity).run();
+        move.bind(QStringLiteral("sl"), quantity).bind(QStringLiteral("units"), quantity).run();
     }
 }
 
@@ -232,15 +234,11 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
 
     // An outbound bill gives a catalogue batch without a sale price its price.
     if (outbound) {
-        SqlStatement product = m_dm.statement(QStringLiteral("select * from x_spmcb where ") + BatchKey::condition());
-        SqlStatement setPrice = m_dm.statement(QStringLiteral("update x_spmcb set dj= :dj where ") + BatchKey::condition());
+        SqlStatement setPrice
+            = m_dm.statement(QStringLiteral("update x_spmcb set dj= :dj where dj=0 and ") + BatchKey::condition());
         for (const QSqlRecord &line : lines) {
-            BatchKey::fromRecord(line).bind(product);
-            const QVariant dj = product.scalar(QStringLiteral("dj"));
-            if (dj.isValid() && dj.toDouble() == 0) {
-                BatchKey::fromRecord(line).bind(setPrice);
-                setPrice.bind(QStringLiteral("dj"), line.value(QStringLiteral("dj")).toDouble()).run();
-            }
+            BatchKey::fromRecord(line).bind(setPrice);
+            setPrice.bind(QStringLiteral("dj"), line.value(QStringLiteral("dj")).toDouble()).run();
         }
     }
 
