@@ -79,26 +79,6 @@ void BM_NextBillNumber(benchmark::State &state)
 }
 BENCHMARK(BM_NextBillNumber)->Unit(benchmark::kMicrosecond);
 
-// Says yes to every question and keeps quiet.
-class YesPrompter : public Prompter {
-public:
-    void info(const QString &) override { }
-    void warn(const QString &text) override { std::fprintf(stderr, "warn: %s\n", qPrintable(text)); }
-    bool ask(const QString &) override { return true; }
-};
-
-// Puts a 200-line outbound bill of known batches into the draft.
-void draft200(TDemoDM &dm, const QString &djh)
-{
-    dm.statement(QStringLiteral("delete from x_djmxlsb")).run();
-    dm.statement(QStringLiteral(
-                     "insert into x_djmxlsb (djh, khmc, drq, spmc, xhgg, dw, dj, sl, je, ph, zl, yxrq, sccj, scrq, djlx) "
-                     "select :djh, '康健大药房', '2026-12-13', spmc, xhgg, dw, dj, 2, dj * 2, ph, pzwj, yxrq, sccj, scrq, '出库单' "
-                     "from x_spmcb where iid % 100 = 7 limit 200"))
-        .bind(QStringLiteral("djh"), djh)
-        .run();
-}
-
 BillHeader benchHeader(const QString &djh)
 {
     BillHeader h;
@@ -119,7 +99,7 @@ void BM_SaveBill200(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         const QString djh = QStringLiteral("20991231%1").arg(++n, 6, 10, QLatin1Char('0'));
-        draft200(*trade.dm, djh);
+        BenchData::draft200(*trade.dm, djh, QStringLiteral("康健大药房"), QStringLiteral("2026-12-13"));
         state.ResumeTiming();
         if (!bills.save(benchHeader(djh))) {
             state.SkipWithError("save failed");
@@ -136,7 +116,7 @@ void BM_ResaveBill200(benchmark::State &state)
     YesPrompter yes;
     SavedBills bills(*trade.dm, global, yes);
     const QString djh = QStringLiteral("20991231000001");
-    draft200(*trade.dm, djh);
+    BenchData::draft200(*trade.dm, djh, QStringLiteral("康健大药房"), QStringLiteral("2026-12-13"));
     bills.save(benchHeader(djh));
     for (auto _ : state) {
         state.PauseTiming();

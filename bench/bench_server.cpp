@@ -21,8 +21,8 @@
 #include "savedbills.h"
 #include "sqldialect.h"
 #include "tdemodm.h"
-#include "tglobal.h"
 #include "textconv.h"
+#include "tglobal.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,28 +47,6 @@ const QString kService = QStringLiteral("quvobench");
 const QString kBillDate = QStringLiteral("2000-01-01");
 const int kBillsPerWorkstation = 12;
 
-class QuietPrompter : public Prompter {
-public:
-    void info(const QString &) override { }
-    void warn(const QString &text) override { std::fprintf(stderr, "warn: %s\n", qPrintable(text)); }
-    bool ask(const QString &) override { return true; }
-};
-
-// A 200-line outbound bill in the draft: batches of the workstation's own
-// share of the catalogue (workstations mostly sell different batches).
-void draft200(TDemoDM &dm, const QString &djh, int share)
-{
-    dm.statement(QStringLiteral("delete from x_djmxlsb")).run();
-    dm.statement(QStringLiteral(
-                     "insert into x_djmxlsb (djh, khmc, drq, spmc, xhgg, dw, dj, sl, je, ph, zl, yxrq, sccj, scrq, djlx) "
-                     "select :djh, '仁和诊所', :drq, spmc, xhgg, dw, dj, 2, dj * 2, ph, pzwj, yxrq, sccj, scrq, '出库单' "
-                     "from x_spmcb where iid % 100 = :share limit 200"))
-        .bind(QStringLiteral("djh"), djh)
-        .bind(QStringLiteral("drq"), kBillDate)
-        .bind(QStringLiteral("share"), share)
-        .run();
-}
-
 BillHeader header(const QString &djh)
 {
     BillHeader h;
@@ -85,11 +63,13 @@ BillHeader header(const QString &djh)
 double saveBills(TDemoDM &dm, const QString &iniFolder, int bills, int share)
 {
     TGlobal global(QDir(iniFolder).filePath(QStringLiteral("bench.ini")));
-    QuietPrompter quiet;
+    YesPrompter quiet;
     SavedBills saved(dm, global, quiet);
     double seconds = 0;
     for (int i = 0; i < bills; ++i) {
-        draft200(dm, Numbering::nextBillNumber(dm), share);
+        // The workstation's own share of the catalogue: workstations mostly sell
+        // different batches.
+        BenchData::draft200(dm, Numbering::nextBillNumber(dm), QStringLiteral("仁和诊所"), kBillDate, share);
         QElapsedTimer timer;
         timer.start();
         if (!saved.save(header(dm.statement(QStringLiteral("select djh from x_djmxlsb")).scalar().toString())))
@@ -186,8 +166,9 @@ double psqlSeconds(const QStringList &statements, int times)
         for (const QString &s : statements)
             script += s + QStringLiteral(";\n");
     QProcess psql;
-    psql.start(QStringLiteral("psql"), { QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                                           QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-d"), QStringLiteral("service=") + kService });
+    psql.start(QStringLiteral("psql"),
+        { QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+            QStringLiteral("-d"), QStringLiteral("service=") + kService });
     psql.write(script.toUtf8());
     psql.closeWriteChannel();
     psql.waitForFinished(1800000);
@@ -216,10 +197,10 @@ void pageQueries(TDemoDM &dm)
     const int times = 5;
     QTemporaryDir dir;
     TGlobal global(QDir(dir.path()).filePath(QStringLiteral("bench.ini")));
-    QuietPrompter quiet;
+    YesPrompter quiet;
     PrintJobs jobs(dm, global, quiet);
     BillEntryPage entry(dm, global, quiet);
-    DetailQueryPage detail(dm, quiet, entry, jobs, [] { });
+    DetailQueryPage detail(dm, quiet, entry, jobs, [] {});
     detail.prepareAfterLogin();
     BillSummaryPage summary(dm, quiet);
     summary.prepareAfterLogin();
@@ -230,9 +211,9 @@ void pageQueries(TDemoDM &dm)
     const QString lineWhereAllDates = QStringLiteral(" where (khmc like :khmc or khzjh like :khzjh ) ");
     const QString billWhere
         = QStringLiteral(" where (khmc like :khmc or khzjh like :khzjh )  and drq>= :rq0  and drq<= :rq1  and djlx= :djlx ");
-    const QList<QPair<QString, QString>> recent
-        = { { QStringLiteral(":khmc"), QStringLiteral("%") }, { QStringLiteral(":khzjh"), QStringLiteral("%") },
-              { QStringLiteral(":rq0"), from }, { QStringLiteral(":rq1"), to }, { QStringLiteral(":djlx"), QStringLiteral("出库单") } };
+    const QList<QPair<QString, QString>> recent = { { QStringLiteral(":khmc"), QStringLiteral("%") },
+        { QStringLiteral(":khzjh"), QStringLiteral("%") }, { QStringLiteral(":rq0"), from }, { QStringLiteral(":rq1"), to },
+        { QStringLiteral(":djlx"), QStringLiteral("出库单") } };
     const QList<QPair<QString, QString>> party
         = { { QStringLiteral(":khmc"), QStringLiteral("kj%") }, { QStringLiteral(":khzjh"), QStringLiteral("kj%") } };
 
@@ -274,8 +255,8 @@ void pageQueries(TDemoDM &dm)
         }
         page /= times;
         const double psql = psqlSeconds(c.sql, times);
-        std::printf("%-40s %12.1f %12.1f %8.2f %10d\n", c.name, page * 1000, psql * 1000, psql > 0 ? page / psql : -1,
-            c.list->count());
+        std::printf(
+            "%-40s %12.1f %12.1f %8.2f %10d\n", c.name, page * 1000, psql * 1000, psql > 0 ? page / psql : -1, c.list->count());
     }
 }
 

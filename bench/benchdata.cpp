@@ -3,6 +3,7 @@
 #include "gbk.h"
 #include "newdatabase.h"
 #include "pinyin.h"
+#include "tdemodm.h"
 #include "textconv.h"
 
 #include <QCoreApplication>
@@ -179,6 +180,11 @@ void generate(const QString &file, const BenchData::Size &size)
 
 } // namespace
 
+void YesPrompter::warn(const QString &text)
+{
+    std::fprintf(stderr, "warn: %s\n", qPrintable(text));
+}
+
 namespace BenchData {
 
 QString tradeDatabase(const Size &size)
@@ -203,6 +209,20 @@ QByteArray mixedGbkText(int bytes)
     while (text.size() < bytes)
         text += gbk;
     return text;
+}
+
+void draft200(TDemoDM &dm, const QString &djh, const QString &party, const QString &date, int share)
+{
+    dm.statement(QStringLiteral("delete from x_djmxlsb")).run();
+    dm.statement(QStringLiteral(
+                     "insert into x_djmxlsb (djh, khmc, drq, spmc, xhgg, dw, dj, sl, je, ph, zl, yxrq, sccj, scrq, djlx) "
+                     "select :djh, :khmc, :drq, spmc, xhgg, dw, dj, 2, dj * 2, ph, pzwj, yxrq, sccj, scrq, '出库单' "
+                     "from x_spmcb where iid % 100 = :share limit 200"))
+        .bind(QStringLiteral("djh"), djh)
+        .bind(QStringLiteral("khmc"), party)
+        .bind(QStringLiteral("drq"), date)
+        .bind(QStringLiteral("share"), share)
+        .run();
 }
 
 } // namespace BenchData
