@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <functional>
 
 // The schema is a resource of this static library: register it before use.
 static void initSchemaResource()
@@ -82,26 +83,41 @@ bool createSchema(QSqlDatabase &db, QString *error)
     return true;
 }
 
+namespace {
+
+// Runs `work` on a connection of its own to the database `set` names, closed
+// and removed after; false, with the reason, when it does not open or `work` fails.
+bool onOwnConnection(const QString &driver, const std::function<void(QSqlDatabase &)> &set,
+    const std::function<bool(QSqlDatabase &)> &work, QString *error)
+{
+    const QString connection = QStringLiteral("newdb-") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver, connection);
+        set(db);
+        if (!db.open()) {
+            *error = db.lastError().text();
+            ok = false;
+        } else {
+            ok = work(db);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return ok;
+}
+
+} // namespace
+
 bool createNewDatabase(const QString &file, const QString &superUserPassword, QString *error)
 {
     if (QFileInfo::exists(file)) {
         *error = QStringLiteral("文件已存在：%1").arg(file);
         return false;
     }
-    const QString connection = QStringLiteral("newdb-") + QUuid::createUuid().toString(QUuid::Id128);
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(file);
-        if (!db.open()) {
-            *error = db.lastError().text();
-            ok = false;
-        } else {
-            ok = fill(db, superUserPassword, error);
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
+    const bool ok = onOwnConnection(
+        QStringLiteral("QSQLITE"), [&](QSqlDatabase &db) { db.setDatabaseName(file); },
+        [&](QSqlDatabase &db) { return fill(db, superUserPassword, error); }, error);
     if (!ok)
         QFile::remove(file);
     return ok;
@@ -109,27 +125,18 @@ bool createNewDatabase(const QString &file, const QString &superUserPassword, QS
 
 bool createServerDatabase(const ServerSettings &server, const QString &superUserPassword, QString *error)
 {
-    const QString connection = QStringLiteral("newdb-") + QUuid::createUuid().toString(QUuid::Id128);
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
-        server.applyTo(db);
-        if (!db.open()) {
-            *error = db.lastError().text();
-            ok = false;
-        } else {
+    return onOwnConnection(
+        QStringLiteral("QPSQL"), [&](QSqlDatabase &db) { server.applyTo(db); },
+        [&](QSqlDatabase &db) {
             // Only into an empty database: nothing of another program is touched.
             QSqlQuery q(db);
             if (!q.exec(QStringLiteral("select count(*) from information_schema.tables where table_schema = current_schema()"))
                 || !q.next() || q.value(0).toInt() != 0) {
                 *error = QStringLiteral("数据库“%1”不是空的，没有改动。").arg(server.displayName());
-                ok = false;
+                return false;
             }
             q = QSqlQuery();
-            ok = ok && fill(db, superUserPassword, error);
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return ok;
+            return fill(db, superUserPassword, error);
+        },
+        error);
 }

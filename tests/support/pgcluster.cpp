@@ -89,21 +89,16 @@ bool PgCluster::start(QString *why, bool durable)
                 QStringLiteral("--encoding=UTF8"), QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync") },
             why))
         return false;
-    QFile services(QDir(m_path).filePath(QStringLiteral("pg_service.conf")));
-    if (m_existed
-        && run(QStringLiteral("pg_ctl"), { QStringLiteral("-D"), data, QStringLiteral("status") }, nullptr)) {
-        // Left running by an earlier run.
-        m_started = true;
-        ::chmod(QFile::encodeName(m_path).constData(), 0711);
-        qputenv("PGSERVICEFILE", QFile::encodeName(services.fileName()));
-        return true;
-    }
+    // A kept cluster may still be running from an earlier run.
+    const bool running
+        = m_existed && run(QStringLiteral("pg_ctl"), { QStringLiteral("-D"), data, QStringLiteral("status") }, nullptr);
     QString options = QStringLiteral("-k %1 -c listen_addresses='' -c max_connections=40").arg(m_path);
     if (durable)
         options += QStringLiteral(" -c shared_buffers=512MB -c max_wal_size=4GB");
     else
         options += QStringLiteral(" -c fsync=off");
-    if (!run(QStringLiteral("pg_ctl"),
+    if (!running
+        && !run(QStringLiteral("pg_ctl"),
             { QStringLiteral("-D"), data, QStringLiteral("-o"), options, QStringLiteral("-l"),
                 QDir(m_path).filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("start") },
             why))
@@ -111,7 +106,7 @@ bool PgCluster::start(QString *why, bool durable)
     m_started = true;
     // Root reaches the socket in a folder only nobody may enter: open it up.
     ::chmod(QFile::encodeName(m_path).constData(), 0711);
-    qputenv("PGSERVICEFILE", QFile::encodeName(services.fileName()));
+    qputenv("PGSERVICEFILE", QFile::encodeName(QDir(m_path).filePath(QStringLiteral("pg_service.conf"))));
     return true;
 }
 

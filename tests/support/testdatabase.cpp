@@ -104,14 +104,19 @@ QString TestDatabase::file() const
     return QDir(m_dir.path()).filePath(QStringLiteral("vidOzer.mdb"));
 }
 
+bool TestDatabase::run(QSqlQuery &q, const QString &sql)
+{
+    q = QSqlQuery(m_dm->db());
+    if (q.exec(SqlDialect::adapt(sql, SqlDialect::engineOf(m_dm->db()))))
+        return true;
+    qWarning() << sql << q.lastError().text();
+    return false;
+}
+
 bool TestDatabase::exec(const QString &sql)
 {
-    QSqlQuery q(m_dm->db());
-    if (!q.exec(SqlDialect::adapt(sql, SqlDialect::engineOf(m_dm->db())))) {
-        qWarning() << sql << q.lastError().text();
-        return false;
-    }
-    return true;
+    QSqlQuery q;
+    return run(q, sql);
 }
 
 bool TestDatabase::failOn(const QString &table, const QString &event, const QString &message)
@@ -132,11 +137,9 @@ bool TestDatabase::breakOff(const QString &table)
 
 QString TestDatabase::joined(const QString &sql, const QString &columns, const QString &rows)
 {
-    QSqlQuery q(m_dm->db());
-    if (!q.exec(SqlDialect::adapt(sql, SqlDialect::engineOf(m_dm->db())))) {
-        qWarning() << sql << q.lastError().text();
+    QSqlQuery q;
+    if (!run(q, sql))
         return QStringLiteral("<error>");
-    }
     QStringList out;
     while (q.next()) {
         QStringList values;
@@ -158,10 +161,8 @@ QString TestDatabase::joined(const QString &sql, const QString &columns, const Q
 
 QString TestDatabase::scalar(const QString &sql)
 {
-    QSqlQuery q(m_dm->db());
-    if (!q.exec(SqlDialect::adapt(sql, SqlDialect::engineOf(m_dm->db()))) || !q.next()) {
-        qWarning() << sql << q.lastError().text();
+    QSqlQuery q;
+    if (!run(q, sql) || !q.next())
         return QStringLiteral("<no row>");
-    }
     return q.value(0).toString();
 }

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class QSqlQuery;
 class TDemoDM;
 
 // A temporary program folder with a new database (super user 005, password
@@ -40,6 +41,9 @@ public:
     QString joined(const QString &sql, const QString &columns = QStringLiteral("/"), const QString &rows = QStringLiteral(";"));
 
 private:
+    // Runs `sql`, adapted to the engine, into `q`; a failure is warned.
+    bool run(QSqlQuery &q, const QString &sql);
+
     QTemporaryDir m_dir;
     std::unique_ptr<TDemoDM> m_dm;
     QString m_serverDatabase; // the server database made for this test
