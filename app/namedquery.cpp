@@ -195,5 +195,9 @@ QVariant SqlStatement::scalar(const QString &column)
     exec();
     if (!m_query.next())
         return {};
-    return column.isEmpty() ? m_query.value(0) : m_query.value(column);
+    QVariant value = column.isEmpty() ? m_query.value(0) : m_query.value(column);
+    // Ended at once: a statement left in the middle of its rows holds what it
+    // read (or wrote, with "returning") until it is run again.
+    m_query.finish();
+    return value;
 }

@@ -67,6 +67,8 @@ public:
     QSqlQuery &exec() && = delete;
     // Runs an insert, update or delete. Throws DatabaseError.
     void run() { static_cast<void>(exec()); }
+    // Runs an insert, update or delete and returns how many rows it changed.
+    int changed() { return exec().numRowsAffected(); }
     // Runs a select and returns the first row's column, or an invalid QVariant.
     QVariant scalar(const QString &column = QString());
 

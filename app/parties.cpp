@@ -1,11 +1,14 @@
 #include "parties.h"
 
+#include "serverlocks.h"
 #include "tdemodm.h"
 
 namespace Parties {
 
 Saved save(TDemoDM &dm, const Party &party)
 {
+    // Inside a transaction, two workstations adding the same party take turns.
+    ServerLocks::lockTask(dm, QStringLiteral("party:") + party.kind + QLatin1Char(':') + party.name);
     SqlStatement count =
         dm.statement(QStringLiteral("select count(*) as expr1001 from x_khmcb where khmc= :khmc and bz= :bz  "));
     count.bind(QStringLiteral("khmc"), party.name).bind(QStringLiteral("bz"), party.kind);

@@ -50,7 +50,26 @@ QString adapt(const QString &sql, Engine engine)
         return sql;
     QString out = replaced(sql, "\\bcollate\\s+gbk\\b", QStringLiteral("collate quvo_zh"));
     out = replaced(out, "\\s+collate\\s+nocase\\b", QString());
-    out = replaced(out, "\\blike\\b", QStringLiteral("ilike"));
+    // "col like :p" as lower(col) like lower(:p): the expression indexes of
+    // searchIndexes() serve it, where ILIKE can use no index.
+    out = replaced(out, "\\b(?!not\\b)([a-z_][a-z0-9_]*(?:\\.[a-z_][a-z0-9_]*)?)\\s+like\\s+(:[a-z0-9_]+)", QStringLiteral("lower(\\1) like lower(\\2)"));
+    out = replaced(out, "\\blike\\b(?!\\s+lower\\()", QStringLiteral("ilike"));
+    return out;
+}
+
+QStringList searchIndexes()
+{
+    // The start-of-text searches of the pickers, list pages and master data.
+    static const std::pair<const char *, const char *> searched[] = {
+        { "x_djmxb", "khmc" }, { "x_djmxb", "khzjh" }, { "x_djmxb", "spmc" }, { "x_djmxb", "spzjh" }, { "x_djmxb", "djh" },
+        { "x_djhzb", "khmc" }, { "x_djhzb", "khzjh" }, { "x_djhzb", "djh" }, { "x_hkb", "khmc" }, { "x_hkb", "zddh" },
+        { "x_spmcb", "spmc" }, { "x_spmcb", "xhgg" }, { "x_spmcb", "pyzjh" }, { "x_khmcb", "khmc" }, { "x_khmcb", "pyzjh" },
+        { "x_ckpdb", "spmc" },
+    };
+    QStringList out;
+    for (const auto &[table, column] : searched)
+        out << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2_lower ON %1 (lower(%2) text_pattern_ops)")
+                   .arg(QLatin1String(table), QLatin1String(column));
     return out;
 }
 
@@ -75,6 +94,7 @@ QStringList schema(const QStringList &statements, Engine engine)
     // (signs beyond GBK) after it, as the GBK order has them.
     out << QStringLiteral("CREATE COLLATION IF NOT EXISTS quvo_zh (provider = icu, locale = 'zh-u-kr-latn-hani-symbol')");
     out << QString::fromUtf8(kExpiryFunction);
+    out << searchIndexes();
     return out;
 }
 

@@ -24,6 +24,11 @@ Engine engineOf(const QSqlDatabase &db);
 // A statement for the engine.
 QString adapt(const QString &sql, Engine engine);
 
+// PostgreSQL's indexes for the case-insensitive start-of-text searches
+// (lower(col) text_pattern_ops), made with a new database and at every start
+// where they are missing.
+QStringList searchIndexes();
+
 // The schema's statements (as schema/schema.sql has them) for the engine,
 // with what the engine needs besides (PostgreSQL's expiry_date()).
 QStringList schema(const QStringList &statements, Engine engine);

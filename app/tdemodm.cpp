@@ -2,6 +2,7 @@
 
 #include "expiry.h"
 #include "gbkcollation.h"
+#include "sqldialect.h"
 #include "tglobal.h"
 
 #include <QCryptographicHash>
@@ -158,10 +159,30 @@ bool TDemoDM::reopenServer()
         return false;
     }
     probe = QSqlQuery();
+    // The workstation's name is this program's while it runs: a second program
+    // under the same name would save and clear this one's draft.
+    QSqlQuery claim(db);
+    claim.prepare(QStringLiteral("select pg_try_advisory_lock(hashtext('quvo-workstation'), hashtext(:ws))"));
+    claim.bindValue(QStringLiteral(":ws"), workstationSchema(m_server->workstation));
+    if (!claim.exec() || !claim.next() || !claim.value(0).toBool()) {
+        m_state = claim.lastError().isValid() ? FileState::Unreadable : FileState::Locked;
+        m_detail = claim.lastError().isValid() ? databaseMessage(claim.lastError()) : QString();
+        claim = QSqlQuery();
+        db.close();
+        return false;
+    }
+    claim = QSqlQuery();
     if (!prepareWorkstation(db)) {
         m_state = FileState::Unreadable;
         db.close();
         return false;
+    }
+    // A server made before the search indexes gets them (once, on a big
+    // database a matter of seconds); a user who may not create them works on.
+    QSqlQuery index(db);
+    for (const QString &sql : SqlDialect::searchIndexes()) {
+        if (!index.exec(sql))
+            qWarning("Search index not made: %s", qPrintable(index.lastError().text()));
     }
     return true;
 }
@@ -170,9 +191,10 @@ QString TDemoDM::workstationSchema(const QString &workstation)
 {
     QString name = workstation.toLower();
     name.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]")), QStringLiteral("_"));
-    // A name that had to change ("柜台1" and "仓库1" both read "___1") keeps
-    // what made it distinct as a short digest of the name itself.
-    if (name != workstation.toLower() || name.size() > 40)
+    // A name that had to change ("柜台1" and "仓库1" both read "___1", "Counter1"
+    // reads "counter1") keeps what made it distinct as a short digest of the
+    // name itself.
+    if (name != workstation || name.size() > 40)
         name = name.left(40) + QLatin1Char('_')
             + QString::fromLatin1(QCryptographicHash::hash(workstation.toUtf8(), QCryptographicHash::Md5).toHex().left(12));
     return QStringLiteral("ws_") + name;
@@ -333,6 +355,11 @@ QString TDemoDM::stateMessage() const
     if (m_server) {
         if (m_state == FileState::Good)
             return QString();
+        if (m_state == FileState::Locked)
+            return QStringLiteral("工作站名称“%1”正被另一台电脑上运行的程序使用，不能再用这个名称登录。\n"
+                                  "每台电脑要有自己的名称：请在设置文件的 [Dadur] 段把 strworkstation 改为本机的名称"
+                                  "（例如 strworkstation=柜台2）后重新启动。")
+                .arg(m_server->workstation);
         return QStringLiteral("数据库服务器“%1”%2（%3）。\n请检查服务器是否开着、设置文件中的服务器设置是否正确。")
             .arg(m_server->displayName(),
                 m_state == FileState::NotOurs ? QStringLiteral("上没有本程序的数据库") : QStringLiteral("连接不上"), m_detail);

@@ -4,7 +4,9 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -28,15 +30,34 @@ bool sectionHeader(const QString &line, QString *name)
     return true;
 }
 
+// A line of the file: GBK as the program writes it, or UTF-8 as an editor on
+// Linux writes it. UTF-8 Chinese is often also a valid GBK byte sequence (of
+// other characters), so a line that is valid UTF-8 and holds characters beyond
+// Latin ones, or that is not valid GBK, is read as UTF-8.
+QString decodeLine(const QByteArray &bytes)
+{
+    const QString gbk = Gbk::decode(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString asUtf8 = utf8.decode(bytes);
+    if (utf8.hasError())
+        return gbk;
+    const bool beyondLatin = std::any_of(asUtf8.begin(), asUtf8.end(), [](QChar c) { return c.unicode() >= 0x0800; });
+    return beyondLatin || gbk.contains(QChar(0xFFFD)) ? asUtf8 : gbk;
+}
+
 QStringList readLines(const QString &file)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QString text = Gbk::decode(f.readAll());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3); // an editor's UTF-8 mark
+    bytes.replace("\r\n", "\n");
+    bytes.replace('\r', '\n');
+    QStringList lines;
+    for (const QByteArray &line : bytes.split('\n'))
+        lines << decodeLine(line);
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;

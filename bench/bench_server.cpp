@@ -33,6 +33,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -59,13 +61,13 @@ BillHeader header(const QString &djh)
 }
 
 // Saves `bills` bills, each under the next number as the entry page takes
-// it; seconds spent, or -1 when a save failed.
-double saveBills(TDemoDM &dm, const QString &iniFolder, int bills, int share)
+// it; the seconds of each save, or nothing when a save failed.
+QList<double> saveBills(TDemoDM &dm, const QString &iniFolder, int bills, int share)
 {
     TGlobal global(QDir(iniFolder).filePath(QStringLiteral("bench.ini")));
     YesPrompter quiet;
     SavedBills saved(dm, global, quiet);
-    double seconds = 0;
+    QList<double> seconds;
     for (int i = 0; i < bills; ++i) {
         // The workstation's own share of the catalogue: workstations mostly sell
         // different batches.
@@ -73,11 +75,26 @@ double saveBills(TDemoDM &dm, const QString &iniFolder, int bills, int share)
         QElapsedTimer timer;
         timer.start();
         if (!saved.save(header(dm.statement(QStringLiteral("select djh from x_djmxlsb")).scalar().toString())))
-            return -1;
-        seconds += static_cast<double>(timer.nsecsElapsed()) / 1e9;
+            return {};
+        seconds << static_cast<double>(timer.nsecsElapsed()) / 1e9;
     }
     return seconds;
 }
+
+// The 99th percentile of save times, in milliseconds.
+double percentile99(QList<double> seconds)
+{
+    if (seconds.isEmpty())
+        return -1;
+    std::sort(seconds.begin(), seconds.end());
+    const qsizetype at = std::min<qsizetype>(seconds.size() - 1, qsizetype(std::ceil(seconds.size() * 0.99)) - 1);
+    return seconds.at(at) * 1000;
+}
+
+struct SaveFigures {
+    double billsPerSecond = -1;
+    double p99ms = -1;
+};
 
 // One workstation: connects, says "ready", waits for "go", saves its bills.
 int worker(const QString &service, const QString &workstation, int bills, int share)
@@ -96,14 +113,15 @@ int worker(const QString &service, const QString &workstation, int bills, int sh
     std::fflush(stdout);
     std::string go;
     std::getline(std::cin, go);
-    const double seconds = saveBills(dm, ini.path(), bills, share);
-    std::printf("%f\n", seconds);
-    return seconds < 0 ? 1 : 0;
+    const QList<double> seconds = saveBills(dm, ini.path(), bills, share);
+    for (double s : seconds)
+        std::printf("%f\n", s);
+    return seconds.size() == bills ? 0 : 1;
 }
 
 // `workstations` workers saving at once: bills per second over the wall time
-// from "go" to the last one done.
-double concurrentSaves(int workstations)
+// from "go" to the last one done, and the 99th percentile of one save.
+SaveFigures concurrentSaves(int workstations)
 {
     QList<QProcess *> workers;
     for (int w = 0; w < workstations; ++w) {
@@ -122,15 +140,22 @@ double concurrentSaves(int workstations)
     for (QProcess *p : workers)
         p->write("go\n");
     bool ok = ready;
+    QList<double> each;
     for (QProcess *p : workers) {
         ok = p->waitForFinished(1800000) && p->exitCode() == 0 && ok;
+        for (const QByteArray &line : p->readAllStandardOutput().split('\n')) {
+            if (!line.trimmed().isEmpty())
+                each << line.toDouble();
+        }
         delete p;
     }
     const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-    return ok ? workstations * kBillsPerWorkstation / seconds : -1;
+    if (!ok)
+        return {};
+    return { workstations * kBillsPerWorkstation / seconds, percentile99(each) };
 }
 
-double sqliteSaves()
+SaveFigures sqliteSaves()
 {
     QTemporaryDir dir;
     const QString file = QDir(dir.path()).filePath(QStringLiteral("vidOzer.mdb"));
@@ -141,8 +166,10 @@ double sqliteSaves()
     dm.statement(QStringLiteral("insert into sqlite_sequence (name, seq) select 'x_djmxlsb', max(iid) from x_djmxb")).run();
     QElapsedTimer wall;
     wall.start();
-    const double seconds = saveBills(dm, dir.path(), kBillsPerWorkstation, 7);
-    return seconds < 0 ? -1 : kBillsPerWorkstation / (static_cast<double>(wall.nsecsElapsed()) / 1e9);
+    const QList<double> seconds = saveBills(dm, dir.path(), kBillsPerWorkstation, 7);
+    if (seconds.size() != kBillsPerWorkstation)
+        return {};
+    return { kBillsPerWorkstation / (static_cast<double>(wall.nsecsElapsed()) / 1e9), percentile99(seconds) };
 }
 
 // A statement with its :name parameters written in as SQL literals, for psql.
@@ -287,8 +314,9 @@ int main(int argc, char **argv)
         }
     }
 
-    std::printf("%-40s %12s\n", "200-line outbound bills", "bills/s");
-    std::printf("%-40s %12.2f\n", "SQLite, one computer", sqliteSaves());
+    std::printf("%-40s %12s %12s\n", "200-line outbound bills", "bills/s", "p99 save ms");
+    const SaveFigures file = sqliteSaves();
+    std::printf("%-40s %12.2f %12.1f\n", "SQLite, one computer", file.billsPerSecond, file.p99ms);
 
     ServerSettings server = cluster.server(kService);
     server.workstation = QStringLiteral("benchpages");
@@ -304,9 +332,15 @@ int main(int argc, char **argv)
              "delete from x_djmxb where drq = :drq", "delete from x_djhzb where drq = :drq" })
         dm.statement(QLatin1String(sql)).bind(QStringLiteral("drq"), kBillDate).run();
     dm.statement(QStringLiteral("update x_jxcb set sl = 1000000 where sl < 1000000")).run();
-    for (int workstations : { 1, 2, 8 })
-        std::printf("%-40s %12.2f\n", qPrintable(QStringLiteral("PostgreSQL, %1 workstation(s) at once").arg(workstations)),
-            concurrentSaves(workstations));
+    double single = -1;
+    for (int workstations : { 1, 2, 8 }) {
+        const SaveFigures f = concurrentSaves(workstations);
+        if (workstations == 1)
+            single = f.p99ms;
+        std::printf("%-40s %12.2f %12.1f  (p99 %.2f× one workstation's)\n",
+            qPrintable(QStringLiteral("PostgreSQL, %1 workstation(s) at once").arg(workstations)), f.billsPerSecond, f.p99ms,
+            single > 0 ? f.p99ms / single : -1);
+    }
     pageQueries(dm);
     return 0;
 }

@@ -4,12 +4,14 @@
 #include "numbering.h"
 #include "pinyin.h"
 #include "prompter.h"
+#include "serverlocks.h"
 #include "sqldialect.h"
 #include "tdemodm.h"
 #include "textconv.h"
 #include "tglobal.h"
 #include "transaction.h"
 
+#include <QCryptographicHash>
 #include <QList>
 #include <algorithm>
 
@@ -23,6 +25,17 @@ class StockShort : public QuvoError {
 public:
     using QuvoError::QuvoError;
 };
+
+// Another workstation changed or deleted the bill since the draft was opened.
+class ChangedElsewhere : public QuvoError {
+public:
+    using QuvoError::QuvoError;
+};
+
+bool onServer(const TDemoDM &dm)
+{
+    return SqlDialect::engineOf(dm.db()) == SqlDialect::Engine::PostgreSQL;
+}
 
 QList<QSqlRecord> records(SqlStatement &st)
 {
@@ -48,7 +61,7 @@ bool SavedBills::draftIsEmpty()
     return st.scalar().toInt() == 0;
 }
 
-void SavedBills::moveStock(const QList<QSqlRecord> &lines, int sign)
+void SavedBills::moveStock(const QList<QSqlRecord> &lines, int sign, bool required)
 {
     // Prepared once for all the lines of a bill. The amount moves at the
     // batch's purchase price in the catalogue (none there: 0), read by the same
@@ -65,7 +78,13 @@ void SavedBills::moveStock(const QList<QSqlRecord> &lines, int sign)
     for (const QSqlRecord &line : ordered) {
         const double quantity = sign * line.value(QStringLiteral("sl")).toDouble();
         BatchKey::fromRecord(line).bind(move);
-        move.bind(QStringLiteral("sl"), quantity).bind(QStringLiteral("units"), quantity).run();
+        move.bind(QStringLiteral("sl"), quantity).bind(QStringLiteral("units"), quantity);
+        // Renamed or removed in the catalogue (by another workstation) since the
+        // bill's rows were made: nothing of the bill is written.
+        if (move.changed() == 0 && required)
+            throw DatabaseError(QStringLiteral("商品%1（批号%2）的资料或库存记录刚被修改或删除，单据没有保存。\n"
+                                               "请重新选择该批号后再保存。")
+                                    .arg(line.value(QStringLiteral("spmc")).toString(), line.value(QStringLiteral("ph")).toString()));
     }
 }
 
@@ -74,18 +93,17 @@ QString SavedBills::numberToSave(const QString &billNumber)
     // One computer's draft is either a new bill or a saved one copied back:
     // its number is its own. Several workstations may start new bills under
     // the same next number; the one that saves second takes the next free one.
-    if (SqlDialect::engineOf(m_dm.db()) == SqlDialect::Engine::SQLite)
+    if (!onServer(m_dm))
         return billNumber;
     QString number = billNumber;
     for (;;) {
-        // The number is this save's until it ends: another workstation saving
-        // under it waits here, then finds it taken.
-        m_dm.statement(QStringLiteral("select pg_advisory_xact_lock(hashtext(:djh))")).bind(QStringLiteral("djh"), number).run();
-        SqlStatement copied = m_dm.statement(
-            QStringLiteral("select count(*) as expr1001 from x_djmxb where djh= :djh and iid in (select iid from x_djmxlsb)"));
-        copied.bind(QStringLiteral("djh"), number);
-        if (copied.scalar(QStringLiteral("expr1001")).toInt() != 0)
-            break; // a re-save of this workstation's own copy
+        // The number is this save's until it ends: another workstation saving,
+        // deleting or booking on it waits here, then sees what this one did.
+        ServerLocks::lockBill(m_dm, number);
+        if (m_origin && m_origin->billNumber == number) {
+            refuseIfChangedElsewhere(number);
+            break; // the bill the draft was opened from
+        }
         SqlStatement taken = m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_djhzb where djh= :djh"));
         taken.bind(QStringLiteral("djh"), number);
         if (taken.scalar(QStringLiteral("expr1001")).toInt() == 0)
@@ -99,6 +117,46 @@ QString SavedBills::numberToSave(const QString &billNumber)
     if (number != billNumber)
         m_dm.statement(QStringLiteral("update x_djmxlsb set djh= :djh")).bind(QStringLiteral("djh"), number).run();
     return number;
+}
+
+QByteArray SavedBills::versionOf(const QString &billNumber)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    int rows = 0;
+    const auto add = [&](const QString &sql) {
+        SqlStatement st = m_dm.statement(sql);
+        st.bind(QStringLiteral("djh"), billNumber);
+        QSqlQuery &q = st.exec();
+        while (q.next()) {
+            ++rows;
+            const int columns = q.record().count();
+            for (int i = 0; i < columns; ++i) {
+                digest.addData(q.value(i).toString().toUtf8());
+                digest.addData(QByteArrayView("\x1f", 1));
+            }
+            digest.addData(QByteArrayView("\x1e", 1));
+        }
+    };
+    add(QStringLiteral("select djh,khmc,khzjh,khdh,khdz,drq,jsr,zsl,zje,ylk,ywy,djlx,bz,sgdh from x_djhzb where djh= :djh"));
+    if (rows == 0)
+        return {};
+    add(QStringLiteral("select * from x_djmxb where djh= :djh order by iid"));
+    return digest.result();
+}
+
+void SavedBills::refuseIfChangedElsewhere(const QString &billNumber)
+{
+    // One computer has one operator: nobody else changes the bill meanwhile.
+    if (!onServer(m_dm) || !m_origin || m_origin->billNumber != billNumber)
+        return;
+    const QByteArray now = versionOf(billNumber);
+    if (now == m_origin->version)
+        return;
+    throw ChangedElsewhere(
+        (now.isEmpty() ? QStringLiteral("单据号%1已被其他工作站删除，本次操作没有执行。")
+                       : QStringLiteral("单据号%1已被其他工作站修改，本次操作没有执行。"))
+            .arg(billNumber)
+        + QStringLiteral("\n请重新调出该单据后再修改。"));
 }
 
 std::map<BatchKey, double> SavedBills::stockOfDraftBatches(const QList<QSqlRecord> &lines)
@@ -120,16 +178,21 @@ std::map<BatchKey, double> SavedBills::stockOfDraftBatches(const QList<QSqlRecor
     return stock;
 }
 
-void SavedBills::undoSavedBill(const QString &billNumber)
+void SavedBills::removeSavedBill(const QString &billNumber)
 {
-    SqlStatement saved = m_dm.statement(QStringLiteral("select * from x_djmxb  where djh= :djh"));
+    // The lines actually deleted are the ones reversed: what another
+    // workstation removed first is not reversed twice.
+    SqlStatement saved = m_dm.statement(QStringLiteral("delete from x_djmxb where djh= :djh returning *"));
     saved.bind(QStringLiteral("djh"), billNumber);
     const QList<QSqlRecord> lines = records(saved);
-    if (lines.isEmpty())
-        return;
-    // The saved bill's own type decides the direction, not the page.
-    const int sign = lines.first().value(QStringLiteral("djlx")).toString() == QStringLiteral("出库单") ? 1 : -1;
-    moveStock(lines, sign);
+    if (!lines.isEmpty()) {
+        // The saved bill's own type decides the direction, not the page. A batch
+        // renamed in the catalogue since has no stock row under the line's key:
+        // there is nothing to reverse there.
+        const int sign = lines.first().value(QStringLiteral("djlx")).toString() == QStringLiteral("出库单") ? 1 : -1;
+        moveStock(lines, sign, false);
+    }
+    m_dm.statement(QStringLiteral("delete from x_djhzb where djh= :djh")).bind(QStringLiteral("djh"), billNumber).run();
 }
 
 bool SavedBills::save(const BillHeader &header)
@@ -154,7 +217,10 @@ bool SavedBills::save(const BillHeader &header)
             try {
                 Transaction tx(m_dm.db());
                 writeBill(header, date, paid);
+                const QByteArray version = versionOf(m_savedNumber);
                 tx.commit();
+                // Saving again is a re-save of this bill.
+                m_origin = Origin { m_savedNumber, version };
                 break;
             } catch (const DatabaseError &e) {
                 // Another workstation's save at the same moment: the whole save again.
@@ -208,10 +274,25 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     SqlStatement setCost = m_dm.statement(QStringLiteral("update x_spmcb set jhdj= :jhdj where ") + BatchKey::condition());
     SqlStatement addStock = m_dm.statement(QStringLiteral("insert into x_jxcb(spmc,xhgg,dw,jx,sl,je,ph,yxrq,pzwj,sccj,scrq) "
                                                           "values(:spmc,:xhgg,:dw,:jx,:sl,:je,:ph,:yxrq,:pzwj,:sccj,:scrq )"));
+    const auto addStockRow = [&addStock](const QSqlRecord &line) {
+        BatchKey::fromRecord(line).bind(addStock);
+        addStock.bind(QStringLiteral("dw"), line.value(QStringLiteral("dw")).toString())
+            .bind(QStringLiteral("jx"), line.value(QStringLiteral("jx")).toString())
+            .bind(QStringLiteral("sl"), 0.0)
+            .bind(QStringLiteral("je"), 0.0)
+            .run();
+    };
+    SqlStatement stocked
+        = m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_jxcb where ") + BatchKey::condition());
     for (const QSqlRecord &line : lines) {
         BatchKey::fromRecord(line).bind(known);
-        if (known.scalar(QStringLiteral("expr1001")).toInt() != 0)
+        if (known.scalar(QStringLiteral("expr1001")).toInt() != 0) {
+            // A catalogue batch without a stock row still gets one: its movement is kept.
+            BatchKey::fromRecord(line).bind(stocked);
+            if (stocked.scalar(QStringLiteral("expr1001")).toInt() == 0)
+                addStockRow(line);
             continue;
+        }
         const double price = line.value(QStringLiteral("dj")).toDouble();
         BatchKey::fromRecord(line).bind(addProduct);
         addProduct.bind(QStringLiteral("dw"), line.value(QStringLiteral("dw")).toString())
@@ -224,12 +305,7 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
             BatchKey::fromRecord(line).bind(setCost);
             setCost.bind(QStringLiteral("jhdj"), price).run();
         }
-        BatchKey::fromRecord(line).bind(addStock);
-        addStock.bind(QStringLiteral("dw"), line.value(QStringLiteral("dw")).toString())
-            .bind(QStringLiteral("jx"), line.value(QStringLiteral("jx")).toString())
-            .bind(QStringLiteral("sl"), 0.0)
-            .bind(QStringLiteral("je"), 0.0)
-            .run();
+        addStockRow(line);
     }
 
     // An outbound bill gives a catalogue batch without a sale price its price.
@@ -251,19 +327,15 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     // the moves below until the save ends.
     // (Workstations sharing a server only: one computer's draft lines were
     // checked as they were entered, and nothing else sells meanwhile.)
-    const bool checkStock
-        = outbound && m_global.stockCheckOn() && SqlDialect::engineOf(m_dm.db()) == SqlDialect::Engine::PostgreSQL;
+    const bool checkStock = outbound && m_global.stockCheckOn() && onServer(m_dm);
+    // The stock rows this save moves, locked before they are read.
+    ServerLocks::lockStockOfBill(m_dm, billNumber);
     const std::map<BatchKey, double> before = checkStock ? stockOfDraftBatches(lines) : std::map<BatchKey, double>();
 
-    // An earlier save of this number is undone and replaced; its receipts stay.
-    undoSavedBill(billNumber);
-    m_dm.statement(QStringLiteral("delete from x_djmxb where djh= :djh")).bind(QStringLiteral("djh"), billNumber).run();
-    m_dm.statement(QStringLiteral("delete from x_djhzb where djh= :djh")).bind(QStringLiteral("djh"), billNumber).run();
-
+    // An earlier save of this number is taken out and replaced; its receipts stay.
+    removeSavedBill(billNumber);
     m_dm.statement(QStringLiteral("insert into x_djmxb select * from x_djmxlsb")).run();
-    SqlStatement saved = m_dm.statement(QStringLiteral("select * from x_djmxb  where djh= :djh"));
-    saved.bind(QStringLiteral("djh"), billNumber);
-    moveStock(records(saved), outbound ? -1 : 1);
+    moveStock(lines, outbound ? -1 : 1, true);
     if (checkStock) {
         for (const auto &[key, now] : stockOfDraftBatches(lines)) {
             if (now < -1e-9 && now < before.at(key) - 1e-9)
@@ -327,11 +399,10 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     SqlStatement booked = m_dm.statement(QStringLiteral("select sum(hkje) as expr1001 from x_hkb where qkdh= :qkdh"));
     booked.bind(QStringLiteral("qkdh"), billNumber);
     const double sum = booked.scalar(QStringLiteral("expr1001")).toDouble();
-    m_dm.statement(QStringLiteral("update x_djhzb set yfkje= :yfkje,wfkje= :wfkje where djh= :djh"))
-        .bind(QStringLiteral("yfkje"), sum)
-        .bind(QStringLiteral("wfkje"), totalAmount - sum)
-        .bind(QStringLiteral("djh"), billNumber)
-        .run();
+    SqlStatement paidNow = m_dm.statement(QStringLiteral("update x_djhzb set yfkje= :yfkje,wfkje= :wfkje where djh= :djh"));
+    paidNow.bind(QStringLiteral("yfkje"), sum).bind(QStringLiteral("wfkje"), totalAmount - sum).bind(QStringLiteral("djh"), billNumber);
+    if (paidNow.changed() != 1)
+        throw DatabaseError(QStringLiteral("单据号%1的表头没有写入，单据没有保存。").arg(billNumber));
 }
 
 bool SavedBills::deleteBill(bool outboundChecked)
@@ -346,12 +417,16 @@ bool SavedBills::deleteBill(bool outboundChecked)
             return false;
         const QString billNumber = number.toString();
         Transaction tx(m_dm.db());
+        // Read after the bill's lock: a save or deletion of it that ran first is
+        // seen whole, and nothing it already reversed is reversed again.
+        ServerLocks::lockBill(m_dm, billNumber);
+        refuseIfChangedElsewhere(billNumber);
         m_dm.statement(QStringLiteral("delete from x_hkb where qkdh= :qkdh")).bind(QStringLiteral("qkdh"), billNumber).run();
-        undoSavedBill(billNumber);
-        m_dm.statement(QStringLiteral("delete from x_djmxb where djh= :djh")).bind(QStringLiteral("djh"), billNumber).run();
-        m_dm.statement(QStringLiteral("delete from x_djhzb where djh= :djh")).bind(QStringLiteral("djh"), billNumber).run();
+        ServerLocks::lockStockOfBill(m_dm, billNumber);
+        removeSavedBill(billNumber);
         m_dm.statement(QStringLiteral("delete from x_djmxlsb")).run();
         tx.commit();
+        m_origin.reset();
         return true;
     } catch (const QuvoError &e) {
         m_prompter.warn(e.message());
@@ -366,7 +441,11 @@ void SavedBills::copyToDraft(const QString &billNumber)
     m_dm.statement(QStringLiteral(" insert into x_djmxlsb select * from x_djmxb where djh= :djh "))
         .bind(QStringLiteral("djh"), billNumber)
         .run();
+    const QByteArray version = versionOf(billNumber);
     tx.commit();
+    m_origin.reset();
+    if (!version.isEmpty())
+        m_origin = Origin { billNumber, version };
 }
 
 std::optional<SavedBills::Browsed> SavedBills::step(const QString &number, bool next, const QDate &today)

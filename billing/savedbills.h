@@ -33,7 +33,23 @@ public:
 
     // Empties the draft and copies the saved lines of `billNumber` into it,
     // iid and all; the saved bill stays as it is until the draft is saved.
+    // The draft then remembers the bill (origin()).
     void copyToDraft(const QString &billNumber);
+
+    // The saved bill the draft was copied from, or last saved as, and how it
+    // stood then. Saving the draft replaces that bill, whatever lines were
+    // removed or added. On a server, saving or deleting it is refused when
+    // another workstation has changed or deleted it since.
+    struct Origin {
+        QString billNumber;
+        QByteArray version;
+    };
+    const std::optional<Origin> &origin() const { return m_origin; }
+    // The draft is a new bill.
+    void forgetOrigin() { m_origin.reset(); }
+    // A digest of the saved bill as it stands (header without the paid
+    // amounts, which bookings move, and every line); empty when it is not saved.
+    QByteArray versionOf(const QString &billNumber);
 
     // What "前一张单据" / "后一张单据" found.
     struct Browsed {
@@ -47,10 +63,17 @@ public:
     std::optional<Browsed> step(const QString &number, bool next, const QDate &today = QDate::currentDate());
 
 private:
-    // The stock movement of bill lines: ± quantity, ± quantity × catalogue purchase price.
-    void moveStock(const QList<QSqlRecord> &lines, int sign);
+    // The stock movement of bill lines: ± quantity, ± quantity × catalogue purchase
+    // price. A batch whose stock row is missing is an error when `required`
+    // (nothing is written), and is passed over otherwise.
+    void moveStock(const QList<QSqlRecord> &lines, int sign, bool required);
     bool draftIsEmpty();
-    void undoSavedBill(const QString &billNumber);
+    // Takes the saved bill out: its lines deleted and their stock movement
+    // reversed, its header deleted. Its receipts stay.
+    void removeSavedBill(const QString &billNumber);
+    // On a server: refuses (throws) when the draft was opened from `billNumber`
+    // and the bill has changed since.
+    void refuseIfChangedElsewhere(const QString &billNumber);
     void writeBill(const BillHeader &header, const QDate &date, double paid);
 
     // The number the bill is saved under: its own, or the next free one when
@@ -63,4 +86,5 @@ private:
     TGlobal &m_global;
     Prompter &m_prompter;
     QString m_savedNumber;
+    std::optional<Origin> m_origin;
 };

@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "namedquery.h"
 #include "prompter.h"
+#include "serverlocks.h"
 #include "tdemodm.h"
 #include "textconv.h"
 #include "transaction.h"
@@ -21,6 +22,7 @@ bool clearBills(TDemoDM &dm, Prompter &prompter, const QString &from, const QStr
         const QDate start = TextConv::toDate(from);
         const QDate end = TextConv::toDate(to);
         Transaction tx(dm.db());
+        ServerLocks::lockAllBills(dm);
         for (const char *table : { "x_djhzb", "x_djmxb" }) {
             dm.statement(QStringLiteral("delete from %1 where drq>= :rq0 and drq<= :rq1 ").arg(QLatin1String(table)))
                 .bind(QStringLiteral("rq0"), start)

@@ -3,6 +3,7 @@
 #include "catalogue.h"
 #include "parties.h"
 #include "pinyin.h"
+#include "serverlocks.h"
 #include "transaction.h"
 #include "tdemodm.h"
 #include "worksheetreader.h"
@@ -31,6 +32,8 @@ Imports::Result each(TDemoDM &dm, const Worksheet &sheet, int columns, const QSt
             QStringLiteral("文件只有%1列，导入需要%2列（与“导出Excel”的列相同）。").arg(sheet.columns).arg(columns));
     Imports::Result result;
     Transaction tx(dm.db());
+    // Two imports from two workstations run one after the other.
+    ServerLocks::lockTask(dm, QStringLiteral("import"));
     for (const WorksheetRow &r : rows) {
         QStringList cells = r.cells;
         while (cells.size() < columns)

@@ -4,6 +4,7 @@
 #include "numbering.h"
 #include "prompter.h"
 #include "referencetexts.h"
+#include "serverlocks.h"
 #include "sqldialect.h"
 #include "tdemodm.h"
 #include "textconv.h"
@@ -57,6 +58,8 @@ bool Bookings::book(const Entry &e)
                         number = Numbering::nextReceiptNumber(m_dm);
                 }
                 m_bookedNumber = number;
+                // A save or deletion of the bill at the same moment ends first.
+                ServerLocks::lockBill(m_dm, e.billNumber);
                 SqlStatement bill = m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_djhzb where djh= :djh "));
                 bill.bind(QStringLiteral("djh"), e.billNumber);
                 if (bill.scalar(QStringLiteral("expr1001")).toInt() == 0) {
@@ -76,11 +79,11 @@ bool Bookings::book(const Entry &e)
                     .bind(QStringLiteral("khmc"), e.party)
                     .bind(QStringLiteral("bz"), directionText(e.direction))
                     .run();
-                m_dm.statement(QStringLiteral("update x_djhzb set yfkje=yfkje+ :yfkje,wfkje=wfkje- :wfkje  where djh= :djh "))
-                    .bind(QStringLiteral("yfkje"), amount)
-                    .bind(QStringLiteral("wfkje"), amount)
-                    .bind(QStringLiteral("djh"), e.billNumber)
-                    .run();
+                SqlStatement header
+                    = m_dm.statement(QStringLiteral("update x_djhzb set yfkje=yfkje+ :yfkje,wfkje=wfkje- :wfkje  where djh= :djh "));
+                header.bind(QStringLiteral("yfkje"), amount).bind(QStringLiteral("wfkje"), amount).bind(QStringLiteral("djh"), e.billNumber);
+                if (header.changed() != 1)
+                    throw DatabaseError(QStringLiteral("该单据已不存在，请重新查询！"));
                 if (!e.summary.isEmpty())
                     ReferenceTexts::addIfAbsent(m_dm, ReferenceTexts::List::Summaries, e.summary);
                 tx.commit();
@@ -100,21 +103,29 @@ bool Bookings::book(const Entry &e)
     }
 }
 
-void Bookings::remove(const QString &autoNumber)
+bool Bookings::remove(const QString &autoNumber)
 {
     Transaction tx(m_dm.db());
-    SqlStatement read = m_dm.statement(QStringLiteral("select qkdh, hkje from x_hkb where zddh= :zddh "));
+    SqlStatement read = m_dm.statement(QStringLiteral("select qkdh from x_hkb where zddh= :zddh "));
     read.bind(QStringLiteral("zddh"), autoNumber);
-    QSqlQuery &row = read.exec();
-    if (!row.next())
-        return;
-    const QString bill = row.value(0).toString();
-    const double amount = row.value(1).toDouble();
+    const QVariant bill = read.scalar();
+    if (!bill.isValid())
+        return false;
+    ServerLocks::lockBill(m_dm, bill.toString());
+    // Only a booking this removal actually deleted is taken off its bill: the
+    // same booking removed by two workstations at once comes off once.
+    SqlStatement del = m_dm.statement(QStringLiteral("delete from x_hkb where zddh= :zddh and qkdh= :qkdh returning hkje"));
+    del.bind(QStringLiteral("zddh"), autoNumber).bind(QStringLiteral("qkdh"), bill.toString());
+    const QVariant deleted = del.scalar();
+    if (!deleted.isValid())
+        return false;
+    const double amount = deleted.toDouble();
+    // A bill cleared away has no header left to move.
     m_dm.statement(QStringLiteral("update x_djhzb set yfkje=yfkje+ :yfkje,wfkje=wfkje+ :wfkje where djh= :djh "))
         .bind(QStringLiteral("yfkje"), -amount)
         .bind(QStringLiteral("wfkje"), amount)
-        .bind(QStringLiteral("djh"), bill)
+        .bind(QStringLiteral("djh"), bill.toString())
         .run();
-    m_dm.statement(QStringLiteral("delete from x_hkb where zddh= :zddh ")).bind(QStringLiteral("zddh"), autoNumber).run();
     tx.commit();
+    return true;
 }

@@ -41,8 +41,8 @@ public:
     bool book(const Entry &entry);
     const QString &bookedNumber() const { return m_bookedNumber; }
     // Reverses the booking `zddh` on its bill as stored and deletes it. Throws
-    // DatabaseError; a booking already gone changes nothing.
-    void remove(const QString &autoNumber);
+    // DatabaseError; a booking already gone changes nothing and gives false.
+    bool remove(const QString &autoNumber);
 
     // Money left over by binary fractions (1.1 + 2.2 − 3.3) counts as nothing.
     static bool isNil(double amount) { return amount > -0.005 && amount < 0.005; }

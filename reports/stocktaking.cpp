@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "prompter.h"
+#include "serverlocks.h"
 #include "tdemodm.h"
 #include "textconv.h"
 #include "transaction.h"
@@ -11,6 +12,25 @@
 namespace {
 
 const QString kStockGone = QStringLiteral("该批号的库存记录已不存在，请重新查询！");
+const QString kStockMoved = QStringLiteral("该批号的库存已变动，请重新选择后再盘点。");
+
+// The batch's stock now, its row locked until the transaction ends; nothing
+// without a stock row.
+std::optional<double> lockedStock(TDemoDM &dm, const BatchKey &key)
+{
+    SqlStatement st = dm.statement(QStringLiteral("select sl from x_jxcb where ") + BatchKey::condition() + ServerLocks::forUpdate(dm));
+    key.bind(st);
+    const QVariant sl = st.scalar();
+    if (!sl.isValid())
+        return std::nullopt;
+    return sl.toDouble();
+}
+
+// The stock as shown (its shortest text) against the stock as stored.
+bool sameQuantity(double shown, double stored)
+{
+    return qAbs(shown - stored) <= 1e-9 * qMax(1.0, qAbs(stored));
+}
 
 // The catalogue's purchase price of the batch, 0 without a catalogue row.
 double purchasePrice(TDemoDM &dm, const BatchKey &key)
@@ -24,11 +44,21 @@ double purchasePrice(TDemoDM &dm, const BatchKey &key)
 
 namespace Stocktaking {
 
-bool setOpeningStock(TDemoDM &dm, Prompter &prompter, const BatchKey &key, const QString &quantity)
+bool setOpeningStock(TDemoDM &dm, Prompter &prompter, const BatchKey &key, const QString &book, const QString &quantity)
 {
     try {
         const double sl = TextConv::toFloat(quantity);
+        const double shown = TextConv::toFloat(book);
         Transaction tx(dm.db());
+        const std::optional<double> stock = lockedStock(dm, key);
+        if (!stock) {
+            prompter.warn(kStockGone);
+            return false;
+        }
+        if (!sameQuantity(shown, *stock)) {
+            prompter.warn(QStringLiteral("该批号的库存已变动，请重新选择后再设置期初库存。"));
+            return false;
+        }
         SqlStatement update = dm.statement(QStringLiteral("update x_jxcb set sl= :sl,je= :je  where ") + BatchKey::condition());
         key.bind(update);
         update.bind(QStringLiteral("sl"), sl).bind(QStringLiteral("je"), sl * purchasePrice(dm, key));
@@ -55,9 +85,19 @@ bool record(TDemoDM &dm, Prompter &prompter, const Count &c)
         return false;
     }
     try {
-        const double book = TextConv::toFloat(c.bookQuantity);
+        const double shown = TextConv::toFloat(c.bookQuantity);
         const double counted = TextConv::toFloat(c.counted);
         Transaction tx(dm.db());
+        const std::optional<double> stock = lockedStock(dm, c.key);
+        if (!stock) {
+            prompter.warn(QStringLiteral("该批号的库存记录已不存在，盘点记录没有保存！"));
+            return false;
+        }
+        if (!sameQuantity(shown, *stock)) {
+            prompter.warn(kStockMoved);
+            return false;
+        }
+        const double book = *stock;
         SqlStatement insert = dm.statement(QStringLiteral(
             "insert into x_ckpdb(spmc,xhgg,dw,jx,kcsl,pdsl,yksl,bz,drq,ph,yxrq,pzwj,scrq,sccj )"
             " values(:spmc,:xhgg,:dw,:jx,:kcsl,:pdsl,:yksl,:bz,:drq,:ph,:yxrq,:pzwj,:scrq,:sccj )"));
@@ -86,25 +126,29 @@ bool record(TDemoDM &dm, Prompter &prompter, const Count &c)
     }
 }
 
-void remove(TDemoDM &dm, qint64 iid)
+bool remove(TDemoDM &dm, qint64 iid)
 {
     Transaction tx(dm.db());
-    SqlStatement read = dm.statement(QStringLiteral("select * from x_ckpdb where iid= :iid "));
+    // Only a record this removal actually deleted is taken back out of the
+    // stock: removed by two workstations at once, it comes out once.
+    SqlStatement read = dm.statement(QStringLiteral("delete from x_ckpdb where iid= :iid returning *"));
     read.bind(QStringLiteral("iid"), iid);
     QSqlQuery &row = read.exec();
     if (!row.next())
-        return;
+        return false;
     const BatchKey key = BatchKey::fromRecord(row.record());
     const double difference = row.value(QStringLiteral("yksl")).toDouble();
+    row.finish(); // a statement that wrote is ended before the commit
     if (difference != 0) {
         SqlStatement update =
             dm.statement(QStringLiteral("update x_jxcb set sl=sl+ :sl,je=je+ :je  where ") + BatchKey::condition());
         key.bind(update);
         update.bind(QStringLiteral("sl"), -difference).bind(QStringLiteral("je"), -difference * purchasePrice(dm, key));
-        update.run();
+        if (update.changed() == 0)
+            throw DatabaseError(QStringLiteral("该批号的库存记录已不存在，盘点记录没有删除！"));
     }
-    dm.statement(QStringLiteral("delete from x_ckpdb where iid= :iid ")).bind(QStringLiteral("iid"), iid).run();
     tx.commit();
+    return true;
 }
 
 } // namespace Stocktaking

@@ -12,9 +12,11 @@ class TDemoDM;
 namespace Stocktaking {
 
 // "期初库存更新": the stock row of `key` gets `quantity` and its value at the
-// catalogue's purchase price. False, with the reason shown, when nothing was
-// written (not a number, or the stock row is gone).
-bool setOpeningStock(TDemoDM &dm, Prompter &prompter, const BatchKey &key, const QString &quantity);
+// catalogue's purchase price. `book` is the stock shown when the batch was
+// picked: a stock that moved since (a bill saved meanwhile) is not overwritten.
+// False, with the reason shown, when nothing was written (not a number, the
+// stock row is gone or has moved).
+bool setOpeningStock(TDemoDM &dm, Prompter &prompter, const BatchKey &key, const QString &book, const QString &quantity);
 
 // One count as the dialog holds it.
 struct Count {
@@ -25,11 +27,13 @@ struct Count {
     QString counted;      // pdsl
     QString note;         // bz
 };
-// Records the count and sets the stock to it. False, with the reason shown,
-// when nothing was written.
+// Records the count and sets the stock to it; the difference kept is counted −
+// the stock at that moment. A stock that moved since the batch was picked is
+// refused ("该批号的库存已变动…"). False, with the reason shown, when nothing
+// was written.
 bool record(TDemoDM &dm, Prompter &prompter, const Count &count);
 // Takes the record's difference back out of the stock and deletes it. A record
-// already gone changes nothing. Throws DatabaseError.
-void remove(TDemoDM &dm, qint64 iid);
+// already gone changes nothing and gives false. Throws DatabaseError.
+bool remove(TDemoDM &dm, qint64 iid);
 
 } // namespace Stocktaking

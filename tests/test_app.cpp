@@ -56,6 +56,8 @@ private slots:
     void settingsKeepOtherSectionsAndKeys();
     void settingsReadOldSectionNameAndBadBytes();
     void settingsWrittenWhenDestroyed();
+    void settingsWrittenByAUtf8Editor_data();
+    void settingsWrittenByAUtf8Editor();
     void optionsOnlyForCapitalY_data();
     void optionsOnlyForCapitalY();
 
@@ -157,6 +159,39 @@ void TestApp::settingsReadOldSectionNameAndBadBytes()
     QCOMPARE(g.strjczy, QStringLiteral("007"));
     QVERIFY(g.str_gsmc.startsWith(QStringLiteral("康健")));
     QCOMPARE(g.strdyhs, QStringLiteral("5"));
+}
+
+void TestApp::settingsWrittenByAUtf8Editor_data()
+{
+    // Names a shop gives its workstations, written by an editor in UTF-8 (some
+    // of them, as UTF-8 bytes, are also valid GBK of other characters), with
+    // and without the editor's byte-order mark; and GBK as the program writes.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    for (const QString &name : { QStringLiteral("柜台三"), QStringLiteral("柜台七"), QStringLiteral("柜台"), QStringLiteral("仓库二号") }) {
+        QTest::newRow(qPrintable(name + QStringLiteral(" UTF-8"))) << name.toUtf8() << name;
+        QTest::newRow(qPrintable(name + QStringLiteral(" GBK"))) << Gbk::encode(name) << name;
+    }
+    QTest::newRow("mark") << QByteArray("\xEF\xBB\xBF") + QStringLiteral("柜台1").toUtf8() << QStringLiteral("柜台1");
+    QTest::newRow("录, GBK that reads as UTF-8 ¼") << Gbk::encode(QStringLiteral("录")) << QStringLiteral("录");
+}
+
+void TestApp::settingsWrittenByAUtf8Editor()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("quvo.ini"));
+    const bool mark = bytes.startsWith("\xEF\xBB\xBF");
+    writeFile(file, (mark ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + "[Dadur]\r\nstrworkstation=" + (mark ? bytes.mid(3) : bytes) + "\r\n");
+    {
+        TGlobal g(file);
+        QCOMPARE(g.extra(QStringLiteral("strworkstation")), name);
+        QVERIFY(g.save());
+    }
+    // The same name after the program has written the file again.
+    TGlobal again(file);
+    QCOMPARE(again.extra(QStringLiteral("strworkstation")), name);
 }
 
 void TestApp::settingsWrittenWhenDestroyed()

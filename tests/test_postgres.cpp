@@ -1,16 +1,21 @@
 // The PostgreSQL engine for several workstations: a private cluster, the same
 // schema made by the new-database tool, and the program's operations and
 // queries run against it.
+#include "bookings.h"
 #include "faultfixture.h"
+#include "gbk.h"
 #include "migrate.h"
 #include "newdatabase.h"
+#include "numbering.h"
 #include "pgcluster.h"
 #include "pickerqueries.h"
 #include "savedbills.h"
 #include "seeding.h"
 #include "sqldialect.h"
+#include "stocktaking.h"
 #include "tdemodm.h"
 #include "testdatabase.h"
+#include "textconv.h"
 #include "tglobal.h"
 
 #include <QProcess>
@@ -18,6 +23,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -66,6 +72,88 @@ QString scalar(TDemoDM &dm, const QString &sql)
     return st.scalar().toString();
 }
 
+// A third session on the database holding a lock, as a slow workstation
+// would: what the others do waits behind it until release().
+class HeldLock {
+public:
+    HeldLock(const ServerSettings &server, const QString &lockingSql)
+        : m_name(QStringLiteral("held-") + QString::number(++s_count))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+        server.applyTo(db);
+        m_ok = db.open() && db.transaction() && QSqlQuery(db).exec(lockingSql);
+        // Watched from outside the transaction, whose view of the sessions stays as it began.
+        QSqlDatabase watch = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name + QStringLiteral("-watch"));
+        server.applyTo(watch);
+        m_ok = m_ok && watch.open();
+    }
+    ~HeldLock()
+    {
+        release();
+        QSqlDatabase::database(m_name + QStringLiteral("-watch"), false).close();
+        QSqlDatabase::removeDatabase(m_name);
+        QSqlDatabase::removeDatabase(m_name + QStringLiteral("-watch"));
+    }
+    bool ok() const { return m_ok; }
+    // Sessions of the database waiting for a lock (this one's or another's).
+    int waiting()
+    {
+        QSqlQuery q(QSqlDatabase::database(m_name + QStringLiteral("-watch")));
+        q.exec(QStringLiteral("select count(*) from pg_stat_activity where datname = current_database() and "
+                              "wait_event_type = 'Lock'"));
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    bool waitForWaiting(int sessions)
+    {
+        for (int i = 0; i < 300; ++i) {
+            if (waiting() >= sessions)
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+    void release()
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen()) {
+            db.commit();
+            db.close();
+        }
+    }
+
+private:
+    static inline int s_count = 0;
+    QString m_name;
+    bool m_ok = false;
+};
+
+// One workstation's operation, prepared as a user would and run when told.
+class Actor {
+public:
+    Actor(const QString &service, const QString &workstation, const QStringList &action)
+    {
+        m_process.start(worker(), QStringList { QStringLiteral("act"), service, workstation } + action);
+        m_ready = m_process.waitForReadyRead(30000) && m_process.readLine().trimmed() == "ready";
+    }
+    ~Actor() { m_process.waitForFinished(30000); }
+    bool ready() const { return m_ready; }
+    void go()
+    {
+        m_process.write("go\n");
+        m_process.waitForBytesWritten(5000);
+    }
+    // "done", or "refused" and what the user read.
+    QString outcome()
+    {
+        m_process.waitForFinished(60000);
+        return QString::fromUtf8(m_process.readAllStandardOutput()).trimmed();
+    }
+
+private:
+    QProcess m_process;
+    bool m_ready = false;
+};
+
 } // namespace
 
 class TestPostgres : public QObject {
@@ -85,7 +173,13 @@ private slots:
     void renumberedBillManualNumber_data();
     void renumberedBillManualNumber();
     void lastUnitsSoldOnlyOnce();
+    void overlappingWritesKeepTheBooks_data();
+    void overlappingWritesKeepTheBooks();
+    void mixedWorkOfFourWorkstations();
+    void workstationNameHeldWhileRunning();
+    void prefixSearchesUseIndexes();
     void fileMovedOntoTheServer();
+    void moveRefusesWhatTheServerWouldChange();
 
 private:
     PgCluster m_cluster;
@@ -268,7 +362,8 @@ void TestPostgres::eachWorkstationItsOwnDraft()
 void TestPostgres::workstationSchemaNames()
 {
     QCOMPARE(TDemoDM::workstationSchema(QStringLiteral("counter1")), QStringLiteral("ws_counter1"));
-    const QStringList names = { QStringLiteral("柜台1"), QStringLiteral("仓库1"), QStringLiteral("Counter1"),
+    const QStringList names = { QStringLiteral("柜台1"), QStringLiteral("仓库1"), QStringLiteral("Counter1"), QStringLiteral("counter1"),
+        QStringLiteral("柜台三"), QStringLiteral("柜台七"),
         QStringLiteral("counter 1"), QStringLiteral("counter_1"), QString(51, QLatin1Char('a')), QString(52, QLatin1Char('a')),
         QStringLiteral("x\"; drop table x_djhzb; --") };
     QSet<QString> schemas;
@@ -397,6 +492,198 @@ void TestPostgres::lastUnitsSoldOnlyOnce()
     }
 }
 
+void TestPostgres::overlappingWritesKeepTheBooks_data()
+{
+    // Two workstations on one bill or batch, the second starting while the
+    // first waits behind a lock a third session holds; both orders of the
+    // held lock's release are forced by who starts first.
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("second");
+    QTest::addColumn<QString>("outcomes");
+    QTest::addColumn<QString>("check");    // a query on the books afterwards …
+    QTest::addColumn<QString>("expected"); // … and what it must give
+    const QString stockRow = QStringLiteral("select * from x_jxcb where ph = 'M1' for update");
+    const QString stock = QStringLiteral("select sum(sl) from x_jxcb where ph = 'M1'");
+    // The fixture: bill $BILL sells 3 of M1 with 2 paid ($RECEIPT); count $COUNT found 10 more.
+    QTest::newRow("deleted while re-saved") << stockRow << QStringList { "delete", "$BILL" } << QStringList { "resave", "$BILL", "8" }
+                                            << "done/refused" << stock << "100010";
+    QTest::newRow("deleted twice") << stockRow << QStringList { "delete", "$BILL" } << QStringList { "delete", "$BILL" }
+                                   << "done/refused" << stock << "100010";
+    QTest::newRow("re-saved twice") << stockRow << QStringList { "resave", "$BILL", "8" } << QStringList { "resave", "$BILL", "9" }
+                                    << "done/refused" << stock << "100002";
+    QTest::newRow("booked while deleted") << stockRow << QStringList { "delete", "$BILL" } << QStringList { "book", "$BILL", "5" }
+                                          << "done/refused" << "select count(*) from x_hkb" << "0";
+    QTest::newRow("booked while re-saved") << stockRow << QStringList { "resave", "$BILL", "8" } << QStringList { "book", "$BILL", "5" }
+                                           << "done/done" << "select yfkje from x_djhzb" << "5";
+    QTest::newRow("receipt removed twice") << "select * from x_djhzb for update" << QStringList { "unbook", "$RECEIPT" }
+                                           << QStringList { "unbook", "$RECEIPT" } << "done/refused"
+                                           << "select yfkje || '/' || wfkje from x_djhzb" << "0/3";
+    QTest::newRow("count removed twice") << stockRow << QStringList { "uncount", "$COUNT" } << QStringList { "uncount", "$COUNT" }
+                                         << "done/refused" << stock << "99997";
+    QTest::newRow("counted after a sale") << stockRow << QStringList { "sell", "5" } << QStringList { "count", "100000" }
+                                          << "done/refused" << stock << "100002";
+    QTest::newRow("batch renamed while sold") << stockRow << QStringList { "rename", "2030-12-31" } << QStringList { "sell", "5" }
+                                              << "done/refused" << "select string_agg(yxrq || ':' || sl, ',') from x_jxcb where ph = 'M1'"
+                                              << "2030-12-31:100007";
+    QTest::newRow("imported twice") << "select pg_advisory_xact_lock(hashtext('quvo-task'), hashtext('import'))"
+                                    << QStringList { "import", "$CSV" } << QStringList { "import", "$CSV" } << "done/done"
+                                    << "select count(*) || '/' || count(distinct khmc) from x_khmcb where khmc like '导入%'" << "40/40";
+}
+
+void TestPostgres::overlappingWritesKeepTheBooks()
+{
+    QFETCH(QString, held);
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    QFETCH(QString, outcomes);
+    QFETCH(QString, check);
+    QFETCH(QString, expected);
+    const QString name = QStringLiteral("quvooverlap");
+    m_cluster.dropDatabase(name);
+    QVERIFY2(freshDatabase(m_cluster, name, &m_why), qPrintable(m_why));
+    QTemporaryDir dir;
+    QStringList values;
+    {
+        TDemoDM dm(QStringLiteral("unused.mdb"));
+        dm.useServer(m_cluster.server(name));
+        QVERIFY(dm.reopen());
+        dm.setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
+        TGlobal global(dir.filePath(QStringLiteral("quvo.ini")));
+        global.str_kc = QStringLiteral("N");
+        Fault::Operations ops(dm, global, 1);
+        QVERIFY(ops.sell(3));
+        dm.statement(QStringLiteral("update x_djhzb set yfkje = 0, wfkje = zje")).run();
+        Bookings::Entry e { Bookings::Direction::Receipt, scalar(dm, QStringLiteral("select djh from x_djhzb")),
+            QStringLiteral("客户甲"), QString(), Numbering::nextReceiptNumber(dm), QString(), QStringLiteral("2"),
+            QStringLiteral("货款"), TextConv::dateText(QDate::currentDate()) };
+        QVERIFY(Bookings(dm, ops.prompter()).book(e));
+        Stocktaking::Count c { Fault::keyOf(Fault::movedBatches().first()), QStringLiteral("支"), QString(),
+            QStringLiteral("99997"), QStringLiteral("100007"), QString() };
+        QVERIFY(Stocktaking::record(dm, ops.prompter(), c));
+        values << scalar(dm, QStringLiteral("select djh from x_djhzb")) << scalar(dm, QStringLiteral("select zddh from x_hkb"))
+               << scalar(dm, QStringLiteral("select iid from x_ckpdb"));
+    }
+    QFile csv(dir.filePath(QStringLiteral("parties.csv")));
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write(Gbk::encode(QStringLiteral("客户名称,拼音助记符,电话,地址,类别\r\n")));
+    for (int i = 0; i < 40; ++i)
+        csv.write(Gbk::encode(QStringLiteral("导入%1,,,,客户\r\n").arg(i)));
+    csv.close();
+    values << csv.fileName();
+    const auto fill = [&values](QStringList args) {
+        const QStringList names { QStringLiteral("$BILL"), QStringLiteral("$RECEIPT"), QStringLiteral("$COUNT"), QStringLiteral("$CSV") };
+        for (QString &a : args) {
+            if (names.contains(a))
+                a = values[names.indexOf(a)];
+        }
+        return args;
+    };
+
+    HeldLock lock(m_cluster.server(name), held);
+    QVERIFY(lock.ok());
+    Actor a(name, QStringLiteral("counter"), fill(first));
+    Actor b(name, QStringLiteral("office"), fill(second));
+    QVERIFY(a.ready() && b.ready());
+    a.go();
+    QVERIFY(lock.waitForWaiting(1));
+    b.go();
+    QVERIFY(lock.waitForWaiting(2));
+    lock.release();
+    const QString outA = a.outcome();
+    const QString outB = b.outcome();
+    QCOMPARE(outA.section(QLatin1Char(' '), 0, 0) + QLatin1Char('/') + outB.section(QLatin1Char(' '), 0, 0), outcomes);
+    TDemoDM dm(QStringLiteral("unused.mdb"));
+    dm.useServer(m_cluster.server(name));
+    QVERIFY(dm.reopen());
+    QCOMPARE(scalar(dm, check), expected);
+    QSqlDatabase db = dm.db();
+    const QStringList broken = Fault::brokenRules(db);
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QLatin1Char('\n')) + QStringLiteral("\n") + outA + QStringLiteral("\n") + outB));
+}
+
+void TestPostgres::mixedWorkOfFourWorkstations()
+{
+    const QString name = QStringLiteral("quvomixed");
+    QVERIFY2(freshDatabase(m_cluster, name, &m_why), qPrintable(m_why));
+    QList<QStringList> args;
+    for (int w = 0; w < 4; ++w)
+        args << QStringList { QStringLiteral("mixed"), name, QStringLiteral("ws%1").arg(w), QString::number(100 + w), QStringLiteral("150") };
+    const QList<QByteArray> out = runTogether(args);
+    QCOMPARE(out.count("finished\n"), 4);
+    TDemoDM dm(QStringLiteral("unused.mdb"));
+    dm.useServer(m_cluster.server(name));
+    QVERIFY(dm.reopen());
+    QVERIFY(scalar(dm, QStringLiteral("select count(*) from x_djhzb")).toInt() > 20);
+    QSqlDatabase db = dm.db();
+    const QStringList broken = Fault::brokenRules(db);
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QLatin1Char('\n'))));
+}
+
+void TestPostgres::workstationNameHeldWhileRunning()
+{
+    const QString name = QStringLiteral("quvonames");
+    QVERIFY2(freshDatabase(m_cluster, name, &m_why), qPrintable(m_why));
+    // A program runs as 柜台1 …
+    Actor running(name, QStringLiteral("柜台1"), { QStringLiteral("sell"), QStringLiteral("1") });
+    QVERIFY(running.ready());
+    ServerSettings server = m_cluster.server(name);
+    server.workstation = QStringLiteral("柜台1");
+    {
+        // … a second under the same name is refused, saying which name and what to set …
+        TDemoDM dm(QStringLiteral("unused.mdb"));
+        dm.useServer(server);
+        QVERIFY(!dm.reopen());
+        QVERIFY2(dm.stateMessage().contains(QStringLiteral("工作站名称“柜台1”")), qPrintable(dm.stateMessage()));
+        QVERIFY(dm.stateMessage().contains(QStringLiteral("strworkstation")));
+        // … another name works …
+        server.workstation = QStringLiteral("柜台2");
+        dm.useServer(server);
+        QVERIFY2(dm.reopen(), qPrintable(dm.stateMessage()));
+    }
+    // … and the name is free again once the first program has ended.
+    running.go();
+    QCOMPARE(running.outcome(), QStringLiteral("done"));
+    server.workstation = QStringLiteral("柜台1");
+    TDemoDM dm(QStringLiteral("unused.mdb"));
+    dm.useServer(server);
+    QVERIFY2(dm.reopen(), qPrintable(dm.stateMessage()));
+}
+
+void TestPostgres::prefixSearchesUseIndexes()
+{
+    const QString sql = QStringLiteral("select * from x_djmxb where (khmc like :khmc or khzjh like :khzjh ) and djh like :djh");
+    const QString adapted = SqlDialect::adapt(sql, SqlDialect::Engine::PostgreSQL);
+    QCOMPARE(adapted,
+        QStringLiteral("select * from x_djmxb where (lower(khmc) like lower(:khmc) or lower(khzjh) like lower(:khzjh) ) and "
+                       "lower(djh) like lower(:djh)"));
+    const QString name = QStringLiteral("quvoindexes");
+    QVERIFY2(freshDatabase(m_cluster, name, &m_why), qPrintable(m_why));
+    TDemoDM dm(QStringLiteral("unused.mdb"));
+    dm.useServer(m_cluster.server(name));
+    QVERIFY(dm.reopen());
+    // Made by the new database and by every start where missing.
+    QVERIFY(QSqlQuery(dm.db()).exec(QStringLiteral("drop index x_djmxb_khzjh_lower")));
+    QVERIFY(dm.reopen());
+    QSqlQuery q(dm.db());
+    QVERIFY(q.exec(QStringLiteral("set enable_seqscan = off")));
+    QString explain = SqlDialect::adapt(QStringLiteral("select * from x_djmxb where (khmc like :khmc or khzjh like :khzjh )"),
+        SqlDialect::Engine::PostgreSQL);
+    explain.replace(QStringLiteral(":khmc"), QStringLiteral("'KJ%'")).replace(QStringLiteral(":khzjh"), QStringLiteral("'KJ%'"));
+    QVERIFY2(q.exec(QStringLiteral("explain ") + explain), qPrintable(q.lastError().text()));
+    QStringList plan;
+    while (q.next())
+        plan << q.value(0).toString();
+    const QString text = plan.join(QLatin1Char('\n'));
+    QVERIFY2(text.contains(QStringLiteral("x_djmxb_khzjh_lower")) && text.contains(QStringLiteral("x_djmxb_khmc_lower")), qPrintable(text));
+    // The search finds what ILIKE found: the case of Latin letters is ignored.
+    dm.statement(QStringLiteral("insert into x_djmxb (djh, khmc, khzjh) values ('20261214000001', 'Kang', 'KJDYF')")).run();
+    SqlStatement found = dm.statement(sql);
+    found.bind(QStringLiteral("khmc"), QStringLiteral("kj%")).bind(QStringLiteral("khzjh"), QStringLiteral("kj%"));
+    found.bind(QStringLiteral("djh"), QStringLiteral("2026%"));
+    QCOMPARE(found.scalar(QStringLiteral("khmc")).toString(), QStringLiteral("Kang"));
+}
+
 void TestPostgres::fileMovedOntoTheServer()
 {
     // A year of a shop's work in its file …
@@ -447,6 +734,44 @@ void TestPostgres::fileMovedOntoTheServer()
     // A database that is not empty is not touched.
     QVERIFY(!migrateToServer(file, m_cluster.server(QStringLiteral("quvomig")), &report, &error));
     QVERIFY2(error.contains(QStringLiteral("不是空的")), qPrintable(error));
+}
+
+void TestPostgres::moveRefusesWhatTheServerWouldChange()
+{
+    // Text another program wrote in GBK, and a bill number given twice: said
+    // plainly, naming where, and nothing is moved.
+    const std::pair<QString, QStringList> cases[] = {
+        { QStringLiteral("insert into x_khmcb (khmc, bz) values (cast(X'B9F1CCA8' as text), '客户')"),
+            { QStringLiteral("x_khmcb"), QStringLiteral("khmc"), QStringLiteral("不是有效的文字") } },
+        { QStringLiteral("insert into x_djhzb (djh, khmc) values ('20261214000001', 'a'), ('20261214000001', 'b')"),
+            { QStringLiteral("x_djhzb"), QStringLiteral("20261214000001"), QStringLiteral("不止一次") } },
+    };
+    int n = 0;
+    for (const auto &[planted, said] : cases) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("vidOzer.mdb"));
+        QString error;
+        QVERIFY2(createNewDatabase(file, QStringLiteral("1"), &error), qPrintable(error));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("planting"));
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY2(q.exec(planted), qPrintable(q.lastError().text()));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("planting"));
+        const QString name = QStringLiteral("quvorefuse%1").arg(++n);
+        QVERIFY2(m_cluster.createDatabase(name, &m_why), qPrintable(m_why));
+        QString report;
+        QVERIFY(!migrateToServer(file, m_cluster.server(name), &report, &error));
+        for (const QString &word : said)
+            QVERIFY2(error.contains(word), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral("ERROR")), qPrintable(error));
+        TDemoDM dm(QStringLiteral("unused.mdb"));
+        dm.useServer(m_cluster.server(name));
+        QVERIFY(!dm.reopen()); // still empty: no tables
+    }
 }
 
 QTEST_MAIN(TestPostgres)

@@ -94,11 +94,7 @@ struct SaveFixture {
     }
     static bool TextConvPaidIsZero(const QString &paid) { return paid == QLatin1String("0"); }
     // Re-open a saved bill into the draft, as browsing does.
-    void reopen(const QString &djh)
-    {
-        t.exec(QStringLiteral("delete from x_djmxlsb"));
-        t.exec(QStringLiteral("insert into x_djmxlsb select * from x_djmxb where djh='%1'").arg(djh));
-    }
+    void reopen(const QString &djh) { bills.copyToDraft(djh); }
     QString stock(const QString &ph)
     {
         return t.joined(QStringLiteral("select sl, je from x_jxcb where ph='%1'").arg(ph));
@@ -159,6 +155,7 @@ private slots:
     void badInputWritesNothing();
     void faultMidwayLeavesDatabaseAsBefore();
     void missingStockRowsStillSaveAndDelete();
+    void browsedBillWithItsOnlyLineReplaced();
     void deleteAtTodaysPrices();
     void deleteNeverSavedDraft();
     void browsingTodaysBills();
@@ -446,6 +443,32 @@ void TestSavedBills::missingStockRowsStillSaveAndDelete()
     QVERIFY(f.bills.deleteBill(true));
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_jxcb")), QStringLiteral("0"));
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxb")), QStringLiteral("0"));
+}
+
+void TestSavedBills::browsedBillWithItsOnlyLineReplaced()
+{
+    // Browse a saved one-line bill, "删除一行", enter the corrected line, save:
+    // the bill is replaced under its own number, on a server as on a file.
+    SaveFixture f;
+    f.batch(QStringLiteral("K1"), 9, 5, 100);
+    const QString djh = kToday + QStringLiteral("000001");
+    f.line(djh, QStringLiteral("K1"), 9, 3);
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("10"))));
+    f.reopen(djh);
+    QCOMPARE(f.bills.origin()->billNumber, djh);
+    f.t.exec(QStringLiteral("delete from x_djmxlsb"));
+    f.line(djh, QStringLiteral("K1"), 9, 5);
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("10"))));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report())); // no "已被其他工作站使用"
+    QCOMPARE(f.bills.savedNumber(), djh);
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djhzb")), QStringLiteral("1"));
+    QCOMPARE(f.t.joined(QStringLiteral("select djh, sl from x_djmxb")), djh + QStringLiteral("/5.0"));
+    QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("95.0/475.0"));
+    QCOMPARE(f.receipts(djh), QStringLiteral("定金:10.0:应收款:005"));
+    // Saved once more as it stands: still the one bill.
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("10"))));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djhzb")), QStringLiteral("1"));
+    QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("95.0/475.0"));
 }
 
 void TestSavedBills::deleteAtTodaysPrices()

@@ -92,6 +92,7 @@ private slots:
     void openingStock();
     void countAndDelete();
     void countIsAtomic();
+    void stockMovedSinceThePick();
     void stocktakingWindow();
     void expiryParsing_data();
     void expiryParsing();
@@ -220,6 +221,34 @@ void TestStock::countAndDelete()
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_ckpdb")), QStringLiteral("0"));
     QCOMPARE(f.stock(QStringLiteral("A1")), QStringLiteral("7.0/0.0"));
+}
+
+void TestStock::stockMovedSinceThePick()
+{
+    // A bill saved between picking the batch and saving the count (or the
+    // opening stock) is not overwritten: refused, nothing written.
+    StockFixture f;
+    const BatchKey key = keyOf(f, QStringLiteral("A1"));
+    QVERIFY(f.page.query());
+    f.page.grid()->setCurrentIndex(f.t.dm().qtj->index(1, 0));
+    OpeningStockDialog opening(f.t.dm(), f.prompter, f.page.currentRecord());
+    f.t.exec(QStringLiteral("update x_jxcb set sl=sl-5, je=je-15 where ph='A1'")); // a sale of five meanwhile
+    opening.findChild<QLineEdit *>(QStringLiteral("Edit8"))->setText(QStringLiteral("100"));
+    f.prompter.expectWarn(QStringLiteral("该批号的库存已变动，请重新选择后再设置期初库存。"));
+    QVERIFY(!opening.save());
+    f.prompter.expectWarn(QStringLiteral("该批号的库存已变动，请重新选择后再盘点。"));
+    QVERIFY(!Stocktaking::record(f.t.dm(), f.prompter, { key, {}, {}, QStringLiteral("10"), QStringLiteral("12"), {} }));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.stock(QStringLiteral("A1")), QStringLiteral("5.0/15.0"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_ckpdb")), QStringLiteral("0"));
+    // Picked again: the difference is counted − the stock at the moment of saving.
+    QVERIFY(Stocktaking::record(f.t.dm(), f.prompter, { key, {}, {}, QStringLiteral("5"), QStringLiteral("12"), {} }));
+    QCOMPARE(f.t.joined(QStringLiteral("select kcsl, pdsl, yksl from x_ckpdb")), QStringLiteral("5.0/12.0/7.0"));
+    // Removed twice (a second window still showing it): taken back once.
+    const qint64 iid = f.t.scalar(QStringLiteral("select iid from x_ckpdb")).toLongLong();
+    QVERIFY(Stocktaking::remove(f.t.dm(), iid));
+    QVERIFY(!Stocktaking::remove(f.t.dm(), iid));
+    QCOMPARE(f.stock(QStringLiteral("A1")).section(QLatin1Char('/'), 0, 0), QStringLiteral("5.0"));
 }
 
 void TestStock::countIsAtomic()

@@ -3,11 +3,13 @@
 #include "newdatabase.h"
 #include "tdemodm.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QUuid>
 #include <cmath>
@@ -54,16 +56,85 @@ QStringList figures(QSqlDatabase &db, const QString &table, const QList<Column> 
     return out;
 }
 
-bool copyTable(QSqlDatabase &file, QSqlDatabase &server, const QString &table, const QList<Column> &columns, QString *error)
+// The server's refusal, plain words first and its own after.
+QString refusal(const QString &table, const QSqlError &e)
+{
+    const QString code = e.nativeErrorCode();
+    QString why;
+    if (code == QLatin1String("23505"))
+        why = QStringLiteral("表%1中有重复的编号（同一个单据号或收款单号出现了不止一次），服务器不接受。").arg(table);
+    else if (code == QLatin1String("22021") || code == QLatin1String("22P05"))
+        why = QStringLiteral("表%1中有服务器不接受的字符（例如空字符），").arg(table);
+    else
+        why = serverReason(code);
+    if (why.isEmpty())
+        why = QStringLiteral("服务器不接受表%1的数据。").arg(table);
+    return why + QStringLiteral("（") + e.text() + QStringLiteral("）");
+}
+
+// A checksum of the text columns, the same whichever order the rows come in:
+// the sum of the first 32 bits of each row's MD5 (the texts joined by U+001F).
+qint64 rowChecksum(const QStringList &texts)
+{
+    const QByteArray md5 = QCryptographicHash::hash(texts.join(QChar(0x1f)).toUtf8(), QCryptographicHash::Md5);
+    const quint32 first = (quint32(quint8(md5[0])) << 24) | (quint32(quint8(md5[1])) << 16) | (quint32(quint8(md5[2])) << 8)
+        | quint32(quint8(md5[3]));
+    return qint64(qint32(first));
+}
+
+// The same checksum computed by the server over what it holds.
+QString serverChecksum(QSqlDatabase &server, const QString &table, const QList<Column> &columns)
+{
+    QStringList texts;
+    for (const Column &c : columns) {
+        if (!c.number)
+            texts << c.name;
+    }
+    if (texts.isEmpty())
+        return QStringLiteral("0");
+    QSqlQuery q(server);
+    if (!q.exec(QStringLiteral("select coalesce(sum(('x' || substr(md5(concat_ws(chr(31), %1)), 1, 8))::bit(32)::int::bigint), 0) "
+                               "from %2")
+                    .arg(texts.join(QLatin1Char(',')), table))
+        || !q.next())
+        return q.lastError().text();
+    return q.value(0).toString();
+}
+
+// Numbers given twice where the server takes each once, named before anything is copied.
+QString duplicateNumbers(QSqlDatabase &file)
+{
+    const std::pair<const char *, const char *> unique[] = { { "x_djhzb", "djh" }, { "x_hkb", "zddh" } };
+    for (const auto &[table, column] : unique) {
+        QSqlQuery q(file);
+        q.exec(QStringLiteral("select %2 from %1 group by %2 having count(*) > 1 order by %2 limit 5")
+                   .arg(QLatin1String(table), QLatin1String(column)));
+        QStringList twice;
+        while (q.next())
+            twice << q.value(0).toString();
+        if (!twice.isEmpty())
+            return QStringLiteral("表%1中这些编号出现了不止一次：%2。服务器上每个编号只能有一个：请先在本机改正后再迁移。")
+                .arg(QLatin1String(table), twice.join(QStringLiteral("、")));
+    }
+    return QString();
+}
+
+bool copyTable(QSqlDatabase &file, QSqlDatabase &server, const QString &table, const QList<Column> &columns, QString *error,
+    QString *checksum)
 {
     QStringList names;
     for (const Column &c : columns)
         names << c.name;
     const QString row
         = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    // Text is read as its bytes, so that bytes that are not UTF-8 (GBK written
+    // by another program) are found rather than turned into other characters.
+    QStringList read_columns;
+    for (const Column &c : columns)
+        read_columns << (c.number ? c.name : QStringLiteral("cast(%1 as blob)").arg(c.name));
     QSqlQuery read(file);
     read.setForwardOnly(true);
-    if (!read.exec(QStringLiteral("select %1 from %2").arg(names.join(QLatin1Char(',')), table))) {
+    if (!read.exec(QStringLiteral("select rowid, %1 from %2").arg(read_columns.join(QLatin1Char(',')), table))) {
         *error = read.lastError().text();
         return false;
     }
@@ -80,27 +151,43 @@ bool copyTable(QSqlDatabase &file, QSqlDatabase &server, const QString &table, c
         }
         pending.clear();
         if (!insert.exec()) {
-            *error = table + QStringLiteral(": ") + insert.lastError().text();
+            *error = refusal(table, insert.lastError());
             return false;
         }
         return true;
     };
+    qint64 sum = 0;
     while (read.next()) {
         QVariantList values;
+        QStringList texts;
         for (int i = 0; i < columns.size(); ++i) {
-            const QVariant v = read.value(i);
-            // A number column holds numbers; text columns are never NULL.
-            values << (columns[i].number ? QVariant(v.toDouble())
-                                         : QVariant(v.isNull() ? QString(QLatin1String("")) : v.toString()));
-            if (columns[i].number && columns[i].name == QLatin1String("iid"))
-                values.last() = v.toLongLong();
+            const QVariant v = read.value(i + 1);
+            if (columns[i].number) {
+                values << (columns[i].name == QLatin1String("iid") ? QVariant(v.toLongLong()) : QVariant(v.toDouble()));
+                continue;
+            }
+            // Text columns are never NULL.
+            const QByteArray bytes = v.toByteArray();
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString text = utf8.decode(bytes);
+            if (utf8.hasError() || bytes.contains('\0')) {
+                *error = QStringLiteral("表%1中 rowid 为%2 的一行，“%3”列%4，没有迁移任何数据。请先在本机改正这一行。")
+                             .arg(table, read.value(0).toString(), columns[i].name,
+                                 utf8.hasError() ? QStringLiteral("不是有效的文字（可能是其他程序以GBK写入的）")
+                                                 : QStringLiteral("含有空字符"));
+                return false;
+            }
+            values << QVariant(text);
+            texts << text;
         }
+        sum += rowChecksum(texts);
         pending << values;
         if (pending.size() == kRowsPerInsert && !flush())
             return false;
     }
     if (!flush())
         return false;
+    *checksum = QString::number(sum);
     // Identity columns continue after the last id the file ever gave out
     // (SQLite's sqlite_sequence), never reusing one.
     if (names.contains(QLatin1String("iid"))) {
@@ -155,17 +242,22 @@ bool migrateToServer(const QString &file, const ServerSettings &server, QString 
                 ok = false;
             }
         }
+        if (ok) {
+            *error = duplicateNumbers(source);
+            ok = error->isEmpty();
+        }
         const bool begun = ok && target.transaction();
         ok = begun && createSchema(target, error);
         for (const QString &table : tables) {
             if (!ok)
                 break;
             const QList<Column> columns = columnsOf(source, table);
-            ok = copyTable(source, target, table, columns, error);
+            QString checksum;
+            ok = copyTable(source, target, table, columns, error, &checksum);
             if (!ok)
                 break;
-            const QStringList was = figures(source, table, columns);
-            const QStringList is = figures(target, table, columns);
+            const QStringList was = figures(source, table, columns) << checksum;
+            const QStringList is = figures(target, table, columns) << serverChecksum(target, table, columns);
             if (was != is) {
                 *error = QStringLiteral("%1 复制后不一致：文件 %2，服务器 %3")
                              .arg(table, was.join(QLatin1Char('/')), is.join(QLatin1Char('/')));

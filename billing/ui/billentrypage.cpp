@@ -341,6 +341,7 @@ void BillEntryPage::newBill()
         m_date->edit()->setFocus();
         m_totals->clear();
         m_draft.clear();
+        m_saved.forgetOrigin();
         reopenDraft();
     });
 }

@@ -244,8 +244,11 @@ void BillSummaryPage::deleteBooking(Bookings::Direction direction)
     const QString bill = bookings.text(row, QStringLiteral("qkdh"));
     if (!prompter().ask(QStringLiteral("您确定要删除自动单号为：") + zddh + QStringLiteral("记录吗？")))
         return;
-    if (!run([&] { Bookings(m_dm, prompter()).remove(zddh); }))
+    bool removed = true;
+    if (!run([&] { removed = Bookings(m_dm, prompter()).remove(zddh); }))
         return;
+    if (!removed)
+        prompter().warn(QStringLiteral("该笔款项已不存在（已被删除），请重新查询！"));
     requery();
     try {
         bookings.close();

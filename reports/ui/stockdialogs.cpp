@@ -74,7 +74,8 @@ OpeningStockDialog::OpeningStockDialog(TDemoDM &dm, Prompter &prompter, const QS
     field(this, form, QStringLiteral("批准文号"), "Edit6", false)->setText(m_key.pzwj);
     field(this, form, QStringLiteral("生产厂家"), "Edit7", false)->setText(m_key.sccj);
     m_quantity = field(this, form, QStringLiteral("期初库存"), "Edit8", true);
-    m_quantity->setText(TextConv::shortestText(row.value(QStringLiteral("sl")).toDouble()));
+    m_book = TextConv::shortestText(row.value(QStringLiteral("sl")).toDouble());
+    m_quantity->setText(m_book);
     KeyFilter::installNumeric(m_quantity);
     saveAndReturn(this, layout);
     connect(findChild<QPushButton *>(QStringLiteral("btnSave")), &QPushButton::clicked, this, &OpeningStockDialog::save);
@@ -84,7 +85,7 @@ OpeningStockDialog::OpeningStockDialog(TDemoDM &dm, Prompter &prompter, const QS
 
 bool OpeningStockDialog::save()
 {
-    if (!Stocktaking::setOpeningStock(m_dm, m_prompter, m_key, m_quantity->text()))
+    if (!Stocktaking::setOpeningStock(m_dm, m_prompter, m_key, m_book, m_quantity->text()))
         return false;
     m_prompter.info(QStringLiteral("保存成功！"));
     accept();

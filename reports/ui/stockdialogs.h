@@ -26,6 +26,7 @@ private:
     TDemoDM &m_dm;
     Prompter &m_prompter;
     BatchKey m_key;
+    QString m_book; // the stock as shown when the dialog opened
     QLineEdit *m_quantity;
 };
 

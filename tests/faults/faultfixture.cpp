@@ -337,8 +337,9 @@ void Operations::uncount()
 void Operations::opening()
 {
     const int k = m_random.bounded(3);
-    Stocktaking::setOpeningStock(
-        m_dm, m_prompter, Fault::keyOf(Fault::openingBatches()[k]), QString::number(Fault::openingQuantity(k)));
+    const Fault::Batch &b = Fault::openingBatches()[k];
+    Stocktaking::setOpeningStock(m_dm, m_prompter, Fault::keyOf(b), TextConv::shortestText(Fault::stockOf(m_dm.db(), b)),
+        QString::number(Fault::openingQuantity(k)));
 }
 
 void Operations::clear()

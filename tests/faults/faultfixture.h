@@ -65,6 +65,7 @@ public:
     void uncount();
     void opening();
     void clear();
+    YesPrompter &prompter() { return m_prompter; }
 
 private:
     TDemoDM &m_dm;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class TDemoDM;
+
+// The locks by which workstations sharing a server take turns on what they
+// change. Each is held until the transaction it was taken in ends, and does
+// nothing on a file (one computer, and SQLite writes one transaction at a time).
+// Order: a bill's lock before its stock rows, stock rows in batch order.
+namespace ServerLocks {
+
+// Everything that writes bill `billNumber` (save, re-save, deletion, a booking
+// on it or its removal) waits here for the others.
+void lockBill(TDemoDM &dm, const QString &billNumber);
+
+// Work of which one may run at a time on the whole database: imports, clearing.
+void lockTask(TDemoDM &dm, const QString &task);
+
+// " for update" on a server, nothing on a file: a select that locks the rows
+// it reads until the transaction ends.
+QString forUpdate(TDemoDM &dm);
+
+// Every bill's header and lines, against saves and deletions, for clearing a
+// period: the bills of the period are removed whole, none half re-saved.
+void lockAllBills(TDemoDM &dm);
+
+// The stock rows of the batches of the saved lines of `billNumber` and of the
+// draft, in batch order.
+void lockStockOfBill(TDemoDM &dm, const QString &billNumber);
+
+} // namespace ServerLocks
