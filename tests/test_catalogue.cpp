@@ -700,7 +700,7 @@ void TestCatalogue::importSoundFilesOfOtherPrograms()
     f.prompter.expectInfo(QStringLiteral("导入完成：新增%1条，更新0条。").arg(names.count(QLatin1Char(',')) + 1));
     QVERIFY(f.products.importFile());
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
-    QCOMPARE(f.table(QStringLiteral("select group_concat(spmc, ',') from (select spmc from x_spmcb order by iid)")), names);
+    QCOMPARE(f.table(QStringLiteral("select spmc from x_spmcb order by iid"), QStringLiteral("/"), QStringLiteral(",")), names);
 }
 
 void TestCatalogue::newTraderStartsFromLastYearsSheet()
