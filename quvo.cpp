@@ -42,7 +42,8 @@ void applyLook(QApplication &app)
     app.setFont(font);
 }
 
-void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter, PrintJobs &jobs)
+// `restored` is set when the operator restores a backup.
+void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter, PrintJobs &jobs, bool &restored)
 {
     auto *entry = new BillEntryPage(dm, global, prompter);
     entry->setPreviewAction(
@@ -74,10 +75,18 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
     help->setListsWidget(lists);
     // Turning to the help page re-reads the manufacturers.
     help->setShownAction([lists] { lists->reloadMakers(); });
-    help->setBackupAction([&dm, &prompter, help, entry] {
-        // After a restore the entry page starts a new bill from the restored data.
+    help->setBackupAction([&dm, &prompter, &restored, help, entry, lists] {
+        // After a restore the entry page starts a new bill from the restored data, and
+        // the lists shown on the help page are the restored ones.
         BackupDialog::open(
-            dm, prompter, [entry] { entry->newBill(); }, help);
+            dm, prompter,
+            [&restored, entry, lists] {
+                restored = true;
+                entry->newBill();
+                lists->reloadMakers();
+                lists->reloadApprovals();
+            },
+            help);
     });
     help->setClearAction([&dm, &prompter, help] { ClearDialog::open(dm, prompter, help); });
     frame.setHelpPage(help);
@@ -100,13 +109,16 @@ int runQuvo(QApplication &app)
         dm.useServer(*server);
     PrintJobs jobs(dm, global, prompter);
     TFormmain frame(global, dm, prompter);
-    addPages(frame, dm, global, prompter, jobs);
-    frame.setAutoBackup([&dm, &global, &prompter](const QString &folder) {
+    bool restored = false;
+    addPages(frame, dm, global, prompter, jobs, restored);
+    frame.setAutoBackup([&dm, &global, &prompter, &restored](const QString &folder) {
         // A damaged file is not copied over the good automatic copies.
         if (dm.fileState() != TDemoDM::FileState::Good || dm.onServer())
             return;
-        const Backup::Outcome outcome = Backup::automaticBackup(folder, dm.databaseFile(), global.automaticCopiesKept());
-        if (outcome.kind == Backup::Outcome::NoSpace)
+        // A restore in this session is always followed by a copy.
+        const Backup::Outcome outcome = Backup::automaticBackup(
+            folder, dm.databaseFile(), global.automaticCopiesKept(), QDateTime::currentDateTime(), {}, restored);
+        if (!outcome.message.isEmpty())
             prompter.warn(outcome.message);
     });
     LoginDialog login(dm, global, prompter);

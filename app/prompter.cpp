@@ -13,3 +13,8 @@ void Prompter::setInstance(Prompter *prompter)
 {
     g_prompter = prompter;
 }
+
+bool Prompter::askTitled(const QString &, const QString &text)
+{
+    return ask(text);
+}

@@ -14,6 +14,9 @@ public:
     virtual void warn(const QString &text) = 0;
     // Yes/No question titled "询问"; true for Yes.
     virtual bool ask(const QString &text) = 0;
+    // A Yes/No question under another title (the restore asks under "提示").
+    // Prompters that show no titles answer it as ask().
+    virtual bool askTitled(const QString &title, const QString &text);
 
     // The prompter a test put in place of the program's own, or nullptr.
     static Prompter *installed();

@@ -114,6 +114,20 @@ int searchStock(TDemoDM &dm, const QString &pattern)
     return q.count();
 }
 
+int searchStockForCount(TDemoDM &dm, const QString &text)
+{
+    NamedQuery &q = *dm.qdcsp;
+    q.close();
+    q.setSql(QStringLiteral("select * from x_jxcb k where (k.spmc like :spmc or k.xhgg like :xhgg "
+                            "or exists (select 1 from x_spmcb s where s.pyzjh like :pyzjh and ")
+        + BatchKey::join(QStringLiteral("s"), QStringLiteral("k")) + QStringLiteral(")) order by k.spmc collate gbk ,k.xhgg,k.ph"));
+    q.bind(QStringLiteral("spmc"), QLatin1Char('%') + text + QLatin1Char('%'));
+    q.bind(QStringLiteral("xhgg"), QLatin1Char('%') + text + QLatin1Char('%'));
+    q.bind(QStringLiteral("pyzjh"), text + QLatin1Char('%'));
+    q.open();
+    return q.count();
+}
+
 int searchSummaries(TDemoDM &dm, const QString &text)
 {
     NamedQuery &q = *dm.qzy;

@@ -31,6 +31,9 @@ int findMakers(TDemoDM &dm, const QString &text);
 // Stock rows whose name or specification begin with `pattern`'s text (the
 // caller's first search uses "%" + text, the picker's own search text alone).
 int searchStock(TDemoDM &dm, const QString &pattern);
+// The stock rows of a count: `text` anywhere in the name or the specification,
+// or at the start of the product's pinyin initials. The rows are in dm.qdcsp.
+int searchStockForCount(TDemoDM &dm, const QString &text);
 
 // Summary texts beginning with the text.
 int searchSummaries(TDemoDM &dm, const QString &text);

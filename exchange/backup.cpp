@@ -4,6 +4,7 @@
 #include "prompter.h"
 #include "tdemodm.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -63,9 +64,48 @@ sqlite3_backup *startCopy(sqlite3 *to, sqlite3 *from)
     return sqlite3_backup_init(to, "main", from, "main");
 }
 
+// Copies `source` to `target` and sums the bytes on the way: one reading of the file.
+QString copyWithChecksum(const QString &source, const QString &target, QByteArray *checksum)
+{
+    QFile in(source);
+    QFile out(target);
+    if (!in.open(QIODevice::ReadOnly))
+        return in.errorString();
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return out.errorString();
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(block.data(), block.size());
+        if (n < 0)
+            return in.errorString();
+        if (n == 0)
+            break;
+        hash.addData(QByteArrayView(block.constData(), n));
+        if (out.write(block.constData(), n) != n)
+            return out.errorString();
+    }
+    if (!out.flush())
+        return out.errorString();
+    *checksum = hash.result().toHex();
+    return QString();
+}
+
 } // namespace
 
 namespace Backup {
+
+QByteArray checksumOf(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    // Tells one state of the data from another; nobody forges a backup to fool it.
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    if (!hash.addData(&f))
+        return {};
+    return hash.result().toHex();
+}
 
 bool isRefusedFolder(const QString &folder)
 {
@@ -83,7 +123,7 @@ bool sameFile(const QString &a, const QString &b)
     return QDir::cleanPath(fa.absoluteFilePath()).compare(QDir::cleanPath(fb.absoluteFilePath()), Qt::CaseInsensitive) == 0;
 }
 
-QString safeCopy(const QString &source, const QString &target)
+QString safeCopy(const QString &source, const QString &target, QByteArray *checksum)
 {
     const QString partial = target + QStringLiteral(".part");
     QFile::remove(partial);
@@ -98,11 +138,15 @@ QString safeCopy(const QString &source, const QString &target)
             // consistent state of the database while they are copied.
             if (sqlite3_exec(from.db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
                 return lastError(from.db, SQLITE_ERROR);
-            std::error_code error;
-            std::filesystem::copy_file(QFile::encodeName(source).toStdString(), QFile::encodeName(partial).toStdString(),
-                std::filesystem::copy_options::overwrite_existing, error);
-            if (error)
-                failure = QString::fromStdString(error.message());
+            if (checksum) {
+                failure = copyWithChecksum(source, partial, checksum);
+            } else {
+                std::error_code error;
+                std::filesystem::copy_file(QFile::encodeName(source).toStdString(), QFile::encodeName(partial).toStdString(),
+                    std::filesystem::copy_options::overwrite_existing, error);
+                if (error)
+                    failure = QString::fromStdString(error.message());
+            }
             QFile out(partial);
             if (failure.isEmpty() && (!out.open(QIODevice::ReadWrite) || ::fsync(out.handle()) != 0))
                 failure = out.errorString();
@@ -127,6 +171,8 @@ QString safeCopy(const QString &source, const QString &target)
                 if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
                     failure = written.errorString();
             }
+            if (failure.isEmpty() && checksum)
+                *checksum = checksumOf(partial);
         }
     }
     if (failure.isEmpty()) {
@@ -141,21 +187,89 @@ QString safeCopy(const QString &source, const QString &target)
     return failure.isEmpty() ? QStringLiteral("unknown error") : failure;
 }
 
-QStringList automaticCopies(const QString &folder)
+namespace {
+
+// What a copy's <name>.sum says: its checksum, its place in the order of writing
+// (0 for a copy made before copies kept one) and when it was written.
+struct CopyRecord {
+    QString name;
+    QByteArray checksum;
+    QByteArray stamp;
+    qint64 order = 0;
+    QDateTime written;
+};
+
+QString recordFile(const QDir &dir, const QString &name)
+{
+    return dir.filePath(name + QStringLiteral(".sum"));
+}
+
+CopyRecord readRecord(const QDir &dir, const QString &name)
+{
+    CopyRecord r;
+    r.name = name;
+    QFile f(recordFile(dir, name));
+    if (f.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const qsizetype space = line.indexOf(' ');
+            const QByteArray key = line.left(space);
+            const QByteArray value = space < 0 ? QByteArray() : line.mid(space + 1).trimmed();
+            if (key == "sha1")
+                r.checksum = value;
+            else if (key == "stamp")
+                r.stamp = value;
+            else if (key == "order")
+                r.order = value.toLongLong();
+            else if (key == "written")
+                r.written = QDateTime::fromString(QString::fromLatin1(value), Qt::ISODate);
+        }
+    }
+    // A copy without its record: the time its name gives.
+    if (!r.written.isValid())
+        r.written = QDateTime::fromString(name.left(10), QStringLiteral("yyyyMMddhh"));
+    return r;
+}
+
+bool writeRecord(const QDir &dir, const CopyRecord &r)
+{
+    QFile f(recordFile(dir, r.name));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray text = "sha1 " + r.checksum + "\nstamp " + r.stamp + "\norder " + QByteArray::number(r.order)
+        + "\nwritten " + r.written.toString(Qt::ISODate).toLatin1() + '\n';
+    return f.write(text) == text.size() && f.flush();
+}
+
+// The automatic copies of a folder with their records, oldest first: in the
+// order of writing, copies without a record before the others, by name.
+QList<CopyRecord> copyRecords(const QString &folder)
 {
     static const QRegularExpression pattern(QStringLiteral("^\\d{10}vidozer\\.mdb$"));
-    QStringList copies;
-    for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+    const QDir dir(folder);
+    QList<CopyRecord> copies;
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
         if (pattern.match(name).hasMatch())
-            copies << name;
+            copies << readRecord(dir, name);
     }
+    std::stable_sort(copies.begin(), copies.end(), [](const CopyRecord &a, const CopyRecord &b) { return a.order < b.order; });
     return copies;
+}
+
+} // namespace
+
+QStringList automaticCopies(const QString &folder)
+{
+    QStringList names;
+    for (const CopyRecord &r : copyRecords(folder))
+        names << r.name;
+    return names;
 }
 
 namespace {
 
 // What SQLite changes on every committed write: the file change counter in the
-// header (bytes 24–27), with the file's size.
+// header (bytes 24–27), with the file's size. Different stamps: different data;
+// the same stamp may still be other data (after a restore), so the checksum decides.
 QByteArray dataStamp(const QString &file)
 {
     QFile f(file);
@@ -164,7 +278,7 @@ QByteArray dataStamp(const QString &file)
     const QByteArray header = f.read(100);
     if (header.size() < 100 || !header.startsWith("SQLite format 3"))
         return {};
-    return header.mid(24, 4) + QByteArray::number(f.size());
+    return header.mid(24, 4).toHex() + '-' + QByteArray::number(f.size());
 }
 
 QString megabytes(qint64 bytes)
@@ -175,7 +289,7 @@ QString megabytes(qint64 bytes)
 } // namespace
 
 Outcome automaticBackup(const QString &folder, const QString &databaseFile, int keep, const QDateTime &now,
-    const FreeSpace &freeSpace)
+    const FreeSpace &freeSpace, bool restored)
 {
     if (folder.trimmed().isEmpty())
         return { Outcome::Refused, {} };
@@ -184,10 +298,13 @@ Outcome automaticBackup(const QString &folder, const QString &databaseFile, int 
         QDir().mkdir(folder);
     if (!dir.exists() || isRefusedFolder(folder))
         return { Outcome::Refused, {} };
-    const QStringList copies = automaticCopies(folder);
+    const QList<CopyRecord> copies = copyRecords(folder);
     const QByteArray stamp = dataStamp(databaseFile);
-    if (!copies.isEmpty() && !stamp.isEmpty() && dataStamp(dir.filePath(copies.last())) == stamp)
-        return { Outcome::Unchanged, {} };
+    if (!restored && !copies.isEmpty() && !stamp.isEmpty()) {
+        const CopyRecord &newest = copies.last();
+        if (!newest.checksum.isEmpty() && newest.stamp == stamp && checksumOf(databaseFile) == newest.checksum)
+            return { Outcome::Unchanged, {} };
+    }
 
     // Room for the copy and a margin, or no copy and nothing removed.
     const qint64 size = QFileInfo(databaseFile).size();
@@ -195,8 +312,8 @@ Outcome automaticBackup(const QString &folder, const QString &databaseFile, int 
     const qint64 free = freeSpace ? freeSpace(folder) : QStorageInfo(folder).bytesAvailable();
     if (free >= 0 && free < needed) {
         qint64 held = 0;
-        for (const QString &name : copies)
-            held += QFileInfo(dir.filePath(name)).size();
+        for (const CopyRecord &c : copies)
+            held += QFileInfo(dir.filePath(c.name)).size();
         return { Outcome::NoSpace,
             QStringLiteral("自动备份没有进行：备份目录 %1 所在的磁盘只剩 %2 MB，需要 %3 MB。\n该目录中的 %4 份自动备份共占 %5 MB，"
                            "可以删去其中较早的，或在“在线帮助”页换一个备份目录。")
@@ -204,16 +321,35 @@ Outcome automaticBackup(const QString &folder, const QString &databaseFile, int 
                 .arg(copies.size())
                 .arg(megabytes(held)) };
     }
-    const QString target = dir.filePath(now.toString(QStringLiteral("yyyyMMddhh")) + QStringLiteral("vidozer.mdb"));
-    if (!safeCopy(databaseFile, target).isEmpty())
+    CopyRecord written;
+    written.name = now.toString(QStringLiteral("yyyyMMddhh")) + QStringLiteral("vidozer.mdb");
+    written.stamp = stamp;
+    written.written = now;
+    written.order = 1;
+    for (const CopyRecord &c : copies)
+        written.order = std::max(written.order, c.order + 1);
+    // The record goes first: a copy is never newer than what its record says.
+    QFile::remove(recordFile(dir, written.name));
+    if (!safeCopy(databaseFile, dir.filePath(written.name), &written.checksum).isEmpty() || !writeRecord(dir, written))
         return { Outcome::Failed, {} };
     // Only now that the new copy is whole: the oldest beyond the number kept go.
     if (keep > 0) {
-        const QStringList all = automaticCopies(folder);
-        for (qsizetype i = 0; i + keep < all.size(); ++i)
-            QFile::remove(dir.filePath(all.at(i)));
+        const QList<CopyRecord> all = copyRecords(folder);
+        for (qsizetype i = 0; i + keep < all.size(); ++i) {
+            if (all.at(i).name == written.name)
+                continue;
+            QFile::remove(dir.filePath(all.at(i).name));
+            QFile::remove(recordFile(dir, all.at(i).name));
+        }
     }
-    return { Outcome::Written, {} };
+    QString message;
+    if (!copies.isEmpty() && copies.last().written.isValid() && now < copies.last().written)
+        message = QStringLiteral("电脑的日期时间（%1）比最近一份自动备份的时间（%2）还早，请检查电脑的日期和时间。\n"
+                                 "这次的自动备份已经保存为 %3，较早的备份都保留着。")
+                      .arg(now.toString(QStringLiteral("yyyy-MM-dd hh:mm")),
+                          copies.last().written.toString(QStringLiteral("yyyy-MM-dd hh:mm")),
+                          QDir::toNativeSeparators(dir.filePath(written.name)));
+    return { Outcome::Written, message };
 }
 
 bool manualBackup(TDemoDM &dm, Prompter &prompter, const QString &folder)
@@ -285,7 +421,7 @@ bool restore(TDemoDM &dm, Prompter &prompter, const QString &source, const QStri
         prompter.warn(QStringLiteral("请您先选择需恢复的源数据路径！"));
         return false;
     }
-    if (!prompter.ask(QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!")))
+    if (!prompter.askTitled(QStringLiteral("提示"), QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!")))
         return false;
     if (!QFileInfo(source).isFile()) {
         prompter.warn(QStringLiteral("以前备份的路径或文件找不到,不能恢复！"));
@@ -304,7 +440,8 @@ bool restore(TDemoDM &dm, Prompter &prompter, const QString &source, const QStri
     const QString safety = QDir(safetyFolder).filePath(QStringLiteral("恢复前") + now.toString(QStringLiteral("yyyyMMddhhmmss"))
         + QStringLiteral("vidozer.mdb"));
     if (const QString failure = safeCopy(dm.databaseFile(), safety); !failure.isEmpty()) {
-        prompter.warn(QStringLiteral("不能保存现有数据的副本，没有恢复：%1").arg(failure));
+        // The copy of the data of now is a backup like any other: its failure is told as one.
+        prompter.info(QStringLiteral("数据备份出错，请确定退出了所有应用程序！\n%1").arg(failure));
         return false;
     }
     dm.closeConnection();

@@ -22,23 +22,34 @@ bool isRefusedFolder(const QString &folder);
 bool sameFile(const QString &a, const QString &b);
 
 // Copies the SQLite database `source` to `target` as described above. Returns
-// an empty text, or why it failed.
-QString safeCopy(const QString &source, const QString &target);
+// an empty text, or why it failed. With `checksum`, it receives the checksum of
+// the bytes copied.
+QString safeCopy(const QString &source, const QString &target, QByteArray *checksum = nullptr);
+
+// The checksum the automatic copies keep beside them, of a whole file (empty
+// when it cannot be read).
+QByteArray checksumOf(const QString &file);
 
 // The copy made when the main window closes: <folder>/<yyyyMMddhh>vidozer.mdb,
-// one per hour. The folder is created (one level) when missing. No copy is made
-// when the newest automatic copy already holds the same data (SQLite's change
-// counter and the size agree), nor when the disk lacks room for the database
-// and a margin. After a new copy only the `keep` newest automatic copies stay
-// (0 keeps all); nothing else in the folder is touched.
+// one per hour, with <name>.sum beside it: the copy's checksum, its place in the
+// order of writing and the time it was written. The folder is created (one
+// level) when missing. No copy is made when the newest automatic copy holds
+// exactly the data of the database (same checksum) and no restore happened in
+// this session (`restored`), nor when the disk lacks room for the database and
+// a margin. After a new copy only the `keep` newest automatic copies stay (0
+// keeps all), newest by the order of writing, whatever the clock said: a clock
+// set back never removes the copy just written. Nothing else in the folder is
+// touched.
 struct Outcome {
     enum Kind { Written, Unchanged, Refused, NoSpace, Failed } kind;
-    QString message; // for NoSpace: what to tell the user
+    // What to tell the user: for NoSpace why not; for Written a clock that is
+    // behind the newest copy's time.
+    QString message;
 };
 using FreeSpace = std::function<qint64(const QString &folder)>;
 Outcome automaticBackup(const QString &folder, const QString &databaseFile, int keep = 30,
-    const QDateTime &now = QDateTime::currentDateTime(), const FreeSpace &freeSpace = {});
-// The automatic copies in `folder`, oldest first.
+    const QDateTime &now = QDateTime::currentDateTime(), const FreeSpace &freeSpace = {}, bool restored = false);
+// The automatic copies in `folder`, oldest first (in the order they were written).
 QStringList automaticCopies(const QString &folder);
 
 // "备份" into `folder`: <folder>/vidozer.mdb. Says what happened; true when written.

@@ -4,6 +4,7 @@
 #include "textconv.h"
 
 #include <QFile>
+#include <QHash>
 #include <QMap>
 #include <QStringDecoder>
 #include <QtEndian>
@@ -16,8 +17,12 @@ const QByteArray kCompoundFile = QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1A
 // Cells gathered by (row, column), rows from 0, then laid out as a worksheet.
 class Cells {
 public:
+    // An empty cell still widens its row: optional last columns left empty in
+    // every row are columns of the file all the same.
     void put(int row, int column, const QString &text)
     {
+        int &width = m_widths[row];
+        width = std::max(width, column + 1);
         if (!text.trimmed().isEmpty())
             m_rows[row][column] = text;
     }
@@ -25,8 +30,8 @@ public:
     {
         Worksheet w;
         for (auto r = m_rows.cbegin(); r != m_rows.cend(); ++r) {
-            const int width = r->lastKey() + 1;
-            QStringList cells(width);
+            const int width = std::max(r->lastKey() + 1, m_widths.value(r.key()));
+            QStringList cells(r->lastKey() + 1);
             for (auto c = r->cbegin(); c != r->cend(); ++c)
                 cells[c.key()] = c.value();
             w.columns = std::max(w.columns, width);
@@ -37,6 +42,7 @@ public:
 
 private:
     QMap<int, QMap<int, QString>> m_rows;
+    QHash<int, int> m_widths;
 };
 
 QString notAWorksheet(const QString &fileName)
@@ -142,6 +148,9 @@ Worksheet fromBiff2(const QByteArray &bytes)
             break;
         }
     }
+    // A file cut off between two records would give part of its rows.
+    if (!ended)
+        throw WorksheetError(QStringLiteral("工作表文件不完整（缺少结束标记，文件可能只复制了一部分），没有导入任何数据。"));
     return cells.sheet();
 }
 
@@ -164,8 +173,19 @@ Worksheet fromCsv(const QByteArray &bytes)
     int column = 0;
     QString cell;
     bool quoted = false;
+    int line = 1;        // the line of the file, from 1
+    int quoteLine = 0;   // where the open quote began
+    // A quote that never closes, or closes where the cell does not end, would
+    // swallow the lines after it into one cell: the file is refused instead.
+    const auto unpaired = [](int at) {
+        return WorksheetError(QStringLiteral("文件第%1行的引号（\"）没有配对，这一行以后的内容会被当成一个单元格。"
+                                             "请改正这一行后再导入，没有导入任何数据。")
+                                  .arg(at));
+    };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text.at(i);
+        if (ch == QLatin1Char('\n') || (ch == QLatin1Char('\r') && (i + 1 >= text.size() || text.at(i + 1) != QLatin1Char('\n'))))
+            ++line;
         if (quoted) {
             if (ch == QLatin1Char('"')) {
                 if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
@@ -173,18 +193,28 @@ Worksheet fromCsv(const QByteArray &bytes)
                     ++i;
                 } else {
                     quoted = false;
+                    qsizetype next = i + 1;
+                    while (next < text.size() && text.at(next) == QLatin1Char(' '))
+                        ++next;
+                    if (next < text.size() && text.at(next) != separator && text.at(next) != QLatin1Char('\n')
+                        && text.at(next) != QLatin1Char('\r'))
+                        throw unpaired(quoteLine);
+                    i = next - 1;
                 }
             } else {
                 cell += ch;
             }
         } else if (ch == QLatin1Char('"') && cell.isEmpty()) {
             quoted = true;
+            quoteLine = line;
         } else if (ch == separator) {
             cells.put(row, column++, cell);
             cell.clear();
         } else if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')) {
-            if (ch == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            if (ch == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
                 ++i;
+                ++line;
+            }
             cells.put(row++, column, cell);
             column = 0;
             cell.clear();
@@ -192,6 +222,8 @@ Worksheet fromCsv(const QByteArray &bytes)
             cell += ch;
         }
     }
+    if (quoted)
+        throw unpaired(quoteLine);
     cells.put(row, column, cell);
     return cells.sheet();
 }
@@ -207,10 +239,9 @@ Worksheet read(const QString &fileName)
     const QByteArray bytes = file.readAll();
     if (bytes.size() >= 4 && bytes.startsWith(QByteArrayLiteral("\x09\x00")))
         return fromBiff2(bytes);
-    const bool csv = fileName.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)
-        || fileName.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive);
-    // Anything else that is text with no control bytes is read as comma-separated.
-    if (!csv && (bytes.contains('\0') || bytes.startsWith("PK")))
+    // Text with no NUL bytes is read as comma-separated, whatever the name says: a
+    // workbook (.xlsx, a zip) or any other binary file named .csv is not.
+    if (bytes.contains('\0') || bytes.startsWith("PK\x03\x04"))
         throw WorksheetError(notAWorksheet(fileName));
     return fromCsv(bytes);
 }

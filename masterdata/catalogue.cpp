@@ -77,8 +77,13 @@ Saved save(TDemoDM &dm, const Product &p, Initials initials)
         .bind(QStringLiteral("jx"), p.form)
         .bind(QStringLiteral("jhdj"), purchase)
         .run();
-    // One stock row per batch: a batch that has one keeps it, quantity and all.
-    if (countOf(dm, "x_jxcb", key) == 0) {
+    // One stock row per batch: a batch that has one keeps it, quantity and all,
+    // with the unit and dosage form of the catalogue row.
+    if (countOf(dm, "x_jxcb", key) != 0) {
+        SqlStatement stock = dm.statement(QStringLiteral("update x_jxcb set dw= :dw,jx= :jx where ") + BatchKey::condition());
+        key.bind(stock);
+        stock.bind(QStringLiteral("dw"), p.unit).bind(QStringLiteral("jx"), p.form).run();
+    } else {
         SqlStatement stock = dm.statement(QStringLiteral(
             "insert into x_jxcb(spmc,xhgg,dw,jx,sl,je,ph,yxrq,pzwj,sccj,scrq) "
             "values(:spmc,:xhgg,:dw,:jx,:sl,:je,:ph,:yxrq,:pzwj,:sccj,:scrq)"));

@@ -8,6 +8,7 @@
 #include "tdemodm.h"
 #include "worksheetreader.h"
 
+#include <QRegularExpression>
 #include <functional>
 
 namespace {
@@ -17,13 +18,39 @@ const QStringList kProductTitles = { QStringLiteral("商品名称") };
 constexpr int kPartyColumns = 5;
 constexpr int kProductColumns = 11;
 
+bool isNumber(const QString &text)
+{
+    bool ok = false;
+    text.trimmed().toDouble(&ok);
+    return ok;
+}
+
+// A first row of titles, ours or another program's: text where a data row
+// holds numbers.
+using TitleRule = std::function<bool(const QStringList &cells)>;
+
+bool isPartyTitle(const QStringList &c)
+{
+    const QString phone = c.value(2).trimmed();
+    const QString kind = c.value(4).trimmed();
+    const bool phoneWithoutDigits = !phone.isEmpty() && !phone.contains(QRegularExpression(QStringLiteral("\\d")));
+    return kPartyTitles.contains(c.value(0).trimmed()) || phoneWithoutDigits
+        || (!kind.isEmpty() && kind != Parties::customer && kind != Parties::supplier);
+}
+
+bool isProductTitle(const QStringList &c)
+{
+    const auto notNumber = [&c](int i) { return !c.value(i).trimmed().isEmpty() && !isNumber(c.value(i)); };
+    return kProductTitles.contains(c.value(0).trimmed()) || notNumber(4) || notNumber(5);
+}
+
 // Runs `row` over the data rows in one transaction. `row` returns true for
 // an added row, false for an updated one, and throws what stops the import.
-Imports::Result each(TDemoDM &dm, const Worksheet &sheet, int columns, const QStringList &titles,
+Imports::Result each(TDemoDM &dm, const Worksheet &sheet, int columns, const TitleRule &isTitle,
     const std::function<bool(const QStringList &)> &row)
 {
     QList<WorksheetRow> rows = sheet.rows;
-    if (!rows.isEmpty() && titles.contains(rows.first().cells.value(0).trimmed()))
+    if (!rows.isEmpty() && isTitle(rows.first().cells))
         rows.removeFirst();
     if (rows.isEmpty())
         throw WorksheetError(QStringLiteral("文件中没有可导入的数据。"));
@@ -54,7 +81,7 @@ namespace Imports {
 
 Result parties(TDemoDM &dm, const Worksheet &sheet, const QString &kind)
 {
-    return each(dm, sheet, kPartyColumns, kPartyTitles, [&dm, &kind](const QStringList &c) {
+    return each(dm, sheet, kPartyColumns, isPartyTitle, [&dm, &kind](const QStringList &c) {
         Parties::Party p { c[0], c[1], c[2], c[3], c[4].trimmed() };
         if (p.name.trimmed().isEmpty())
             throw WorksheetError(QStringLiteral("客户名称不能为空！"));
@@ -70,7 +97,7 @@ Result parties(TDemoDM &dm, const Worksheet &sheet, const QString &kind)
 
 Result products(TDemoDM &dm, const Worksheet &sheet)
 {
-    return each(dm, sheet, kProductColumns, kProductTitles, [&dm](const QStringList &c) {
+    return each(dm, sheet, kProductColumns, isProductTitle, [&dm](const QStringList &c) {
         Catalogue::Product p;
         p.name = c[0];
         p.initials = c[1];

@@ -63,6 +63,7 @@ bool Bookings::book(const Entry &e)
                 SqlStatement bill = m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_djhzb where djh= :djh "));
                 bill.bind(QStringLiteral("djh"), e.billNumber);
                 if (bill.scalar(QStringLiteral("expr1001")).toInt() == 0) {
+                    m_billGone = true;
                     m_prompter.warn(QStringLiteral("该单据已不存在，请重新查询！"));
                     return false;
                 }

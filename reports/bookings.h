@@ -40,6 +40,8 @@ public:
     // took meanwhile gives way to the next free one (bookedNumber()).
     bool book(const Entry &entry);
     const QString &bookedNumber() const { return m_bookedNumber; }
+    // The last book() found its bill deleted meanwhile: nothing more to book against.
+    bool billGone() const { return m_billGone; }
     // Reverses the booking `zddh` on its bill as stored and deletes it. Throws
     // DatabaseError; a booking already gone changes nothing and gives false.
     bool remove(const QString &autoNumber);
@@ -51,4 +53,5 @@ private:
     TDemoDM &m_dm;
     Prompter &m_prompter;
     QString m_bookedNumber;
+    bool m_billGone = false;
 };

@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 corpus=$build/fuzz-corpus
 mkdir -p "$corpus"/{fuzz_pinyin,fuzz_template,fuzz_settings,fuzz_biff2,fuzz_xlswriter}
 cp "$root"/printing/templates/*.rmf "$corpus/fuzz_template/" 2>/dev/null
-cp "$root"/masterdata/pinyin/*.cpp "$corpus/fuzz_pinyin/" 2>/dev/null
+cp "$root"/pinyin/*.cpp "$corpus/fuzz_pinyin/" 2>/dev/null
 printf '[Dadur]\nstr_gsmc=Quvo\nstrjxqts=180\nstrbfts=30\n' > "$corpus/fuzz_settings/seed.ini"
 printf '客户名称,拼音助记符,电话,地址,是否客户\n甲,,1,"a,b",客户\n' > "$corpus/fuzz_biff2/seed.csv"
 find "$build" "$root/tests" -name '*.xls' -size -64k -exec cp {} "$corpus/fuzz_biff2/" \; 2>/dev/null

@@ -1,7 +1,10 @@
 // Bill summary, receipts and payments, the debt pages and the statement of account.
 #include "accountstatement.h"
+#include "billentrypage.h"
 #include "billsummarypage.h"
+#include "detailquerypage.h"
 #include "bookingdialog.h"
+#include "bookingfields.h"
 #include "billrenderer.h"
 #include "bookings.h"
 #include "errors.h"
@@ -18,7 +21,10 @@
 #include "testdatabase.h"
 #include "testdoubles.h"
 #include "tglobal.h"
+#include "worksheetreader.h"
+#include "gridcolumns.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +32,7 @@
 #include <QSqlRecord>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -79,9 +86,9 @@ struct AccountsFixture {
 std::function<void(QDialog &)> fillBooking(const QString &amount, const QString &summary = QString())
 {
     return [amount, summary](QDialog &d) {
-        d.findChild<QLineEdit *>(QStringLiteral("Edit9"))->setText(amount);
-        d.findChild<QLineEdit *>(QStringLiteral("Edit10"))->setText(summary);
-        d.findChild<QPushButton *>(QStringLiteral("btnSave"))->click();
+        d.findChild<QLineEdit *>(QLatin1String(BookingFields::amount))->setText(amount);
+        d.findChild<QLineEdit *>(QLatin1String(BookingFields::summary))->setText(summary);
+        d.findChild<QPushButton *>(QLatin1String(BookingFields::save))->click();
     };
 }
 
@@ -103,6 +110,7 @@ private slots:
     void bookingList();
     void statementAgreesWithTotals();
     void statementPrints();
+    void gridsKeepTheirOwnTitles();
 };
 
 void TestAccounts::bookingRoundTrip()
@@ -134,12 +142,12 @@ void TestAccounts::bookingMovesHeaderAsStored()
     AccountsFixture f;
     // The dialog reads the header, then the bill is re-saved with a deposit of 400.
     BookingDialog dialog(f.t.dm(), f.prompter, Bookings::Direction::Receipt, f.bill(kOut));
-    QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("Edit5"))->text(), QStringLiteral("200"));
-    QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("Edit4"))->text(), QStringLiteral("800"));
+    QCOMPARE(dialog.findChild<QLineEdit *>(QLatin1String(BookingFields::paid))->text(), QStringLiteral("200"));
+    QCOMPARE(dialog.findChild<QLineEdit *>(QLatin1String(BookingFields::owed))->text(), QStringLiteral("800"));
     f.t.exec(QStringLiteral("update x_hkb set hkje=400"));
     f.t.exec(QStringLiteral("update x_djhzb set yfkje=400, wfkje=600 where djh='%1'").arg(kOut));
-    dialog.findChild<QLineEdit *>(QStringLiteral("Edit9"))->setText(QStringLiteral("300"));
-    const QString booked = dialog.findChild<QLineEdit *>(QStringLiteral("Edit7"))->text();
+    dialog.findChild<QLineEdit *>(QLatin1String(BookingFields::amount))->setText(QStringLiteral("300"));
+    const QString booked = dialog.findChild<QLineEdit *>(QLatin1String(BookingFields::autoNumber))->text();
     QVERIFY(booked.startsWith(QStringLiteral("HK")));
     f.prompter.expectInfo(QStringLiteral("数据保存成功！"));
     QVERIFY(dialog.save());
@@ -157,15 +165,18 @@ void TestAccounts::bookingOnDeletedBillIsRefused()
 {
     AccountsFixture f;
     BookingDialog dialog(f.t.dm(), f.prompter, Bookings::Direction::Receipt, f.bill(kOut));
+    dialog.show();
     f.t.exec(QStringLiteral("delete from x_djhzb where djh='%1'").arg(kOut));
     const QString before = f.dump();
-    dialog.findChild<QLineEdit *>(QStringLiteral("Edit9"))->setText(QStringLiteral("300"));
-    dialog.findChild<QLineEdit *>(QStringLiteral("Edit10"))->setText(QStringLiteral("新摘要"));
+    dialog.findChild<QLineEdit *>(QLatin1String(BookingFields::amount))->setText(QStringLiteral("300"));
+    dialog.findChild<QLineEdit *>(QLatin1String(BookingFields::summary))->setText(QStringLiteral("新摘要"));
     f.prompter.expectWarn(QStringLiteral("该单据已不存在，请重新查询！"));
     QVERIFY(!dialog.save());
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QCOMPARE(f.dump(), before);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    // Nothing is left to book against: the dialog closes.
+    QVERIFY(!dialog.isVisible());
 }
 
 void TestAccounts::badInputWritesNothing_data()
@@ -173,12 +184,12 @@ void TestAccounts::badInputWritesNothing_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no amount") << "Edit9" << "" << "还款金额不能为空！";
-    QTest::newRow("a lone minus") << "Edit9" << "-" << "'-' is not a valid floating point value";
-    QTest::newRow("two points") << "Edit9" << "1.2.3" << "'1.2.3' is not a valid floating point value";
-    QTest::newRow("no such date") << "Edit11" << "2026-13-01" << "'2026-13-01' is not a valid date";
-    QTest::newRow("no bill number") << "Edit1" << "" << "欠款单号不能为空！";
-    QTest::newRow("no party") << "Edit2" << "" << "客户名称单号不能为空！";
+    QTest::newRow("no amount") << BookingFields::amount << "" << "还款金额不能为空！";
+    QTest::newRow("a lone minus") << BookingFields::amount << "-" << "'-' is not a valid floating point value";
+    QTest::newRow("two points") << BookingFields::amount << "1.2.3" << "'1.2.3' is not a valid floating point value";
+    QTest::newRow("no such date") << BookingFields::date << "2026-13-01" << "'2026-13-01' is not a valid date";
+    QTest::newRow("no bill number") << BookingFields::bill << "" << "欠款单号不能为空！";
+    QTest::newRow("no party") << BookingFields::party << "" << "客户名称单号不能为空！";
 }
 
 void TestAccounts::badInputWritesNothing()
@@ -188,20 +199,20 @@ void TestAccounts::badInputWritesNothing()
     QFETCH(QString, message);
     AccountsFixture f;
     BookingDialog dialog(f.t.dm(), f.prompter, Bookings::Direction::Receipt, f.bill(kOut));
-    dialog.findChild<QLineEdit *>(QStringLiteral("Edit9"))->setText(QStringLiteral("30"));
-    dialog.findChild<QLineEdit *>(QStringLiteral("Edit10"))->setText(QStringLiteral("新摘要"));
+    dialog.findChild<QLineEdit *>(QLatin1String(BookingFields::amount))->setText(QStringLiteral("30"));
+    dialog.findChild<QLineEdit *>(QLatin1String(BookingFields::summary))->setText(QStringLiteral("新摘要"));
     dialog.findChild<QLineEdit *>(field)->setText(text);
     const QString before = f.dump();
     f.prompter.expectWarn(message);
-    dialog.findChild<QPushButton *>(QStringLiteral("btnSave"))->click();
+    dialog.findChild<QPushButton *>(QLatin1String(BookingFields::save))->click();
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QCOMPARE(f.dump(), before);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     // Zero and negative amounts are booked.
-    dialog.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(kOut);
-    dialog.findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(QStringLiteral("康健大药房"));
-    dialog.findChild<QLineEdit *>(QStringLiteral("Edit9"))->setText(QStringLiteral("-20"));
-    dialog.findChild<QLineEdit *>(QStringLiteral("Edit11"))->setText(QStringLiteral("2026-12-13"));
+    dialog.findChild<QLineEdit *>(QLatin1String(BookingFields::bill))->setText(kOut);
+    dialog.findChild<QLineEdit *>(QLatin1String(BookingFields::party))->setText(QStringLiteral("康健大药房"));
+    dialog.findChild<QLineEdit *>(QLatin1String(BookingFields::amount))->setText(QStringLiteral("-20"));
+    dialog.findChild<QLineEdit *>(QLatin1String(BookingFields::date))->setText(QStringLiteral("2026-12-13"));
     f.prompter.expectInfo(QStringLiteral("数据保存成功！"));
     QVERIFY(dialog.save());
     QCOMPARE(f.head(kOut), QStringLiteral("180.0/820.0"));
@@ -223,12 +234,18 @@ void TestAccounts::summaryPage()
     QCOMPARE(page.list().rowCount(), 2); // outbound bills only
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lblTotalQuantity"))->text(), QStringLiteral("104"));
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lblTotalAmount"))->text(), QStringLiteral("1020"));
-    // The party column is retitled, the rows stay.
+    // The party column reads "客户名称" until a type is clicked; then it is retitled, the rows stay.
+    const int party = page.list().record().indexOf(QStringLiteral("khmc"));
+    QCOMPARE(gridTitle(grid, party), QStringLiteral("客户名称"));
     page.findChild<QRadioButton *>(QStringLiteral("rbInbound"))->click();
-    QCOMPARE(page.list().headerData(page.list().record().indexOf(QStringLiteral("khmc")), Qt::Horizontal).toString(),
-        QStringLiteral("供应商"));
+    QCOMPARE(gridTitle(grid, party), QStringLiteral("供应商"));
     QCOMPARE(page.list().rowCount(), 2);
     page.findChild<QRadioButton *>(QStringLiteral("rbOutbound"))->click();
+    QCOMPARE(gridTitle(grid, party), QStringLiteral("购货单位"));
+    // The summary grid sits in its group.
+    auto *group = qobject_cast<QGroupBox *>(grid->parentWidget());
+    QVERIFY(group);
+    QCOMPARE(group->title(), QStringLiteral("单据汇总信息"));
     // The tabs follow the current bill, by click or by keyboard.
     grid->setFocus();
     grid->setCurrentIndex(page.list().index(0, 0));
@@ -240,15 +257,19 @@ void TestAccounts::summaryPage()
     page.tabs()->setCurrentIndex(BillSummaryPage::ReceiptsTab);
     QCOMPARE(f.t.dm().qhkmxcx->rowCount(), 1);
     // A receipt through the dialog: the list shows the new amounts, on the same bill.
-    f.dialogs.handlers.insert(QStringLiteral("TFormxzhk"), fillBooking(QStringLiteral("300"), QStringLiteral("货款")));
+    f.dialogs.handlers.insert(QLatin1String(BookingFields::dialog), fillBooking(QStringLiteral("300"), QStringLiteral("货款")));
     f.prompter.expectInfo(QStringLiteral("数据保存成功！"));
     page.findChild<QPushButton *>(QStringLiteral("btnAddReceipt"))->click();
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QCOMPARE(grid->currentIndex().row(), 0);
     QCOMPARE(page.currentRecord().value(QStringLiteral("yfkje")).toDouble(), 500.0);
     QCOMPARE(f.t.dm().qhkmxcx->rowCount(), 2);
+    // The re-read list is fitted again: bill numbers are not cut.
+    const int djh = page.list().record().indexOf(QStringLiteral("djh"));
+    QVERIFY2(grid->columnWidth(djh) >= static_cast<QAbstractItemView *>(grid)->sizeHintForColumn(djh),
+        qPrintable(QStringLiteral("%1 < %2").arg(grid->columnWidth(djh)).arg(static_cast<QAbstractItemView *>(grid)->sizeHintForColumn(djh))));
     // Cancelled: nothing written, the list re-read, still on the bill.
-    f.dialogs.handlers.insert(QStringLiteral("TFormxzhk"), [](QDialog &d) { d.reject(); });
+    f.dialogs.handlers.insert(QLatin1String(BookingFields::dialog), [](QDialog &d) { d.reject(); });
     page.findChild<QPushButton *>(QStringLiteral("btnAddReceipt"))->click();
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_hkb")), QStringLiteral("2"));
     QCOMPARE(grid->currentIndex().row(), 0);
@@ -272,9 +293,18 @@ void TestAccounts::summaryPage()
     page.findChild<QRadioButton *>(QStringLiteral("rbPaid"))->click();
     QVERIFY(page.query());
     QCOMPARE(page.list().rowCount(), 0);
-    // Showing the page empties the bill lines under it.
+    // Showing the page empties the bill lines under it; a click on the bill still
+    // highlighted fills them again.
+    page.findChild<QRadioButton *>(QStringLiteral("rbAll"))->click();
+    QVERIFY(page.query());
+    page.tabs()->setCurrentIndex(BillSummaryPage::LinesTab);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(page.list().index(0, djh)).center());
+    QCOMPARE(f.t.dm().qdjcx->rowCount(), 1);
     page.pageShown();
     QVERIFY(!f.t.dm().qdjcx->isOpen());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(page.list().index(0, djh)).center());
+    QVERIFY(f.t.dm().qdjcx->isOpen());
+    QCOMPARE(f.t.dm().qdjcx->text(0, QStringLiteral("djh")), page.currentRecord().value(QStringLiteral("djh")).toString());
     if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty()) {
         page.findChild<QRadioButton *>(QStringLiteral("rbAll"))->click();
         page.query();
@@ -294,9 +324,9 @@ void TestAccounts::billTypeGuard()
     page.addBooking(Bookings::Direction::Receipt);
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QCOMPARE(f.dialogs.runs(), 0);
-    f.dialogs.handlers.insert(QStringLiteral("TFormxzhk"), [](QDialog &d) {
+    f.dialogs.handlers.insert(QLatin1String(BookingFields::dialog), [](QDialog &d) {
         QCOMPARE(d.windowTitle(), QStringLiteral("应付管理"));
-        QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("Edit1"))->text(), kIn);
+        QCOMPARE(d.findChild<QLineEdit *>(QLatin1String(BookingFields::bill))->text(), kIn);
         d.reject();
     });
     page.addBooking(Bookings::Direction::Payment);
@@ -494,6 +524,57 @@ void TestAccounts::statementPrints()
         renderer.writePdf(QDir(shots).filePath(QStringLiteral("statement.pdf")));
         renderer.pageImage(0, 110).save(QDir(shots).filePath(QStringLiteral("statement.png")));
     }
+}
+
+void TestAccounts::gridsKeepTheirOwnTitles()
+{
+    AccountsFixture f;
+    FixedFileDialogs files;
+    RecordingLauncher launcher;
+    SeamScope<FileDialogs> filesScope { &files };
+    SeamScope<DesktopLauncher> launcherScope { &launcher };
+    QTemporaryDir out;
+    // Built in the program's order: the detail query, the summary, then the two debt pages.
+    PrintJobs jobs(f.t.dm(), f.global, f.prompter);
+    BillEntryPage entry(f.t.dm(), f.global, f.prompter);
+    DetailQueryPage detail(f.t.dm(), f.prompter, entry, jobs, [] {});
+    BillSummaryPage summary(f.t.dm(), f.prompter);
+    DebtPage receivables(f.t.dm(), f.global, f.prompter, jobs, Bookings::Direction::Receipt);
+    DebtPage payables(f.t.dm(), f.global, f.prompter, jobs, Bookings::Direction::Payment);
+    auto grid = [](QWidget &page, const char *name) { return page.findChild<QTableView *>(QLatin1String(name)); };
+
+    QVERIFY(receivables.count());
+    QCOMPARE(gridTitles(grid(receivables, "DBGrid1")), QStringList({ QStringLiteral("客户名称"), QStringLiteral("总欠款金额") }));
+    QCOMPARE(gridTitles(grid(payables, "DBGrid1")), QStringList({ QStringLiteral("供应商名称"), QStringLiteral("总欠款金额") }));
+    // The export writes the titles the grid shows.
+    files.name = out.filePath(QStringLiteral("debts.xls"));
+    f.prompter.expectInfo(QStringLiteral("数据导出完毕！"));
+    receivables.findChild<QPushButton *>(QStringLiteral("btnExportTotals"))->click();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    const Worksheet sheet = WorksheetReader::read(files.name);
+    QCOMPARE(sheet.rows.first().cells, QStringList({ QStringLiteral("客户名称"), QStringLiteral("总欠款金额") }));
+    QCOMPARE(sheet.rows.at(1).cells.first(), QStringLiteral("康健大药房"));
+
+    QVERIFY(receivables.queryBookings());
+    QCOMPARE(gridTitles(grid(receivables, "DBGrid2")).mid(2, 2), QStringList({ QStringLiteral("销售单号"), QStringLiteral("客户姓名") }));
+    QCOMPARE(gridTitles(grid(payables, "DBGrid2")).mid(2, 2), QStringList({ QStringLiteral("进货单号"), QStringLiteral("供应商姓名") }));
+
+    // The detail query and the summary's line tab share their result, not their columns.
+    detail.findChild<QLineEdit *>(QStringLiteral("Edit4"))->setText(QString());
+    detail.findChild<QLineEdit *>(QStringLiteral("Edit5"))->setText(QString());
+    QVERIFY(detail.query());
+    QCOMPARE(gridTitles(detail.grid()),
+        QStringList({ QStringLiteral("单据号"), QStringLiteral("购买单位"), QStringLiteral("电话"), QStringLiteral("地址"),
+            QStringLiteral("商品名称"), QStringLiteral("商品规格包装"), QStringLiteral("单位"), QStringLiteral("数量"),
+            QStringLiteral("单价"), QStringLiteral("金额"), QStringLiteral("日期"), QStringLiteral("经手人"),
+            QStringLiteral("批号"), QStringLiteral("批准文号"), QStringLiteral("生产日期"), QStringLiteral("有效日期"),
+            QStringLiteral("存储方式"), QStringLiteral("单据类型"), QStringLiteral("发货人"), QStringLiteral("生产厂家"),
+            QStringLiteral("手工单号") }));
+    QCOMPARE(gridTitles(grid(summary, "DBGrid2")),
+        QStringList({ QStringLiteral("单据号"), QStringLiteral("商品名称"), QStringLiteral("型号规格"), QStringLiteral("单位"),
+            QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("金额"), QStringLiteral("日期"),
+            QStringLiteral("经手人"), QStringLiteral("单据类型"), QStringLiteral("生产厂家"), QStringLiteral("批准文号"),
+            QStringLiteral("生产日期"), QStringLiteral("有效期至") }));
 }
 
 QTEST_MAIN(TestAccounts)

@@ -76,6 +76,7 @@ private slots:
     void schemaTextColumnsNeverNull();
     void bindingKeepsTextAsText();
     void transactionRollsBackUnlessCommitted();
+    void innerTransactionWithoutCommitLeavesNoTrace();
     void missingDatabaseDoesNotOpen();
 
     void passwordHashVerifies();
@@ -450,6 +451,25 @@ void TestApp::transactionRollsBackUnlessCommitted()
         tx.commit();
     }
     QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_zyb")), QStringLiteral("1"));
+}
+
+void TestApp::innerTransactionWithoutCommitLeavesNoTrace()
+{
+    TestDatabase t;
+    QVERIFY(t.ok());
+    {
+        Transaction outer(t.dm().db());
+        t.dm().statement(QStringLiteral("insert into x_zyb (zymc) values ('外层')")).run();
+        {
+            // A row's save that stops half-way inside an import that goes on.
+            Transaction inner(t.dm().db());
+            t.dm().statement(QStringLiteral("insert into x_zyb (zymc) values ('内层')")).run();
+        }
+        t.dm().statement(QStringLiteral("insert into x_zyb (zymc) values ('之后')")).run();
+        outer.commit();
+    }
+    QCOMPARE(t.joined(QStringLiteral("select zymc from x_zyb order by iid"), QStringLiteral("/"), QStringLiteral(",")),
+        QStringLiteral("外层,之后"));
 }
 
 void TestApp::missingDatabaseDoesNotOpen()

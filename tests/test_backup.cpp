@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
@@ -83,6 +84,7 @@ private slots:
     void foreignFilesAreRefused();
     void restoreBringsTheDataBack();
     void restoreOnlyForTheSuperUser();
+    void failedSafetyCopySaysTheBackupFailed();
     void serverIsBackedUpOnTheServer();
     void clearingARange();
     void failedClearingRemovesNothing();
@@ -157,7 +159,9 @@ void TestBackup::restoreGuardsInOrder()
     const QString safety = f.usb.filePath(QStringLiteral("safety"));
     f.prompter.expectWarn(QStringLiteral("请您先选择需恢复的源数据路径！"));
     QVERIFY(!Backup::restore(f.t.dm(), f.prompter, QString(), safety));
-    f.prompter.expectAsk(QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!"), false);
+    // The question is titled "提示", as the restore's messages are.
+    f.prompter.expectAsk(QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!"), false,
+        QStringLiteral("提示"));
     QVERIFY(!Backup::restore(f.t.dm(), f.prompter, f.usb.filePath(QStringLiteral("none.mdb")), safety));
     f.prompter.expectAsk(QString(), true);
     f.prompter.expectWarn(QStringLiteral("以前备份的路径或文件找不到,不能恢复！"));
@@ -183,6 +187,7 @@ void TestBackup::foreignFilesAreRefused_data()
     QTest::newRow("a truncated backup") << 1;
     QTest::newRow("another program's database") << 2;
     QTest::newRow("no super user") << 3;
+    QTest::newRow("every table, one column missing") << 4;
 }
 
 void TestBackup::foreignFilesAreRefused()
@@ -204,7 +209,10 @@ void TestBackup::foreignFilesAreRefused()
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
             db.setDatabaseName(file);
             db.open();
-            QSqlQuery(db).exec(kind == 2 ? QStringLiteral("drop table x_hkb") : QStringLiteral("delete from zgxxb"));
+            const QString change = kind == 2 ? QStringLiteral("drop table x_hkb")
+                : kind == 3                  ? QStringLiteral("delete from zgxxb")
+                                             : QStringLiteral("alter table x_hkb drop column zy");
+            QVERIFY(QSqlQuery(db).exec(change));
             db.close();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(QStringLiteral("edit"));
@@ -284,6 +292,12 @@ void TestBackup::restoreOnlyForTheSuperUser()
         dialog.findChild<QRadioButton *>(QStringLiteral("rbRestore"))->click();
         f.prompter.expectWarn(QStringLiteral("请您先选择备份路径！"));
         QVERIFY(!dialog.backup());
+        // The restore's chooser opens where the backups are and never lists the database in use.
+        files.name = QDir(files.name).filePath(QStringLiteral("vidozer.mdb"));
+        dialog.findChild<QToolButton *>(QStringLiteral("edSourceButton"))->click();
+        QCOMPARE(files.folder, f.usb.filePath(QStringLiteral("chosen")));
+        QCOMPARE(files.hidden, f.t.file());
+        QCOMPARE(QDir::fromNativeSeparators(dialog.findChild<QLineEdit *>(QStringLiteral("edSource"))->text()), files.name);
     }
     f.t.dm().setOperator(QStringLiteral("001"), QStringLiteral("张三"));
     BackupDialog dialog(f.t.dm(), f.prompter, {});
@@ -299,6 +313,30 @@ void TestBackup::restoreOnlyForTheSuperUser()
         shown.show();
         shown.grab().save(QDir(shots).filePath(QStringLiteral("backup.png")));
     }
+}
+
+void TestBackup::failedSafetyCopySaysTheBackupFailed()
+{
+    if (TestDatabase::onServer())
+        QSKIP("a file backup: see serverIsBackedUpOnTheServer");
+    BackupFixture f;
+    f.prompter.expectInfo(QStringLiteral("数据备份完毕"));
+    QVERIFY(Backup::manualBackup(f.t.dm(), f.prompter, f.usb.path()));
+    // The folder for the copy of the data of now is a file: no copy, no restore.
+    const QString blocked = f.usb.filePath(QStringLiteral("blocked"));
+    QFile block(blocked);
+    QVERIFY(block.open(QIODevice::WriteOnly));
+    block.close();
+    const QByteArray live = bytesOf(f.t.file());
+    f.prompter.expectAsk(QString(), true, QStringLiteral("提示"));
+    f.prompter.expectInfo(QString());
+    QVERIFY(!Backup::restore(f.t.dm(), f.prompter, QDir(f.usb.path()).filePath(QStringLiteral("vidozer.mdb")), blocked));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    const QStringList lines = f.prompter.shown().last().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.first(), QStringLiteral("数据备份出错，请确定退出了所有应用程序！"));
+    QVERIFY(!lines.last().isEmpty()); // the system's reason
+    QCOMPARE(bytesOf(f.t.file()), live);
 }
 
 void TestBackup::serverIsBackedUpOnTheServer()

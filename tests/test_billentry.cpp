@@ -2,6 +2,7 @@
 #include "billentrypage.h"
 #include "correctiondialog.h"
 #include "datepicker.h"
+#include "gridcolumns.h"
 #include "lookupfield.h"
 #include "pickerdialog.h"
 #include "pickerqueries.h"
@@ -270,7 +271,7 @@ void TestBillEntry::billTypeSwitchesLabels()
         QAbstractItemModel *m = grid->model();
         for (int i = 0; i < m->columnCount(); ++i) {
             if (grid->horizontalHeader()->visualIndex(i) == 2)
-                return m->headerData(i, Qt::Horizontal).toString();
+                return gridTitle(grid, i);
         }
         return QString();
     };

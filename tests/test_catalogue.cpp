@@ -1,6 +1,7 @@
 // Customers and suppliers, the product catalogue and importing both from worksheets.
 #include "catalogue.h"
 #include "gbk.h"
+#include "gridcolumns.h"
 #include "masterdatapage.h"
 #include "namedquery.h"
 #include "partylist.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -51,6 +53,12 @@ struct CatalogueFixture {
     }
     QLineEdit *edit(const char *name) { return page.findChild<QLineEdit *>(QLatin1String(name)); }
     QPushButton *button(const char *name) { return page.findChild<QPushButton *>(QLatin1String(name)); }
+    // The focus leaves the field, as a click elsewhere does.
+    void leave(const char *name)
+    {
+        QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+        QCoreApplication::sendEvent(edit(name), &out);
+    }
     void party(const QString &name, const QString &initials, const QString &phone, const QString &address)
     {
         edit("edPartyName")->setText(name);
@@ -84,13 +92,7 @@ struct CatalogueFixture {
     }
     QString titles(QTableView *grid)
     {
-        QStringList out;
-        for (int visual = 0; visual < grid->model()->columnCount(); ++visual) {
-            const int logical = grid->horizontalHeader()->logicalIndex(visual);
-            if (!grid->isColumnHidden(logical))
-                out << grid->model()->headerData(logical, Qt::Horizontal).toString();
-        }
-        return out.join(QLatin1Char(','));
+        return gridTitles(grid).join(QLatin1Char(','));
     }
     QString table(const QString &sql, const QString &columns = QStringLiteral("/"), const QString &rows = QStringLiteral(";"))
     {
@@ -111,6 +113,8 @@ class TestCatalogue : public QObject {
 
 private slots:
     void partySaveRule();
+    void initialsFollowTheNameOnEveryLeave_data();
+    void initialsFollowTheNameOnEveryLeave();
     void partySearchAndModify();
     void partyKindsRelabel();
     void partyRemove();
@@ -127,6 +131,8 @@ private slots:
     void importGbkCsv();
     void importFailingRowWritesNothing_data();
     void importFailingRowWritesNothing();
+    void importSoundFilesOfOtherPrograms_data();
+    void importSoundFilesOfOtherPrograms();
     void newTraderStartsFromLastYearsSheet();
     void nestedTransactions();
     void pageFitsTheScreen();
@@ -152,7 +158,7 @@ void TestCatalogue::partySaveRule()
     QCOMPARE(f.column(*f.t.dm().qkh2, QStringLiteral("khdz")), QStringLiteral("宁波"));
     // Leaving the name fills the initials; an empty name is refused with the fields kept.
     f.edit("edPartyName")->setText(QStringLiteral("华东医药"));
-    emit f.edit("edPartyName")->editingFinished();
+    f.leave("edPartyName");
     QCOMPARE(f.edit("edPartyInitials")->text(), QStringLiteral("hdyy"));
     f.party(QString(), QStringLiteral("a"), QStringLiteral("1"), QStringLiteral("b"));
     f.prompter.expectWarn(QStringLiteral("客户名称不能为空！"));
@@ -160,6 +166,38 @@ void TestCatalogue::partySaveRule()
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QCOMPARE(f.edit("edPartyPhone")->text(), QStringLiteral("1"));
     QCOMPARE(f.table(QStringLiteral("select count(*) from x_khmcb")), QStringLiteral("2"));
+}
+
+void TestCatalogue::initialsFollowTheNameOnEveryLeave_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("initials");
+    QTest::newRow("party") << "edPartyName" << "edPartyInitials";
+    QTest::newRow("product") << "edProductName" << "edProductInitials";
+}
+
+void TestCatalogue::initialsFollowTheNameOnEveryLeave()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, initials);
+    CatalogueFixture f;
+    const QByteArray nameField = name.toLatin1();
+    // Typed through the input method, as Chinese is.
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral("华东医药"));
+    QCoreApplication::sendEvent(f.edit(nameField.constData()), &typed);
+    QCOMPARE(f.edit(nameField.constData())->text(), QStringLiteral("华东医药"));
+    f.leave(nameField.constData());
+    QCOMPARE(f.edit(initials.toLatin1().constData())->text(), QStringLiteral("hdyy"));
+    // Initials typed by hand, then the name visited and left unchanged: the name's again.
+    f.edit(initials.toLatin1().constData())->setText(QStringLiteral("手写"));
+    f.leave(nameField.constData());
+    QCOMPARE(f.edit(initials.toLatin1().constData())->text(), QStringLiteral("hdyy"));
+    // An empty name leaves them as they are.
+    f.edit(nameField.constData())->clear();
+    f.edit(initials.toLatin1().constData())->setText(QStringLiteral("ab"));
+    f.leave(nameField.constData());
+    QCOMPARE(f.edit(initials.toLatin1().constData())->text(), QStringLiteral("ab"));
 }
 
 void TestCatalogue::partySearchAndModify()
@@ -311,8 +349,13 @@ void TestCatalogue::productResaveKeepsStock()
     const QString firstIid = f.table(QStringLiteral("select iid from x_spmcb"));
     f.product(batch);
     f.edit("edSalePrice")->setText(QStringLiteral("1.2"));
+    f.edit("edProductUnit")->setText(QStringLiteral("箱"));
+    f.edit("edProductForm")->setText(QStringLiteral("片剂"));
     QVERIFY(f.products.save());
     QCOMPARE(f.table(QStringLiteral("select count(*), sum(sl), sum(je) from x_jxcb")), QStringLiteral("1/40.0/20.0"));
+    // The stock row takes the catalogue's unit and dosage form with the quantity kept.
+    QCOMPARE(f.table(QStringLiteral("select dw, jx from x_jxcb")), QStringLiteral("箱/片剂"));
+    QCOMPARE(f.table(QStringLiteral("select dw, jx from x_spmcb")), QStringLiteral("箱/片剂"));
     QCOMPARE(f.table(QStringLiteral("select count(*), max(dj) from x_spmcb")), QStringLiteral("1/1.2"));
     QVERIFY(f.table(QStringLiteral("select iid from x_spmcb")) != firstIid);
 }
@@ -539,28 +582,77 @@ void TestCatalogue::importGbkCsv()
     QCOMPARE(f.column(*f.t.dm().qkh2, QStringLiteral("khmc")), QStringLiteral("杭州康健大药房"));
 }
 
+namespace {
+
+// A BIFF2 sheet of text cells as this program's export writes one; without its
+// end record when cut off.
+QByteArray biff2Sheet(const QList<QStringList> &rows, bool whole)
+{
+    QByteArray out;
+    auto record = [&out](quint16 id, const QByteArray &body) {
+        out += char(id & 0xff);
+        out += char(id >> 8);
+        out += char(body.size() & 0xff);
+        out += char(body.size() >> 8);
+        out += body;
+    };
+    record(0x0009, QByteArray("\x05\x00\x10\x00", 4));
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows[r].size(); ++c) {
+            const QByteArray text = Gbk::encode(rows[r][c]);
+            QByteArray body;
+            body += char(r);
+            body += char(0);
+            body += char(c);
+            body += char(0);
+            body += QByteArray(3, '\0');
+            body += char(text.size());
+            record(0x0004, body + text);
+        }
+    }
+    if (whole)
+        record(0x000A, {});
+    return out;
+}
+
+} // namespace
+
 void TestCatalogue::importFailingRowWritesNothing_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("fileName");
     const QByteArray head = "商品名称,拼音助记符,商品规格,单位,销售单价,进货单价,生产批号,有效期,批准文号,生产厂家,生产日期\n";
     const QByteArray good = "纱布,,10cm,包,1,0.5,B1,2027,械准1,,\n";
+    const QString csv = QStringLiteral("products.csv");
     QTest::newRow("price") << head + good + "口罩,,平面,,abc,,K1,2027,械准2,,\n" + good
-                           << QStringLiteral("第3行：'abc' is not a valid floating point value\n没有导入任何数据。");
+                           << QStringLiteral("第3行：'abc' is not a valid floating point value\n没有导入任何数据。") << csv;
     QTest::newRow("name") << head + good + ",,平面,,1,,K1,2027,械准2,,\n"
-                          << QStringLiteral("第3行：商品名称不能为空！\n没有导入任何数据。");
-    QTest::newRow("columns") << QByteArray("纱布,,10cm\n") << QStringLiteral("文件只有3列，导入需要11列（与“导出Excel”的列相同）。");
-    QTest::newRow("empty") << head << QStringLiteral("文件中没有可导入的数据。");
-    QTest::newRow("binary") << QByteArray("PK\x03\x04\x00\x00", 6) << QString();
+                          << QStringLiteral("第3行：商品名称不能为空！\n没有导入任何数据。") << csv;
+    QTest::newRow("columns") << QByteArray("纱布,,10cm\n") << QStringLiteral("文件只有3列，导入需要11列（与“导出Excel”的列相同）。") << csv;
+    QTest::newRow("empty") << head << QStringLiteral("文件中没有可导入的数据。") << csv;
+    QTest::newRow("binary") << QByteArray("PK\x03\x04\x00\x00", 6) << QString() << QStringLiteral("products.xlsx");
+    QTest::newRow("a workbook named .csv") << QByteArray("PK\x03\x04\x14\x00\x06\x00", 8) << QString() << csv;
+    const QString unpaired = QStringLiteral("文件第%1行的引号（\"）没有配对，这一行以后的内容会被当成一个单元格。请改正这一行后再导入，没有导入任何数据。");
+    QTest::newRow("a quote never closed") << head + good + "\"口罩,,平面,,1,,K1,2027,械准2,,\n" + good + good
+                                          << unpaired.arg(3) << csv;
+    QTest::newRow("a stray pair of quotes") << head + "\"纱布,,10cm,包,1,0.5,B1,2027,械准1,,\r\n" + good + "\"口罩\",,平面,,1,,K1,2027,械准2,,\n"
+                                            << unpaired.arg(2) << csv;
+    QTest::newRow("a cut .xls") << biff2Sheet({ { QStringLiteral("纱布"), {}, QStringLiteral("10cm"), {}, QStringLiteral("1"), QStringLiteral("0.5"),
+                                                    QStringLiteral("B1"), QStringLiteral("2027"), QStringLiteral("械准1"), QStringLiteral("稳健"), QStringLiteral("2025") } },
+                                       false)
+                                << QStringLiteral("工作表文件不完整（缺少结束标记，文件可能只复制了一部分），没有导入任何数据。")
+                                << QStringLiteral("products.xls");
 }
 
 void TestCatalogue::importFailingRowWritesNothing()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
+    QFETCH(QString, fileName);
     CatalogueFixture f;
     const bool binary = content.startsWith("PK");
-    const QString file = f.t.dir() + (binary ? QStringLiteral("/products.xlsx") : QStringLiteral("/products.csv"));
+    const QString file = f.t.dir() + QLatin1Char('/') + fileName;
     QFile out(file);
     QVERIFY(out.open(QIODevice::WriteOnly));
     out.write(content);
@@ -573,6 +665,42 @@ void TestCatalogue::importFailingRowWritesNothing()
         QVERIFY(f.prompter.shown().first().contains(QStringLiteral("不是能导入的工作表")));
     QCOMPARE(f.table(QStringLiteral("select count(*) from x_spmcb")), QStringLiteral("0"));
     QCOMPARE(f.table(QStringLiteral("select count(*) from x_jxcb")), QStringLiteral("0"));
+}
+
+void TestCatalogue::importSoundFilesOfOtherPrograms_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("names");
+    const QByteArray gauze = "纱布,,10cm,包,1,0.5,B1,2027,械准1,,\n";
+    const QByteArray mask = "口罩,,平面,只,0.5,0.3,K1,2027,械准2,,\n";
+    QTest::newRow("no titles, the optional last columns empty") << gauze + mask << "products.csv" << "纱布,口罩";
+    QTest::newRow("another program's titles") << QByteArray("名称,助记符,规格,单位,售价,进价,批号,有效期,批准文号,厂家,生产日期\n") + gauze
+                                              << "products.csv" << "纱布";
+    QTest::newRow("a quoted cell over two lines") << QByteArray("\"纱布\n大包\",,10cm,包,1,0.5,B1,2027,械准1,,\n") + mask
+                                                  << "products.csv" << "纱布\n大包,口罩";
+    QTest::newRow(".xls, the optional last columns empty")
+        << biff2Sheet({ { QStringLiteral("纱布"), {}, QStringLiteral("10cm"), {}, QStringLiteral("1"), QStringLiteral("0.5"), QStringLiteral("B1"),
+                           QStringLiteral("2027"), QStringLiteral("械准1"), {}, {} } },
+               true)
+        << "products.xls" << "纱布";
+}
+
+void TestCatalogue::importSoundFilesOfOtherPrograms()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, fileName);
+    QFETCH(QString, names);
+    CatalogueFixture f;
+    QFile out(f.t.dir() + QLatin1Char('/') + fileName);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(content);
+    out.close();
+    f.files.name = out.fileName();
+    f.prompter.expectInfo(QStringLiteral("导入完成：新增%1条，更新0条。").arg(names.count(QLatin1Char(',')) + 1));
+    QVERIFY(f.products.importFile());
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.table(QStringLiteral("select spmc from x_spmcb order by iid"), QStringLiteral("/"), QStringLiteral(",")), names);
 }
 
 void TestCatalogue::newTraderStartsFromLastYearsSheet()

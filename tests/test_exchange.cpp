@@ -10,6 +10,7 @@
 #include "seams.h"
 #include "tdemodm.h"
 #include "testdatabase.h"
+#include "worksheetreader.h"
 #include "xlswriter.h"
 
 #include <QFile>
@@ -30,6 +31,32 @@ QByteArray readAll(const QString &file)
     QFile f(file);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
+}
+
+QByteArray bytesAt(const QString &file, qint64 at, qint64 size)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(at))
+        return {};
+    return f.read(size);
+}
+
+// A query on another database file, through its own connection.
+QString scalarIn(const QString &file, const QString &sql)
+{
+    QString out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                out = q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    return out;
 }
 
 struct Record {
@@ -92,6 +119,8 @@ class TestExchange : public QObject {
 private slots:
     void headerIsByteExact();
     void cellRecords();
+    void integerBoundary_data();
+    void integerBoundary();
     void labelsAreCutAtCharacters();
     void oneRowGridRecordSequence();
     void readBackByAnotherReader();
@@ -103,6 +132,8 @@ private slots:
     void sqliteGridExports();
     void automaticBackupOncePerHour();
     void automaticBackupsAreBounded();
+    void automaticBackupAfterARestoreHoldsTheNewWork();
+    void clockSetBackKeepsTheNewCopy();
 };
 
 void TestExchange::headerIsByteExact()
@@ -148,6 +179,38 @@ void TestExchange::cellRecords()
     QCOMPARE(qFromLittleEndian<double>(r[3].body.constData() + 7), 70000.0);
     QCOMPARE(r[4].id, quint16(0x0003));
     QCOMPARE(qFromLittleEndian<double>(r[4].body.constData() + 7), -1.0);
+}
+
+void TestExchange::integerBoundary_data()
+{
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<int>("record");
+    QTest::addColumn<QString>("readBack");
+    QTest::newRow("0") << qint64(0) << 0x0002 << "0";
+    QTest::newRow("65535, the largest INTEGER") << qint64(65535) << 0x0002 << "65535";
+    QTest::newRow("65536, one beyond") << qint64(65536) << 0x0003 << "65536";
+    QTest::newRow("-1") << qint64(-1) << 0x0003 << "-1";
+}
+
+void TestExchange::integerBoundary()
+{
+    QFETCH(qint64, value);
+    QFETCH(int, record);
+    QFETCH(QString, readBack);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("i.xls"));
+    auto xls = XlsCreate(file);
+    XlsWriteInteger(*xls, 1, 0, value);
+    QVERIFY(XlsClose(*xls));
+    const QByteArray bytes = readAll(file);
+    const Record cell = records(bytes).at(23);
+    QCOMPARE(int(cell.id), record);
+    if (record == 0x0002)
+        QCOMPARE(qint64(qFromLittleEndian<quint16>(cell.body.constData() + 7)), value);
+    else
+        QCOMPARE(qFromLittleEndian<double>(cell.body.constData() + 7), double(value));
+    // What a spreadsheet program (and the import) reads back.
+    QCOMPARE(WorksheetReader::fromBiff2(bytes).rows.value(0).cells, QStringList { readBack });
 }
 
 void TestExchange::labelsAreCutAtCharacters()
@@ -362,6 +425,68 @@ void TestExchange::automaticBackupOncePerHour()
     // The refused folder, in any case, is never written.
     QCOMPARE(Backup::automaticBackup(QDir(t.dir()).filePath(QStringLiteral("DAT")), db).kind, Backup::Outcome::Refused);
     QVERIFY(QDir(QDir(t.dir()).filePath(QStringLiteral("DAT"))).entryList(QDir::Files).isEmpty());
+}
+
+void TestExchange::automaticBackupAfterARestoreHoldsTheNewWork()
+{
+    if (TestDatabase::onServer())
+        QSKIP("file backups are one computer's; a server is backed up by its own tools");
+    TestDatabase t;
+    const QString db = t.file();
+    const QString folder = QDir(t.dir()).filePath(QStringLiteral("data"));
+    const auto at = [](int hour) { return QDateTime(QDate(2026, 12, 13), QTime(hour, 5)); };
+    const QString old = QDir(t.dir()).filePath(QStringLiteral("old.mdb"));
+    QVERIFY(Backup::safeCopy(db, old).isEmpty());
+    QVERIFY(t.exec(QStringLiteral("insert into x_khmcb (khmc) values ('上周的客户')")));
+    QCOMPARE(Backup::automaticBackup(folder, db, 30, at(9)).kind, Backup::Outcome::Written);
+    const QString newest = QDir(folder).filePath(QStringLiteral("2026121309vidozer.mdb"));
+    // The old backup restored, then one write: the same change counter and size as
+    // the newest copy, other data.
+    t.dm().closeConnection();
+    QVERIFY(Backup::safeCopy(old, db).isEmpty());
+    QVERIFY(t.dm().reopen());
+    QVERIFY(t.exec(QStringLiteral("insert into x_khmcb (khmc) values ('新客户')")));
+    QCOMPARE(bytesAt(db, 24, 4), bytesAt(newest, 24, 4));
+    QCOMPARE(QFileInfo(db).size(), QFileInfo(newest).size());
+    QCOMPARE(Backup::automaticBackup(folder, db, 30, at(10)).kind, Backup::Outcome::Written);
+    QCOMPARE(scalarIn(QDir(folder).filePath(QStringLiteral("2026121310vidozer.mdb")),
+                 QStringLiteral("select group_concat(khmc) from x_khmcb")),
+        QStringLiteral("新客户"));
+    // Nothing written since: no copy; after a restore in the session: always one.
+    QCOMPARE(Backup::automaticBackup(folder, db, 30, at(11)).kind, Backup::Outcome::Unchanged);
+    QCOMPARE(Backup::automaticBackup(folder, db, 30, at(11), {}, true).kind, Backup::Outcome::Written);
+    QCOMPARE(Backup::automaticCopies(folder).size(), 3);
+}
+
+void TestExchange::clockSetBackKeepsTheNewCopy()
+{
+    if (TestDatabase::onServer())
+        QSKIP("file backups are one computer's; a server is backed up by its own tools");
+    TestDatabase t;
+    const QString folder = QDir(t.dir()).filePath(QStringLiteral("data"));
+    const auto at = [](int day) { return QDateTime(QDate(2026, 12, day), QTime(9, 30)); };
+    for (int day : { 12, 13 }) {
+        QVERIFY(t.exec(QStringLiteral("insert into x_khmcb (khmc) values ('%1')").arg(day)));
+        const Backup::Outcome o = Backup::automaticBackup(folder, t.file(), 2, at(day));
+        QCOMPARE(o.kind, Backup::Outcome::Written);
+        QVERIFY(o.message.isEmpty());
+    }
+    // The clock set back a year: the new copy is the newest and stays; the oldest goes; said once.
+    QVERIFY(t.exec(QStringLiteral("insert into x_khmcb (khmc) values ('back')")));
+    const QDateTime lastYear(QDate(2025, 12, 14), QTime(9, 30));
+    const Backup::Outcome behind = Backup::automaticBackup(folder, t.file(), 2, lastYear);
+    QCOMPARE(behind.kind, Backup::Outcome::Written);
+    QVERIFY2(behind.message.contains(QStringLiteral("2025-12-14 09:30")) && behind.message.contains(QStringLiteral("2026-12-13 09:30")),
+        qPrintable(behind.message));
+    QCOMPARE(Backup::automaticCopies(folder),
+        (QStringList { QStringLiteral("2026121309vidozer.mdb"), QStringLiteral("2025121409vidozer.mdb") }));
+    QCOMPARE(scalarIn(QDir(folder).filePath(QStringLiteral("2025121409vidozer.mdb")), QStringLiteral("select count(*) from x_khmcb")),
+        t.scalar(QStringLiteral("select count(*) from x_khmcb")));
+    QVERIFY(t.exec(QStringLiteral("insert into x_khmcb (khmc) values ('next')")));
+    const Backup::Outcome next = Backup::automaticBackup(folder, t.file(), 2, lastYear.addSecs(3600));
+    QCOMPARE(next.kind, Backup::Outcome::Written);
+    QVERIFY2(next.message.isEmpty(), qPrintable(next.message));
+    QCOMPARE(Backup::automaticCopies(folder).last(), QStringLiteral("2025121410vidozer.mdb"));
 }
 
 void TestExchange::automaticBackupsAreBounded()

@@ -309,10 +309,23 @@ void TestMasterData::referenceLists()
     QVERIFY(lists.saveApproval());
     QVERIFY(approvalCombo->findText(QStringLiteral("国械注准20263140001")) >= 0);
     QCOMPARE(approvalCombo->currentText(), QStringLiteral("正在输入"));
+    // Long names are shown whole: each list's columns fit what they hold.
+    maker->setText(QStringLiteral("江苏鱼跃医疗设备股份有限公司丹阳分公司"));
+    maker->setFocus();
+    QVERIFY(lists.saveMaker());
+    for (const char *name : { "gridMakers", "gridApprovals" }) {
+        auto *grid = lists.findChild<QTableView *>(QLatin1String(name));
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            if (!grid->isColumnHidden(c))
+                QVERIFY2(grid->columnWidth(c) >= static_cast<QAbstractItemView *>(grid)->sizeHintForColumn(c), qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(c)));
+        }
+    }
     lists.findChild<QTableView *>(QStringLiteral("gridApprovals"))->setCurrentIndex(t.dm().qwj->index(0, 0));
     lists.deleteApproval();
     QCOMPARE(approvalCombo->findText(QStringLiteral("国械注准20263140001")), -1);
     QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_pzwjb")), QStringLiteral("0"));
+    lists.findChild<QTableView *>(QStringLiteral("gridMakers"))->setCurrentIndex(t.dm().qcj->index(0, 0));
+    lists.deleteMaker();
     lists.findChild<QTableView *>(QStringLiteral("gridMakers"))->setCurrentIndex(t.dm().qcj->index(0, 0));
     lists.deleteMaker();
     QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_sccjb")), QStringLiteral("0"));

@@ -16,6 +16,10 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -29,10 +33,14 @@ public:
     QString number;
     QString password;
     bool quit = false;
+    std::function<void(QDialog &)> others; // every other dialog
     int run(QDialog &dialog) override
     {
-        if (!qobject_cast<LoginDialog *>(&dialog))
-            return QDialog::Rejected;
+        if (!qobject_cast<LoginDialog *>(&dialog)) {
+            if (others)
+                others(dialog);
+            return dialog.result();
+        }
         if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty())
             dialog.grab().save(QDir(shots).filePath(QStringLiteral("login.png")));
         if (quit) {
@@ -72,7 +80,85 @@ private slots:
     void quitAtLoginEndsAndWritesSettings();
     void missingDatabaseSaysDataError();
     void loginByKeyboardInTheRealDialog();
+    void restoreRereadsTheHelpListsAndIsBackedUp();
 };
+
+namespace {
+
+// Runs one statement on a database file through a connection of its own.
+QString onFile(const QString &file, const QString &sql)
+{
+    QString out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("side"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                out = q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("side"));
+    return out;
+}
+
+} // namespace
+
+void TestProgram::restoreRereadsTheHelpListsAndIsBackedUp()
+{
+    QTemporaryDir dir;
+    QString error;
+    const QString live = QDir(dir.path()).filePath(QStringLiteral("vidOzer.mdb"));
+    QVERIFY2(createNewDatabase(live, QStringLiteral("1234"), &error), qPrintable(error));
+    // An older backup that knows a manufacturer the data of today does not.
+    const QString old = QDir(dir.path()).filePath(QStringLiteral("old.mdb"));
+    QVERIFY(QFile::copy(live, old));
+    onFile(old, QStringLiteral("insert into x_sccjb (sccj, pyzjh) values ('旧厂家', 'jcj')"));
+    ProgramPaths::setOverride(dir.path(), QStringLiteral("quvo"));
+    LoginRunner runner;
+    runner.number = QStringLiteral("005");
+    runner.password = QStringLiteral("1234");
+    runner.others = [&old](QDialog &d) {
+        if (d.objectName() != QLatin1String("BackupDialog"))
+            return;
+        d.findChild<QRadioButton *>(QStringLiteral("rbRestore"))->click();
+        d.findChild<QLineEdit *>(QStringLiteral("edSource"))->setText(old);
+        d.findChild<QPushButton *>(QStringLiteral("btnRestore"))->click();
+    };
+    SeamScope<ModalRunner> runnerScope(&runner);
+    ScriptedPrompter prompter;
+    SeamScope<Prompter> prompterScope(&prompter);
+    prompter.expectAsk(QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!"), true,
+        QStringLiteral("提示"));
+    prompter.expectInfo(QString());
+    int makersBefore = -1;
+    int makersAfter = -1;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != QLatin1String("Formmain"))
+                continue;
+            w->findChild<QTabWidget *>(QStringLiteral("PageControl1"))->setCurrentIndex(9);
+            auto *makers = w->findChild<QTableView *>(QStringLiteral("gridMakers"));
+            makersBefore = makers->model()->rowCount();
+            w->findChild<QPushButton *>(QStringLiteral("btnBackup"))->click();
+            makersAfter = makers->model()->rowCount();
+            // A customer added after the restore.
+            onFile(live, QStringLiteral("insert into x_khmcb (khmc, bz) values ('新客户', '客户')"));
+            w->close();
+        }
+    });
+    QCOMPARE(runQuvo(application()), 0);
+    QVERIFY2(prompter.done(), qPrintable(prompter.report()));
+    QCOMPARE(makersBefore, 0);
+    QCOMPARE(makersAfter, 1);
+    // The closing copy holds the restored data and the customer added after it.
+    const QString dataDir = QDir(dir.path()).filePath(QStringLiteral("data"));
+    const QStringList copies = QDir(dataDir).entryList({ QStringLiteral("*vidozer.mdb") }, QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    const QString copy = QDir(dataDir).filePath(copies.first());
+    QCOMPARE(onFile(copy, QStringLiteral("select group_concat(sccj) from x_sccjb")), QStringLiteral("旧厂家"));
+    QCOMPARE(onFile(copy, QStringLiteral("select group_concat(khmc) from x_khmcb where khmc='新客户'")), QStringLiteral("新客户"));
+}
 
 void TestProgram::logsInAndShowsTenPages()
 {
@@ -148,6 +234,8 @@ void TestProgram::logsInAndShowsTenPages()
 
     // Opening, looking at every page and closing again writes nothing: no second copy, even in another hour.
     QFile::rename(QDir(dataDir).filePath(copies.first()), QDir(dataDir).filePath(QStringLiteral("2000010100vidozer.mdb")));
+    QFile::rename(QDir(dataDir).filePath(copies.first() + QStringLiteral(".sum")),
+        QDir(dataDir).filePath(QStringLiteral("2000010100vidozer.mdb.sum")));
     QTimer::singleShot(0, [] {
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (w->objectName() == QLatin1String("Formmain")) {

@@ -3,6 +3,7 @@
 #include "detailquerypage.h"
 #include "entryfields.h"
 #include "errors.h"
+#include "gridcolumns.h"
 #include "listconditions.h"
 #include "namedquery.h"
 #include "printjobs.h"
@@ -181,6 +182,14 @@ void TestReports::everySortSameRowsAndTotals()
             rows << f.t.dm().qdjcx->text(r, QStringLiteral("iid"));
         if (QLatin1String(sort) == QLatin1String("rbSortNumber"))
             QCOMPARE(f.listed(), QStringList({ kBillC, kBillA, kBillA, kBillB }));
+        // Names in Chinese order (kou, sha, zhu), as on every other page, not by code point.
+        if (QLatin1String(sort) == QLatin1String("rbSortName")) {
+            QStringList names;
+            for (int r = 0; r < f.t.dm().qdjcx->count(); ++r)
+                names << f.t.dm().qdjcx->text(r, QStringLiteral("spmc")) + f.t.dm().qdjcx->text(r, QStringLiteral("xhgg"));
+            QCOMPARE(names, QStringList({ QStringLiteral("口罩17cm"), QStringLiteral("纱布10cm"), QStringLiteral("纱布5cm"),
+                                QStringLiteral("注射器5ml") }));
+        }
         rows.sort();
         if (firstRows.isEmpty()) {
             firstRows = rows;
@@ -218,10 +227,10 @@ void TestReports::typeRadioClosesAndRetitles()
     QVERIFY(f.page.query());
     QCOMPARE(f.listed(), QStringList({ kBillB }));
     const int party = f.t.dm().qdjcx->record().indexOf(QStringLiteral("khmc"));
-    QCOMPARE(f.t.dm().qdjcx->headerData(party, Qt::Horizontal).toString(), QStringLiteral("供应商"));
+    QCOMPARE(gridTitle(f.page.grid(), party), QStringLiteral("供应商"));
     f.radio("rb1")->click();
     QVERIFY(f.page.query());
-    QCOMPARE(f.t.dm().qdjcx->headerData(party, Qt::Horizontal).toString(), QStringLiteral("购货单位"));
+    QCOMPARE(gridTitle(f.page.grid(), party), QStringLiteral("购货单位"));
     // Every labelled field names its field (the blue hints are notes, not labels).
     QGroupBox *conditions = nullptr;
     for (QGroupBox *g : f.page.findChildren<QGroupBox *>())

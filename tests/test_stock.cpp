@@ -94,6 +94,7 @@ private slots:
     void countIsAtomic();
     void stockMovedSinceThePick();
     void stocktakingWindow();
+    void enterInCountNameRunsThePicker();
     void expiryParsing_data();
     void expiryParsing();
     void nearExpiryList();
@@ -316,6 +317,36 @@ void TestStock::stocktakingWindow()
     QVERIFY(!f.t.dm().qpd->isOpen());
     QCOMPARE(f.listed("sl"), (QStringList { QStringLiteral("100"), QStringLiteral("8") }));
     QCOMPARE(f.stock(QStringLiteral("A1")), QStringLiteral("8.0/24.0"));
+}
+
+void TestStock::enterInCountNameRunsThePicker()
+{
+    StockFixture f;
+    QStringList listed;
+    f.dialogs.handlers.insert(QStringLiteral("StockPicker"), [&listed, &f](QDialog &d) {
+        for (int r = 0; r < f.t.dm().qdcsp->rowCount(); ++r)
+            listed << f.t.dm().qdcsp->text(r, QStringLiteral("ph"));
+        auto &picker = static_cast<PickerDialog &>(d);
+        picker.grid()->setCurrentIndex(picker.grid()->model()->index(0, 0));
+        picker.confirm();
+    });
+    CountDialog dialog(f.t.dm(), f.prompter, {});
+    auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("Edit1"));
+    // The label names the field and says what it finds by.
+    QLabel *label = nullptr;
+    for (QLabel *l : dialog.findChildren<QLabel *>())
+        if (l->buddy() == name)
+            label = l;
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("商品名称"));
+    QTest::keyClicks(name, QStringLiteral("kz"));
+    QTest::keyClick(name, Qt::Key_Return);
+    QCOMPARE(listed, QStringList { QStringLiteral("K1") }); // 口罩 by its initials
+    QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("Edit5"))->text(), QStringLiteral("K1"));
+    QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("Edit10"))->text(), QStringLiteral("100"));
+    // Enter found; it saved nothing.
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_ckpdb")), QStringLiteral("0"));
 }
 
 void TestStock::expiryParsing_data()

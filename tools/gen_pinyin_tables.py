@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates masterdata/pinyin/pinyin_tables.cpp: the syllable table and the GBK
+"""Generates pinyin/pinyin_tables.cpp: the syllable table and the GBK
 index table (126 lead bytes x 191 trail bytes) of the pinyin initials.
 
 Source: Unihan_Readings.txt from Debian's unicode-data package
@@ -9,7 +9,7 @@ ideograph without a Mandarin reading takes its romanised Korean reading. Every
 reading is mapped onto a syllable of the table. A few common characters with
 several readings get the reading traders use in names.
 
-    python3 tools/gen_pinyin_tables.py [Unihan_Readings.txt[.bz2]] > masterdata/pinyin/pinyin_tables.cpp
+    python3 tools/gen_pinyin_tables.py [Unihan_Readings.txt[.bz2]] > pinyin/pinyin_tables.cpp
 """
 import bz2
 import os

@@ -76,6 +76,16 @@ void ListPage::addBeside(QWidget *widget)
     m_gridRow->setStretchFactor(m_gridRow->count() - 1, 2);
 }
 
+void ListPage::setGridGroup(const QString &title)
+{
+    auto *box = new QGroupBox(title, m_gridRow);
+    box->setObjectName(QStringLiteral("gridGroup"));
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(4, 4, 4, 4);
+    m_gridRow->insertWidget(m_gridRow->indexOf(m_grid), box);
+    layout->addWidget(m_grid);
+}
+
 void ListPage::addBelow(QWidget *widget, int stretch)
 {
     m_layout->addWidget(widget, stretch);

@@ -78,6 +78,8 @@ protected:
     void addBelow(QWidget *widget, int stretch = 0);
     // A part of the page to the right of the grid (a chart, say), the two sharing the width.
     void addBeside(QWidget *widget);
+    // Frames the grid in a group box with this title.
+    void setGridGroup(const QString &title);
     // Remembers the row's iid as a click does (for a row reached by keyboard).
     void rememberRow(int row);
     // How a total is shown: a plain sum, or money (a leftover under half a 分 as 0).

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -48,6 +49,13 @@ void LookupField::hideButton()
 
 bool LookupField::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && watched == m_edit && m_lookupOnEnter) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            emit buttonClicked();
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusIn && watched == m_edit) {
         m_button->setVisible(true);
     } else if (event->type() == QEvent::FocusOut) {

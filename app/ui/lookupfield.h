@@ -18,6 +18,8 @@ public:
     QString text() const;
     void setText(const QString &text);
     void hideButton();
+    // Enter in the field runs the lookup (as ">>>" does) instead of reaching the dialog.
+    void setLookupOnEnter(bool on) { m_lookupOnEnter = on; }
 
 signals:
     void buttonClicked();
@@ -28,4 +30,5 @@ protected:
 private:
     QLineEdit *m_edit;
     QToolButton *m_button;
+    bool m_lookupOnEnter = false;
 };

@@ -25,7 +25,11 @@ void MessageBoxPrompter::warn(const QString &text)
 
 bool MessageBoxPrompter::ask(const QString &text)
 {
-    return QMessageBox::question(parentWindow(), QStringLiteral("询问"), text, QMessageBox::Yes | QMessageBox::No,
-               QMessageBox::Yes)
+    return askTitled(QStringLiteral("询问"), text);
+}
+
+bool MessageBoxPrompter::askTitled(const QString &title, const QString &text)
+{
+    return QMessageBox::question(parentWindow(), title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
         == QMessageBox::Yes;
 }

@@ -8,4 +8,5 @@ public:
     void info(const QString &text) override;
     void warn(const QString &text) override;
     bool ask(const QString &text) override;
+    bool askTitled(const QString &title, const QString &text) override;
 };

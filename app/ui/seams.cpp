@@ -3,6 +3,9 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
 #include <QUrl>
 
 namespace {
@@ -35,6 +38,44 @@ void ModalRunner::setInstance(ModalRunner *runner)
 QString FileDialogs::openFile(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+namespace {
+
+// The files of a file dialog but one.
+class HidingFilter : public QSortFilterProxyModel {
+public:
+    HidingFilter(const QString &hidden, QObject *parent)
+        : QSortFilterProxyModel(parent)
+        , m_hidden(QFileInfo(hidden).canonicalFilePath())
+    {
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (!files || m_hidden.isEmpty())
+            return true;
+        const QString path = files->filePath(files->index(row, 0, parent));
+        return QFileInfo(path).canonicalFilePath() != m_hidden;
+    }
+
+private:
+    QString m_hidden;
+};
+
+} // namespace
+
+QString FileDialogs::openFileHiding(
+    QWidget *parent, const QString &caption, const QString &dir, const QString &filter, const QString &hidden)
+{
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // The platform's own dialog cannot leave a file out; ours can.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new HidingFilter(hidden, &dialog));
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first() : QString();
 }
 
 QString FileDialogs::saveFile(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)

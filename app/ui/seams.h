@@ -27,6 +27,9 @@ class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
     virtual QString openFile(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+    // As openFile(), never listing `hidden` (the database in use, say).
+    virtual QString openFileHiding(
+        QWidget *parent, const QString &caption, const QString &dir, const QString &filter, const QString &hidden);
     virtual QString saveFile(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
     virtual QString directory(QWidget *parent, const QString &caption, const QString &dir);
 

@@ -130,8 +130,12 @@ void BackupDialog::chooseFolder()
 
 void BackupDialog::chooseSource()
 {
-    const QString file = FileDialogs::instance().openFile(this, QStringLiteral("选择备份数据"), QString(),
-        QStringLiteral("数据库文件 (*.mdb);;mdb文件 (*.mdb)"));
+    // Backups are looked for where they are made; the database in use is never offered.
+    QString folder = QDir::fromNativeSeparators(m_path->text());
+    if (!QDir(folder).exists())
+        folder = defaultFolder();
+    const QString file = FileDialogs::instance().openFileHiding(this, QStringLiteral("选择备份数据"), folder,
+        QStringLiteral("数据库文件 (*.mdb);;mdb文件 (*.mdb)"), m_dm.databaseFile());
     if (!file.isEmpty())
         m_source->setText(QDir::toNativeSeparators(file));
 }

@@ -1,6 +1,7 @@
 #include "gridexport.h"
 
 #include "busycursor.h"
+#include "gridcolumns.h"
 #include "prompter.h"
 #include "seams.h"
 #include "xlswriter.h"
@@ -29,12 +30,11 @@ QList<Column> visibleColumns(const QTableView *grid)
 {
     QList<Column> columns;
     const QHeaderView *header = grid->horizontalHeader();
-    const QAbstractItemModel *model = grid->model();
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
         if (header->isSectionHidden(logical))
             continue;
-        columns.append({ visual, logical, model->headerData(logical, Qt::Horizontal).toString() });
+        columns.append({ visual, logical, gridTitle(grid, logical) });
     }
     return columns;
 }

@@ -2,6 +2,7 @@
 
 #include "gridexport.h"
 #include "imports.h"
+#include "leaveaction.h"
 #include "namedquery.h"
 #include "parties.h"
 #include "pinyin.h"
@@ -107,7 +108,8 @@ PartyList::PartyList(TDemoDM &dm, Prompter &prompter, QWidget *parent)
         if (on)
             kindChosen();
     });
-    connect(m_name, &QLineEdit::editingFinished, this, [this] {
+    // Each time the name is left, changed or not, the initials are the name's.
+    onLeave(m_name, [this] {
         if (!m_name->text().isEmpty())
             m_initials->setText(Pinyin::initials(m_name->text()));
     });

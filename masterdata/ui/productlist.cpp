@@ -3,6 +3,7 @@
 #include "catalogue.h"
 #include "gridexport.h"
 #include "imports.h"
+#include "leaveaction.h"
 #include "keyfilter.h"
 #include "namedquery.h"
 #include "pickerqueries.h"
@@ -119,7 +120,8 @@ ProductList::ProductList(TDemoDM &dm, Prompter &prompter, QWidget *parent)
 
     connect(lookUp, &QPushButton::clicked, this, &ProductList::lookUpMaker);
     connect(grid(), &QTableView::doubleClicked, this, &ProductList::loadCurrent);
-    connect(m_name, &QLineEdit::editingFinished, this, [this] {
+    // Each time the name is left, changed or not, the initials are the name's.
+    onLeave(m_name, [this] {
         if (!m_name->text().isEmpty())
             m_initials->setText(Pinyin::initials(m_name->text()));
     });

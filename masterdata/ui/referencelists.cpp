@@ -1,6 +1,7 @@
 #include "referencelists.h"
 
 #include "guarded.h"
+#include "leaveaction.h"
 #include "listpage.h"
 #include "namedquery.h"
 #include "pinyin.h"
@@ -8,7 +9,6 @@
 #include "referencetexts.h"
 #include "tdemodm.h"
 
-#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -29,6 +29,7 @@ public:
             list().setSql(sql);
             list().open();
         });
+        grid()->resizeColumnsToContents();
     }
     using ListPage::addButton;
     using ListPage::addTextField;
@@ -48,28 +49,6 @@ public:
     QLineEdit *text = nullptr;
 };
 
-namespace {
-
-// Leaving a field runs `action`.
-class LeaveFilter : public QObject {
-public:
-    LeaveFilter(QObject *parent, std::function<void()> action)
-        : QObject(parent)
-        , m_action(std::move(action))
-    {
-    }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::FocusOut)
-            m_action();
-        return false;
-    }
-
-private:
-    std::function<void()> m_action;
-};
-
-} // namespace
 
 ReferenceLists::ReferenceLists(TDemoDM &dm, Prompter &prompter, QWidget *parent)
     : QWidget(parent)
@@ -95,8 +74,8 @@ ReferenceLists::ReferenceLists(TDemoDM &dm, Prompter &prompter, QWidget *parent)
         if (!m_makers->name->text().isEmpty())
             m_makers->initials->setText(Pinyin::initials(m_makers->name->text()));
     };
-    m_makers->name->installEventFilter(new LeaveFilter(m_makers->name, initials));
-    m_approvals->text->installEventFilter(new LeaveFilter(m_approvals->text, initials));
+    onLeave(m_makers->name, initials);
+    onLeave(m_approvals->text, initials);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_makers, 3);

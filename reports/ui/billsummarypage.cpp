@@ -100,7 +100,9 @@ BillSummaryPage::BillSummaryPage(TDemoDM &dm, Prompter &prompter, QWidget *paren
     addButton(QStringLiteral("导出汇总到Excel"), "btnExport", [this] { exportSummary(); });
     grid()->setObjectName(QStringLiteral("DBGrid1"));
     list().setMoneyColumns({ QStringLiteral("zje"), QStringLiteral("yfkje"), QStringLiteral("wfkje") });
-    setColumns(summaryColumns(QStringLiteral("购货单位")));
+    // "客户名称" until a bill type is chosen, then the chosen type's word.
+    setColumns(summaryColumns(QStringLiteral("客户名称")));
+    setGridGroup(QStringLiteral("单据汇总信息"));
     setTotals({ { QStringLiteral("总数量"), QStringLiteral("lblTotalQuantity") },
         { QStringLiteral("总金额"), QStringLiteral("lblTotalAmount") } });
 
@@ -115,7 +117,8 @@ BillSummaryPage::BillSummaryPage(TDemoDM &dm, Prompter &prompter, QWidget *paren
 
     connect(m_type, &QButtonGroup::idClicked, this, &BillSummaryPage::typeChosen);
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] { showSelected(); });
-    // The tabs follow the current bill however it was reached, by click or by keyboard.
+    // The tabs follow the current bill however it was reached, by click or by keyboard,
+    // and a click on the bill still current fills them again (after the page emptied them).
     connect(grid()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex &current) {
             if (!current.isValid())
@@ -123,6 +126,11 @@ BillSummaryPage::BillSummaryPage(TDemoDM &dm, Prompter &prompter, QWidget *paren
             rememberRow(current.row());
             showSelected();
         });
+    connect(grid(), &QTableView::clicked, this, [this](const QModelIndex &index) {
+        const NamedQuery &shown = m_tabs->currentIndex() == LinesTab ? *m_dm.qdjcx : *m_dm.qhkmxcx;
+        if (index.isValid() && !shown.isOpen())
+            showSelected();
+    });
 }
 
 QWidget *BillSummaryPage::bookingTab(Bookings::Direction direction, QTableView *&grid)
@@ -205,8 +213,6 @@ void BillSummaryPage::showSelected()
             m_tabs->currentIndex() == ReceiptsTab ? Bookings::Direction::Receipt : Bookings::Direction::Payment;
         bookings.bind(QStringLiteral("bz"), Bookings::directionText(direction));
         bookings.open();
-        // The two booking grids share one result: the titles are the showing tab's.
-        setGridColumns(direction == Bookings::Direction::Receipt ? m_receipts : m_payments, bookingColumns(direction));
     });
 }
 
@@ -216,6 +222,7 @@ void BillSummaryPage::requery()
         list().open();
         restoreRemembered();
     });
+    grid()->resizeColumnsToContents();
 }
 
 void BillSummaryPage::addBooking(Bookings::Direction direction)
@@ -256,7 +263,6 @@ void BillSummaryPage::deleteBooking(Bookings::Direction direction)
         bookings.bind(QStringLiteral("qkdh"), hasRows() ? currentRecord().value(QStringLiteral("djh")).toString() : bill);
         bookings.bind(QStringLiteral("bz"), Bookings::directionText(direction));
         bookings.open();
-        setGridColumns(grid, bookingColumns(direction));
     } catch (const QuvoError &) {
         // The booking is deleted; a list that cannot be re-read stays empty.
     }

@@ -1,5 +1,7 @@
 #include "bookingdialog.h"
 
+#include "bookingfields.h"
+
 #include "datefield.h"
 #include "guarded.h"
 #include "keyfilter.h"
@@ -33,35 +35,35 @@ BookingDialog::BookingDialog(TDemoDM &dm, Prompter &prompter, Bookings::Directio
     , m_direction(direction)
 {
     const bool receipt = direction == Bookings::Direction::Receipt;
-    setObjectName(QStringLiteral("TFormxzhk"));
+    setObjectName(QLatin1String(BookingFields::dialog));
     setWindowTitle(receipt ? QStringLiteral("应收管理") : QStringLiteral("应付管理"));
     auto *layout = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
     layout->addLayout(grid);
-    m_bill = addField(receipt ? QStringLiteral("销售单号") : QStringLiteral("进货单号"), "Edit1", 0, 0, false);
-    m_party = addField(receipt ? QStringLiteral("客户名称") : QStringLiteral("供应商名称"), "Edit2", 0, 2, false);
-    m_total = addField(receipt ? QStringLiteral("本张单销售总额") : QStringLiteral("本张单采购总额"), "Edit3", 1, 0, false);
-    m_owed = addField(QStringLiteral("本张单据总欠"), "Edit4", 1, 2, false);
-    m_paid = addField(QStringLiteral("本张单据已还款"), "Edit5", 2, 0, false);
-    m_phone = addField(QStringLiteral("客户联系电话"), "Edit6", 2, 2, false);
-    m_autoNumber = addField(QStringLiteral("自动单号"), "Edit7", 3, 0, false);
-    m_manualNumber = addField(QStringLiteral("手工单号"), "Edit8", 3, 2, true);
-    m_amount = addField(QStringLiteral("还款金额"), "Edit9", 4, 0, true);
+    m_bill = addField(receipt ? QStringLiteral("销售单号") : QStringLiteral("进货单号"), BookingFields::bill, 0, 0, false);
+    m_party = addField(receipt ? QStringLiteral("客户名称") : QStringLiteral("供应商名称"), BookingFields::party, 0, 2, false);
+    m_total = addField(receipt ? QStringLiteral("本张单销售总额") : QStringLiteral("本张单采购总额"), BookingFields::total, 1, 0, false);
+    m_owed = addField(QStringLiteral("本张单据总欠"), BookingFields::owed, 1, 2, false);
+    m_paid = addField(QStringLiteral("本张单据已还款"), BookingFields::paid, 2, 0, false);
+    m_phone = addField(QStringLiteral("客户联系电话"), BookingFields::phone, 2, 2, false);
+    m_autoNumber = addField(QStringLiteral("自动单号"), BookingFields::autoNumber, 3, 0, false);
+    m_manualNumber = addField(QStringLiteral("手工单号"), BookingFields::manualNumber, 3, 2, true);
+    m_amount = addField(QStringLiteral("还款金额"), BookingFields::amount, 4, 0, true);
     KeyFilter::installNumeric(m_amount);
 
-    m_date = new DateField(QStringLiteral("Edit11"), this);
+    m_date = new DateField(QLatin1String(BookingFields::date), this);
     auto *dateLabel = new QLabel(QStringLiteral("登记日期"), this);
     dateLabel->setBuddy(m_date);
     grid->addWidget(dateLabel, 4, 2);
     grid->addWidget(m_date, 4, 3);
 
     m_summary = new QLineEdit(this);
-    m_summary->setObjectName(QStringLiteral("Edit10"));
+    m_summary->setObjectName(QLatin1String(BookingFields::summary));
     m_summary->setMaxLength(255);
     auto *summaryLabel = new QLabel(QStringLiteral("还款摘要"), this);
     summaryLabel->setBuddy(m_summary);
     auto *choose = new QPushButton(QStringLiteral("选择"), this);
-    choose->setObjectName(QStringLiteral("btnChoose"));
+    choose->setObjectName(QLatin1String(BookingFields::choose));
     auto *summaryRow = new QHBoxLayout;
     summaryRow->addWidget(m_summary, 1);
     summaryRow->addWidget(choose);
@@ -71,9 +73,9 @@ BookingDialog::BookingDialog(TDemoDM &dm, Prompter &prompter, Bookings::Directio
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     auto *saveButton = new QPushButton(QStringLiteral("保存"), this);
-    saveButton->setObjectName(QStringLiteral("btnSave"));
+    saveButton->setObjectName(QLatin1String(BookingFields::save));
     auto *back = new QPushButton(QStringLiteral("返回"), this);
-    back->setObjectName(QStringLiteral("btnReturn"));
+    back->setObjectName(QLatin1String(BookingFields::back));
     buttons->addWidget(saveButton);
     buttons->addWidget(back);
     layout->addLayout(buttons);
@@ -123,8 +125,13 @@ bool BookingDialog::save()
 {
     const Bookings::Entry entry { m_direction, m_bill->text(), m_party->text(), m_phone->text(), m_autoNumber->text(),
         m_manualNumber->text(), m_amount->text(), m_summary->text(), m_date->text() };
-    if (!Bookings(m_dm, m_prompter).book(entry))
+    Bookings bookings(m_dm, m_prompter);
+    if (!bookings.book(entry)) {
+        // A bill deleted meanwhile: the dialog has nothing left to book against.
+        if (bookings.billGone())
+            reject();
         return false;
+    }
     m_prompter.info(QStringLiteral("数据保存成功！"));
     accept();
     return true;

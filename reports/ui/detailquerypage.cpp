@@ -20,7 +20,7 @@ namespace {
 
 enum Type { Outbound, Inbound, AllTypes };
 
-const char *const kOrders[] = { " order by spmc,xhgg ", " order by yxrq ", " order by ph", " order by djh " };
+const char *const kOrders[] = { " order by spmc collate gbk,xhgg ", " order by yxrq ", " order by ph", " order by djh " };
 
 QList<GridColumn> columns(const QString &partyTitle)
 {

@@ -1,5 +1,6 @@
 #include "gridprint.h"
 
+#include "gridcolumns.h"
 #include "seams.h"
 
 #include <QHeaderView>
@@ -23,7 +24,7 @@ void fill(QTextDocument &document, QTableView *grid, const QString &title, const
     QString html = QStringLiteral("<h2 align=center>%1</h2><p>%2</p><table border=1 cellspacing=0 cellpadding=3 width=100%><tr>")
                        .arg(title.toHtmlEscaped(), subtitle.toHtmlEscaped());
     for (int c : columns)
-        html += QStringLiteral("<th>%1</th>").arg(model->headerData(c, Qt::Horizontal).toString().toHtmlEscaped());
+        html += QStringLiteral("<th>%1</th>").arg(gridTitle(grid, c).toHtmlEscaped());
     html += QStringLiteral("</tr>");
     for (int r = 0; r < model->rowCount(); ++r) {
         html += QStringLiteral("<tr>");

@@ -105,7 +105,17 @@ CountDialog::CountDialog(TDemoDM &dm, Prompter &prompter, std::function<void()> 
     layout->addLayout(form);
     auto *name = new LookupField(QStringLiteral("Edit1"), this);
     m_name = name->edit();
-    form->addRow(QStringLiteral("商品名称"), name);
+    // Enter finds the batches as ">>>" does.
+    name->setLookupOnEnter(true);
+    auto *nameRow = new QWidget(this);
+    auto *nameLine = new QHBoxLayout(nameRow);
+    nameLine->setContentsMargins(0, 0, 0, 0);
+    nameLine->addWidget(name, 1);
+    auto *hint = new QLabel(QStringLiteral("可输入名称、规格的一部分或拼音助记符"), nameRow);
+    hint->setStyleSheet(QStringLiteral("color: #0000c0;"));
+    nameLine->addWidget(hint);
+    form->addRow(QStringLiteral("商品名称"), nameRow);
+    static_cast<QLabel *>(form->labelForField(nameRow))->setBuddy(m_name);
     connect(name, &LookupField::buttonClicked, this, &CountDialog::pickBatch);
     m_spec = field(this, form, QStringLiteral("型号规格"), "Edit2", false);
     m_unit = field(this, form, QStringLiteral("单位"), "Edit3", false);
@@ -141,7 +151,7 @@ void CountDialog::clearPicked()
 void CountDialog::pickBatch()
 {
     runGuarded(m_prompter, [this] {
-        if (PickerQueries::searchStock(m_dm, QLatin1Char('%') + m_name->text()) == 0) {
+        if (PickerQueries::searchStockForCount(m_dm, m_name->text()) == 0) {
             m_prompter.warn(QStringLiteral("没有查询到您需要的数据！"));
             m_book->setFocus();
             return;

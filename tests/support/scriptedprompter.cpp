@@ -17,23 +17,23 @@ const char *kindName(ScriptedPrompter::Kind kind)
 
 ScriptedPrompter &ScriptedPrompter::expectInfo(const QString &text)
 {
-    m_script.append({ Info, text, false });
+    m_script.append({ Info, text, false, {} });
     return *this;
 }
 
 ScriptedPrompter &ScriptedPrompter::expectWarn(const QString &text)
 {
-    m_script.append({ Warn, text, false });
+    m_script.append({ Warn, text, false, {} });
     return *this;
 }
 
-ScriptedPrompter &ScriptedPrompter::expectAsk(const QString &text, bool answer)
+ScriptedPrompter &ScriptedPrompter::expectAsk(const QString &text, bool answer, const QString &title)
 {
-    m_script.append({ Ask, text, answer });
+    m_script.append({ Ask, text, answer, title });
     return *this;
 }
 
-bool ScriptedPrompter::take(Kind kind, const QString &text)
+bool ScriptedPrompter::take(Kind kind, const QString &text, const QString &title)
 {
     m_shown.append(text);
     if (m_script.isEmpty()) {
@@ -45,6 +45,10 @@ bool ScriptedPrompter::take(Kind kind, const QString &text)
         m_problems.append(QStringLiteral("expected %1 \"%2\", got %3 \"%4\"")
                               .arg(QString::fromLatin1(kindName(step.kind)), step.text,
                                   QString::fromLatin1(kindName(kind)), text));
+        return false;
+    }
+    if (!step.title.isEmpty() && step.title != title) {
+        m_problems.append(QStringLiteral("expected the title \"%1\" for \"%2\", got \"%3\"").arg(step.title, text, title));
         return false;
     }
     return step.answer;
@@ -62,7 +66,12 @@ void ScriptedPrompter::warn(const QString &text)
 
 bool ScriptedPrompter::ask(const QString &text)
 {
-    return take(Ask, text);
+    return take(Ask, text, QStringLiteral("询问"));
+}
+
+bool ScriptedPrompter::askTitled(const QString &title, const QString &text)
+{
+    return take(Ask, text, title);
 }
 
 QString ScriptedPrompter::report() const

@@ -14,11 +14,13 @@ public:
     // An empty expected text accepts any text (a database's own message, say).
     ScriptedPrompter &expectInfo(const QString &text);
     ScriptedPrompter &expectWarn(const QString &text);
-    ScriptedPrompter &expectAsk(const QString &text, bool answer);
+    // `title`: the question's title when it must be that one ("询问" for ask()).
+    ScriptedPrompter &expectAsk(const QString &text, bool answer, const QString &title = QString());
 
     void info(const QString &text) override;
     void warn(const QString &text) override;
     bool ask(const QString &text) override;
+    bool askTitled(const QString &title, const QString &text) override;
 
     // True when every expected message came and nothing else did.
     bool done() const { return m_script.isEmpty() && m_problems.isEmpty(); }
@@ -31,8 +33,9 @@ private:
         Kind kind;
         QString text;
         bool answer;
+        QString title;
     };
-    bool take(Kind kind, const QString &text);
+    bool take(Kind kind, const QString &text, const QString &title = QString());
 
     QList<Step> m_script;
     QStringList m_shown;

@@ -36,7 +36,19 @@ public:
     QString name;
     int asked = 0;
 
-    QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return answer(); }
+    QString folder; // where the last dialog opened
+    QString hidden; // what the last openFileHiding() left out
+    QString openFile(QWidget *, const QString &, const QString &dir, const QString &) override
+    {
+        folder = dir;
+        return answer();
+    }
+    QString openFileHiding(QWidget *, const QString &, const QString &dir, const QString &, const QString &hide) override
+    {
+        folder = dir;
+        hidden = hide;
+        return answer();
+    }
     QString saveFile(QWidget *, const QString &, const QString &, const QString &) override { return answer(); }
     QString directory(QWidget *, const QString &, const QString &) override { return answer(); }
 
