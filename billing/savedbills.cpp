@@ -5,6 +5,7 @@
 #include "pinyin.h"
 #include "prompter.h"
 #include "sqldialect.h"
+#include "stockcheck.h"
 #include "tdemodm.h"
 #include "textconv.h"
 #include "tglobal.h"
@@ -247,12 +248,10 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     const bool hadReceipts = receipts.scalar().isValid();
 
     // With the stock check on, this bill may not take a batch below nothing:
-    // checked here again, on the stock as it is now, the batch rows locked by
-    // the moves below until the save ends.
-    // (Workstations sharing a server only: one computer's draft lines were
-    // checked as they were entered, and nothing else sells meanwhile.)
-    const bool checkStock
-        = outbound && m_global.stockCheckOn() && SqlDialect::engineOf(m_dm.db()) == SqlDialect::Engine::PostgreSQL;
+    // checked here again, on the stock as it is now (another workstation, or
+    // another program on this file, may have sold meanwhile), the batch rows
+    // locked by the moves below until the save ends.
+    const bool checkStock = outbound && m_global.stockCheckOn();
     const std::map<BatchKey, double> before = checkStock ? stockOfDraftBatches(lines) : std::map<BatchKey, double>();
 
     // An earlier save of this number is undone and replaced; its receipts stay.
@@ -264,12 +263,8 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     SqlStatement saved = m_dm.statement(QStringLiteral("select * from x_djmxb  where djh= :djh"));
     saved.bind(QStringLiteral("djh"), billNumber);
     moveStock(records(saved), outbound ? -1 : 1);
-    if (checkStock) {
-        for (const auto &[key, now] : stockOfDraftBatches(lines)) {
-            if (now < -1e-9 && now < before.at(key) - 1e-9)
-                throw StockShort(QStringLiteral("数量超出库存数量，不能出库！"));
-        }
-    }
+    if (checkStock)
+        refuseShortfalls(before, stockOfDraftBatches(lines));
 
     SqlStatement sums = m_dm.statement(QStringLiteral("select sum(sl) as expr1001 ,sum(je) as expr1002 from x_djmxlsb"));
     QSqlQuery &totals = sums.exec();
@@ -323,6 +318,8 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
             .run();
     }
 
+    moveReceipts(billNumber, outbound);
+
     // Paid and unpaid always follow from what is booked against the bill.
     SqlStatement booked = m_dm.statement(QStringLiteral("select sum(hkje) as expr1001 from x_hkb where qkdh= :qkdh"));
     booked.bind(QStringLiteral("qkdh"), billNumber);
@@ -331,6 +328,32 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
         .bind(QStringLiteral("yfkje"), sum)
         .bind(QStringLiteral("wfkje"), totalAmount - sum)
         .bind(QStringLiteral("djh"), billNumber)
+        .run();
+}
+
+void SavedBills::refuseShortfalls(const std::map<BatchKey, double> &before, const std::map<BatchKey, double> &after)
+{
+    // A batch that was short already and that this bill leaves no shorter
+    // (a re-save that changes only prices) is not this save's doing.
+    QList<StockCheck::Shortfall> shortfalls;
+    for (const auto &[key, now] : after) {
+        if (now < -1e-9 && now < before.at(key) - 1e-9)
+            shortfalls.append({ key, -now });
+    }
+    if (!shortfalls.isEmpty())
+        throw StockShort(StockCheck::shortfallMessage(shortfalls));
+}
+
+void SavedBills::moveReceipts(const QString &billNumber, bool outbound)
+{
+    // A bill saved again as the other type takes its receipts or payments with
+    // it: the debt pages and the statement read them by direction.
+    const QString direction = outbound ? QStringLiteral("应收款") : QStringLiteral("应付款");
+    const QString other = outbound ? QStringLiteral("应付款") : QStringLiteral("应收款");
+    m_dm.statement(QStringLiteral("update x_hkb set bz= :bz where qkdh= :qkdh and bz= :other"))
+        .bind(QStringLiteral("bz"), direction)
+        .bind(QStringLiteral("qkdh"), billNumber)
+        .bind(QStringLiteral("other"), other)
         .run();
 }
 

@@ -203,6 +203,9 @@ void TestApp::dateConversion_data()
     QTest::newRow("compact") << "20261213" << QDate();
     QTest::newRow("empty") << "" << QDate();
     QTest::newRow("month 13") << "2026-13-01" << QDate();
+    QTest::newRow("two-digit year") << "26-11-01" << QDate();
+    QTest::newRow("three-digit year") << "026-11-01" << QDate();
+    QTest::newRow("one-digit year") << "6-11-01" << QDate();
 }
 
 void TestApp::dateConversion()

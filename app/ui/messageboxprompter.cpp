@@ -23,9 +23,9 @@ void MessageBoxPrompter::warn(const QString &text)
     QMessageBox::warning(parentWindow(), QStringLiteral("提示"), text);
 }
 
-bool MessageBoxPrompter::ask(const QString &text)
+bool MessageBoxPrompter::question(const QString &text, DefaultButton defaultButton)
 {
     return QMessageBox::question(parentWindow(), QStringLiteral("询问"), text, QMessageBox::Yes | QMessageBox::No,
-               QMessageBox::Yes)
+               defaultButton == DefaultButton::Yes ? QMessageBox::Yes : QMessageBox::No)
         == QMessageBox::Yes;
 }

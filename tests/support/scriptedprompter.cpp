@@ -13,27 +13,32 @@ const char *kindName(ScriptedPrompter::Kind kind)
     }
     return "?";
 }
+
+QString buttonName(Prompter::DefaultButton button)
+{
+    return button == Prompter::DefaultButton::Yes ? QStringLiteral("Yes") : QStringLiteral("No");
+}
 } // namespace
 
 ScriptedPrompter &ScriptedPrompter::expectInfo(const QString &text)
 {
-    m_script.append({ Info, text, false });
+    m_script.append({ Info, text, false, DefaultButton::Yes });
     return *this;
 }
 
 ScriptedPrompter &ScriptedPrompter::expectWarn(const QString &text)
 {
-    m_script.append({ Warn, text, false });
+    m_script.append({ Warn, text, false, DefaultButton::Yes });
     return *this;
 }
 
-ScriptedPrompter &ScriptedPrompter::expectAsk(const QString &text, bool answer)
+ScriptedPrompter &ScriptedPrompter::expectAsk(const QString &text, bool answer, DefaultButton defaultButton)
 {
-    m_script.append({ Ask, text, answer });
+    m_script.append({ Ask, text, answer, defaultButton });
     return *this;
 }
 
-bool ScriptedPrompter::take(Kind kind, const QString &text)
+bool ScriptedPrompter::take(Kind kind, const QString &text, DefaultButton defaultButton)
 {
     m_shown.append(text);
     if (m_script.isEmpty()) {
@@ -45,6 +50,11 @@ bool ScriptedPrompter::take(Kind kind, const QString &text)
         m_problems.append(QStringLiteral("expected %1 \"%2\", got %3 \"%4\"")
                               .arg(QString::fromLatin1(kindName(step.kind)), step.text,
                                   QString::fromLatin1(kindName(kind)), text));
+        return false;
+    }
+    if (kind == Ask && step.defaultButton != defaultButton) {
+        m_problems.append(QStringLiteral("question \"%1\" shown with %2 as its default button, expected %3")
+                              .arg(text, buttonName(defaultButton), buttonName(step.defaultButton)));
         return false;
     }
     return step.answer;
@@ -60,9 +70,9 @@ void ScriptedPrompter::warn(const QString &text)
     take(Warn, text);
 }
 
-bool ScriptedPrompter::ask(const QString &text)
+bool ScriptedPrompter::question(const QString &text, DefaultButton defaultButton)
 {
-    return take(Ask, text);
+    return take(Ask, text, defaultButton);
 }
 
 QString ScriptedPrompter::report() const

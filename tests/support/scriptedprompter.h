@@ -14,11 +14,13 @@ public:
     // An empty expected text accepts any text (a database's own message, say).
     ScriptedPrompter &expectInfo(const QString &text);
     ScriptedPrompter &expectWarn(const QString &text);
-    ScriptedPrompter &expectAsk(const QString &text, bool answer);
+    // A question with its answer and the button Enter would press: a question
+    // shown with another default button is a problem.
+    ScriptedPrompter &expectAsk(const QString &text, bool answer, DefaultButton defaultButton = DefaultButton::Yes);
 
     void info(const QString &text) override;
     void warn(const QString &text) override;
-    bool ask(const QString &text) override;
+    bool question(const QString &text, DefaultButton defaultButton) override;
 
     // True when every expected message came and nothing else did.
     bool done() const { return m_script.isEmpty() && m_problems.isEmpty(); }
@@ -31,8 +33,9 @@ private:
         Kind kind;
         QString text;
         bool answer;
+        DefaultButton defaultButton;
     };
-    bool take(Kind kind, const QString &text);
+    bool take(Kind kind, const QString &text, DefaultButton defaultButton = DefaultButton::Yes);
 
     QList<Step> m_script;
     QStringList m_shown;
