@@ -56,15 +56,20 @@ std::pair<QString, QString> partyContact(TDemoDM &dm, const QString &party, Book
 
 } // namespace
 
-QString AccountStatement::Item::text() const
+QString AccountStatement::Item::goods() const
 {
     QString t = name;
     if (!spec.isEmpty())
         t += QLatin1Char(' ') + spec;
     if (!batch.isEmpty())
         t += QStringLiteral(" 批号") + batch;
-    return t + QStringLiteral(" %1%2×%3=%4")
-                   .arg(TextConv::shortestText(quantity), unit, TextConv::shortestText(price), TextConv::centsText(amount));
+    return t;
+}
+
+QString AccountStatement::Item::figures() const
+{
+    return QStringLiteral("%1%2×%3=%4")
+        .arg(TextConv::shortestText(quantity), unit, TextConv::shortestText(price), TextConv::centsText(amount));
 }
 
 QString AccountStatement::openingSql()

@@ -23,8 +23,10 @@ struct AccountStatement {
         double price = 0;
         double amount = 0;
 
-        // "血压计 HA-1 批号B001 2台×50=100"
-        QString text() const;
+        // "血压计 HA-1 批号B001"
+        QString goods() const;
+        // "2台×50=100.00"
+        QString figures() const;
     };
     struct Line {
         QString date;    // "yyyy-MM-dd"

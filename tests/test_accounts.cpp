@@ -526,8 +526,9 @@ void TestAccounts::statementShowsThePartyAndItsGoods()
     QStringList summaries;
     for (int r = 0; r < grid->model()->rowCount(); ++r)
         summaries << grid->model()->index(r, 1).data().toString();
-    QCOMPARE(summaries, (QStringList { QStringLiteral("上期结余"), QStringLiteral("销售单"),
-                            QStringLiteral("　纱布 5cm 批号B-5cm 100支×10=1000.00"), QStringLiteral("收款") }));
+    QCOMPARE(summaries, (QStringList { QStringLiteral("上期结余"), QStringLiteral("销售单"), QStringLiteral("　纱布 5cm 批号B-5cm"),
+                            QStringLiteral("收款") }));
+    QCOMPARE(grid->model()->index(2, 2).data().toString(), QStringLiteral("100支×10=1000.00"));
     QVERIFY(!grid->model()->index(2, 3).data(Qt::EditRole).isValid()); // a goods line adds nothing to the balance
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lblClosing"))->text(), QStringLiteral("800.00"));
     const QList<PrintSheet> sheets = StatementPrint::sheets(page.statement(), f.global, 34);
@@ -537,8 +538,16 @@ void TestAccounts::statementShowsThePartyAndItsGoods()
     QCOMPARE(head.value(QStringLiteral("khdz")), QStringLiteral("文三路1号"));
     QCOMPARE(head.value(QStringLiteral("gsdh")), QStringLiteral("0571-88886666"));
     QCOMPARE(sheets[0].lines.size(), 3);
-    QCOMPARE(sheets[0].lines[1].value(QStringLiteral("zy")), QStringLiteral("　纱布 5cm 批号B-5cm 100支×10=1000.00"));
+    QCOMPARE(sheets[0].lines[1].value(QStringLiteral("zy")), QStringLiteral("　纱布 5cm 批号B-5cm"));
+    QCOMPARE(sheets[0].lines[1].value(QStringLiteral("dh")), QStringLiteral("100支×10=1000.00"));
     QCOMPARE(sheets[0].lines[1].value(QStringLiteral("fs")), QString());
+    if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty()) {
+        page.resize(1200, 600);
+        page.show();
+        page.grab().save(QDir(shots).filePath(QStringLiteral("statement-items-tab.png")));
+        BillRenderer renderer(BillTemplate::load(QStringLiteral(QUVO_SOURCE_DIR "/printing/templates/dzd.rmf")), sheets);
+        renderer.pageImage(0, 110).save(QDir(shots).filePath(QStringLiteral("statement-items.png")));
+    }
     // The template prints the party's telephone and address in the party's block.
     QFile file(QStringLiteral(QUVO_SOURCE_DIR "/printing/templates/dzd.rmf"));
     QVERIFY(file.open(QIODevice::ReadOnly));

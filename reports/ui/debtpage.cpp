@@ -319,8 +319,8 @@ void DebtPage::showStatement()
         m_statementModel->appendRow({ new QStandardItem(l.date), new QStandardItem(l.summary), new QStandardItem(number),
             money(l.charge, true), money(l.payment, true), money(l.balance, false) });
         for (const AccountStatement::Item &item : l.items) {
-            m_statementModel->appendRow({ new QStandardItem, new QStandardItem(QStringLiteral("　") + item.text()),
-                new QStandardItem, new QStandardItem, new QStandardItem, new QStandardItem });
+            m_statementModel->appendRow({ new QStandardItem, new QStandardItem(QStringLiteral("　") + item.goods()),
+                new QStandardItem(item.figures()), new QStandardItem, new QStandardItem, new QStandardItem });
         }
     }
     m_statementTotals->setValue(0, TextConv::centsText(m_statement.opening));

@@ -42,7 +42,8 @@ QList<PrintSheet> sheets(const AccountStatement &s, const TGlobal &global, int r
         rows.append(line);
         for (const AccountStatement::Item &item : l.items) {
             QHash<QString, QString> goods;
-            goods.insert(QStringLiteral("zy"), QStringLiteral("　") + item.text());
+            goods.insert(QStringLiteral("zy"), QStringLiteral("　") + item.goods());
+            goods.insert(QStringLiteral("dh"), item.figures());
             goods.insert(QStringLiteral("qkdh"), l.bill);
             rows.append(goods);
         }
