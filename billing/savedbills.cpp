@@ -108,10 +108,13 @@ std::map<BatchKey, double> SavedBills::stockOfDraftBatches(const QList<QSqlRecor
     for (const QSqlRecord &line : lines)
         stock[BatchKey::fromRecord(line)] = 0; // no stock row: none in stock
     // One statement for all the batches: on a server each statement is a
-    // round trip, which costs more than reading the row.
+    // round trip, which costs more than reading the row. Driven by the draft's
+    // batches, each found through the stock's batch index (SQLite would
+    // otherwise look at every stock row: 12 ms of 20,000 batches per read).
     SqlStatement st = m_dm.statement(QStringLiteral(
-        "select * from x_jxcb where exists (select 1 from x_djmxlsb d where d.spmc=x_jxcb.spmc and d.xhgg=x_jxcb.xhgg and "
-        "d.ph=x_jxcb.ph and d.yxrq=x_jxcb.yxrq and d.zl=x_jxcb.pzwj and d.sccj=x_jxcb.sccj and d.scrq=x_jxcb.scrq)"));
+        "select x_jxcb.* from (select distinct spmc,xhgg,ph,yxrq,zl,sccj,scrq from x_djmxlsb) d join x_jxcb on "
+        "d.spmc=x_jxcb.spmc and d.xhgg=x_jxcb.xhgg and d.ph=x_jxcb.ph and d.yxrq=x_jxcb.yxrq and d.zl=x_jxcb.pzwj and "
+        "d.sccj=x_jxcb.sccj and d.scrq=x_jxcb.scrq"));
     QSqlQuery &q = st.exec();
     while (q.next()) {
         const auto it = stock.find(BatchKey::fromRecord(q.record()));
