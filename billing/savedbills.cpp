@@ -112,14 +112,17 @@ std::map<BatchKey, double> SavedBills::stockOfDraftBatches(const QList<QSqlRecor
     // batches, each found through the stock's batch index (SQLite would
     // otherwise look at every stock row: 12 ms of 20,000 batches per read).
     SqlStatement st = m_dm.statement(QStringLiteral(
-        "select x_jxcb.* from (select distinct spmc,xhgg,ph,yxrq,zl,sccj,scrq from x_djmxlsb) d join x_jxcb on "
+        "select x_jxcb.spmc,x_jxcb.xhgg,x_jxcb.ph,x_jxcb.yxrq,x_jxcb.pzwj,x_jxcb.sccj,x_jxcb.scrq,x_jxcb.sl from "
+        "(select distinct spmc,xhgg,ph,yxrq,zl,sccj,scrq from x_djmxlsb) d join x_jxcb on "
         "d.spmc=x_jxcb.spmc and d.xhgg=x_jxcb.xhgg and d.ph=x_jxcb.ph and d.yxrq=x_jxcb.yxrq and d.zl=x_jxcb.pzwj and "
         "d.sccj=x_jxcb.sccj and d.scrq=x_jxcb.scrq"));
     QSqlQuery &q = st.exec();
     while (q.next()) {
-        const auto it = stock.find(BatchKey::fromRecord(q.record()));
+        const BatchKey key { q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+            q.value(4).toString(), q.value(5).toString(), q.value(6).toString() };
+        const auto it = stock.find(key);
         if (it != stock.end())
-            it->second = q.value(QStringLiteral("sl")).toDouble();
+            it->second = q.value(7).toDouble();
     }
     return stock;
 }
