@@ -13,8 +13,8 @@ class QSqlDatabase;
 //   - Chinese name order: the "gbk" collation on SQLite, the ICU collation
 //     quvo_zh (pinyin, Latin letters first) on PostgreSQL.
 //   - iid columns: AUTOINCREMENT on SQLite, identity columns on PostgreSQL.
-//   - Dates are "yyyy-MM-dd" text on both; expiry_date() is a registered
-//     function on SQLite and a schema function on PostgreSQL.
+//   - Dates are "yyyy-MM-dd" text on both; expiry_date() and expiry_days() are
+//     registered functions on SQLite and schema functions on PostgreSQL.
 namespace SqlDialect {
 
 enum class Engine { SQLite, PostgreSQL };
@@ -30,7 +30,13 @@ QString adapt(const QString &sql, Engine engine);
 QStringList searchIndexes();
 
 // The schema's statements (as schema/schema.sql has them) for the engine,
-// with what the engine needs besides (PostgreSQL's expiry_date()).
+// with what the engine needs besides (PostgreSQL's expiry functions).
 QStringList schema(const QStringList &statements, Engine engine);
+
+// PostgreSQL's expiry_date() and expiry_days(), as this program reads expiry
+// texts; a server made by an older program gets them when a workstation connects.
+QStringList serverFunctions();
+// A select that gives 0 when the server's functions are these.
+QString serverFunctionsProbe();
 
 } // namespace SqlDialect

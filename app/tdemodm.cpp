@@ -79,6 +79,7 @@ void TDemoDM::ensureSearchIndexes(const QSqlDatabase &db)
         "CREATE INDEX IF NOT EXISTS x_djmxb_spmc_nocase ON x_djmxb (spmc COLLATE NOCASE)",
         "CREATE INDEX IF NOT EXISTS x_djmxb_spzjh_nocase ON x_djmxb (spzjh COLLATE NOCASE)",
         "CREATE INDEX IF NOT EXISTS x_djmxb_khmc ON x_djmxb (khmc)",
+        "CREATE INDEX IF NOT EXISTS x_djmxb_ph ON x_djmxb (ph)",
         "CREATE INDEX IF NOT EXISTS x_djhzb_khmc_nocase ON x_djhzb (khmc COLLATE NOCASE)",
         "CREATE INDEX IF NOT EXISTS x_djhzb_khzjh_nocase ON x_djhzb (khzjh COLLATE NOCASE)",
         "CREATE INDEX IF NOT EXISTS x_djhzb_party ON x_djhzb (khmc, djlx, khzjh, wfkje, zje, drq, djh)",
@@ -223,6 +224,12 @@ bool TDemoDM::prepareWorkstation(QSqlDatabase &db)
             m_detail = databaseMessage(q.lastError());
             return false;
         }
+    }
+    // A server made by an older program reads fewer expiry texts. Brought up
+    // to date when this user may; else the old reading stays.
+    if (!q.exec(SqlDialect::serverFunctionsProbe()) || !q.next() || q.value(0).toInt() != 0 || q.value(0).isNull()) {
+        for (const QString &sql : SqlDialect::serverFunctions())
+            q.exec(sql);
     }
     return true;
 }

@@ -11,7 +11,7 @@ namespace TextConv {
 
 QDate toDate(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{1,4})-(\\d{1,2})-(\\d{1,2})\\s*$"));
+    static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})\\s*$"));
     const auto m = pattern.match(text);
     if (m.hasMatch()) {
         QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());

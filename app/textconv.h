@@ -8,6 +8,7 @@
 namespace TextConv {
 
 // "yyyy-M-d" with "-" separators (what the date picker writes is "yyyy-MM-dd").
+// The year has its four digits: "26-11-01" is no date, not the year 26.
 // Throws ConversionError "'TEXT' is not a valid date".
 QDate toDate(const QString &text);
 

@@ -411,7 +411,7 @@ void BM_Stock(benchmark::State &state, StockCase c)
             .bind(QStringLiteral("ph"), batch.value(QStringLiteral("ph")).toString())
             .run();
     }
-    BatchTraceDialog trace(*trade.dm, yes, BatchKey::fromRecord(batch));
+    BatchTraceDialog trace(*trade.dm, yes, TracedBatch::of(BatchKey::fromRecord(batch)));
     double page_s = 0, raw_s = 0;
     int n = 0;
     for (auto _ : state) {

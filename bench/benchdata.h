@@ -11,7 +11,7 @@ class YesPrompter : public Prompter {
 public:
     void info(const QString &) override { }
     void warn(const QString &text) override;
-    bool ask(const QString &) override { return true; }
+    bool question(const QString &, DefaultButton) override { return true; }
 };
 
 // A database of years of trade for the benchmarks, made once and kept under

@@ -7,6 +7,7 @@
 #include "pinyin.h"
 #include "prompter.h"
 #include "referencetexts.h"
+#include "stockcheck.h"
 #include "tdemodm.h"
 #include "textconv.h"
 #include "tglobal.h"
@@ -135,18 +136,24 @@ double DraftBill::purchasePrice(const BatchKey &key)
     return q.next() ? q.value(QStringLiteral("jhdj")).toDouble() : 0.0;
 }
 
-void DraftBill::checkStock(const BillHeader &header, const LineFields &line)
+void DraftBill::checkStock(const BillHeader &header, const LineFields &line, qint64 exceptLine)
 {
     if (!m_global.stockCheckOn() || !header.outbound)
         return;
-    SqlStatement st = m_dm.statement(QStringLiteral("select * from x_jxcb where ") + BatchKey::condition());
-    BatchKey::of(line).bind(st);
-    QSqlQuery &q = st.exec();
-    const double stock = q.next() ? q.value(QStringLiteral("sl")).toDouble() : 0.0;
-    if (TextConv::toFloat(line.quantity) > stock) {
-        m_prompter.warn(QStringLiteral("数量超出库存数量，不能出库！"));
+    const BatchKey key = BatchKey::of(line);
+    const StockCheck::Availability available = StockCheck::of(m_dm, key, header.billNumber, exceptLine);
+    if (StockCheck::exceeds(TextConv::toFloat(line.quantity), available)) {
+        m_prompter.warn(StockCheck::refusal(key, available));
         throw InputRefused();
     }
+}
+
+bool DraftBill::confirmExpired(const BillHeader &header, const LineFields &line)
+{
+    if (Expiry::of(line.expiryDate, QDate::currentDate(), 0) != Expiry::State::Expired)
+        return true;
+    return m_prompter.askDefaultNo(header.outbound ? QStringLiteral("该批号已过有效期，确认要出库吗？")
+                                                   : QStringLiteral("该批号已过有效期，确认要入库吗？"));
 }
 
 bool DraftBill::confirmLine(const BillHeader &header, LineFields &line)
@@ -154,8 +161,7 @@ bool DraftBill::confirmLine(const BillHeader &header, LineFields &line)
     if (reportMissingLine(m_prompter, header, line, UnitCheck::Required))
         return false;
     line = line.zeroFilled();
-    if (header.outbound && Expiry::of(line.expiryDate, QDate::currentDate(), 0) == Expiry::State::Expired
-        && !m_prompter.ask(QStringLiteral("该批号已过有效期，确认要出库吗？")))
+    if (!confirmExpired(header, line))
         return false;
     m_global.str_ywy = header.salesman;
     m_global.str_skr = header.handler;
@@ -261,15 +267,37 @@ bool DraftBill::isSaved(const QString &billNumber)
     return st.scalar().toInt() > 0;
 }
 
-void DraftBill::updateLine(qint64 iid, const BillHeader &header, const LineFields &line)
+bool DraftBill::updateLine(qint64 iid, const BillHeader &header, const LineFields &line)
 {
     const LineValues values = LineValues::of(header, line);
+    if (header.outbound) {
+        SqlStatement current = m_dm.statement(QStringLiteral("select * from x_djmxlsb where iid= :iid"));
+        current.bind(QStringLiteral("iid"), iid);
+        QSqlQuery &q = current.exec();
+        const bool found = q.next();
+        const QSqlRecord old = found ? q.record() : QSqlRecord();
+        // What was already outbound, of this batch and this expiry, was checked when it was entered.
+        const bool wasOutbound = found && old.value(QStringLiteral("djlx")).toString() != QStringLiteral("入库单");
+        const bool sameBatch = found && BatchKey::fromRecord(old) == BatchKey::of(line);
+        const bool sameExpiry = found && old.value(QStringLiteral("yxrq")).toString() == line.expiryDate;
+        const bool raised = !found || values.quantity > old.value(QStringLiteral("sl")).toDouble();
+        if (!(wasOutbound && sameExpiry) && !confirmExpired(header, line))
+            return false;
+        if (!(wasOutbound && sameBatch && !raised)) {
+            try {
+                checkStock(header, line, iid);
+            } catch (const InputRefused &) {
+                return false;
+            }
+        }
+    }
     SqlStatement update = m_dm.statement(QStringLiteral(
         "update x_djmxlsb set djh= :djh,khmc= :khmc,khzjh= :khzjh,khdh= :khdh,khdz= :khdz,drq= :drq,jsr= :jsr,"
         "spmc= :spmc,spzjh= :spzjh,xhgg= :xhgg,dw= :dw,dj= :dj,sl= :sl,je= :je, sccj= :sccj,jx= :jx,ph= :ph,"
         "yxrq= :yxrq,zl= :zl,djlx= :djlx,scrq= :scrq where iid= :iid"));
     bindLineColumns(update, header, line, values);
     update.bind(QStringLiteral("iid"), iid).run();
+    return true;
 }
 
 bool DraftBill::deleteLine(qint64 iid, const QString &spec)

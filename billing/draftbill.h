@@ -66,14 +66,21 @@ public:
     bool isSaved(const QString &billNumber);
 
     // The "修改" write: header from the page, product data and numbers from the dialog.
-    // Throws ConversionError before anything is written.
-    void updateLine(qint64 iid, const BillHeader &header, const LineFields &line);
+    // On an outbound bill a line changed to an expired batch asks first, and a
+    // raised quantity or another batch is checked against the stock as a new
+    // line is. Throws ConversionError before anything is written; false when
+    // refused (said) or declined.
+    bool updateLine(qint64 iid, const BillHeader &header, const LineFields &line);
 
     // "删除一行" after the question. Returns true when the line was removed.
     bool deleteLine(qint64 iid, const QString &spec);
 
 private:
-    void checkStock(const BillHeader &header, const LineFields &line);
+    // Throws InputRefused (said) when the line asks for more than its batch has
+    // for this bill; `exceptLine` is the draft line being corrected.
+    void checkStock(const BillHeader &header, const LineFields &line, qint64 exceptLine = 0);
+    // An expired batch going out (or coming in) only when the user says so; Enter says no.
+    bool confirmExpired(const BillHeader &header, const LineFields &line);
     void rememberParty(const BillHeader &header);
     void rememberMaker(const QString &maker);
     void rememberPrice(const BillHeader &header, const LineFields &line, double price);

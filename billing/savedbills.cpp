@@ -6,6 +6,7 @@
 #include "prompter.h"
 #include "serverlocks.h"
 #include "sqldialect.h"
+#include "stockcheck.h"
 #include "tdemodm.h"
 #include "textconv.h"
 #include "tglobal.h"
@@ -165,15 +166,21 @@ std::map<BatchKey, double> SavedBills::stockOfDraftBatches(const QList<QSqlRecor
     for (const QSqlRecord &line : lines)
         stock[BatchKey::fromRecord(line)] = 0; // no stock row: none in stock
     // One statement for all the batches: on a server each statement is a
-    // round trip, which costs more than reading the row.
+    // round trip, which costs more than reading the row. Driven by the draft's
+    // batches, each found through the stock's batch index (SQLite would
+    // otherwise look at every stock row: 12 ms of 20,000 batches per read).
     SqlStatement st = m_dm.statement(QStringLiteral(
-        "select * from x_jxcb where exists (select 1 from x_djmxlsb d where d.spmc=x_jxcb.spmc and d.xhgg=x_jxcb.xhgg and "
-        "d.ph=x_jxcb.ph and d.yxrq=x_jxcb.yxrq and d.zl=x_jxcb.pzwj and d.sccj=x_jxcb.sccj and d.scrq=x_jxcb.scrq)"));
+        "select x_jxcb.spmc,x_jxcb.xhgg,x_jxcb.ph,x_jxcb.yxrq,x_jxcb.pzwj,x_jxcb.sccj,x_jxcb.scrq,x_jxcb.sl from "
+        "(select distinct spmc,xhgg,ph,yxrq,zl,sccj,scrq from x_djmxlsb) d join x_jxcb on "
+        "d.spmc=x_jxcb.spmc and d.xhgg=x_jxcb.xhgg and d.ph=x_jxcb.ph and d.yxrq=x_jxcb.yxrq and d.zl=x_jxcb.pzwj and "
+        "d.sccj=x_jxcb.sccj and d.scrq=x_jxcb.scrq"));
     QSqlQuery &q = st.exec();
     while (q.next()) {
-        const auto it = stock.find(BatchKey::fromRecord(q.record()));
+        const BatchKey key { q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+            q.value(4).toString(), q.value(5).toString(), q.value(6).toString() };
+        const auto it = stock.find(key);
         if (it != stock.end())
-            it->second = q.value(QStringLiteral("sl")).toDouble();
+            it->second = q.value(7).toDouble();
     }
     return stock;
 }
@@ -323,12 +330,10 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     const bool hadReceipts = receipts.scalar().isValid();
 
     // With the stock check on, this bill may not take a batch below nothing:
-    // checked here again, on the stock as it is now, the batch rows locked by
-    // the moves below until the save ends.
-    // (Workstations sharing a server only: one computer's draft lines were
-    // checked as they were entered, and nothing else sells meanwhile.)
-    const bool checkStock = outbound && m_global.stockCheckOn() && onServer(m_dm);
-    // The stock rows this save moves, locked before they are read.
+    // checked here again, on the stock as it is now (another workstation, or
+    // another program on this file, may have sold meanwhile), the batch rows
+    // locked before they are read until the save ends.
+    const bool checkStock = outbound && m_global.stockCheckOn();
     ServerLocks::lockStockOfBill(m_dm, billNumber);
     const std::map<BatchKey, double> before = checkStock ? stockOfDraftBatches(lines) : std::map<BatchKey, double>();
 
@@ -336,12 +341,8 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     removeSavedBill(billNumber);
     m_dm.statement(QStringLiteral("insert into x_djmxb select * from x_djmxlsb")).run();
     moveStock(lines, outbound ? -1 : 1, true);
-    if (checkStock) {
-        for (const auto &[key, now] : stockOfDraftBatches(lines)) {
-            if (now < -1e-9 && now < before.at(key) - 1e-9)
-                throw StockShort(QStringLiteral("数量超出库存数量，不能出库！"));
-        }
-    }
+    if (checkStock)
+        refuseShortfalls(before, stockOfDraftBatches(lines));
 
     SqlStatement sums = m_dm.statement(QStringLiteral("select sum(sl) as expr1001 ,sum(je) as expr1002 from x_djmxlsb"));
     QSqlQuery &totals = sums.exec();
@@ -395,6 +396,8 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
             .run();
     }
 
+    moveReceipts(billNumber, outbound);
+
     // Paid and unpaid always follow from what is booked against the bill.
     SqlStatement booked = m_dm.statement(QStringLiteral("select sum(hkje) as expr1001 from x_hkb where qkdh= :qkdh"));
     booked.bind(QStringLiteral("qkdh"), billNumber);
@@ -403,6 +406,32 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     paidNow.bind(QStringLiteral("yfkje"), sum).bind(QStringLiteral("wfkje"), totalAmount - sum).bind(QStringLiteral("djh"), billNumber);
     if (paidNow.changed() != 1)
         throw DatabaseError(QStringLiteral("单据号%1的表头没有写入，单据没有保存。").arg(billNumber));
+}
+
+void SavedBills::refuseShortfalls(const std::map<BatchKey, double> &before, const std::map<BatchKey, double> &after)
+{
+    // A batch that was short already and that this bill leaves no shorter
+    // (a re-save that changes only prices) is not this save's doing.
+    QList<StockCheck::Shortfall> shortfalls;
+    for (const auto &[key, now] : after) {
+        if (now < -1e-9 && now < before.at(key) - 1e-9)
+            shortfalls.append({ key, -now });
+    }
+    if (!shortfalls.isEmpty())
+        throw StockShort(StockCheck::shortfallMessage(shortfalls));
+}
+
+void SavedBills::moveReceipts(const QString &billNumber, bool outbound)
+{
+    // A bill saved again as the other type takes its receipts or payments with
+    // it: the debt pages and the statement read them by direction.
+    const QString direction = outbound ? QStringLiteral("应收款") : QStringLiteral("应付款");
+    const QString other = outbound ? QStringLiteral("应付款") : QStringLiteral("应收款");
+    m_dm.statement(QStringLiteral("update x_hkb set bz= :bz where qkdh= :qkdh and bz= :other"))
+        .bind(QStringLiteral("bz"), direction)
+        .bind(QStringLiteral("qkdh"), billNumber)
+        .bind(QStringLiteral("other"), other)
+        .run();
 }
 
 bool SavedBills::deleteBill(bool outboundChecked)

@@ -81,6 +81,11 @@ private:
     QString numberToSave(const QString &billNumber);
     // Stock of the draft's batches, by batch.
     std::map<BatchKey, double> stockOfDraftBatches(const QList<QSqlRecord> &lines);
+    // Throws, naming each batch and how much it lacks, when the save took a
+    // batch below nothing (or further below).
+    static void refuseShortfalls(const std::map<BatchKey, double> &before, const std::map<BatchKey, double> &after);
+    // The bill's receipts or payments in the direction of its (new) type.
+    void moveReceipts(const QString &billNumber, bool outbound);
 
     TDemoDM &m_dm;
     TGlobal &m_global;

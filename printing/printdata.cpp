@@ -136,7 +136,7 @@ const QStringList &lineFields()
 
 const QStringList &statementFields()
 {
-    static const QStringList fields = QStringLiteral("gsmc gsdh gsdz title khmc qj qcye bqfs bqsk qmye qmyedx zdrq ym")
+    static const QStringList fields = QStringLiteral("gsmc gsdh gsdz title khmc khdh khdz qj qcye bqfs bqsk qmye qmyedx zdrq ym")
                                           .split(QLatin1Char(' '));
     return fields;
 }

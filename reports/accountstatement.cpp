@@ -5,6 +5,8 @@
 #include "textconv.h"
 
 #include <QDate>
+#include <QHash>
+#include <tuple>
 
 namespace {
 
@@ -32,7 +34,43 @@ QString billSummary(Bookings::Direction direction, double amount)
     return amount < 0 ? QStringLiteral("进货退货单") : QStringLiteral("进货单");
 }
 
+// The party's telephone and address as its list entry has them, else as its latest bill does.
+std::pair<QString, QString> partyContact(TDemoDM &dm, const QString &party, Bookings::Direction direction)
+{
+    const bool receipt = direction == Bookings::Direction::Receipt;
+    SqlStatement listed = dm.statement(QStringLiteral("select khdh, khdz from x_khmcb where khmc= :khmc and bz= :bz"));
+    listed.bind(QStringLiteral("khmc"), party).bind(QStringLiteral("bz"), receipt ? QStringLiteral("客户") : QStringLiteral("供应商"));
+    QSqlQuery &l = listed.exec();
+    while (l.next()) {
+        if (!l.value(0).toString().isEmpty() || !l.value(1).toString().isEmpty())
+            return { l.value(0).toString(), l.value(1).toString() };
+    }
+    SqlStatement latest = dm.statement(QStringLiteral(
+        "select khdh, khdz from x_djhzb where khmc= :khmc and djlx= :djlx order by drq desc, djh desc limit 1"));
+    latest.bind(QStringLiteral("khmc"), party).bind(QStringLiteral("djlx"), Bookings::billType(direction));
+    QSqlQuery &b = latest.exec();
+    if (b.next())
+        return { b.value(0).toString(), b.value(1).toString() };
+    return {};
+}
+
 } // namespace
+
+QString AccountStatement::Item::goods() const
+{
+    QString t = name;
+    if (!spec.isEmpty())
+        t += QLatin1Char(' ') + spec;
+    if (!batch.isEmpty())
+        t += QStringLiteral(" 批号") + batch;
+    return t;
+}
+
+QString AccountStatement::Item::figures() const
+{
+    return QStringLiteral("%1%2×%3=%4")
+        .arg(TextConv::shortestText(quantity), unit, TextConv::shortestText(price), TextConv::centsText(amount));
+}
 
 QString AccountStatement::openingSql()
 {
@@ -55,8 +93,19 @@ QString AccountStatement::linesSql(bool from, bool to)
     return bills + QStringLiteral(" union all ") + bookings + QStringLiteral(" order by rq, k, no");
 }
 
+QString AccountStatement::itemsSql(bool from, bool to)
+{
+    QString bills = QStringLiteral("select djh from x_djhzb where khmc= :khmc1 and djlx= :djlx1");
+    if (from)
+        bills += QStringLiteral(" and drq>= :rq0a");
+    if (to)
+        bills += QStringLiteral(" and drq<= :rq1a");
+    return QStringLiteral("select djh, spmc, xhgg, ph, dw, sl, dj, je from x_djmxb where djh in (") + bills
+        + QStringLiteral(") order by djh, iid");
+}
+
 AccountStatement AccountStatement::build(TDemoDM &dm, const QString &party, Bookings::Direction direction,
-    const QString &from, const QString &to)
+    const QString &from, const QString &to, bool withItems)
 {
     AccountStatement s;
     s.party = party;
@@ -99,5 +148,25 @@ AccountStatement AccountStatement::build(TDemoDM &dm, const QString &party, Book
         s.lines.append(l);
     }
     s.closing = balance;
+    std::tie(s.phone, s.address) = partyContact(dm, party, direction);
+
+    if (withItems) {
+        QHash<QString, QList<Item>> items;
+        SqlStatement goods = dm.statement(itemsSql(!s.from.isEmpty(), !s.to.isEmpty()));
+        goods.bind(QStringLiteral("khmc1"), party).bind(QStringLiteral("djlx1"), Bookings::billType(direction));
+        if (!s.from.isEmpty())
+            goods.bind(QStringLiteral("rq0a"), s.from);
+        if (!s.to.isEmpty())
+            goods.bind(QStringLiteral("rq1a"), s.to);
+        QSqlQuery &g = goods.exec();
+        while (g.next()) {
+            items[g.value(0).toString()].append({ g.value(1).toString(), g.value(2).toString(), g.value(3).toString(),
+                g.value(4).toString(), g.value(5).toDouble(), g.value(6).toDouble(), g.value(7).toDouble() });
+        }
+        for (Line &l : s.lines) {
+            if (l.number == l.bill) // a bill, not a booking
+                l.items = items.value(l.bill);
+        }
+    }
     return s;
 }

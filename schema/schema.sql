@@ -279,6 +279,8 @@ CREATE INDEX IF NOT EXISTS x_djmxb_spmc_nocase ON x_djmxb (spmc COLLATE NOCASE);
 CREATE INDEX IF NOT EXISTS x_djmxb_spzjh_nocase ON x_djmxb (spzjh COLLATE NOCASE);
 -- The profit query's exact customer.
 CREATE INDEX IF NOT EXISTS x_djmxb_khmc ON x_djmxb (khmc);
+-- The batch trace of a recall, by the batch number.
+CREATE INDEX IF NOT EXISTS x_djmxb_ph ON x_djmxb (ph);
 -- The same on bill headers and bookings; the debts per party and the statement
 -- of account read the headers of one party and type through x_djhzb_party.
 CREATE INDEX IF NOT EXISTS x_djhzb_khmc_nocase ON x_djhzb (khmc COLLATE NOCASE);

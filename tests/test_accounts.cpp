@@ -25,6 +25,10 @@
 #include "gridcolumns.h"
 
 #include <QGroupBox>
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -111,6 +115,7 @@ private slots:
     void statementAgreesWithTotals();
     void statementPrints();
     void gridsKeepTheirOwnTitles();
+    void statementShowsThePartyAndItsGoods();
 };
 
 void TestAccounts::bookingRoundTrip()
@@ -575,6 +580,74 @@ void TestAccounts::gridsKeepTheirOwnTitles()
             QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("金额"), QStringLiteral("日期"),
             QStringLiteral("经手人"), QStringLiteral("单据类型"), QStringLiteral("生产厂家"), QStringLiteral("批准文号"),
             QStringLiteral("生产日期"), QStringLiteral("有效期至") }));
+}
+
+void TestAccounts::statementShowsThePartyAndItsGoods()
+{
+    AccountsFixture f;
+    f.global.str_gsdh = QStringLiteral("0571-88886666");
+    f.global.str_gsdz = QStringLiteral("杭州市滨江区1号");
+    f.t.exec(QStringLiteral("insert into x_khmcb (khmc, khdh, khdz, pyzjh, bz) values "
+                            "('康健大药房', '0571-1234567', '文三路1号', 'kjdyf', '客户')"));
+    PrintJobs jobs(f.t.dm(), f.global, f.prompter);
+    DebtPage page(f.t.dm(), f.global, f.prompter, jobs, Bookings::Direction::Receipt);
+    page.tabs()->setCurrentIndex(DebtPage::StatementTab);
+    page.findChild<QLineEdit *>(QStringLiteral("Edit5"))->setText(QStringLiteral("康健大药房"));
+    page.findChild<QLineEdit *>(QStringLiteral("Edit6"))->clear();
+    page.findChild<QLineEdit *>(QStringLiteral("Edit7"))->clear();
+    page.findChild<QCheckBox *>(QStringLiteral("cbItems"))->setChecked(true);
+    QVERIFY(page.makeStatement());
+    // The customer's own telephone and address, not the company's.
+    const QString contact = page.findChild<QLabel *>(QStringLiteral("lblPartyContact"))->text();
+    QVERIFY2(contact.contains(QStringLiteral("0571-1234567")) && contact.contains(QStringLiteral("文三路1号"))
+            && !contact.contains(f.global.str_gsdh),
+        qPrintable(contact));
+    // The bill's goods under it, on screen (and so in the export) and on paper.
+    auto *grid = page.findChild<QTableView *>(QStringLiteral("DBGrid3"));
+    QStringList summaries;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        summaries << grid->model()->index(r, 1).data().toString();
+    QCOMPARE(summaries, (QStringList { QStringLiteral("上期结余"), QStringLiteral("销售单"), QStringLiteral("　纱布 5cm 批号B-5cm"),
+                            QStringLiteral("收款") }));
+    QCOMPARE(grid->model()->index(2, 2).data().toString(), QStringLiteral("100支×10=1000.00"));
+    QVERIFY(!grid->model()->index(2, 3).data(Qt::EditRole).isValid()); // a goods line adds nothing to the balance
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lblClosing"))->text(), QStringLiteral("800.00"));
+    const QList<PrintSheet> sheets = StatementPrint::sheets(page.statement(), f.global, 34);
+    QCOMPARE(sheets.size(), 1);
+    const QHash<QString, QString> &head = sheets[0].header;
+    QCOMPARE(head.value(QStringLiteral("khdh")), QStringLiteral("0571-1234567"));
+    QCOMPARE(head.value(QStringLiteral("khdz")), QStringLiteral("文三路1号"));
+    QCOMPARE(head.value(QStringLiteral("gsdh")), QStringLiteral("0571-88886666"));
+    QCOMPARE(sheets[0].lines.size(), 3);
+    QCOMPARE(sheets[0].lines[1].value(QStringLiteral("zy")), QStringLiteral("　纱布 5cm 批号B-5cm"));
+    QCOMPARE(sheets[0].lines[1].value(QStringLiteral("dh")), QStringLiteral("100支×10=1000.00"));
+    QCOMPARE(sheets[0].lines[1].value(QStringLiteral("fs")), QString());
+    if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty()) {
+        page.resize(1200, 600);
+        page.show();
+        page.grab().save(QDir(shots).filePath(QStringLiteral("statement-items-tab.png")));
+        BillRenderer renderer(BillTemplate::load(QStringLiteral(QUVO_SOURCE_DIR "/printing/templates/dzd.rmf")), sheets);
+        renderer.pageImage(0, 110).save(QDir(shots).filePath(QStringLiteral("statement-items.png")));
+    }
+    // The template prints the party's telephone and address in the party's block.
+    QFile file(QStringLiteral(QUVO_SOURCE_DIR "/printing/templates/dzd.rmf"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonArray items = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("items")).toArray();
+    QHash<QString, double> rowOf;
+    for (const QJsonValue &item : items)
+        rowOf.insert(item[QStringLiteral("field")].toString(), item[QStringLiteral("y")].toDouble());
+    QVERIFY(rowOf.value(QStringLiteral("khdh")) > rowOf.value(QStringLiteral("khmc")));
+    QVERIFY(rowOf.value(QStringLiteral("khdz")) > rowOf.value(QStringLiteral("khmc")));
+    QVERIFY(rowOf.value(QStringLiteral("gsdh")) < rowOf.value(QStringLiteral("khmc"))); // the letterhead
+    // Without goods the statement is as before.
+    page.findChild<QCheckBox *>(QStringLiteral("cbItems"))->setChecked(false);
+    QVERIFY(page.makeStatement());
+    QCOMPARE(grid->model()->rowCount(), 3);
+    // A party not in the list: its latest bill's telephone.
+    f.t.exec(QStringLiteral("update x_djhzb set khdh='0571-2', khdz='莫干山路2号' where djh='%1'").arg(kIn));
+    const AccountStatement supplier = AccountStatement::build(f.t.dm(), QStringLiteral("仁和器械"), Bookings::Direction::Payment, {}, {});
+    QCOMPARE(supplier.phone + QLatin1Char('|') + supplier.address, QStringLiteral("0571-2|莫干山路2号"));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
 }
 
 QTEST_MAIN(TestAccounts)

@@ -3,6 +3,7 @@
 #include "gbk.h"
 #include "gbkcollation.h"
 #include "logindialog.h"
+#include "messageboxprompter.h"
 #include "namedquery.h"
 #include "passwordhash.h"
 #include "programpaths.h"
@@ -24,6 +25,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -63,6 +66,8 @@ private slots:
 
     void dateConversion_data();
     void dateConversion();
+    void questionDefaultButton_data();
+    void questionDefaultButton();
     void floatConversion_data();
     void floatConversion();
     void shortestText_data();
@@ -239,6 +244,9 @@ void TestApp::dateConversion_data()
     QTest::newRow("compact") << "20261213" << QDate();
     QTest::newRow("empty") << "" << QDate();
     QTest::newRow("month 13") << "2026-13-01" << QDate();
+    QTest::newRow("two-digit year") << "26-11-01" << QDate();
+    QTest::newRow("three-digit year") << "026-11-01" << QDate();
+    QTest::newRow("one-digit year") << "6-11-01" << QDate();
 }
 
 void TestApp::dateConversion()
@@ -255,6 +263,37 @@ void TestApp::dateConversion()
     } catch (const ConversionError &e) {
         QCOMPARE(e.message(), QStringLiteral("'%1' is not a valid date").arg(text));
     }
+}
+
+void TestApp::questionDefaultButton_data()
+{
+    QTest::addColumn<bool>("defaultNo");
+    QTest::addColumn<bool>("enterAnswers");
+    QTest::newRow("ask: Enter says yes") << false << true;
+    QTest::newRow("askDefaultNo: Enter says no") << true << false;
+}
+
+void TestApp::questionDefaultButton()
+{
+    QFETCH(bool, defaultNo);
+    QFETCH(bool, enterAnswers);
+    MessageBoxPrompter prompter;
+    QString title;
+    // Enter on the box as it comes up, as a keyboard user would press it.
+    std::function<void()> pressEnter = [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(0, pressEnter);
+            return;
+        }
+        title = box->windowTitle();
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    QTimer::singleShot(0, pressEnter);
+    const QString text = QStringLiteral("该批号已过有效期，确认要出库吗？");
+    const bool answer = defaultNo ? prompter.askDefaultNo(text) : prompter.ask(text);
+    QCOMPARE(answer, enterAnswers);
+    QCOMPARE(title, QStringLiteral("询问"));
 }
 
 void TestApp::floatConversion_data()

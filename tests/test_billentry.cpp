@@ -106,6 +106,7 @@ private slots:
     void productLookupPrices();
     void correctionOfSavedBillIsLocked();
     void correctionOfDraftCanChooseProduct();
+    void stockShortOverTheWholeDraft();
     void datePickerSteps_data();
     void datePickerSteps();
     void pickerEnterOnEmptyGridDoesNothing();
@@ -386,6 +387,43 @@ void TestBillEntry::correctionOfDraftCanChooseProduct()
     // "取消": the line stays as it was, the page fields stay loaded.
     QCOMPARE(f.t.scalar(QStringLiteral("select spmc from x_djmxlsb")), QStringLiteral("手写"));
     QCOMPARE(f.edit("Edit7")->text(), QStringLiteral("手写"));
+}
+
+void TestBillEntry::stockShortOverTheWholeDraft()
+{
+    PageFixture f;
+    f.global.str_kc = QStringLiteral("Y");
+    f.t.exec(QStringLiteral("update x_jxcb set sl=20 where ph='P1'"));
+    f.edit("Edit3")->setText(QStringLiteral("康健大药房"));
+    LineFields line = PageFixtureLine();
+    line.quantity = QStringLiteral("5");
+    f.page->setLine(line);
+    f.find<QPushButton>("btnConfirmLine")->click();
+    line.quantity = QStringLiteral("18");
+    f.page->setLine(line);
+    // 5 + 18 of 20: the second line is refused, and the figures say why.
+    f.prompter.expectWarn(QStringLiteral("数量超出库存数量，不能出库！\n批号P1：库存20，本单其他行已有5。"));
+    f.find<QPushButton>("btnConfirmLine")->click();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.t.joined(QStringLiteral("select sl from x_djmxlsb")), QStringLiteral("5.0"));
+    // "数据修改" cannot raise it past the stock either.
+    f.page->reopenDraft();
+    f.dialogs.handlers.insert(QStringLiteral("CorrectionDialog"), [](QDialog &d) {
+        d.findChild<QLineEdit *>(QStringLiteral("Edit5"))->setText(QStringLiteral("20000"));
+        d.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+    });
+    f.prompter.expectWarn(QStringLiteral("数量超出库存数量，不能出库！\n批号P1：库存20。"));
+    f.page->loadAndCorrect();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.t.joined(QStringLiteral("select sl from x_djmxlsb")), QStringLiteral("5.0"));
+    // Within the stock it is written.
+    f.dialogs.handlers.insert(QStringLiteral("CorrectionDialog"), [](QDialog &d) {
+        d.findChild<QLineEdit *>(QStringLiteral("Edit5"))->setText(QStringLiteral("20"));
+        d.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+    });
+    f.page->loadAndCorrect();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.t.joined(QStringLiteral("select sl, je from x_djmxlsb")), QStringLiteral("20.0/50.0"));
 }
 
 void TestBillEntry::datePickerSteps_data()

@@ -9,6 +9,7 @@
 #include "scriptedprompter.h"
 #include "tdemodm.h"
 #include "testdatabase.h"
+#include "textconv.h"
 #include "tglobal.h"
 
 #include <QSqlRecord>
@@ -31,6 +32,10 @@ private slots:
     void confirmChecksInOrder();
     void stockCheck_data();
     void stockCheck();
+    void stockCheckOverTheDraft_data();
+    void stockCheckOverTheDraft();
+    void expiredBatchAsksWithNoAsDefault_data();
+    void expiredBatchAsksWithNoAsDefault();
     void confirmStoresZerosAndCatalogueCost();
     void confirmKeepsPartiesByKind();
     void confirmAddsMakerOnce();
@@ -288,12 +293,137 @@ void TestBilling::stockCheck()
     f.global.str_kc = option;
     if (hasStockRow)
         f.stock(stock);
-    if (!accepted)
-        f.prompter.expectWarn(QStringLiteral("数量超出库存数量，不能出库！"));
+    if (!accepted) {
+        f.prompter.expectWarn(QStringLiteral("数量超出库存数量，不能出库！\n批号P001：库存%1。")
+                                  .arg(TextConv::shortestText(hasStockRow ? stock : 0)));
+    }
     LineFields line = DraftFixture::line(quantity);
     QCOMPARE(f.draft.confirmLine(f.header(outbound), line), accepted);
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QCOMPARE(f.draftLines(), accepted ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TestBilling::stockCheckOverTheDraft_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<bool>("outbound");
+    QTest::addColumn<double>("stock");
+    QTest::addColumn<double>("savedBill"); // what the saved version of this bill number took (0: a new bill)
+    QTest::addColumn<QList<double>>("draft"); // quantities already on the draft, entered before the option was on
+    QTest::addColumn<int>("corrected");       // the draft line (1-based) "数据修改" changes; 0: a new line
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("figures");     // the refusal's second line; empty: accepted
+    const QList<double> none;
+    QTest::newRow("two lines under") << "Y" << true << 20.0 << 0.0 << QList<double> { 5 } << 0 << "15" << "";
+    QTest::newRow("two lines over") << "Y" << true << 20.0 << 0.0 << QList<double> { 5 } << 0 << "18"
+                                    << "批号P001：库存20，本单其他行已有5。";
+    QTest::newRow("three lines, a return between") << "Y" << true << 20.0 << 0.0 << QList<double> { 15, -2 } << 0 << "7" << "";
+    QTest::newRow("re-opened bill within old quantity and stock")
+        << "Y" << true << 10.0 << 30.0 << QList<double> { 30 } << 1 << "40" << "";
+    QTest::newRow("re-opened bill over") << "Y" << true << 10.0 << 30.0 << QList<double> { 30 } << 1 << "40.5"
+                                         << "批号P001：库存10，原单据已出库30。";
+    QTest::newRow("re-opened bill, a new line of the batch") << "Y" << true << 10.0 << 30.0 << QList<double> { 30 } << 0
+                                                             << "11" << "批号P001：库存10，原单据已出库30，本单其他行已有30。";
+    QTest::newRow("correction over") << "Y" << true << 12.0 << 0.0 << QList<double> { 5, 5 } << 2 << "8"
+                                     << "批号P001：库存12，本单其他行已有5。";
+    QTest::newRow("correction within") << "Y" << true << 12.0 << 0.0 << QList<double> { 5, 5 } << 2 << "7" << "";
+    QTest::newRow("correction lowers a short line") << "Y" << true << 0.0 << 0.0 << QList<double> { 5 } << 1 << "3" << "";
+    QTest::newRow("option off") << "N" << true << 20.0 << 0.0 << QList<double> { 5 } << 0 << "18" << "";
+    QTest::newRow("option off, correction") << "N" << true << 20.0 << 0.0 << QList<double> { 5 } << 1 << "100" << "";
+    QTest::newRow("inbound") << "Y" << false << 0.0 << 0.0 << QList<double> { 5 } << 0 << "100" << "";
+    QTest::newRow("inbound correction") << "Y" << false << 0.0 << 0.0 << QList<double> { 5 } << 1 << "100" << "";
+}
+
+void TestBilling::stockCheckOverTheDraft()
+{
+    QFETCH(QString, option);
+    QFETCH(bool, outbound);
+    QFETCH(double, stock);
+    QFETCH(double, savedBill);
+    QFETCH(QList<double>, draft);
+    QFETCH(int, corrected);
+    QFETCH(QString, quantity);
+    QFETCH(QString, figures);
+    DraftFixture f;
+    QVERIFY(f.t.ok());
+    f.stock(stock);
+    const BillHeader header = f.header(outbound);
+    if (savedBill != 0) {
+        // A saved bill of this number, re-opened: its lines are the draft's.
+        f.global.str_kc = QStringLiteral("N");
+        LineFields saved = DraftFixture::line(TextConv::shortestText(savedBill));
+        QVERIFY(f.draft.confirmLine(f.header(), saved));
+        QVERIFY(f.t.exec(QStringLiteral("insert into x_djmxb select * from x_djmxlsb")));
+        draft.removeFirst(); // that line is the draft's first
+    }
+    f.global.str_kc = QStringLiteral("N");
+    for (double q : draft) {
+        LineFields earlier = DraftFixture::line(TextConv::shortestText(q));
+        QVERIFY(f.draft.confirmLine(header, earlier));
+    }
+    f.global.str_kc = option;
+    const QString before = f.t.joined(QStringLiteral("select iid, sl from x_djmxlsb order by iid"));
+    if (!figures.isEmpty())
+        f.prompter.expectWarn(QStringLiteral("数量超出库存数量，不能出库！\n") + figures);
+    LineFields line = DraftFixture::line(quantity);
+    bool accepted = false;
+    qint64 iid = 0;
+    if (corrected > 0) {
+        iid = f.t.scalar(QStringLiteral("select iid from x_djmxlsb order by iid limit 1 offset %1").arg(corrected - 1)).toLongLong();
+        accepted = f.draft.updateLine(iid, header, line);
+    } else {
+        accepted = f.draft.confirmLine(header, line);
+    }
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(accepted, figures.isEmpty());
+    if (!accepted) {
+        QCOMPARE(f.t.joined(QStringLiteral("select iid, sl from x_djmxlsb order by iid")), before);
+        return;
+    }
+    const QString where = corrected > 0 ? QStringLiteral("iid=%1").arg(iid)
+                                        : QStringLiteral("iid=(select max(iid) from x_djmxlsb)");
+    QCOMPARE(f.t.scalar(QStringLiteral("select sl from x_djmxlsb where ") + where).toDouble(), quantity.toDouble());
+}
+
+void TestBilling::expiredBatchAsksWithNoAsDefault_data()
+{
+    QTest::addColumn<bool>("outbound");
+    QTest::addColumn<bool>("correction");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("outbound line") << true << false << "该批号已过有效期，确认要出库吗？";
+    QTest::newRow("inbound line") << false << false << "该批号已过有效期，确认要入库吗？";
+    QTest::newRow("outbound correction to an expired date") << true << true << "该批号已过有效期，确认要出库吗？";
+}
+
+void TestBilling::expiredBatchAsksWithNoAsDefault()
+{
+    QFETCH(bool, outbound);
+    QFETCH(bool, correction);
+    QFETCH(QString, question);
+    DraftFixture f;
+    QVERIFY(f.t.ok());
+    f.global.str_kc = QStringLiteral("N");
+    const BillHeader header = f.header(outbound);
+    LineFields line = DraftFixture::line();
+    if (correction)
+        QVERIFY(f.draft.confirmLine(header, line));
+    const QString before = f.t.joined(QStringLiteral("select yxrq from x_djmxlsb"));
+    // An expiry label of a month only: the month's end, long past.
+    line.expiryDate = QStringLiteral("2020年3月");
+    auto enter = [&] { return correction ? f.draft.updateLine(1, header, line) : f.draft.confirmLine(header, line); };
+    // Enter presses No: the line stays out.
+    f.prompter.expectAsk(question, false, Prompter::DefaultButton::No);
+    QVERIFY(!enter());
+    QCOMPARE(f.t.joined(QStringLiteral("select yxrq from x_djmxlsb")), before);
+    f.prompter.expectAsk(question, true, Prompter::DefaultButton::No);
+    QVERIFY(enter());
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb where yxrq='2020年3月'")), QStringLiteral("1"));
+    // A question shown with Yes as its default is caught.
+    ScriptedPrompter strict;
+    strict.expectAsk(question, true);
+    strict.question(question, Prompter::DefaultButton::No);
+    QVERIFY(!strict.done());
 }
 
 void TestBilling::confirmStoresZerosAndCatalogueCost()
@@ -307,7 +437,8 @@ void TestBilling::confirmStoresZerosAndCatalogueCost()
     QVERIFY(f.draft.confirmLine(f.header(), line));
     QCOMPARE(line.price, QStringLiteral("0"));
     QCOMPARE(line.amount, QStringLiteral("0"));
-    // Two lines of 8 for a stock of 10 are both accepted: the draft is not counted.
+    // Lines of one batch share its stock: 2 + 8 + 8 of 20.
+    f.t.exec(QStringLiteral("update x_jxcb set sl=20"));
     LineFields again = DraftFixture::line(QStringLiteral("8"));
     QVERIFY(f.draft.confirmLine(f.header(), again));
     QVERIFY(f.draft.confirmLine(f.header(), again));

@@ -165,6 +165,7 @@ private slots:
     void dialectOfSearchesAndOrder();
     void expiryDatesAsOnSQLite_data();
     void expiryDatesAsOnSQLite();
+    void olderServerReadsExpiryLabels();
     void operationsKeepTheBooks();
     void eachWorkstationItsOwnDraft();
     void workstationSchemaNames();
@@ -305,6 +306,32 @@ void TestPostgres::expiryDatesAsOnSQLite()
     SqlStatement st = dm.statement(QStringLiteral("select expiry_date(:t)"));
     st.bind(QStringLiteral("t"), text);
     QCOMPARE(st.scalar().toString(), date);
+}
+
+void TestPostgres::olderServerReadsExpiryLabels()
+{
+    // A server made by an earlier program: its expiry_date() knew full dates
+    // only, and expiry_days() did not exist.
+    QVERIFY2(m_cluster.createDatabase(QStringLiteral("quvoolder"), &m_why), qPrintable(m_why));
+    QString error;
+    QVERIFY2(createServerDatabase(m_cluster.server(QStringLiteral("quvoolder")), QStringLiteral("1"), &error), qPrintable(error));
+    {
+        TDemoDM dm(QStringLiteral("unused.mdb"));
+        dm.useServer(m_cluster.server(QStringLiteral("quvoolder")));
+        QVERIFY(dm.reopen());
+        QSqlQuery q(dm.db());
+        QVERIFY2(q.exec(QStringLiteral("drop function expiry_days(text, text)")), qPrintable(q.lastError().text()));
+        QVERIFY2(q.exec(QStringLiteral("create or replace function expiry_date(t text) returns text language sql immutable as "
+                                       "$$ select case when t ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}$' then t end $$")),
+            qPrintable(q.lastError().text()));
+        QCOMPARE(scalar(dm, QStringLiteral("select coalesce(expiry_date('2027-03'), 'NULL')")), QStringLiteral("NULL"));
+    }
+    // The next workstation that connects brings them up to date.
+    TDemoDM dm(QStringLiteral("unused.mdb"));
+    dm.useServer(m_cluster.server(QStringLiteral("quvoolder")));
+    QVERIFY(dm.reopen());
+    QCOMPARE(scalar(dm, QStringLiteral("select expiry_date('2027-03')")), QStringLiteral("2027-03-31"));
+    QCOMPARE(scalar(dm, QStringLiteral("select expiry_days('2027年3月', '2027-03-01')")), QStringLiteral("30"));
 }
 
 void TestPostgres::operationsKeepTheBooks()

@@ -120,7 +120,8 @@ void TestSales::dateMessages()
     const std::tuple<QString, QString, QString> cases[] = { { QString(), QStringLiteral("2026-11-30"), QStringLiteral("日期不能为空！") },
         { QStringLiteral("2026-11-01"), QString(), QStringLiteral("日期不能为空！") },
         { QStringLiteral("2026-11-31"), QStringLiteral("2026-11-30"), QStringLiteral("日期格式不对！") },
-        { QStringLiteral("2026-11-01"), QStringLiteral("11/30"), QStringLiteral("日期格式不对！") } };
+        { QStringLiteral("2026-11-01"), QStringLiteral("11/30"), QStringLiteral("日期格式不对！") },
+        { QStringLiteral("26-11-01"), QStringLiteral("2026-11-30"), QStringLiteral("日期格式不对！") } };
     for (const auto &[from, to, message] : cases) {
         setDates(page, "Edit1", "Edit2", from, to);
         f.prompter.expectWarn(message);

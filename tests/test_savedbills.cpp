@@ -1,4 +1,5 @@
 // Saving, deleting and browsing bills: the database after each, to the cent.
+#include "accountstatement.h"
 #include "billentrypage.h"
 #include "errors.h"
 #include "programpaths.h"
@@ -145,6 +146,8 @@ private slots:
     void depositOfAHundredBill();
     void resaveMovesFirstReceiptOnly();
     void outboundResavedAsInbound();
+    void saveRechecksStockBehindThePage();
+    void typeChangeMovesReceipts();
     void negativeTotal();
     void inboundDeletedAndResaved();
     void depositRules_data();
@@ -161,6 +164,73 @@ private slots:
     void browsingTodaysBills();
     void pageSavesAndBrowsesBack();
 };
+
+void TestSavedBills::saveRechecksStockBehindThePage()
+{
+    SaveFixture f;
+    f.global.str_kc = QStringLiteral("Y");
+    f.batch(QStringLiteral("S1"), 9, 5, 10);
+    f.batch(QStringLiteral("S2"), 9, 5, 10);
+    const QString djh = kToday + QStringLiteral("000001");
+    f.line(djh, QStringLiteral("S1"), 9, 6);
+    f.line(djh, QStringLiteral("S2"), 9, 4);
+    f.line(djh, QStringLiteral("S1"), 9, 2);
+    // The lines were checked when entered; meanwhile another program on the
+    // same database sells from S1.
+    QVERIFY(f.t.execElsewhere(QStringLiteral("update x_jxcb set sl=5, je=25 where ph='S1'")));
+    const QString before = f.dump();
+    f.prompter.expectAsk(QStringLiteral("您选择的是出库单，确认要保存吗？"), true);
+    f.prompter.expectWarn(QStringLiteral("数量超出库存数量，不能出库！\n批号S1（纱布 8x10）：缺3。"));
+    QVERIFY(!f.bills.save(SaveFixture::header(djh, QStringLiteral("20"))));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.dump(), before);
+    // Goods came in: the same draft saves, each batch down to what is left.
+    QVERIFY(f.t.execElsewhere(QStringLiteral("update x_jxcb set sl=8, je=40 where ph='S1'")));
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("20"))));
+    QCOMPARE(f.stock(QStringLiteral("S1")), QStringLiteral("0.0/0.0"));
+    QCOMPARE(f.stock(QStringLiteral("S2")), QStringLiteral("6.0/30.0"));
+    // Re-saved unchanged while the stock is short by another's doing: not this save's fault.
+    QVERIFY(f.t.execElsewhere(QStringLiteral("update x_jxcb set sl=-1, je=-5 where ph='S1'")));
+    f.reopen(djh);
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("20"))));
+    QCOMPARE(f.stock(QStringLiteral("S1")), QStringLiteral("-1.0/-5.0"));
+    // With the option off a short sale is saved as before.
+    f.global.str_kc = QStringLiteral("N");
+    const QString next = kToday + QStringLiteral("000002");
+    f.t.exec(QStringLiteral("delete from x_djmxlsb"));
+    f.line(next, QStringLiteral("S2"), 9, 9);
+    QVERIFY(f.save(SaveFixture::header(next, QStringLiteral("20"))));
+    QCOMPARE(f.stock(QStringLiteral("S2")), QStringLiteral("-3.0/-15.0"));
+}
+
+void TestSavedBills::typeChangeMovesReceipts()
+{
+    SaveFixture f;
+    f.batch(QStringLiteral("K1"), 10, 5, 50);
+    const QString djh = kToday + QStringLiteral("000001");
+    f.line(djh, QStringLiteral("K1"), 10, 10);
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("40"))));
+    QCOMPARE(f.receipts(djh), QStringLiteral("定金:40.0:应收款:005"));
+    // The sale was a purchase: saved again as 入库单, its deposit becomes a payment.
+    f.reopen(djh);
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("40"), false)));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.receipts(djh), QStringLiteral("定金:40.0:应付款:005"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select sum(wfkje) from x_djhzb where djlx='入库单'")).toDouble(), 60.0);
+    const AccountStatement payables
+        = AccountStatement::build(f.t.dm(), QStringLiteral("康健大药房"), Bookings::Direction::Payment, {}, {});
+    QCOMPARE(payables.lines.size(), 2);
+    QCOMPARE(payables.payments, 40.0);
+    QCOMPARE(payables.closing, 60.0);
+    const AccountStatement receivables
+        = AccountStatement::build(f.t.dm(), QStringLiteral("康健大药房"), Bookings::Direction::Receipt, {}, {});
+    QCOMPARE(receivables.lines.size(), 0);
+    QCOMPARE(receivables.closing, 0.0);
+    // And back again.
+    f.reopen(djh);
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("40"))));
+    QCOMPARE(f.receipts(djh), QStringLiteral("定金:40.0:应收款:005"));
+}
 
 void TestSavedBills::newOutboundWithUnknownBatch()
 {

@@ -2,6 +2,7 @@
 #include "batchtracedialog.h"
 #include "draftbill.h"
 #include "expiry.h"
+#include "gridcolumns.h"
 #include "expirymarker.h"
 #include "gridprint.h"
 #include "namedquery.h"
@@ -97,9 +98,12 @@ private slots:
     void enterInCountNameRunsThePicker();
     void expiryParsing_data();
     void expiryParsing();
+    void expiryTexts_data();
+    void expiryTexts();
     void nearExpiryList();
     void expiredOutboundLineAsks();
     void batchTrace();
+    void traceForARecall();
 };
 
 void TestStock::reportRowsAndValues()
@@ -363,7 +367,8 @@ void TestStock::expiryParsing_data()
     QTest::newRow("short month") << QStringLiteral("2020-1-5") << s(Expiry::State::Expired);
     QTest::newRow("no such day") << QStringLiteral("2020-02-30") << s(Expiry::State::Unknown);
     QTest::newRow("words") << QStringLiteral("长期有效") << s(Expiry::State::Unknown);
-    QTest::newRow("month only") << QStringLiteral("2020-05") << s(Expiry::State::Unknown);
+    QTest::newRow("month only") << QStringLiteral("2020-05") << s(Expiry::State::Expired);
+    QTest::newRow("this month, as a label") << t.toString(QStringLiteral("yyyy年M月")) << s(Expiry::State::Soon);
     QTest::newRow("mixed separators") << QStringLiteral("2020-05/01") << s(Expiry::State::Unknown);
     QTest::newRow("empty") << QString() << s(Expiry::State::Unknown);
 }
@@ -380,6 +385,60 @@ void TestStock::expiryParsing()
     QCOMPARE(sql, date ? date->toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("NULL"));
 }
 
+void TestStock::expiryTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("date"); // as read; empty: no date
+    QTest::newRow("iso") << "2027-03-09" << "2027-03-09";
+    QTest::newRow("short parts") << "2027-3-9" << "2027-03-09";
+    QTest::newRow("dots") << "2027.03.09" << "2027-03-09";
+    QTest::newRow("slashes") << "2027/3/9" << "2027-03-09";
+    QTest::newRow("compact") << "20270309" << "2027-03-09";
+    QTest::newRow("chinese day") << "2027年3月1日" << "2027-03-01";
+    QTest::newRow("chinese day, two digits") << "2027年03月09日" << "2027-03-09";
+    QTest::newRow("month, dash") << "2027-03" << "2027-03-31";
+    QTest::newRow("month, one digit") << "2027-3" << "2027-03-31";
+    QTest::newRow("month, dot") << "2027.03" << "2027-03-31";
+    QTest::newRow("month, slash") << "2027/03" << "2027-03-31";
+    QTest::newRow("month, compact") << "202703" << "2027-03-31";
+    QTest::newRow("month, chinese") << "2027年3月" << "2027-03-31";
+    QTest::newRow("april has 30 days") << "2027-04" << "2027-04-30";
+    QTest::newRow("february") << "2027年2月" << "2027-02-28";
+    QTest::newRow("february, leap year") << "202802" << "2028-02-29";
+    QTest::newRow("december") << "2027.12" << "2027-12-31";
+    QTest::newRow("spaces around") << "  2027-03 " << "2027-03-31";
+    QTest::newRow("full-width space around") << "\u30002027年3月\u3000" << "2027-03-31";
+    QTest::newRow("spaces inside chinese") << "2027 年 3 月" << "2027-03-31";
+    QTest::newRow("month 13") << "2027-13" << "";
+    QTest::newRow("month 0") << "202700" << "";
+    QTest::newRow("no such day") << "2027年2月30日" << "";
+    QTest::newRow("two-digit year") << "27-03" << "";
+    QTest::newRow("five digits") << "20273" << "";
+    QTest::newRow("words") << "长期有效" << "";
+    QTest::newRow("year only") << "2027" << "";
+    QTest::newRow("mixed separators") << "2027-03/09" << "";
+    QTest::newRow("full-width digits") << "２０２７-03" << "";
+}
+
+void TestStock::expiryTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, date);
+    const std::optional<QDate> read = Expiry::parse(text);
+    QCOMPARE(read ? read->toString(QStringLiteral("yyyy-MM-dd")) : QString(), date);
+    // The database reads every form the same way, and counts the days to it.
+    TestDatabase t;
+    QVERIFY(t.ok());
+    SqlStatement st = t.dm().statement(QStringLiteral("select expiry_date(:t), expiry_days(:t2, :today)"));
+    st.bind(QStringLiteral("t"), text).bind(QStringLiteral("t2"), text).bind(QStringLiteral("today"), QStringLiteral("2027-03-01"));
+    QSqlQuery &q = st.exec();
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), date);
+    QCOMPARE(q.value(1).isNull(), date.isEmpty());
+    if (read)
+        QCOMPARE(q.value(1).toLongLong(), QDate(2027, 3, 1).daysTo(*read));
+}
+
 void TestStock::nearExpiryList()
 {
     StockFixture f;
@@ -391,13 +450,38 @@ void TestStock::nearExpiryList()
     f.setExpiry(QStringLiteral("J1"), today(5));     // no stock
     f.setExpiry(QStringLiteral("K1"), today(400));   // outside the period
     f.setExpiry(QStringLiteral("D1"), QStringLiteral("见包装")); // no date
+    Seed::batchWithStock(f.t, QStringLiteral("输液器"), QStringLiteral("1套"), QStringLiteral("S1"), 2, 1, 1);
+    Seed::batchWithStock(f.t, QStringLiteral("手套"), QStringLiteral("M"), QStringLiteral("G1"), 4, 1, 1);
+    // A label's month: read as that month's end, so the batch shows three months ahead.
+    const QDate inThreeMonths = QDate::currentDate().addMonths(3);
+    f.setExpiry(QStringLiteral("S1"), inThreeMonths.toString(QStringLiteral("yyyy-MM")));
+    f.setExpiry(QStringLiteral("G1"), QString()); // no expiry at all: nothing to warn of
     f.choose("rbNearExpiry");
     QVERIFY(f.page.query());
-    QCOMPARE(f.listed(), (QStringList { QStringLiteral("M1"), QStringLiteral("A1") }));
+    // What cannot be read comes first, then the soonest.
+    QCOMPARE(f.listed(), (QStringList { QStringLiteral("D1"), QStringLiteral("M1"), QStringLiteral("A1"), QStringLiteral("S1") }));
+    const int monthEnd = QDate::currentDate().daysTo(QDate(inThreeMonths.year(), inThreeMonths.month(), inThreeMonths.daysInMonth()));
+    QCOMPARE(f.listed("sysd"), (QStringList { QStringLiteral("有效期无法识别"), QStringLiteral("-10"), QStringLiteral("30"),
+                                   QString::number(monthEnd) }));
+    QCOMPARE(gridTitle(f.page.grid(), f.t.dm().qtj->record().indexOf(QStringLiteral("sysd"))),
+        QStringLiteral("剩余天数"));
+    QCOMPARE(f.total("lblTotalQuantity"), QStringLiteral("20"));
     // A longer period from the settings takes the batch of 400 days in.
     f.global.strjxqts = QStringLiteral("500");
     QVERIFY(f.page.query());
-    QCOMPARE(f.listed(), (QStringList { QStringLiteral("M1"), QStringLiteral("A1"), QStringLiteral("K1") }));
+    QCOMPARE(f.listed(), (QStringList { QStringLiteral("D1"), QStringLiteral("M1"), QStringLiteral("A1"), QStringLiteral("S1"),
+                             QStringLiteral("K1") }));
+    f.global.strjxqts = QStringLiteral("180");
+    QVERIFY(f.page.query());
+    f.page.show();
+    {
+        // Here the unreadable one has a colour of its own.
+        const QImage near = f.page.grid()->viewport()->grab().toImage();
+        const QRect cell = f.page.grid()->visualRect(f.t.dm().qtj->index(0, f.t.dm().qtj->record().indexOf(QStringLiteral("spmc"))));
+        QCOMPARE(near.pixelColor(cell.right() - 2, cell.center().y()), ExpiryMarker::unreadableColour());
+        if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty())
+            f.page.grab().save(QDir(shots).filePath(QStringLiteral("near-expiry.png")));
+    }
     f.global.strjxqts = QStringLiteral("abc");
     QCOMPARE(f.global.nearExpiryDays(), 180);
     // The grid colours the rows: red past the date, amber near it, none otherwise.
@@ -417,7 +501,12 @@ void TestStock::nearExpiryList()
     };
     QCOMPARE(colourOf(QStringLiteral("M1")), ExpiryMarker::expiredColour());
     QCOMPARE(colourOf(QStringLiteral("A1")), ExpiryMarker::soonColour());
-    QVERIFY(colourOf(QStringLiteral("D1")) != ExpiryMarker::expiredColour() && colourOf(QStringLiteral("D1")) != ExpiryMarker::soonColour());
+    QCOMPARE(colourOf(QStringLiteral("S1")), ExpiryMarker::soonColour());
+    for (const char *other : { "D1", "G1" }) {
+        const QColor c = colourOf(QLatin1String(other));
+        QVERIFY(c.isValid() && c != ExpiryMarker::expiredColour() && c != ExpiryMarker::soonColour()
+            && c != ExpiryMarker::unreadableColour());
+    }
     if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty())
         f.page.grab().save(QDir(shots).filePath(QStringLiteral("stock-report.png")));
 }
@@ -440,14 +529,16 @@ void TestStock::expiredOutboundLineAsks()
     line.batch = QStringLiteral("A1");
     line.expiryDate = today(-1);
     f.global.str_kc = QStringLiteral("N");
-    f.prompter.expectAsk(QStringLiteral("该批号已过有效期，确认要出库吗？"), false);
+    f.prompter.expectAsk(QStringLiteral("该批号已过有效期，确认要出库吗？"), false, Prompter::DefaultButton::No);
     QVERIFY(!draft.confirmLine(h, line));
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb")), QStringLiteral("0"));
-    f.prompter.expectAsk(QStringLiteral("该批号已过有效期，确认要出库吗？"), true);
+    f.prompter.expectAsk(QStringLiteral("该批号已过有效期，确认要出库吗？"), true, Prompter::DefaultButton::No);
     QVERIFY(draft.confirmLine(h, line));
-    // Goods coming in, or an expiry that reads as no date, are not asked about.
+    // Goods coming in are asked about too.
     h.outbound = false;
+    f.prompter.expectAsk(QStringLiteral("该批号已过有效期，确认要入库吗？"), true, Prompter::DefaultButton::No);
     QVERIFY(draft.confirmLine(h, line));
+    // An expiry that reads as no date is not.
     h.outbound = true;
     line.expiryDate = QStringLiteral("长期");
     QVERIFY(draft.confirmLine(h, line));
@@ -496,6 +587,69 @@ void TestStock::batchTrace()
     f.page.findChild<QPushButton *>(QStringLiteral("btnTrace"))->click();
     QCOMPARE(f.dialogs.seen, QStringList { QStringLiteral("BatchTrace") });
     QVERIFY(!f.t.dm().qphzs->isOpen());
+}
+
+void TestStock::traceForARecall()
+{
+    StockFixture f;
+    // Bought as A1; sold once with the production date typed otherwise; and
+    // another product that happens to use the batch number A1 too.
+    Seed::savedBill(f.t, QStringLiteral("20261101000001"), QStringLiteral("2026-11-01"), QStringLiteral("洪达器械"),
+        QStringLiteral("hdqx"), false, { { "纱布", "5cm", 100, 2 } });
+    Seed::savedBill(f.t, QStringLiteral("20261105000001"), QStringLiteral("2026-11-05"), QStringLiteral("康健大药房"),
+        QStringLiteral("kjdyf"), true, { { "纱布", "5cm", 30, 3 } });
+    Seed::savedBill(f.t, QStringLiteral("20261106000001"), QStringLiteral("2026-11-06"), QStringLiteral("仁和诊所"),
+        QStringLiteral("rhzs"), true, { { "口罩", "17cm", 5, 1 } });
+    f.t.exec(QStringLiteral("update x_djmxb set ph='A1'"));
+    f.t.exec(QStringLiteral("update x_djmxb set scrq='2026-1-1' where djh='20261105000001'"));
+    // The expiry on the label was read wrong and is corrected in the catalogue and stock.
+    f.setExpiry(QStringLiteral("A1"), QStringLiteral("2029-01-31"));
+
+    QStringList seen;
+    QString caption;
+    f.dialogs.handlers.insert(QStringLiteral("BatchTrace"), [&](QDialog &d) {
+        NamedQuery &q = *f.t.dm().qphzs;
+        seen.clear();
+        for (int r = 0; r < q.rowCount(); ++r)
+            seen << q.text(r, QStringLiteral("djh")) + QLatin1Char('/') + q.text(r, QStringLiteral("scrq")) + QLatin1Char('/')
+                    + q.text(r, QStringLiteral("yxrq"));
+        caption = d.findChild<QLabel *>(QStringLiteral("lblBatch"))->text();
+        // The key columns that may differ are in the grid.
+        const QStringList titles = gridTitles(d.findChild<QTableView *>(QStringLiteral("DBGrid1")));
+        for (const char *title : { "生产日期", "有效期", "批准文号", "生产厂家" })
+            QVERIFY2(titles.contains(QString::fromUtf8(title)), qPrintable(titles.join(QLatin1Char(','))));
+        if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty()) {
+            d.resize(1300, 500);
+            d.grab().save(QDir(shots).filePath(QStringLiteral("batch-trace.png")));
+        }
+    });
+    const QStringList gauze { QStringLiteral("20261101000001/2026-01-01/2028-12-31"),
+        QStringLiteral("20261105000001/2026-1-1/2028-12-31") };
+    // From the stock row of the corrected batch: every line of 纱布 5cm A1, none of the other product.
+    QVERIFY(f.page.query());
+    for (int r = 0; r < f.t.dm().qtj->rowCount(); ++r) {
+        if (f.t.dm().qtj->text(r, QStringLiteral("ph")) == QStringLiteral("A1"))
+            f.page.grid()->setCurrentIndex(f.t.dm().qtj->index(r, 0));
+    }
+    QCOMPARE(f.page.currentRecord().value(QStringLiteral("yxrq")).toString(), QStringLiteral("2029-01-31"));
+    f.page.findChild<QPushButton *>(QStringLiteral("btnTrace"))->click();
+    QCOMPARE(seen, gauze);
+
+    // The batch leaves the catalogue; a recall names its number (and the product's name).
+    f.t.exec(QStringLiteral("delete from x_spmcb where ph='A1'"));
+    f.t.exec(QStringLiteral("delete from x_jxcb where ph='A1'"));
+    f.page.closeList();
+    QTest::keyClicks(f.page.findChild<QLineEdit *>(QStringLiteral("Edit3")), QStringLiteral("A1"));
+    f.page.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("纱")); // typed through an input method
+    f.page.findChild<QPushButton *>(QStringLiteral("btnTrace"))->click();
+    QCOMPARE(seen, gauze);
+    QVERIFY2(caption.contains(QStringLiteral("A1")) && caption.contains(QStringLiteral("纱")), qPrintable(caption));
+    // The number alone: every product that carries it.
+    f.page.findChild<QLineEdit *>(QStringLiteral("Edit1"))->clear();
+    f.page.findChild<QPushButton *>(QStringLiteral("btnTrace"))->click();
+    QCOMPARE(seen, gauze + QStringList { QStringLiteral("20261106000001/2026-01-01/2028-12-31") });
+    QCOMPARE(f.dialogs.runs(), 3);
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
 }
 
 QTEST_MAIN(TestStock)

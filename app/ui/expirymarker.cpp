@@ -6,16 +6,19 @@
 #include <QSqlRecord>
 #include <QTableView>
 
-ExpiryMarker::ExpiryMarker(QObject *parent, const QString &field, std::function<int()> warnDays)
+ExpiryMarker::ExpiryMarker(QObject *parent, const QString &field, std::function<int()> warnDays,
+    std::function<bool()> markUnreadable)
     : QStyledItemDelegate(parent)
     , m_field(field)
     , m_warnDays(std::move(warnDays))
+    , m_markUnreadable(std::move(markUnreadable))
 {
 }
 
-void ExpiryMarker::install(QTableView *grid, const QString &field, std::function<int()> warnDays)
+void ExpiryMarker::install(QTableView *grid, const QString &field, std::function<int()> warnDays,
+    std::function<bool()> markUnreadable)
 {
-    grid->setItemDelegate(new ExpiryMarker(grid, field, std::move(warnDays)));
+    grid->setItemDelegate(new ExpiryMarker(grid, field, std::move(warnDays), std::move(markUnreadable)));
 }
 
 QColor ExpiryMarker::expiredColour()
@@ -26,6 +29,16 @@ QColor ExpiryMarker::expiredColour()
 QColor ExpiryMarker::soonColour()
 {
     return QColor(255, 232, 160);
+}
+
+QColor ExpiryMarker::unreadableColour()
+{
+    return QColor(190, 215, 255);
+}
+
+QString ExpiryMarker::unreadableNote()
+{
+    return QStringLiteral("有效期无法识别");
 }
 
 void ExpiryMarker::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
@@ -45,7 +58,11 @@ void ExpiryMarker::initStyleOption(QStyleOptionViewItem *option, const QModelInd
     case Expiry::State::Soon:
         option->backgroundBrush = soonColour();
         break;
-    default:
+    case Expiry::State::Unknown:
+        if (m_markUnreadable && m_markUnreadable() && !text.trimmed().isEmpty())
+            option->backgroundBrush = unreadableColour();
+        break;
+    case Expiry::State::Fine:
         break;
     }
 }

@@ -23,9 +23,11 @@ void MessageBoxPrompter::warn(const QString &text)
     QMessageBox::warning(parentWindow(), QStringLiteral("提示"), text);
 }
 
-bool MessageBoxPrompter::ask(const QString &text)
+bool MessageBoxPrompter::question(const QString &text, DefaultButton defaultButton)
 {
-    return askTitled(QStringLiteral("询问"), text);
+    return QMessageBox::question(parentWindow(), QStringLiteral("询问"), text, QMessageBox::Yes | QMessageBox::No,
+               defaultButton == DefaultButton::Yes ? QMessageBox::Yes : QMessageBox::No)
+        == QMessageBox::Yes;
 }
 
 bool MessageBoxPrompter::askTitled(const QString &title, const QString &text)

@@ -7,6 +7,6 @@ class MessageBoxPrompter : public Prompter {
 public:
     void info(const QString &text) override;
     void warn(const QString &text) override;
-    bool ask(const QString &text) override;
+    bool question(const QString &text, DefaultButton defaultButton) override;
     bool askTitled(const QString &title, const QString &text) override;
 };

@@ -2,6 +2,7 @@
 
 #include "gridexport.h"
 #include "gridprint.h"
+#include "listconditions.h"
 #include "listpage.h"
 #include "namedquery.h"
 #include "seams.h"
@@ -16,37 +17,54 @@
 
 namespace {
 
-// The saved lines carry the approval number as zl.
-const char kLinesOfBatch[] = " where spmc= :spmc and xhgg= :xhgg and ph= :ph and yxrq= :yxrq and zl= :pzwj and sccj= :sccj"
-                             " and scrq= :scrq ";
-
-QString describe(const BatchKey &k)
+QString describe(const TracedBatch &b)
 {
-    return QStringLiteral("%1  %2  批号 %3  有效期 %4  批准文号 %5  %6  生产日期 %7")
-        .arg(k.spmc, k.xhgg, k.ph, k.yxrq, k.pzwj, k.sccj, k.scrq);
+    QString text = QStringLiteral("批号 %1").arg(b.ph);
+    if (!b.spmc.isEmpty())
+        text += QStringLiteral("  商品 %1%2").arg(b.spmc, b.namePrefix ? QStringLiteral("…") : QString());
+    if (!b.xhgg.isEmpty())
+        text += QStringLiteral("  规格 %1").arg(b.xhgg);
+    return text + QStringLiteral("（生产日期、有效期、批准文号、生产厂家不同的行也列出）");
+}
+
+// The saved lines of the batch: the conditions and their values.
+ListConditions conditions(const TracedBatch &b)
+{
+    ListConditions c(QStringLiteral(" where ph= :ph "));
+    c.add(QString(), "ph", b.ph);
+    if (b.namePrefix)
+        c.addStart(QStringLiteral(" and spmc like :spmc "), { "spmc" }, b.spmc);
+    else
+        c.addEqual(QStringLiteral(" and spmc= :spmc "), "spmc", b.spmc);
+    c.addEqual(QStringLiteral(" and xhgg= :xhgg "), "xhgg", b.xhgg);
+    return c;
 }
 
 } // namespace
 
 class BatchTraceList : public ListPage {
 public:
-    BatchTraceList(TDemoDM &dm, Prompter &prompter, const BatchKey &key, QWidget *parent)
+    BatchTraceList(TDemoDM &dm, Prompter &prompter, const TracedBatch &batch, QWidget *parent)
         : ListPage(QStringLiteral("批号追溯"), *dm.qphzs, prompter, parent)
         , m_dm(dm)
-        , m_key(key)
+        , m_batch(batch)
     {
         conditionsGroup()->setTitle(QStringLiteral("批号"));
-        auto *batch = new QLabel(describe(key), conditionsGroup());
-        batch->setObjectName(QStringLiteral("lblBatch"));
-        batch->setWordWrap(true);
-        conditionsGroup()->layout()->addWidget(batch);
+        auto *label = new QLabel(describe(batch), conditionsGroup());
+        label->setObjectName(QStringLiteral("lblBatch"));
+        label->setWordWrap(true);
+        conditionsGroup()->layout()->addWidget(label);
         grid()->setObjectName(QStringLiteral("DBGrid1"));
         list().setMoneyColumns({ QStringLiteral("je") });
         setColumns({ { QStringLiteral("djlx"), QStringLiteral("单据类型") }, { QStringLiteral("drq"), QStringLiteral("日期") },
             { QStringLiteral("djh"), QStringLiteral("单据号") }, { QStringLiteral("khmc"), QStringLiteral("供应商/购货单位") },
             { QStringLiteral("khdh"), QStringLiteral("电话") }, { QStringLiteral("khdz"), QStringLiteral("地址") },
             { QStringLiteral("sl"), QStringLiteral("数量") }, { QStringLiteral("dj"), QStringLiteral("单价") },
-            { QStringLiteral("je"), QStringLiteral("金额") }, { QStringLiteral("ywy"), QStringLiteral("业务员") } });
+            { QStringLiteral("je"), QStringLiteral("金额") }, { QStringLiteral("spmc"), QStringLiteral("商品名称") },
+            { QStringLiteral("xhgg"), QStringLiteral("规格") }, { QStringLiteral("ph"), QStringLiteral("批号") },
+            { QStringLiteral("scrq"), QStringLiteral("生产日期") }, { QStringLiteral("yxrq"), QStringLiteral("有效期") },
+            { QStringLiteral("zl"), QStringLiteral("批准文号") }, { QStringLiteral("sccj"), QStringLiteral("生产厂家") },
+            { QStringLiteral("ywy"), QStringLiteral("业务员") } });
         setTotals({ { QStringLiteral("入库数量"), QStringLiteral("lblIn") }, { QStringLiteral("出库数量"), QStringLiteral("lblOut") },
             { QStringLiteral("购货单位数"), QStringLiteral("lblCustomers") } });
     }
@@ -54,16 +72,16 @@ public:
     bool query()
     {
         return runQuery([this] {
-            list().setSql(QStringLiteral("select * from x_djmxb") + QLatin1String(kLinesOfBatch)
-                + QStringLiteral(" order by drq, iid"));
-            bindKey(list());
+            const ListConditions c = conditions(m_batch);
+            list().setSql(QStringLiteral("select * from x_djmxb") + c.sql() + QStringLiteral(" order by drq, iid"));
+            c.bindTo(list());
             list().open();
             SqlStatement sums = m_dm.statement(QStringLiteral(
                 "select sum(case when djlx='入库单' then sl else 0 end) as expr1001,"
                 " sum(case when djlx='出库单' then sl else 0 end) as expr1002,"
                 " count(distinct case when djlx='出库单' then khmc end) as expr1003 from x_djmxb")
-                + QLatin1String(kLinesOfBatch));
-            m_key.bind(sums);
+                + c.sql());
+            c.bindTo(sums);
             showSums(sums, { Figure::Sum, Figure::Sum, Figure::Sum });
         });
     }
@@ -77,36 +95,25 @@ public:
     using ListPage::exportWith;
 
 private:
-    void bindKey(NamedQuery &q) const
-    {
-        q.bind(QStringLiteral("spmc"), m_key.spmc);
-        q.bind(QStringLiteral("xhgg"), m_key.xhgg);
-        q.bind(QStringLiteral("ph"), m_key.ph);
-        q.bind(QStringLiteral("yxrq"), m_key.yxrq);
-        q.bind(QStringLiteral("pzwj"), m_key.pzwj);
-        q.bind(QStringLiteral("sccj"), m_key.sccj);
-        q.bind(QStringLiteral("scrq"), m_key.scrq);
-    }
-
     TDemoDM &m_dm;
-    BatchKey m_key;
+    TracedBatch m_batch;
 };
 
-void BatchTraceDialog::show(TDemoDM &dm, Prompter &prompter, const BatchKey &key, QWidget *parent)
+void BatchTraceDialog::show(TDemoDM &dm, Prompter &prompter, const TracedBatch &batch, QWidget *parent)
 {
-    BatchTraceDialog dialog(dm, prompter, key, parent);
+    BatchTraceDialog dialog(dm, prompter, batch, parent);
     ModalRunner::instance().run(dialog);
 }
 
-BatchTraceDialog::BatchTraceDialog(TDemoDM &dm, Prompter &prompter, const BatchKey &key, QWidget *parent)
+BatchTraceDialog::BatchTraceDialog(TDemoDM &dm, Prompter &prompter, const TracedBatch &batch, QWidget *parent)
     : QDialog(parent)
-    , m_key(key)
+    , m_batch(batch)
 {
     setObjectName(QStringLiteral("BatchTrace"));
     setWindowTitle(QStringLiteral("批号追溯"));
     resize(1100, 620);
     auto *layout = new QVBoxLayout(this);
-    m_list = new BatchTraceList(dm, prompter, key, this);
+    m_list = new BatchTraceList(dm, prompter, batch, this);
     layout->addWidget(m_list);
     m_list->addButton(QStringLiteral("导出Excel"), "btnExport", [this] { m_list->exportWith(GridExport::toXls); });
     m_list->addButton(QStringLiteral("打印"), "btnPrint", [this] { print(); });
@@ -127,5 +134,5 @@ bool BatchTraceDialog::query()
 void BatchTraceDialog::print()
 {
     if (m_list->hasRows())
-        GridPrint::preview(m_list->grid(), QStringLiteral("批号追溯"), describe(m_key), m_list->footer());
+        GridPrint::preview(m_list->grid(), QStringLiteral("批号追溯"), describe(m_batch), m_list->footer());
 }

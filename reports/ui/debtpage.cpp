@@ -17,6 +17,7 @@
 #include "wheelrowfilter.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -219,10 +220,14 @@ QWidget *DebtPage::statementTab()
         grid->addWidget(label, i == 0 ? 0 : 1, i == 2 ? 2 : 0);
         grid->addWidget(fields[i].second, i == 0 ? 0 : 1, i == 2 ? 3 : 1, 1, i == 0 ? 3 : 1);
     }
+    m_statementItems = new QCheckBox(QStringLiteral("含商品明细"), conditions);
+    m_statementItems->setObjectName(QStringLiteral("cbItems"));
+    m_statementItems->setToolTip(QStringLiteral("每张单据下列出它的商品、批号、数量、单价和金额（屏幕、打印和导出都有）"));
+    grid->addWidget(m_statementItems, 1, 4);
     auto *hint = new QLabel(QStringLiteral("上期结余、本期每张单据和每笔收（付）款及其余额；日期都不填时列出全部往来。"), conditions);
     hint->setStyleSheet(QStringLiteral("color: #0000c0;"));
     grid->addWidget(hint, 2, 0, 1, 5);
-    grid->setColumnStretch(4, 1);
+    grid->setColumnStretch(5, 1);
     m_statementParty->setMinimumWidth(320);
     top->addWidget(conditions, 1);
     auto *buttons = new QVBoxLayout;
@@ -239,6 +244,10 @@ QWidget *DebtPage::statementTab()
     button(QStringLiteral("修改模板"), "btnStatementDesign", [this] { designStatement(); });
     top->addLayout(buttons);
     layout->addLayout(top);
+    m_statementContact = new QLabel(tab);
+    m_statementContact->setObjectName(QStringLiteral("lblPartyContact"));
+    m_statementContact->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_statementContact);
 
     m_statementModel = new StatementModel(0, 6, tab);
     const bool receipt = receiptSide(m_direction);
@@ -281,7 +290,7 @@ bool DebtPage::makeStatement()
     BusyCursor busy;
     m_statementMade = runGuarded(m_prompter, [this] {
         m_statement = AccountStatement::build(m_dm, m_statementParty->text(), m_direction, m_statementFrom->text(),
-            m_statementTo->text());
+            m_statementTo->text(), m_statementItems->isChecked());
     });
     showStatement();
     return m_statementMade;
@@ -291,8 +300,11 @@ void DebtPage::showStatement()
 {
     m_statementModel->removeRows(0, m_statementModel->rowCount());
     m_statementTotals->clear();
+    m_statementContact->clear();
     if (!m_statementMade)
         return;
+    m_statementContact->setText(QStringLiteral("%1　电话：%2　地址：%3")
+                                    .arg(m_statement.party, m_statement.phone, m_statement.address));
     auto money = [](double v, bool blankZero) {
         auto *item = new QStandardItem;
         if (!(blankZero && v == 0))
@@ -306,6 +318,10 @@ void DebtPage::showStatement()
         const QString number = l.number == l.bill ? l.number : l.number + QStringLiteral("（") + l.bill + QStringLiteral("）");
         m_statementModel->appendRow({ new QStandardItem(l.date), new QStandardItem(l.summary), new QStandardItem(number),
             money(l.charge, true), money(l.payment, true), money(l.balance, false) });
+        for (const AccountStatement::Item &item : l.items) {
+            m_statementModel->appendRow({ new QStandardItem, new QStandardItem(QStringLiteral("　") + item.goods()),
+                new QStandardItem(item.figures()), new QStandardItem, new QStandardItem, new QStandardItem });
+        }
     }
     m_statementTotals->setValue(0, TextConv::centsText(m_statement.opening));
     m_statementTotals->setValue(1, TextConv::centsText(m_statement.charges));

@@ -8,6 +8,8 @@ class DebtBookingList;
 class DebtTotalsList;
 class PrintJobs;
 class Prompter;
+class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QStandardItemModel;
 class QTabWidget;
@@ -33,8 +35,9 @@ public:
     bool count();
     // "查询"
     bool queryBookings();
-    // "生成对账单": the statement of the party and period typed. False when
-    // something stopped it (said).
+    // "生成对账单": the statement of the party and period typed, with each
+    // bill's goods under it when "含商品明细" is ticked. False when something
+    // stopped it (said).
     bool makeStatement();
     const AccountStatement &statement() const { return m_statement; }
     // "打印预览" (print and PDF from there), "导出Excel", "修改模板".
@@ -59,6 +62,8 @@ private:
     QLineEdit *m_statementParty = nullptr;
     DateField *m_statementFrom = nullptr;
     DateField *m_statementTo = nullptr;
+    QCheckBox *m_statementItems = nullptr;
+    QLabel *m_statementContact = nullptr;
     QStandardItemModel *m_statementModel = nullptr;
     QTableView *m_statementGrid = nullptr;
     TotalsBar *m_statementTotals = nullptr;

@@ -17,6 +17,8 @@ QList<PrintSheet> sheets(const AccountStatement &s, const TGlobal &global, int r
     header.insert(QStringLiteral("gsdz"), global.str_gsdz);
     header.insert(QStringLiteral("title"), receipt ? QStringLiteral("客户对账单") : QStringLiteral("供应商对账单"));
     header.insert(QStringLiteral("khmc"), s.party);
+    header.insert(QStringLiteral("khdh"), s.phone);
+    header.insert(QStringLiteral("khdz"), s.address);
     header.insert(QStringLiteral("qj"), (s.from.isEmpty() ? QStringLiteral("最早") : s.from) + QStringLiteral(" 至 ")
             + (s.to.isEmpty() ? QStringLiteral("最近") : s.to));
     header.insert(QStringLiteral("qcye"), TextConv::centsText(s.opening));
@@ -26,25 +28,35 @@ QList<PrintSheet> sheets(const AccountStatement &s, const TGlobal &global, int r
     header.insert(QStringLiteral("qmyedx"), capitalAmount(s.closing));
     header.insert(QStringLiteral("zdrq"), TextConv::dateText(QDate::currentDate()));
 
+    // The rows of the band: each line, and under a bill its goods when asked for.
+    QList<QHash<QString, QString>> rows;
+    for (const AccountStatement::Line &l : s.lines) {
+        QHash<QString, QString> line;
+        line.insert(QStringLiteral("rq"), l.date);
+        line.insert(QStringLiteral("zy"), l.summary);
+        line.insert(QStringLiteral("dh"), l.number);
+        line.insert(QStringLiteral("qkdh"), l.bill);
+        line.insert(QStringLiteral("fs"), l.charge != 0 ? TextConv::centsText(l.charge) : QString());
+        line.insert(QStringLiteral("sk"), l.payment != 0 ? TextConv::centsText(l.payment) : QString());
+        line.insert(QStringLiteral("ye"), TextConv::centsText(l.balance));
+        rows.append(line);
+        for (const AccountStatement::Item &item : l.items) {
+            QHash<QString, QString> goods;
+            goods.insert(QStringLiteral("zy"), QStringLiteral("　") + item.goods());
+            goods.insert(QStringLiteral("dh"), item.figures());
+            goods.insert(QStringLiteral("qkdh"), l.bill);
+            rows.append(goods);
+        }
+    }
+
     const int per = std::max(1, rowsPerSheet);
-    const int count = std::max<int>(1, static_cast<int>((s.lines.size() + per - 1) / per));
+    const int count = std::max<int>(1, static_cast<int>((rows.size() + per - 1) / per));
     QList<PrintSheet> out;
     for (int n = 0; n < count; ++n) {
         PrintSheet sheet;
         sheet.header = header;
         sheet.header.insert(QStringLiteral("ym"), QStringLiteral("第 %1 页 / 共 %2 页").arg(n + 1).arg(count));
-        for (qsizetype i = static_cast<qsizetype>(n) * per; i < s.lines.size() && i < static_cast<qsizetype>(n + 1) * per; ++i) {
-            const AccountStatement::Line &l = s.lines.at(i);
-            QHash<QString, QString> line;
-            line.insert(QStringLiteral("rq"), l.date);
-            line.insert(QStringLiteral("zy"), l.summary);
-            line.insert(QStringLiteral("dh"), l.number);
-            line.insert(QStringLiteral("qkdh"), l.bill);
-            line.insert(QStringLiteral("fs"), l.charge != 0 ? TextConv::centsText(l.charge) : QString());
-            line.insert(QStringLiteral("sk"), l.payment != 0 ? TextConv::centsText(l.payment) : QString());
-            line.insert(QStringLiteral("ye"), TextConv::centsText(l.balance));
-            sheet.lines.append(line);
-        }
+        sheet.lines = rows.mid(static_cast<qsizetype>(n) * per, per);
         out.append(sheet);
     }
     return out;

@@ -13,9 +13,12 @@ namespace StatementPrint {
 
 inline const QString templateFile = QStringLiteral("report/dzd.rmf");
 
-// One sheet per `rowsPerSheet` lines (at least one sheet), each with the whole
-// statement's header: company, party, period, balances (the closing one also in
-// capital numerals) and "第 n 页 / 共 m 页".
+// One sheet per `rowsPerSheet` rows (at least one sheet), each with the whole
+// statement's header: the company's name, telephone and address, the party's
+// name, telephone and address, period, balances (the closing one also in
+// capital numerals) and "第 n 页 / 共 m 页". A bill's goods, when the statement
+// has them, are rows of their own under it: the goods under "摘要", quantity × price =
+// amount under "单据号".
 QList<PrintSheet> sheets(const AccountStatement &statement, const TGlobal &global, int rowsPerSheet);
 
 } // namespace StatementPrint

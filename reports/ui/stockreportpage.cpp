@@ -39,12 +39,18 @@ StockReportPage::StockReportPage(TDemoDM &dm, TGlobal &global, Prompter &prompte
     conditionsGroup()->setTitle(QStringLiteral("查询条件(不输入条件则查询所有数据)"));
     m_name = addTextField(QStringLiteral("商品名称"), "Edit1", 0, 0);
     m_spec = addTextField(QStringLiteral("商品规格"), "Edit2", 0, 2);
+    m_traceBatch = addTextField(QStringLiteral("追溯批号"), "Edit3", 0, 4);
+    m_traceBatch->setPlaceholderText(QStringLiteral("不必先查询"));
+    m_traceBatch->setToolTip(QStringLiteral("填批号（可同时填商品名称）再点“批号追溯”：已卖完或已从商品目录删除的批号也能追溯"));
     m_stock = addRadios({ { QStringLiteral("所有库存"), "rbAllStock" }, { QStringLiteral("大于零的库存记录"), "rbAboveZero" },
                             { QStringLiteral("小于等于零的库存记录"), "rbZeroOrBelow" }, { QStringLiteral("近效期"), "rbNearExpiry" } },
         AllStock, 1, 1, 3);
     addNote(QStringLiteral("提示：请先点击查询按钮！"), QStringLiteral("#d00000"), 2, 1, 3, true);
     const auto legendText = [this] {
-        return QStringLiteral("红色：已过有效期　黄色：近效期（%1 天内到期）").arg(m_global.nearExpiryDays());
+        QString text = QStringLiteral("红色：已过有效期　黄色：近效期（%1 天内到期）").arg(m_global.nearExpiryDays());
+        if (m_stock->checkedId() == NearExpiry)
+            text += QStringLiteral("　蓝色：") + ExpiryMarker::unreadableNote();
+        return text;
     };
     QLabel *legend = addNote(legendText(), QString(), 3, 1, 3);
     legend->setObjectName(QStringLiteral("lblExpiryLegend"));
@@ -63,10 +69,12 @@ StockReportPage::StockReportPage(TDemoDM &dm, TGlobal &global, Prompter &prompte
         { QStringLiteral("dw"), QStringLiteral("单位") }, { QStringLiteral("ph"), QStringLiteral("批号") },
         { QStringLiteral("scrq"), QStringLiteral("生产日期") }, { QStringLiteral("yxrq"), QStringLiteral("有效期") },
         { QStringLiteral("pzwj"), QStringLiteral("批准文号") }, { QStringLiteral("sccj"), QStringLiteral("生产厂家") },
-        { QStringLiteral("sl"), QStringLiteral("库存数量") }, { QStringLiteral("kcje2"), QStringLiteral("库存金额(成本金额)") } });
+        { QStringLiteral("sl"), QStringLiteral("库存数量") }, { QStringLiteral("kcje2"), QStringLiteral("库存金额(成本金额)") },
+        { QStringLiteral("sysd"), QStringLiteral("剩余天数") } });
     setTotals({ { QStringLiteral("总库存数量"), QStringLiteral("lblTotalQuantity") },
         { QStringLiteral("总库存金额"), QStringLiteral("lblTotalValue") } });
-    ExpiryMarker::install(grid(), QStringLiteral("yxrq"), [this] { return m_global.nearExpiryDays(); });
+    ExpiryMarker::install(grid(), QStringLiteral("yxrq"), [this] { return m_global.nearExpiryDays(); },
+        [this] { return m_stock->checkedId() == NearExpiry; });
     connect(m_stock, &QButtonGroup::idClicked, this, [legend, legendText](int) { legend->setText(legendText()); });
 }
 
@@ -77,6 +85,7 @@ bool StockReportPage::query()
         c.bindStart({ "spmc" }, m_name->text());
         c.addStart(QStringLiteral("  and x_spmcb.xhgg like :xhgg "), { "xhgg" }, m_spec->text());
         QString order = QLatin1String(kOrders[m_sort->checkedId()]);
+        QString days; // the near-expiry list's days left
         switch (m_stock->checkedId()) {
         case AboveZero:
             c.add(QStringLiteral("  and x_jxcb.sl> :t0 "), "t0", 0);
@@ -85,19 +94,27 @@ bool StockReportPage::query()
             c.add(QStringLiteral("  and x_jxcb.sl<= :t1 "), "t1", 0);
             break;
         case NearExpiry:
-            // Stock on hand that has expired or expires within the warning period, soonest first.
+            // Stock on hand that has expired or expires within the warning
+            // period, soonest first; and stock whose expiry cannot be read,
+            // ahead of them, since nobody can say when it runs out.
             c.add(QStringLiteral("  and x_jxcb.sl> :t0 "), "t0", 0);
-            c.add(QStringLiteral("  and expiry_date(x_spmcb.yxrq)<= :t2 "), "t2",
+            c.add(QStringLiteral("  and (expiry_date(x_spmcb.yxrq)<= :t2 "), "t2",
                 QDate::currentDate().addDays(m_global.nearExpiryDays()));
-            order = QStringLiteral(" order by  expiry_date(x_spmcb.yxrq), x_spmcb.spmc collate gbk");
+            c.add(QStringLiteral("  or (expiry_date(x_spmcb.yxrq) is null and trim(x_spmcb.yxrq)<> :t3)) "), "t3", QString());
+            days = QStringLiteral(",coalesce(cast(expiry_days(x_spmcb.yxrq, :t4) as text), '%1') as sysd")
+                       .arg(ExpiryMarker::unreadableNote());
+            order = QStringLiteral(" order by  case when expiry_date(x_spmcb.yxrq) is null then 0 else 1 end,"
+                                   " expiry_date(x_spmcb.yxrq), x_spmcb.spmc collate gbk");
             break;
         default:
             break;
         }
         list().setSql(QStringLiteral("select x_jxcb.sccj,x_jxcb.scrq,x_jxcb.ph,x_jxcb.yxrq,x_jxcb.pzwj,x_jxcb.spmc,x_jxcb.xhgg,"
-                                     "x_jxcb.dw,x_jxcb.jx,x_jxcb.sl,(x_spmcb.jhdj*x_jxcb.sl) as kcje2 from x_jxcb,x_spmcb where ")
-            + c.sql() + order);
+                                     "x_jxcb.dw,x_jxcb.jx,x_jxcb.sl,(x_spmcb.jhdj*x_jxcb.sl) as kcje2")
+            + days + QStringLiteral(" from x_jxcb,x_spmcb where ") + c.sql() + order);
         c.bindTo(list());
+        if (!days.isEmpty())
+            list().bind(QStringLiteral("t4"), QDate::currentDate());
         list().open();
         SqlStatement sums = m_dm.statement(
             QStringLiteral("select sum(sl) as expr1001 ,sum(sl*jhdj) as expr1002 from x_jxcb,x_spmcb where ") + c.sql());
@@ -127,7 +144,12 @@ void StockReportPage::openStocktaking()
 
 void StockReportPage::traceBatch()
 {
-    if (!hasRows())
+    // A batch number typed in (a recall names one, and its batch may be long
+    // out of stock or out of the catalogue); else the current row's batch.
+    const QString typed = m_traceBatch->text().trimmed();
+    if (typed.isEmpty() && !hasRows())
         return;
-    BatchTraceDialog::show(m_dm, prompter(), BatchKey::fromRecord(currentRecord()), this);
+    const TracedBatch batch = typed.isEmpty() ? TracedBatch::of(BatchKey::fromRecord(currentRecord()))
+                                              : TracedBatch { typed, m_name->text().trimmed(), QString(), true };
+    BatchTraceDialog::show(m_dm, prompter(), batch, this);
 }

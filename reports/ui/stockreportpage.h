@@ -24,7 +24,8 @@ public:
     void changeOpeningStock();
     // "仓库盘点": the stocktaking window, then "查询" again.
     void openStocktaking();
-    // "批号追溯": the saved lines of the current row's batch.
+    // "批号追溯": the saved lines of the batch number typed in "追溯批号" (of
+    // the product named in "商品名称", when given), else of the current row's batch.
     void traceBatch();
 
 private:
@@ -32,6 +33,7 @@ private:
     TGlobal &m_global;
     QLineEdit *m_name;
     QLineEdit *m_spec;
+    QLineEdit *m_traceBatch;
     QButtonGroup *m_stock;
     QButtonGroup *m_sort;
 };

@@ -43,7 +43,7 @@ public:
     QString last;
     void info(const QString &text) override { last = text; }
     void warn(const QString &text) override;
-    bool ask(const QString &) override { return true; }
+    bool question(const QString &, DefaultButton) override { return true; }
 };
 
 // The program's writing operations, one picked at random per runOne(): new

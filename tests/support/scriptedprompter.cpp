@@ -13,27 +13,38 @@ const char *kindName(ScriptedPrompter::Kind kind)
     }
     return "?";
 }
+
+QString buttonName(Prompter::DefaultButton button)
+{
+    return button == Prompter::DefaultButton::Yes ? QStringLiteral("Yes") : QStringLiteral("No");
+}
 } // namespace
 
 ScriptedPrompter &ScriptedPrompter::expectInfo(const QString &text)
 {
-    m_script.append({ Info, text, false, {} });
+    m_script.append({ Info, text, false, DefaultButton::Yes, {} });
     return *this;
 }
 
 ScriptedPrompter &ScriptedPrompter::expectWarn(const QString &text)
 {
-    m_script.append({ Warn, text, false, {} });
+    m_script.append({ Warn, text, false, DefaultButton::Yes, {} });
+    return *this;
+}
+
+ScriptedPrompter &ScriptedPrompter::expectAsk(const QString &text, bool answer, DefaultButton defaultButton)
+{
+    m_script.append({ Ask, text, answer, defaultButton, {} });
     return *this;
 }
 
 ScriptedPrompter &ScriptedPrompter::expectAsk(const QString &text, bool answer, const QString &title)
 {
-    m_script.append({ Ask, text, answer, title });
+    m_script.append({ Ask, text, answer, DefaultButton::Yes, title });
     return *this;
 }
 
-bool ScriptedPrompter::take(Kind kind, const QString &text, const QString &title)
+bool ScriptedPrompter::take(Kind kind, const QString &text, DefaultButton defaultButton, const QString &title)
 {
     m_shown.append(text);
     if (m_script.isEmpty()) {
@@ -51,6 +62,11 @@ bool ScriptedPrompter::take(Kind kind, const QString &text, const QString &title
         m_problems.append(QStringLiteral("expected the title \"%1\" for \"%2\", got \"%3\"").arg(step.title, text, title));
         return false;
     }
+    if (kind == Ask && step.defaultButton != defaultButton) {
+        m_problems.append(QStringLiteral("question \"%1\" shown with %2 as its default button, expected %3")
+                              .arg(text, buttonName(defaultButton), buttonName(step.defaultButton)));
+        return false;
+    }
     return step.answer;
 }
 
@@ -64,14 +80,14 @@ void ScriptedPrompter::warn(const QString &text)
     take(Warn, text);
 }
 
-bool ScriptedPrompter::ask(const QString &text)
+bool ScriptedPrompter::question(const QString &text, DefaultButton defaultButton)
 {
-    return take(Ask, text, QStringLiteral("询问"));
+    return take(Ask, text, defaultButton, QStringLiteral("询问"));
 }
 
 bool ScriptedPrompter::askTitled(const QString &title, const QString &text)
 {
-    return take(Ask, text, title);
+    return take(Ask, text, DefaultButton::Yes, title);
 }
 
 QString ScriptedPrompter::report() const

@@ -14,12 +14,15 @@ public:
     // An empty expected text accepts any text (a database's own message, say).
     ScriptedPrompter &expectInfo(const QString &text);
     ScriptedPrompter &expectWarn(const QString &text);
+    // A question with its answer and the button Enter would press: a question
+    // shown with another default button is a problem.
+    ScriptedPrompter &expectAsk(const QString &text, bool answer, DefaultButton defaultButton = DefaultButton::Yes);
     // `title`: the question's title when it must be that one ("询问" for ask()).
-    ScriptedPrompter &expectAsk(const QString &text, bool answer, const QString &title = QString());
+    ScriptedPrompter &expectAsk(const QString &text, bool answer, const QString &title);
 
     void info(const QString &text) override;
     void warn(const QString &text) override;
-    bool ask(const QString &text) override;
+    bool question(const QString &text, DefaultButton defaultButton) override;
     bool askTitled(const QString &title, const QString &text) override;
 
     // True when every expected message came and nothing else did.
@@ -33,9 +36,10 @@ private:
         Kind kind;
         QString text;
         bool answer;
+        DefaultButton defaultButton;
         QString title;
     };
-    bool take(Kind kind, const QString &text, const QString &title = QString());
+    bool take(Kind kind, const QString &text, DefaultButton defaultButton = DefaultButton::Yes, const QString &title = QString());
 
     QList<Step> m_script;
     QStringList m_shown;

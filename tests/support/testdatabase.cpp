@@ -119,6 +119,37 @@ bool TestDatabase::exec(const QString &sql)
     return run(q, sql);
 }
 
+bool TestDatabase::execElsewhere(const QString &sql)
+{
+    const QString name = QStringLiteral("elsewhere");
+    bool done = false;
+    {
+        QSqlDatabase db;
+        if (onServer()) {
+            QString why;
+            PgCluster *c = cluster(&why);
+            if (!c)
+                return false;
+            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            c->server(m_serverDatabase).applyTo(db);
+        } else {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(file());
+        }
+        if (db.open()) {
+            QSqlQuery q(db);
+            done = q.exec(SqlDialect::adapt(sql, SqlDialect::engineOf(db)));
+            if (!done)
+                qWarning() << sql << q.lastError().text();
+        } else {
+            qWarning() << "second connection:" << db.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return done;
+}
+
 bool TestDatabase::failOn(const QString &table, const QString &event, const QString &message)
 {
     if (!onServer())

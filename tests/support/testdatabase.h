@@ -33,6 +33,10 @@ public:
     // with `message`, as a fault of the disk would; breakOff() ends that.
     bool failOn(const QString &table, const QString &event, const QString &message);
     bool breakOff(const QString &table);
+    // Runs a statement on a connection of its own to the same database, as
+    // another workstation or another program on the file would, behind the
+    // data module's back; fails the caller's QVERIFY on false.
+    bool execElsewhere(const QString &sql);
     // The first column of the first row of a select, as text.
     QString scalar(const QString &sql);
     // Every row of a select, its columns joined by `columns` and the rows by

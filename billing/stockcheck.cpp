@@ -1,0 +1,79 @@
+#include "stockcheck.h"
+
+#include "namedquery.h"
+#include "tdemodm.h"
+#include "textconv.h"
+
+namespace StockCheck {
+
+namespace {
+
+// Quantities are REAL: a sum of decimals may miss an equal stock by a rounding step.
+constexpr double kTolerance = 1e-9;
+
+// Bill lines keep the approval number as zl; the key binds it as :pzwj.
+QString lineCondition()
+{
+    return BatchKey::condition().replace(QStringLiteral("pzwj= :pzwj"), QStringLiteral("zl= :pzwj"));
+}
+
+double number(SqlStatement &st)
+{
+    return st.scalar().toDouble();
+}
+
+} // namespace
+
+Availability of(TDemoDM &dm, const BatchKey &key, const QString &billNumber, qint64 exceptLine)
+{
+    Availability a;
+    SqlStatement stock = dm.statement(QStringLiteral("select sl from x_jxcb where ") + BatchKey::condition());
+    key.bind(stock);
+    a.stock = number(stock);
+
+    // Re-saving undoes the saved version first: what it took comes back (an
+    // inbound version's goods go again).
+    SqlStatement saved = dm.statement(
+        QStringLiteral("select sum(case when djlx='入库单' then -sl else sl end) from x_djmxb where djh= :djh and ")
+        + lineCondition());
+    key.bind(saved);
+    saved.bind(QStringLiteral("djh"), billNumber);
+    a.savedBill = number(saved);
+
+    // Every other draft line leaves with this bill, whatever type it was entered under.
+    SqlStatement others
+        = dm.statement(QStringLiteral("select sum(sl) from x_djmxlsb where iid<> :iid and ") + lineCondition());
+    key.bind(others);
+    others.bind(QStringLiteral("iid"), exceptLine);
+    a.otherLines = number(others);
+    return a;
+}
+
+bool exceeds(double quantity, const Availability &a)
+{
+    return quantity > a.available() + kTolerance;
+}
+
+QString refusal(const BatchKey &key, const Availability &a)
+{
+    QString figures = QStringLiteral("批号%1：库存%2").arg(key.ph, TextConv::shortestText(a.stock));
+    if (a.savedBill > 0)
+        figures += QStringLiteral("，原单据已出库%1").arg(TextConv::shortestText(a.savedBill));
+    else if (a.savedBill < 0)
+        figures += QStringLiteral("，原单据入库%1").arg(TextConv::shortestText(-a.savedBill));
+    if (a.otherLines != 0)
+        figures += QStringLiteral("，本单其他行已有%1").arg(TextConv::shortestText(a.otherLines));
+    return kRefused + QLatin1Char('\n') + figures + QStringLiteral("。");
+}
+
+QString shortfallMessage(const QList<Shortfall> &shortfalls)
+{
+    QString text = kRefused;
+    for (const Shortfall &s : shortfalls) {
+        text += QStringLiteral("\n批号%1（%2 %3）：缺%4。")
+                    .arg(s.key.ph, s.key.spmc, s.key.xhgg, TextConv::shortestText(s.missing));
+    }
+    return text;
+}
+
+} // namespace StockCheck

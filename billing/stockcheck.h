@@ -1,0 +1,44 @@
+#pragma once
+
+#include "billfields.h"
+
+#include <QList>
+#include <QString>
+
+class TDemoDM;
+
+// What an outbound bill may take of a batch when "出库时库存不足不让出库" is on.
+// A line is checked against the whole draft, not alone: two lines of one batch
+// share its stock.
+namespace StockCheck {
+
+// The first line of every refusal.
+inline const QString kRefused = QStringLiteral("数量超出库存数量，不能出库！");
+
+struct Availability {
+    double stock = 0;      // on hand (no stock row: nothing)
+    double savedBill = 0;  // what the saved version of the draft's bill took of it, given back when the draft is saved
+    double otherLines = 0; // on the draft's other lines
+
+    double available() const { return stock + savedBill - otherLines; }
+};
+
+// The batch's availability for a line of the draft bill `billNumber`;
+// `exceptLine` is the iid of the draft line being corrected (0: a new line).
+Availability of(TDemoDM &dm, const BatchKey &key, const QString &billNumber, qint64 exceptLine = 0);
+
+// True when `quantity` is more than is available.
+bool exceeds(double quantity, const Availability &a);
+
+// kRefused and a second line with the figures: "批号B001：库存70，本单其他行已有40。"
+QString refusal(const BatchKey &key, const Availability &a);
+
+// A batch a save would take below nothing, and by how much.
+struct Shortfall {
+    BatchKey key;
+    double missing = 0;
+};
+// kRefused and one line per batch: "批号B001（血压计 HA-1）：缺3。"
+QString shortfallMessage(const QList<Shortfall> &shortfalls);
+
+} // namespace StockCheck
