@@ -2,6 +2,7 @@
 #include "benchdata.h"
 #include "gbkcollation.h"
 #include "numbering.h"
+#include "gs1.h"
 #include "pinyin.h"
 #include "programpaths.h"
 #include "prompter.h"
@@ -53,6 +54,25 @@ void BM_PinyinInitials10MB(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(BM_PinyinInitials10MB)->Unit(benchmark::kMillisecond);
+
+// Scans as a GS1 DataMatrix on a device's box gives them: GTIN, dates, batch, serial.
+void BM_Gs1Scans(benchmark::State &state)
+{
+    QStringList scans;
+    for (int i = 0; i < 1000; ++i)
+        scans << QStringLiteral("]d2010690123456789211260301172703311") + QStringLiteral("0B") + QString::number(i)
+                + QChar(29) + QStringLiteral("21SN") + QString::number(i);
+    qint64 read = 0;
+    for (auto _ : state) {
+        for (const QString &scan : scans) {
+            Gs1::ElementString e = Gs1::read(scan);
+            benchmark::DoNotOptimize(e.batch.data());
+        }
+        read += scans.size();
+    }
+    state.counters["scans/s"] = benchmark::Counter(double(read), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Gs1Scans)->Unit(benchmark::kMillisecond);
 
 // A private copy of the trade database, opened by a data module.
 struct TradeCopy {
