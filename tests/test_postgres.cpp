@@ -322,7 +322,7 @@ void TestPostgres::olderServerReadsExpiryLabels()
     QString error;
     QVERIFY2(createServerDatabase(m_cluster.server(QStringLiteral("quvoolder")), QStringLiteral("1"), &error), qPrintable(error));
     const QString everything = QStringLiteral(
-        "select string_agg(c.relkind || ' ' || c.relname, ',' order by c.relname) from pg_class c "
+        "select string_agg(c.relkind::text || ' ' || c.relname::text, ',' order by c.relname) from pg_class c "
         "join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'public'");
     QString newServer;
     QString rows;
@@ -766,8 +766,9 @@ void TestPostgres::prefixSearchesUseIndexes()
     TDemoDM dm(QStringLiteral("unused.mdb"));
     dm.useServer(m_cluster.server(name));
     QVERIFY(dm.reopen());
-    // Made by the new database and by every start where missing.
+    // Made by the new database and by the upgrade of a server made before them.
     QVERIFY(QSqlQuery(dm.db()).exec(QStringLiteral("drop index x_djmxb_khzjh_lower")));
+    QVERIFY(QSqlQuery(dm.db()).exec(QStringLiteral("update quvo_schema_version set version = 0")));
     QVERIFY(dm.reopen());
     QSqlQuery q(dm.db());
     QVERIFY(q.exec(QStringLiteral("set enable_seqscan = off")));
