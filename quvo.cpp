@@ -105,7 +105,7 @@ int runQuvo(QApplication &app)
     Prompter &prompter = Prompter::installed() ? *Prompter::installed() : boxes;
     TDemoDM dm(ProgramPaths::databaseFile());
     // Several workstations: the server the settings name instead of the file.
-    if (const std::optional<ServerSettings> server = ServerSettings::fromSettings(global))
+    if (const std::optional<ServerSettings> server = serverFromSettings(global))
         dm.useServer(*server);
     PrintJobs jobs(dm, global, prompter);
     TFormmain frame(global, dm, prompter);

@@ -1,21 +1,9 @@
 #include "tdemodm.h"
 
-#include "expiry.h"
-#include "gbkcollation.h"
-#include "sqldialect.h"
 #include "tglobal.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSysInfo>
-
-#include <unistd.h>
 
 const QString TDemoDM::kConnectionName = QStringLiteral("democnn");
 
@@ -43,16 +31,14 @@ TDemoDM::TDemoDM(const QString &databaseFile, QObject *parent)
     , qzy(makeQuery("qzy"))
     , qkh(makeQuery("qkh"))
     , qdd(makeQuery("qdd"))
-    , m_file(databaseFile)
+    , m_connection(kConnectionName, databaseFile)
 {
     setObjectName(QStringLiteral("DemoDM"));
-    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnectionName);
 }
 
 TDemoDM::~TDemoDM()
 {
     closeConnection();
-    QSqlDatabase::removeDatabase(kConnectionName);
 }
 
 NamedQuery *TDemoDM::makeQuery(const char *name)
@@ -68,42 +54,7 @@ void TDemoDM::closeAllQueries()
         q->close();
 }
 
-void TDemoDM::ensureSearchIndexes(const QSqlDatabase &db)
-{
-    // The start-of-text searches of the list pages ("like :x" with text + "%") are
-    // served by NOCASE indexes. A file made before they existed gets them here; a
-    // file that cannot be written is worked with as it is.
-    static const char *const indexes[] = {
-        "CREATE INDEX IF NOT EXISTS x_djmxb_khmc_nocase ON x_djmxb (khmc COLLATE NOCASE)",
-        "CREATE INDEX IF NOT EXISTS x_djmxb_khzjh_nocase ON x_djmxb (khzjh COLLATE NOCASE)",
-        "CREATE INDEX IF NOT EXISTS x_djmxb_spmc_nocase ON x_djmxb (spmc COLLATE NOCASE)",
-        "CREATE INDEX IF NOT EXISTS x_djmxb_spzjh_nocase ON x_djmxb (spzjh COLLATE NOCASE)",
-        "CREATE INDEX IF NOT EXISTS x_djmxb_khmc ON x_djmxb (khmc)",
-        "CREATE INDEX IF NOT EXISTS x_djmxb_ph ON x_djmxb (ph)",
-        "CREATE INDEX IF NOT EXISTS x_djhzb_khmc_nocase ON x_djhzb (khmc COLLATE NOCASE)",
-        "CREATE INDEX IF NOT EXISTS x_djhzb_khzjh_nocase ON x_djhzb (khzjh COLLATE NOCASE)",
-        "CREATE INDEX IF NOT EXISTS x_djhzb_party ON x_djhzb (khmc, djlx, khzjh, wfkje, zje, drq, djh)",
-        "CREATE INDEX IF NOT EXISTS x_hkb_khmc_nocase ON x_hkb (khmc COLLATE NOCASE)",
-        "CREATE INDEX IF NOT EXISTS x_spmcb_cost ON x_spmcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, jhdj)",
-        "CREATE INDEX IF NOT EXISTS x_jxcb_stock ON x_jxcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, sl, dw, "
-        "jx)",
-    };
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("select count(*) from sqlite_master where type='index' and name='x_jxcb_stock'"));
-    const bool stockIndexNew = q.next() && q.value(0).toInt() == 0;
-    for (const char *sql : indexes) {
-        if (!q.exec(QLatin1String(sql)))
-            qWarning("Search index not made: %s", qPrintable(q.lastError().text()));
-    }
-    // Without statistics the planner prefers the unique batch index over the
-    // covering ones; the two small tables are measured once, when those are new.
-    if (stockIndexNew) {
-        q.exec(QStringLiteral("ANALYZE x_jxcb"));
-        q.exec(QStringLiteral("ANALYZE x_spmcb"));
-    }
-}
-
-std::optional<ServerSettings> ServerSettings::fromSettings(const TGlobal &global)
+std::optional<ServerSettings> serverFromSettings(const TGlobal &global)
 {
     if (global.extra(QStringLiteral("strdbengine")).compare(QLatin1String("postgres"), Qt::CaseInsensitive) != 0)
         return std::nullopt;
@@ -116,308 +67,22 @@ std::optional<ServerSettings> ServerSettings::fromSettings(const TGlobal &global
         global.extra(QStringLiteral("strpguser")), workstation };
 }
 
-QString ServerSettings::displayName() const
-{
-    if (!service.isEmpty())
-        return QStringLiteral("service=") + service;
-    return QStringList { host, port, database }.join(QLatin1Char('/'));
-}
-
-void ServerSettings::applyTo(QSqlDatabase &db) const
-{
-    db.setHostName(host);
-    if (!port.isEmpty())
-        db.setPort(port.toInt());
-    db.setDatabaseName(database);
-    db.setUserName(user);
-    db.setConnectOptions(service.isEmpty() ? QString() : QStringLiteral("service=") + service);
-}
-
 void TDemoDM::useServer(const ServerSettings &server)
 {
-    closeConnection();
-    QSqlDatabase::removeDatabase(kConnectionName);
-    QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), kConnectionName);
-    m_server = server;
-    m_file = server.displayName();
-}
-
-bool TDemoDM::reopenServer()
-{
-    QSqlDatabase db = QSqlDatabase::database(kConnectionName, false);
-    m_server->applyTo(db);
-    if (!db.open()) {
-        m_state = FileState::Unreadable;
-        m_detail = databaseMessage(db.lastError());
-        return false;
-    }
-    QSqlQuery probe(db);
-    if (!probe.exec(QStringLiteral("select count(*) from zgxxb"))) {
-        m_state = FileState::NotOurs;
-        m_detail = databaseMessage(probe.lastError());
-        probe = QSqlQuery();
-        db.close();
-        return false;
-    }
-    probe = QSqlQuery();
-    // The workstation's name is this program's while it runs: a second program
-    // under the same name would save and clear this one's draft.
-    QSqlQuery claim(db);
-    claim.prepare(QStringLiteral("select pg_try_advisory_lock(hashtext('quvo-workstation'), hashtext(:ws))"));
-    claim.bindValue(QStringLiteral(":ws"), workstationSchema(m_server->workstation));
-    if (!claim.exec() || !claim.next() || !claim.value(0).toBool()) {
-        m_state = claim.lastError().isValid() ? FileState::Unreadable : FileState::Locked;
-        m_detail = claim.lastError().isValid() ? databaseMessage(claim.lastError()) : QString();
-        claim = QSqlQuery();
-        db.close();
-        return false;
-    }
-    claim = QSqlQuery();
-    if (!prepareWorkstation(db)) {
-        m_state = FileState::Unreadable;
-        db.close();
-        return false;
-    }
-    // A server made before the search indexes gets them (once, on a big
-    // database a matter of seconds); a user who may not create them works on.
-    QSqlQuery index(db);
-    for (const QString &sql : SqlDialect::searchIndexes()) {
-        if (!index.exec(sql))
-            qWarning("Search index not made: %s", qPrintable(index.lastError().text()));
-    }
-    return true;
-}
-
-QString TDemoDM::workstationSchema(const QString &workstation)
-{
-    QString name = workstation.toLower();
-    name.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]")), QStringLiteral("_"));
-    // A name that had to change ("柜台1" and "仓库1" both read "___1", "Counter1"
-    // reads "counter1") keeps what made it distinct as a short digest of the
-    // name itself.
-    if (name != workstation || name.size() > 40)
-        name = name.left(40) + QLatin1Char('_')
-            + QString::fromLatin1(QCryptographicHash::hash(workstation.toUtf8(), QCryptographicHash::Md5).toHex().left(12));
-    return QStringLiteral("ws_") + name;
-}
-
-bool TDemoDM::prepareWorkstation(QSqlDatabase &db)
-{
-    const QString schema = workstationSchema(m_server->workstation);
-    // Draft lines take their iid from the one shared sequence: saved lines keep
-    // the iid of their draft line, and no two workstations' lines share one.
-    const QStringList statements {
-        // "already exists, skipping" at every start is nobody's business.
-        QStringLiteral("SET client_min_messages = warning"),
-        QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(schema),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1.x_djmxlsb (LIKE public.x_djmxlsb INCLUDING DEFAULTS)").arg(schema),
-        QStringLiteral(
-            "ALTER TABLE %1.x_djmxlsb ALTER iid SET DEFAULT nextval(pg_get_serial_sequence('public.x_djmxlsb', 'iid'))")
-            .arg(schema),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1.tb_khb (LIKE public.tb_khb INCLUDING DEFAULTS)").arg(schema),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1.tb_mxb (LIKE public.tb_mxb INCLUDING DEFAULTS)").arg(schema),
-        QStringLiteral("SET search_path = %1, public").arg(schema),
-    };
-    QSqlQuery q(db);
-    for (const QString &sql : statements) {
-        if (!q.exec(sql)) {
-            m_detail = databaseMessage(q.lastError());
-            return false;
-        }
-    }
-    // A server made by an older program reads fewer expiry texts. Brought up
-    // to date when this user may; else the old reading stays.
-    if (!q.exec(SqlDialect::serverFunctionsProbe()) || !q.next() || q.value(0).toInt() != 0 || q.value(0).isNull()) {
-        for (const QString &sql : SqlDialect::serverFunctions())
-            q.exec(sql);
-    }
-    return true;
+    closeAllQueries();
+    m_connection.useServer(server);
 }
 
 bool TDemoDM::reopen()
 {
-    closeConnection();
-    m_state = FileState::Good;
-    m_detail.clear();
-    m_readOnly = false;
-    if (m_server)
-        return reopenServer();
-    // SQLite would create a missing file: a missing database is an error here.
-    const QFileInfo info(m_file);
-    if (!info.isFile()) {
-        m_state = FileState::Missing;
-        return false;
-    }
-    QSqlDatabase db = QSqlDatabase::database(kConnectionName, false);
-    db.setDatabaseName(m_file);
-    db.setConnectOptions(QString());
-    if (!db.open()) {
-        m_state = FileState::Unreadable;
-        m_detail = databaseMessage(db.lastError());
-        return false;
-    }
-    QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout = 3000"));
-    m_state = diagnose(db, &m_detail);
-    if (m_state != FileState::Good && m_state != FileState::Damaged) {
-        db.close();
-        return false;
-    }
-    m_readOnly = ::access(QFile::encodeName(m_file).constData(), W_OK) != 0
-        || ::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) != 0;
-    if (m_state == FileState::Damaged) {
-        // Opened only for looking and for restoring a backup over it: nothing
-        // the program does may write into a damaged file.
-        db.close();
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!db.open())
-            return false;
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout = 3000"));
-        m_readOnly = true;
-        // Without its staff nobody can log in to restore a backup over it.
-        QSqlQuery staff(db);
-        bool readable = staff.exec(QStringLiteral("select * from zgxxb"));
-        while (readable && staff.next()) { }
-        readable = readable && !staff.lastError().isValid();
-        staff = QSqlQuery();
-        if (!readable) {
-            db.close();
-            return false;
-        }
-    }
-    registerGbkCollation(db);
-    // A page cache that holds the catalogue, the stock and their indexes of a
-    // ten-year file (the default 2 MB re-reads them for every report).
-    QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size=-65536"));
-    Expiry::registerSqlFunction(db);
-    if (m_state == FileState::Good && !m_readOnly)
-        ensureSearchIndexes(db);
-    return true;
-}
-
-TDemoDM::FileState TDemoDM::diagnose(QSqlDatabase &db, QString *detail)
-{
-    {
-        // Reading the staff table also rolls back what a cut-off save left in the journal.
-        QSqlQuery probe(db);
-        if (!probe.exec(QStringLiteral("select count(*) from zgxxb"))) {
-            *detail = databaseMessage(probe.lastError());
-            switch (probe.lastError().nativeErrorCode().toInt() & 0xFF) {
-            case 5: // SQLITE_BUSY
-            case 6: // SQLITE_LOCKED
-                return FileState::Locked;
-            case 11: // SQLITE_CORRUPT
-            case 10: // SQLITE_IOERR: a short read of a cut-off file
-                return FileState::Damaged;
-            case 14: // SQLITE_CANTOPEN
-                return FileState::Unreadable;
-            default: // not a database (26), or a database without our tables
-                return FileState::NotOurs;
-            }
-        }
-    }
-    // The header's page count against the file's size: a cut-off copy.
-    QFile file(m_file);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray head = file.read(100);
-        if (head.size() == 100) {
-            const auto be = [&head](int at, int bytes) {
-                quint32 v = 0;
-                for (int i = 0; i < bytes; ++i)
-                    v = (v << 8) | static_cast<unsigned char>(head.at(at + i));
-                return v;
-            };
-            const qint64 pageSize = be(16, 2) == 1 ? 65536 : be(16, 2);
-            const qint64 pages = be(28, 4);
-            // The count is valid when the change counter matches its copy.
-            if (pages > 0 && be(24, 4) == be(92, 4) && pageSize * pages > file.size()) {
-                *detail = QStringLiteral("文件应有%1字节，只有%2字节").arg(pageSize * pages).arg(file.size());
-                return FileState::Damaged;
-            }
-        }
-    }
-    // Login and start-up both open the file: one check of the same file is enough.
-    const QFileInfo info(m_file);
-    const QString identity = QString::number(info.size()) + QLatin1Char('@')
-        + QString::number(info.lastModified().toMSecsSinceEpoch());
-    if (info.size() <= kQuickCheckLimit && identity != m_checkedGood) {
-        QSqlQuery check(db);
-        if (!check.exec(QStringLiteral("PRAGMA quick_check"))) {
-            *detail = databaseMessage(check.lastError());
-            return FileState::Damaged;
-        }
-        QStringList problems;
-        while (check.next() && problems.size() < 3)
-            problems << check.value(0).toString();
-        if (problems != QStringList { QStringLiteral("ok") }) {
-            *detail = problems.join(QLatin1Char('\n'));
-            return FileState::Damaged;
-        }
-        m_checkedGood = identity;
-    }
-    return FileState::Good;
-}
-
-QString TDemoDM::stateMessage() const
-{
-    if (m_server) {
-        if (m_state == FileState::Good)
-            return QString();
-        if (m_state == FileState::Locked)
-            return QStringLiteral("工作站名称“%1”正被另一台电脑上运行的程序使用，不能再用这个名称登录。\n"
-                                  "每台电脑要有自己的名称：请在设置文件的 [Dadur] 段把 strworkstation 改为本机的名称"
-                                  "（例如 strworkstation=柜台2）后重新启动。")
-                .arg(m_server->workstation);
-        return QStringLiteral("数据库服务器“%1”%2（%3）。\n请检查服务器是否开着、设置文件中的服务器设置是否正确。")
-            .arg(m_server->displayName(),
-                m_state == FileState::NotOurs ? QStringLiteral("上没有本程序的数据库") : QStringLiteral("连接不上"), m_detail);
-    }
-    const QString restore = QStringLiteral("可以用备份恢复：登录后在“在线帮助”页的“数据备份与恢复”中恢复；不能登录时，"
-                                           "把最近的备份文件（例如 data 文件夹中的 *vidozer.mdb）复制为这个文件。");
-    QString what;
-    switch (m_state) {
-    case FileState::Good:
-        if (!m_readOnly)
-            return QString();
-        return QStringLiteral("数据库文件“%1”是只读的（或所在的文件夹不能写入）：可以查询，但不能保存任何数据。\n"
-                              "请去掉文件的只读属性，或把它复制到可以写入的文件夹后重新启动。")
-            .arg(QDir::toNativeSeparators(m_file));
-    case FileState::Missing:
-        return QStringLiteral("找不到数据库文件“%1”。\n%2").arg(QDir::toNativeSeparators(m_file), restore);
-    case FileState::Unreadable:
-        what = QStringLiteral("不能打开");
-        break;
-    case FileState::NotOurs:
-        what = QStringLiteral("不是本程序的数据库");
-        break;
-    case FileState::Damaged:
-        what = QStringLiteral("已损坏");
-        break;
-    case FileState::Locked:
-        return QStringLiteral("数据库文件“%1”正被其他程序使用（%2）。\n请关闭那个程序后再启动。")
-            .arg(QDir::toNativeSeparators(m_file), m_detail);
-    }
-    return QStringLiteral("数据库文件“%1”%2（%3）。\n程序没有改动这个文件。%4")
-        .arg(QDir::toNativeSeparators(m_file), what, m_detail, restore);
+    closeAllQueries();
+    return m_connection.open();
 }
 
 void TDemoDM::closeConnection()
 {
     closeAllQueries();
-    QSqlDatabase db = QSqlDatabase::database(kConnectionName, false);
-    // Closing writes nothing (no "PRAGMA optimize" either): a session that only
-    // looked leaves the file as it was, and the automatic backup sees no change.
-    if (db.isOpen())
-        db.close();
-}
-
-bool TDemoDM::isConnected() const
-{
-    return QSqlDatabase::database(kConnectionName, false).isOpen();
-}
-
-QSqlDatabase TDemoDM::db() const
-{
-    return QSqlDatabase::database(kConnectionName, false);
+    m_connection.close();
 }
 
 void TDemoDM::setOperator(const QString &number, const QString &name)

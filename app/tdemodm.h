@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection.h"
 #include "namedquery.h"
 
 #include <QObject>
@@ -9,29 +10,16 @@
 
 class TGlobal;
 
-// A PostgreSQL server for several workstations. The password is libpq's to find
-// (its password file or the service file), never the program's settings.
-struct ServerSettings {
-    QString service; // a pg_service.conf entry, or:
-    QString host;    // a name, an address or a socket folder
-    QString port;
-    QString database;
-    QString user;
-    // This workstation's name: its draft bill and print tables are its own.
-    QString workstation;
-    // The server named by the settings keys strdbengine=postgres, strpgservice,
-    // strpghost, strpgport, strpgdb, strpguser and strworkstation (by default the
-    // computer's name and the settings file's, so two copies on one computer
-    // differ); nullopt without them (the file is used).
-    static std::optional<ServerSettings> fromSettings(const TGlobal &global);
-    // "service=…" or "host/port/database".
-    QString displayName() const;
-    // Sets a QPSQL connection to this server (not opened).
-    void applyTo(QSqlDatabase &db) const;
-};
+// The server the settings keys strdbengine=postgres, strpgservice, strpghost,
+// strpgport, strpgdb, strpguser and strworkstation name (by default the
+// computer's name and the settings file's, so two copies on one computer
+// differ); nullopt without them (the file is used).
+std::optional<ServerSettings> serverFromSettings(const TGlobal &global);
 
 // The data module: the one connection `democnn` and the named queries every
-// page shares. Closing a query empties every grid that shows it.
+// page shares. Closing a query empties every grid that shows it. The
+// connection and what differs between the engines are storage's
+// (DatabaseConnection).
 class TDemoDM : public QObject {
     Q_OBJECT
 public:
@@ -40,36 +28,23 @@ public:
     explicit TDemoDM(const QString &databaseFile, QObject *parent = nullptr);
     ~TDemoDM() override;
 
-    // Close, set the connection again and open it. False when the database
-    // cannot be worked with (see fileState()); a damaged file whose staff can
-    // still be read opens, with fileState() Damaged.
+    // Close, set the connection again and open it (DatabaseConnection::open).
     bool reopen();
     // Works on a PostgreSQL server instead of the file; call before reopen().
-    // The draft bill (x_djmxlsb) and the print tables (tb_khb, tb_mxb) are the
-    // workstation's own there; on SQLite they are the file's, one computer's.
     void useServer(const ServerSettings &server);
-    bool onServer() const { return m_server.has_value(); }
-    // The schema of a workstation's own tables: "ws_" and its name in lower-case
-    // letters, digits and "_", with a digest of the name when it had others.
-    static QString workstationSchema(const QString &workstation);
+    bool onServer() const { return m_connection.onServer(); }
+    static QString workstationSchema(const QString &workstation) { return DatabaseConnection::workstationSchema(workstation); }
 
-    // What the last reopen() found about the file. Nothing is ever written to a
-    // file that is not Good.
-    enum class FileState { Good, Missing, Unreadable, NotOurs, Damaged, Locked };
-    FileState fileState() const { return m_state; }
-    // The file (or its folder) cannot be written: the program can only look.
-    bool readOnly() const { return m_readOnly; }
-    // What the user reads at start when the file is not Good or is read-only:
-    // which file, what is wrong and what to do. Empty otherwise.
-    QString stateMessage() const;
-    // Files up to this size get SQLite's full quick check at every start; larger
-    // ones their header, size and staff table (the full check of a ten-year
-    // file takes seconds).
-    static constexpr qint64 kQuickCheckLimit = 128LL * 1024 * 1024;
+    using FileState = DatabaseConnection::FileState;
+    FileState fileState() const { return m_connection.state(); }
+    bool readOnly() const { return m_connection.readOnly(); }
+    QString stateMessage() const { return m_connection.stateMessage(); }
+    static constexpr qint64 kQuickCheckLimit = DatabaseConnection::kQuickCheckLimit;
     void closeConnection();
-    bool isConnected() const;
-    QSqlDatabase db() const;
-    const QString &databaseFile() const { return m_file; }
+    bool isConnected() const { return m_connection.isOpen(); }
+    QSqlDatabase db() const { return m_connection.db(); }
+    const QString &databaseFile() const { return m_connection.file(); }
+    const DatabaseConnection &connection() const { return m_connection; }
 
     // A one-off statement with bound parameters on the connection.
     SqlStatement statement(const QString &sql) const { return SqlStatement(db(), sql); }
@@ -105,24 +80,9 @@ public:
 
 private:
     NamedQuery *makeQuery(const char *name);
-    static void ensureSearchIndexes(const QSqlDatabase &db);
     void closeAllQueries();
 
-    // Open: the checks after the file opened, which see it after SQLite has
-    // rolled back the journal of a save that was cut off.
-    FileState diagnose(QSqlDatabase &db, QString *detail);
-
-    bool reopenServer();
-    // The workstation's schema with its own draft and print tables, first on
-    // the search path: the pages' SQL finds them under their usual names.
-    bool prepareWorkstation(QSqlDatabase &db);
-
-    QString m_file;
-    std::optional<ServerSettings> m_server;
-    FileState m_state = FileState::Good;
-    QString m_detail; // the database's or the system's own words
-    bool m_readOnly = false;
-    QString m_checkedGood; // size and time of the file the quick check last passed
+    DatabaseConnection m_connection;
     QString m_operatorNumber;
     QString m_operatorName;
 };

@@ -15,7 +15,7 @@
 #include "backup.h"
 #include "batchtracedialog.h"
 #include "debtpage.h"
-#include "expiry.h"
+#include "sqlfunctions.h"
 #include "profitpage.h"
 #include "salesanalysispage.h"
 #include "stockreportpage.h"
@@ -415,7 +415,7 @@ void BM_Stock(benchmark::State &state, StockCase c)
     sqlite3 *raw = nullptr;
     sqlite3_open_v2(qPrintable(trade.dm->databaseFile()), &raw, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_create_collation(raw, "gbk", SQLITE_UTF8, nullptr, rawGbk);
-    Expiry::registerSqlFunction(raw);
+    SqlFunctions::registerOn(raw);
     const char *radios[] = { "rbSortName", "rbSortExpiry", "rbSortBatch" };
     if (c == StockCase::NearExpiry)
         page.findChild<QRadioButton *>(QStringLiteral("rbNearExpiry"))->click();

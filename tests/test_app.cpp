@@ -5,6 +5,7 @@
 #include "logindialog.h"
 #include "messageboxprompter.h"
 #include "namedquery.h"
+#include "newdatabase.h"
 #include "passwordhash.h"
 #include "programpaths.h"
 #include "scriptedprompter.h"
@@ -16,6 +17,7 @@
 #include "textconv.h"
 #include "tglobal.h"
 #include "transaction.h"
+#include "upgrades.h"
 #include "wheelrowfilter.h"
 
 #include <QStandardItemModel>
@@ -29,6 +31,9 @@
 #include <QTimer>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlError>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -46,6 +51,75 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(bytes);
+}
+
+// Runs `work` on a connection of its own to the file, as another program would.
+template <typename Work> void onFile(const QString &file, Work work)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("onfile"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        work(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("onfile"));
+}
+
+QStringList listed(QSqlDatabase &db, const QString &sql)
+{
+    QStringList out;
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        return { q.lastError().text() };
+    while (q.next()) {
+        QStringList columns;
+        for (int i = 0; i < q.record().count(); ++i)
+            columns << q.value(i).toString();
+        out << columns.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// Every table, index and trigger of the file with its definition.
+QStringList schemaOf(const QString &file)
+{
+    QStringList out;
+    onFile(file, [&](QSqlDatabase &db) {
+        for (const QString &row : listed(db, QStringLiteral("select type, name, sql from sqlite_master where name not like "
+                                                             "'sqlite%' order by type, name")))
+            out << row.simplified();
+    });
+    return out;
+}
+
+// Every row of every table of the file.
+QStringList rowsOf(const QString &file)
+{
+    QStringList out;
+    onFile(file, [&](QSqlDatabase &db) {
+        for (const QString &table : listed(db, QStringLiteral("select name from sqlite_master where type='table' and name not "
+                                                               "like 'sqlite%' order by name")))
+            out << table + QStringLiteral(": ") + listed(db, QStringLiteral("select * from %1 order by 1, 2").arg(table)).join(QLatin1Char(';'));
+    });
+    return out;
+}
+
+int versionOf(const QString &file)
+{
+    int version = -1;
+    onFile(file, [&](QSqlDatabase &db) { version = SchemaUpgrades::versionOf(db); });
+    return version;
+}
+
+// A copy of the file the program made before schema versions were recorded
+// (and before the search indexes), with a bill, its booking and its batch.
+QString oldFile(const QTemporaryDir &dir)
+{
+    const QString file = dir.filePath(QStringLiteral("vidOzer.mdb"));
+    QFile::copy(QStringLiteral(QUVO_TESTS_DIR "/fixtures/version0.mdb"), file);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    return file;
 }
 
 } // namespace
@@ -83,6 +157,9 @@ private slots:
     void transactionRollsBackUnlessCommitted();
     void innerTransactionWithoutCommitLeavesNoTrace();
     void missingDatabaseDoesNotOpen();
+    void oldFileUpgradedWithItsData();
+    void failedUpgradeLeavesTheFileAsItWas();
+    void newerDatabaseRefused();
 
     void passwordHashVerifies();
     void wheelMovesTheCurrentRow();
@@ -522,6 +599,93 @@ void TestApp::missingDatabaseDoesNotOpen()
     writeFile(dir.filePath(QStringLiteral("vidOzer.mdb")), "this is not a database");
     QVERIFY(!missing.reopen());
     QCOMPARE(missing.fileState(), TDemoDM::FileState::NotOurs);
+}
+
+void TestApp::oldFileUpgradedWithItsData()
+{
+    if (TestDatabase::onServer())
+        QSKIP("a file: the server's upgrade is in test_postgres");
+    QTemporaryDir dir;
+    const QString file = oldFile(dir);
+    QString error;
+    const QString fresh = dir.filePath(QStringLiteral("new.mdb"));
+    QVERIFY2(createNewDatabase(fresh, QStringLiteral("1234"), &error), qPrintable(error));
+    QCOMPARE(versionOf(fresh), SchemaUpgrades::currentVersion());
+    QCOMPARE(versionOf(file), 0);
+    const QStringList oldSchema = schemaOf(file);
+    const QStringList rows = rowsOf(file);
+    QVERIFY(oldSchema != schemaOf(fresh));
+    QVERIFY(rows.join(QString()).contains(QStringLiteral("一次性注射器")));
+    {
+        TDemoDM dm(file);
+        QVERIFY2(dm.reopen(), qPrintable(dm.stateMessage()));
+        QCOMPARE(dm.fileState(), TDemoDM::FileState::Good);
+        QCOMPARE(dm.stateMessage(), QString());
+        QCOMPARE(dm.statement(QStringLiteral("select expiry_date(yxrq) from x_jxcb")).scalar().toString(),
+            QStringLiteral("2027-03-31"));
+        QCOMPARE(dm.connection().copyBeforeUpgrade(), dir.filePath(QStringLiteral("vidOzer-v0-backup.mdb")));
+        // Opening it again finds nothing to do and copies nothing.
+        QVERIFY(dm.reopen());
+        QCOMPARE(dm.connection().copyBeforeUpgrade(), QString());
+    }
+    // Every table, index and definition of a new database, the rows unchanged.
+    QCOMPARE(versionOf(file), SchemaUpgrades::currentVersion());
+    QCOMPARE(schemaOf(file), schemaOf(fresh));
+    QCOMPARE(rowsOf(file), rows);
+    // The copy kept first is the file as it was.
+    const QString copy = dir.filePath(QStringLiteral("vidOzer-v0-backup.mdb"));
+    QCOMPARE(versionOf(copy), 0);
+    QCOMPARE(schemaOf(copy), oldSchema);
+    QCOMPARE(rowsOf(copy), rows);
+}
+
+void TestApp::failedUpgradeLeavesTheFileAsItWas()
+{
+    if (TestDatabase::onServer())
+        QSKIP("a file: the server's upgrade is in test_postgres");
+    QTemporaryDir dir;
+    const QString file = oldFile(dir);
+    // Another program took the name of an index the first step makes.
+    onFile(file, [](QSqlDatabase &db) { QVERIFY(QSqlQuery(db).exec(QStringLiteral("create table x_djmxb_ph (a)"))); });
+    const QStringList schema = schemaOf(file);
+    const QStringList rows = rowsOf(file);
+    TDemoDM dm(file);
+    QVERIFY(!dm.reopen());
+    QVERIFY(!dm.isConnected());
+    QCOMPARE(dm.fileState(), TDemoDM::FileState::NotUpgraded);
+    QVERIFY2(dm.stateMessage().contains(QStringLiteral("第1步（查询用的索引）")), qPrintable(dm.stateMessage()));
+    QVERIFY2(dm.stateMessage().contains(QStringLiteral("x_djmxb_ph")), qPrintable(dm.stateMessage()));
+    QVERIFY2(dm.stateMessage().contains(QDir::toNativeSeparators(dir.filePath(QStringLiteral("vidOzer-v0-backup.mdb")))),
+        qPrintable(dm.stateMessage()));
+    QCOMPARE(versionOf(file), 0);
+    QCOMPARE(schemaOf(file), schema);
+    QCOMPARE(rowsOf(file), rows);
+}
+
+void TestApp::newerDatabaseRefused()
+{
+    TestDatabase t;
+    QVERIFY(t.ok());
+    const int newer = SchemaUpgrades::currentVersion() + 1;
+    QVERIFY(t.exec(TestDatabase::onServer() ? QStringLiteral("update quvo_schema_version set version = %1").arg(newer)
+                                            : QStringLiteral("PRAGMA user_version = %1").arg(newer)));
+    t.dm().closeConnection();
+    const QByteArray before = TestDatabase::onServer() ? QByteArray() : readFile(t.file());
+    QVERIFY(!t.dm().reopen());
+    QVERIFY(!t.dm().isConnected());
+    QCOMPARE(t.dm().fileState(), TDemoDM::FileState::Newer);
+    QVERIFY2(t.dm().stateMessage().contains(QStringLiteral("这个数据库是较新版本的程序建立的，请先升级程序。")),
+        qPrintable(t.dm().stateMessage()));
+    // Not touched: not upgraded, not copied.
+    if (TestDatabase::onServer()) {
+        QVERIFY(t.execElsewhere(QStringLiteral("do $$ begin if (select version from quvo_schema_version) <> %1 then "
+                                               "raise exception 'version changed'; end if; end $$")
+                                    .arg(newer)));
+        return;
+    }
+    QCOMPARE(readFile(t.file()), before);
+    QCOMPARE(QDir(t.dir()).entryList(QStringList { QStringLiteral("*backup*") }, QDir::Files), QStringList());
+    QCOMPARE(versionOf(t.file()), newer);
 }
 
 void TestApp::passwordHashVerifies()

@@ -2,6 +2,7 @@
 // schema made by the new-database tool, and the program's operations and
 // queries run against it.
 #include "bookings.h"
+#include "expiry.h"
 #include "faultfixture.h"
 #include "gbk.h"
 #include "migrate.h"
@@ -12,10 +13,12 @@
 #include "savedbills.h"
 #include "seeding.h"
 #include "sqldialect.h"
+#include "sqlfunctions.h"
 #include "stocktaking.h"
 #include "tdemodm.h"
 #include "testdatabase.h"
 #include "textconv.h"
+#include "upgrades.h"
 #include "tglobal.h"
 
 #include <QProcess>
@@ -166,6 +169,8 @@ private slots:
     void expiryDatesAsOnSQLite_data();
     void expiryDatesAsOnSQLite();
     void olderServerReadsExpiryLabels();
+    void functionsAgreeOnBothEngines_data();
+    void functionsAgreeOnBothEngines();
     void operationsKeepTheBooks();
     void eachWorkstationItsOwnDraft();
     void workstationSchemaNames();
@@ -310,28 +315,100 @@ void TestPostgres::expiryDatesAsOnSQLite()
 
 void TestPostgres::olderServerReadsExpiryLabels()
 {
-    // A server made by an earlier program: its expiry_date() knew full dates
-    // only, and expiry_days() did not exist.
+    // A server made by an earlier program: no schema version, its
+    // expiry_date() knew full dates only, expiry_days() did not exist and the
+    // search indexes were not there yet.
     QVERIFY2(m_cluster.createDatabase(QStringLiteral("quvoolder"), &m_why), qPrintable(m_why));
     QString error;
     QVERIFY2(createServerDatabase(m_cluster.server(QStringLiteral("quvoolder")), QStringLiteral("1"), &error), qPrintable(error));
+    const QString everything = QStringLiteral(
+        "select string_agg(c.relkind::text || ' ' || c.relname::text, ',' order by c.relname) from pg_class c "
+        "join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'public'");
+    QString newServer;
+    QString rows;
     {
         TDemoDM dm(QStringLiteral("unused.mdb"));
         dm.useServer(m_cluster.server(QStringLiteral("quvoolder")));
         QVERIFY(dm.reopen());
+        QCOMPARE(scalar(dm, QStringLiteral("select version from quvo_schema_version")),
+            QString::number(SchemaUpgrades::currentVersion()));
+        newServer = scalar(dm, everything);
+        dm.statement(QStringLiteral("insert into x_khmcb (khmc, pyzjh, bz) values ('华康医院', 'HKYY', '客户')")).run();
+        dm.statement(QStringLiteral("insert into x_jxcb (spmc, yxrq, sl, je) values ('注射器', '2027年3月', 70, 56)")).run();
+        rows = scalar(dm, QStringLiteral("select string_agg(khmc || pyzjh || bz, ',') from x_khmcb"))
+            + scalar(dm, QStringLiteral("select string_agg(spmc || yxrq || sl || je, ',') from x_jxcb"));
         QSqlQuery q(dm.db());
-        QVERIFY2(q.exec(QStringLiteral("drop function expiry_days(text, text)")), qPrintable(q.lastError().text()));
-        QVERIFY2(q.exec(QStringLiteral("create or replace function expiry_date(t text) returns text language sql immutable as "
-                                       "$$ select case when t ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}$' then t end $$")),
-            qPrintable(q.lastError().text()));
+        for (const char *sql : { "drop table public.quvo_schema_version", "drop function public.expiry_days(text, text)",
+                 "create or replace function public.expiry_date(t text) returns text language sql immutable as "
+                 "$$ select case when t ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}$' then t end $$",
+                 "drop index public.x_djmxb_khmc_lower", "drop index public.x_spmcb_pyzjh_lower" })
+            QVERIFY2(q.exec(QLatin1String(sql)), qPrintable(q.lastError().text()));
         QCOMPARE(scalar(dm, QStringLiteral("select coalesce(expiry_date('2027-03'), 'NULL')")), QStringLiteral("NULL"));
+        QVERIFY(scalar(dm, everything) != newServer);
     }
-    // The next workstation that connects brings them up to date.
+    // The next workstation that connects brings it up to date, data and all.
     TDemoDM dm(QStringLiteral("unused.mdb"));
     dm.useServer(m_cluster.server(QStringLiteral("quvoolder")));
-    QVERIFY(dm.reopen());
+    QVERIFY2(dm.reopen(), qPrintable(dm.stateMessage()));
     QCOMPARE(scalar(dm, QStringLiteral("select expiry_date('2027-03')")), QStringLiteral("2027-03-31"));
     QCOMPARE(scalar(dm, QStringLiteral("select expiry_days('2027年3月', '2027-03-01')")), QStringLiteral("30"));
+    QCOMPARE(scalar(dm, QStringLiteral("select version from quvo_schema_version")),
+        QString::number(SchemaUpgrades::currentVersion()));
+    QCOMPARE(scalar(dm, everything), newServer);
+    QCOMPARE(scalar(dm, QStringLiteral("select string_agg(khmc || pyzjh || bz, ',') from x_khmcb"))
+            + scalar(dm, QStringLiteral("select string_agg(spmc || yxrq || sl || je, ',') from x_jxcb")),
+        rows);
+    // The functions are the database's, not one workstation's.
+    QCOMPARE(scalar(dm, QStringLiteral("select string_agg(n.nspname, ',') from pg_proc p join pg_namespace n on n.oid = "
+                                       "p.pronamespace where p.proname in ('expiry_date', 'expiry_days')")),
+        QStringLiteral("public,public"));
+}
+
+void TestPostgres::functionsAgreeOnBothEngines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("today");
+    for (const char *text : { "2027-03-09", "2027-3-9", "2027.03.09", "2027/3/9", "20270309", "2027年3月1日", "2027 年 3 月",
+             "2027-03", "2027.3", "202703", "2027年2月", "202802", " 2027-03 ", "\u30002027年3月\u3000", "2027-13", "202700",
+             "2027年2月30日", "27-03", "20273", "2027", "长期有效", "2027-03/09", "２０２７-03" })
+        QTest::newRow(text) << QString::fromUtf8(text) << QStringLiteral("2027-03-01");
+    QTest::newRow("empty") << QString() << QStringLiteral("2027-03-01");
+    QTest::newRow("leap day ahead") << QStringLiteral("2028-02") << QStringLiteral("2027-12-31");
+}
+
+void TestPostgres::functionsAgreeOnBothEngines()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, today);
+    const QString sql = QStringLiteral("select expiry_date(:t), expiry_days(:t2, :today)");
+    const auto results = [&](const QSqlDatabase &db) {
+        QSqlQuery q(db);
+        q.prepare(sql);
+        q.bindValue(QStringLiteral(":t"), text);
+        q.bindValue(QStringLiteral(":t2"), text);
+        q.bindValue(QStringLiteral(":today"), today);
+        if (!q.exec() || !q.next())
+            return QStringList { q.lastError().text() };
+        return QStringList { q.value(0).isNull() ? QStringLiteral("NULL") : q.value(0).toString(),
+            q.value(1).isNull() ? QStringLiteral("NULL") : q.value(1).toString() };
+    };
+    TDemoDM server(QStringLiteral("unused.mdb"));
+    server.useServer(m_cluster.server(QStringLiteral("quvodialect")));
+    QVERIFY(server.reopen());
+    QStringList onFile;
+    {
+        QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("functions"));
+        file.setDatabaseName(QStringLiteral(":memory:"));
+        QVERIFY(file.open());
+        QVERIFY(SqlFunctions::registerOn(file));
+        onFile = results(file);
+        file.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("functions"));
+    QCOMPARE(results(server.db()), onFile);
+    // And both as the program reads the text.
+    const std::optional<QDate> read = Expiry::parse(text);
+    QCOMPARE(onFile.value(0), read ? read->toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("NULL"));
 }
 
 void TestPostgres::operationsKeepTheBooks()
@@ -689,8 +766,9 @@ void TestPostgres::prefixSearchesUseIndexes()
     TDemoDM dm(QStringLiteral("unused.mdb"));
     dm.useServer(m_cluster.server(name));
     QVERIFY(dm.reopen());
-    // Made by the new database and by every start where missing.
+    // Made by the new database and by the upgrade of a server made before them.
     QVERIFY(QSqlQuery(dm.db()).exec(QStringLiteral("drop index x_djmxb_khzjh_lower")));
+    QVERIFY(QSqlQuery(dm.db()).exec(QStringLiteral("update quvo_schema_version set version = 0")));
     QVERIFY(dm.reopen());
     QSqlQuery q(dm.db());
     QVERIFY(q.exec(QStringLiteral("set enable_seqscan = off")));

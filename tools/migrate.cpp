@@ -1,7 +1,9 @@
 #include "migrate.h"
 
-#include "newdatabase.h"
-#include "tdemodm.h"
+#include "connection.h"
+#include "databaseerrors.h"
+#include "schema.h"
+#include "upgrades.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -242,12 +244,16 @@ bool migrateToServer(const QString &file, const ServerSettings &server, QString 
                 ok = false;
             }
         }
+        if (ok && SchemaUpgrades::versionOf(source) > SchemaUpgrades::currentVersion()) {
+            *error = QStringLiteral("数据库文件“%1”：这个数据库是较新版本的程序建立的，请先升级程序。").arg(file);
+            ok = false;
+        }
         if (ok) {
             *error = duplicateNumbers(source);
             ok = error->isEmpty();
         }
         const bool begun = ok && target.transaction();
-        ok = begun && createSchema(target, error);
+        ok = begun && Schema::create(target, error);
         for (const QString &table : tables) {
             if (!ok)
                 break;

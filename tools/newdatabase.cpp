@@ -1,8 +1,8 @@
 #include "newdatabase.h"
 
+#include "connection.h"
 #include "passwordhash.h"
-#include "sqldialect.h"
-#include "tdemodm.h"
+#include "schema.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,31 +11,6 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <functional>
-
-// The schema is a resource of this static library: register it before use.
-static void initSchemaResource()
-{
-    Q_INIT_RESOURCE(schema);
-}
-
-QStringList schemaStatements()
-{
-    initSchemaResource();
-    QFile f(QStringLiteral(":/schema/schema.sql"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList code;
-    for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
-        if (!line.trimmed().startsWith(QLatin1String("--")))
-            code.append(line);
-    }
-    QStringList statements;
-    for (const QString &s : code.join(QLatin1Char('\n')).split(QLatin1Char(';'))) {
-        if (!s.trimmed().isEmpty())
-            statements.append(s.trimmed());
-    }
-    return statements;
-}
 
 namespace {
 
@@ -46,7 +21,7 @@ bool fill(QSqlDatabase &db, const QString &superUserPassword, QString *error)
         *error = db.lastError().text();
         return false;
     }
-    bool ok = createSchema(db, error);
+    bool ok = Schema::create(db, error);
     QSqlQuery q(db);
     if (ok) {
         q.prepare(QStringLiteral("insert into zgxxb (zgxm, py, mm, bz) values (:zgxm, :py, :mm, '')"));
@@ -65,23 +40,6 @@ bool fill(QSqlDatabase &db, const QString &superUserPassword, QString *error)
 }
 
 } // namespace
-
-bool createSchema(QSqlDatabase &db, QString *error)
-{
-    const QStringList statements = SqlDialect::schema(schemaStatements(), SqlDialect::engineOf(db));
-    if (statements.size() < 2) {
-        *error = QStringLiteral("数据库结构没有找到");
-        return false;
-    }
-    QSqlQuery q(db);
-    for (const QString &s : statements) {
-        if (!q.exec(s)) {
-            *error = q.lastError().text() + QStringLiteral("\n") + s;
-            return false;
-        }
-    }
-    return true;
-}
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Copies a one-computer database file into an empty PostgreSQL database named
 // by a libpq service, checked table by table before it is committed.
 #include "migrate.h"
-#include "tdemodm.h"
+#include "connection.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // Makes a new database with the schema and the super user "005": an SQLite
 // file, or the tables of an empty PostgreSQL database named by a libpq service.
 #include "newdatabase.h"
-#include "tdemodm.h"
+#include "connection.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

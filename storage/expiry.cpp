@@ -1,9 +1,6 @@
 #include "expiry.h"
 
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <sqlite3.h>
 
 namespace Expiry {
 
@@ -53,54 +50,6 @@ State of(const QString &text, const QDate &today, int warnDays)
     if (*date < today)
         return State::Expired;
     return *date <= today.addDays(warnDays) ? State::Soon : State::Fine;
-}
-
-namespace {
-
-void expiryDate(sqlite3_context *context, int, sqlite3_value **argv)
-{
-    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
-    const std::optional<QDate> date = text ? parse(QString::fromUtf8(text)) : std::nullopt;
-    if (!date) {
-        sqlite3_result_null(context);
-        return;
-    }
-    const QByteArray iso = date->toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
-    sqlite3_result_text(context, iso.constData(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
-}
-
-void expiryDays(sqlite3_context *context, int, sqlite3_value **argv)
-{
-    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
-    const auto *today = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]));
-    const std::optional<QDate> date = text ? parse(QString::fromUtf8(text)) : std::nullopt;
-    const QDate from = today ? QDate::fromString(QString::fromUtf8(today), QStringLiteral("yyyy-MM-dd")) : QDate();
-    if (!date || !from.isValid()) {
-        sqlite3_result_null(context);
-        return;
-    }
-    sqlite3_result_int64(context, from.daysTo(*date));
-}
-
-} // namespace
-
-bool registerSqlFunction(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    return registerSqlFunction(*static_cast<sqlite3 *const *>(handle.constData()));
-}
-
-bool registerSqlFunction(sqlite3 *connection)
-{
-    return connection
-        && sqlite3_create_function_v2(connection, "expiry_date", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, expiryDate,
-               nullptr, nullptr, nullptr)
-        == SQLITE_OK
-        && sqlite3_create_function_v2(connection, "expiry_days", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, expiryDays,
-               nullptr, nullptr, nullptr)
-        == SQLITE_OK;
 }
 
 } // namespace Expiry

@@ -14,7 +14,8 @@ class QSqlDatabase;
 //     quvo_zh (pinyin, Latin letters first) on PostgreSQL.
 //   - iid columns: AUTOINCREMENT on SQLite, identity columns on PostgreSQL.
 //   - Dates are "yyyy-MM-dd" text on both; expiry_date() and expiry_days() are
-//     registered functions on SQLite and schema functions on PostgreSQL.
+//     registered functions on SQLite and schema functions on PostgreSQL, both
+//     in sqlfunctions.h.
 namespace SqlDialect {
 
 enum class Engine { SQLite, PostgreSQL };
@@ -25,18 +26,12 @@ Engine engineOf(const QSqlDatabase &db);
 QString adapt(const QString &sql, Engine engine);
 
 // PostgreSQL's indexes for the case-insensitive start-of-text searches
-// (lower(col) text_pattern_ops), made with a new database and at every start
-// where they are missing.
+// (lower(col) text_pattern_ops), made with a new database and by an upgrade
+// step on an older one.
 QStringList searchIndexes();
 
 // The schema's statements (as schema/schema.sql has them) for the engine,
-// with what the engine needs besides (PostgreSQL's expiry functions).
+// with what the engine needs besides (PostgreSQL's collation and functions).
 QStringList schema(const QStringList &statements, Engine engine);
-
-// PostgreSQL's expiry_date() and expiry_days(), as this program reads expiry
-// texts; a server made by an older program gets them when a workstation connects.
-QStringList serverFunctions();
-// A select that gives 0 when the server's functions are these.
-QString serverFunctionsProbe();
 
 } // namespace SqlDialect

@@ -1,5 +1,7 @@
 #include "sqldialect.h"
 
+#include "sqlfunctions.h"
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -7,54 +9,6 @@
 namespace SqlDialect {
 
 namespace {
-
-    // Expiry::parse in SQL, form for form: "yyyy-M-d" with one of "-", "." or
-    // "/", "yyyyMMdd", "yyyy年M月d日", and the month forms "yyyy-M" ("." "/"),
-    // "yyyyMM", "yyyy年M月" as the month's last day; spaces (also U+3000)
-    // around; NULL for anything else or a day that does not exist.
-    const char *const kExpiryFunction = R"(CREATE OR REPLACE FUNCTION expiry_date(t text) RETURNS text
-LANGUAGE plpgsql IMMUTABLE AS $$
-DECLARE
-  sp constant text := '[ \t\u3000]*';
-  m text[];
-  d date;
-BEGIN
-  m := regexp_match(t, '^' || sp || '([0-9]{4})([-./])([0-9]{1,2})\2([0-9]{1,2})' || sp || '$');
-  IF m IS NOT NULL THEN
-    m := ARRAY[m[1], m[3], m[4]];
-  ELSE
-    m := regexp_match(t, '^' || sp || '([0-9]{4})([0-9]{2})([0-9]{2})' || sp || '$');
-  END IF;
-  IF m IS NULL THEN
-    m := regexp_match(t, '^' || sp || '([0-9]{4})' || sp || '年' || sp || '([0-9]{1,2})' || sp || '月' || sp
-      || '([0-9]{1,2})' || sp || '日' || sp || '$');
-  END IF;
-  IF m IS NULL THEN
-    m := regexp_match(t, '^' || sp || '([0-9]{4})[-./]([0-9]{1,2})' || sp || '$');
-    IF m IS NULL THEN
-      m := regexp_match(t, '^' || sp || '([0-9]{4})([0-9]{2})' || sp || '$');
-    END IF;
-    IF m IS NULL THEN
-      m := regexp_match(t, '^' || sp || '([0-9]{4})' || sp || '年' || sp || '([0-9]{1,2})' || sp || '月' || sp || '$');
-    END IF;
-    IF m IS NULL THEN RETURN NULL; END IF;
-    m := ARRAY[m[1], m[2], NULL];
-  END IF;
-  BEGIN
-    IF m[3] IS NULL THEN
-      d := make_date(m[1]::int, m[2]::int, 1) + interval '1 month' - interval '1 day';
-    ELSE
-      d := make_date(m[1]::int, m[2]::int, m[3]::int);
-    END IF;
-    RETURN to_char(d, 'YYYY-MM-DD');
-  EXCEPTION WHEN others THEN
-    RETURN NULL;
-  END;
-END $$)";
-
-    // The days from `today` to the expiry date of `t`, NULL when it reads as no date.
-    const char *const kExpiryDaysFunction = R"(CREATE OR REPLACE FUNCTION expiry_days(t text, today text) RETURNS integer
-LANGUAGE sql IMMUTABLE AS $$ SELECT expiry_date(t)::date - to_date(today, 'YYYY-MM-DD') $$)";
 
     QString replaced(QString sql, const char *pattern, const QString &with)
     {
@@ -118,23 +72,10 @@ QStringList schema(const QStringList &statements, Engine engine)
     // Bill and receipt numbers are taken by several workstations: each once.
     out << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS x_djhzb_djh_unique ON x_djhzb (djh)");
     out << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS x_hkb_zddh_unique ON x_hkb (zddh)");
-    // Pinyin order for Chinese, with Latin letters before Chinese and symbols
-    // (signs beyond GBK) after it, as the GBK order has them.
-    out << QStringLiteral("CREATE COLLATION IF NOT EXISTS quvo_zh (provider = icu, locale = 'zh-u-kr-latn-hani-symbol')");
-    out << serverFunctions();
+    out << SqlFunctions::serverCollation();
+    out << SqlFunctions::serverFunctions();
     out << searchIndexes();
     return out;
-}
-
-QStringList serverFunctions()
-{
-    return { QString::fromUtf8(kExpiryFunction), QString::fromUtf8(kExpiryDaysFunction) };
-}
-
-QString serverFunctionsProbe()
-{
-    // The newest form the functions read: 0 when they are this program's.
-    return QStringLiteral("select expiry_days('2000年2月', '2000-02-29')");
 }
 
 } // namespace SqlDialect

@@ -4,9 +4,6 @@
 #include <QString>
 #include <optional>
 
-class QSqlDatabase;
-struct sqlite3;
-
 // Expiry dates (有效期) are free text on batches. These read the usual ways of
 // writing a date and tell whether a batch has expired or expires soon; a text
 // that reads as no date is never flagged, and lists that warn of expiry show it
@@ -22,11 +19,7 @@ enum class State { Unknown, Fine, Soon, Expired };
 // Expired before `today`; Soon from today to `warnDays` days ahead.
 State of(const QString &text, const QDate &today, int warnDays);
 
-// Registers the SQL functions expiry_date(text): the date as "yyyy-MM-dd", or
-// NULL when the text is no date; and expiry_days(text, today "yyyy-MM-dd"): the
-// days from today to that date (negative once past), or NULL. False when the
-// driver gives no handle.
-bool registerSqlFunction(const QSqlDatabase &db);
-bool registerSqlFunction(sqlite3 *connection);
+// The databases read expiry texts by this rule too: expiry_date() and
+// expiry_days() of both engines are in sqlfunctions.h.
 
 } // namespace Expiry

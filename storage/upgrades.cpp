@@ -1,0 +1,160 @@
+#include "upgrades.h"
+
+#include "databaseerrors.h"
+#include "sqlfunctions.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace SchemaUpgrades {
+
+namespace {
+
+    using Engine = SqlDialect::Engine;
+
+    // The statements of one step for the open database (inside its transaction).
+    using Statements = QStringList (*)(const QSqlDatabase &db);
+
+    struct Step {
+        const char *what; // what the step brings, for a message when it fails
+        Statements sqlite;
+        Statements server;
+    };
+
+    QStringList nothing(const QSqlDatabase &)
+    {
+        return {};
+    }
+
+    // 1. The indexes of the start-of-text searches ("like :x" with text + "%")
+    // and the covering indexes of the stock and cost reads.
+    QStringList searchIndexesOnFile(const QSqlDatabase &db)
+    {
+        QStringList out {
+            QStringLiteral("CREATE INDEX IF NOT EXISTS x_djmxb_khmc_nocase ON x_djmxb (khmc COLLATE NOCASE)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS x_djmxb_khzjh_nocase ON x_djmxb (khzjh COLLATE NOCASE)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS x_djmxb_spmc_nocase ON x_djmxb (spmc COLLATE NOCASE)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS x_djmxb_spzjh_nocase ON x_djmxb (spzjh COLLATE NOCASE)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS x_djmxb_khmc ON x_djmxb (khmc)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS x_djmxb_ph ON x_djmxb (ph)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS x_djhzb_khmc_nocase ON x_djhzb (khmc COLLATE NOCASE)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS x_djhzb_khzjh_nocase ON x_djhzb (khzjh COLLATE NOCASE)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS x_djhzb_party ON x_djhzb (khmc, djlx, khzjh, wfkje, zje, drq, djh)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS x_hkb_khmc_nocase ON x_hkb (khmc COLLATE NOCASE)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS x_spmcb_cost ON x_spmcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, jhdj)"),
+            QStringLiteral(
+                "CREATE INDEX IF NOT EXISTS x_jxcb_stock ON x_jxcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, sl, dw, jx)"),
+        };
+        // Without statistics the planner prefers the unique batch index over the
+        // covering ones; the two small tables are measured when those are new.
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("select count(*) from sqlite_master where type='index' and name='x_jxcb_stock'"));
+        if (q.next() && q.value(0).toInt() == 0)
+            out << QStringLiteral("ANALYZE x_jxcb") << QStringLiteral("ANALYZE x_spmcb");
+        return out;
+    }
+
+    QStringList searchIndexesOnServer(const QSqlDatabase &)
+    {
+        return SqlDialect::searchIndexes();
+    }
+
+    // 2. The server's expiry_date() and expiry_days() as this program reads
+    // expiry texts (the month forms); SQLite registers its own at each opening.
+    QStringList serverFunctions(const QSqlDatabase &)
+    {
+        return SqlFunctions::serverFunctions();
+    }
+
+    const Step kSteps[] = {
+        { "查询用的索引", searchIndexesOnFile, searchIndexesOnServer },
+        { "有效期函数", nothing, serverFunctions },
+    };
+
+    // The recorded version, and whether there is a record at all.
+    int readVersion(const QSqlDatabase &db, bool *recorded)
+    {
+        QSqlQuery q(db);
+        *recorded = true;
+        if (SqlDialect::engineOf(db) == Engine::SQLite)
+            return q.exec(QStringLiteral("PRAGMA user_version")) && q.next() ? q.value(0).toInt() : -1;
+        if (!q.exec(QStringLiteral("select to_regclass('quvo_schema_version') is not null")) || !q.next())
+            return -1;
+        if (!q.value(0).toBool()) {
+            *recorded = false;
+            return 0;
+        }
+        return q.exec(QStringLiteral("select max(version) from quvo_schema_version")) && q.next() ? q.value(0).toInt() : -1;
+    }
+
+} // namespace
+
+int currentVersion()
+{
+    return static_cast<int>(std::size(kSteps));
+}
+
+int versionOf(const QSqlDatabase &db)
+{
+    bool recorded = false;
+    return readVersion(db, &recorded);
+}
+
+QStringList recordVersion(Engine engine, int version, bool fresh)
+{
+    if (engine == Engine::SQLite)
+        return { QStringLiteral("PRAGMA user_version = %1").arg(version) };
+    if (fresh)
+        return { QStringLiteral("CREATE TABLE quvo_schema_version (version INTEGER NOT NULL)"),
+            QStringLiteral("INSERT INTO quvo_schema_version (version) VALUES (%1)").arg(version) };
+    return { QStringLiteral("UPDATE quvo_schema_version SET version = %1").arg(version) };
+}
+
+bool upgrade(QSqlDatabase &db, QString *error)
+{
+    const Engine engine = SqlDialect::engineOf(db);
+    for (;;) {
+        QSqlQuery q(db);
+        // SQLite: the write lock at once, so a second program waits instead of
+        // failing half-way; a server: one workstation upgrades, the others
+        // wait and find it done.
+        bool ok = engine == Engine::SQLite
+            ? q.exec(QStringLiteral("BEGIN IMMEDIATE"))
+            : (q.exec(QStringLiteral("BEGIN"))
+                // "already exists, skipping" of an older server is nobody's business.
+                && q.exec(QStringLiteral("SET LOCAL client_min_messages = warning"))
+                && q.exec(QStringLiteral("select pg_advisory_xact_lock(hashtext('quvo-schema'))")));
+        bool recorded = false;
+        const int version = ok ? readVersion(db, &recorded) : -1;
+        if (ok && version >= currentVersion()) {
+            q.exec(QStringLiteral("COMMIT"));
+            return true;
+        }
+        QString failed;
+        if (!ok || version < 0) {
+            failed = databaseMessage(q.lastError());
+        } else {
+            const Step &step = kSteps[version];
+            QStringList statements = (engine == Engine::SQLite ? step.sqlite : step.server)(db);
+            statements << recordVersion(engine, version + 1, !recorded);
+            for (const QString &sql : statements) {
+                if (!q.exec(sql)) {
+                    failed = QStringLiteral("第%1步（%2）：%3")
+                                 .arg(version + 1)
+                                 .arg(QString::fromUtf8(step.what), databaseMessage(q.lastError()));
+                    break;
+                }
+            }
+            if (failed.isEmpty() && q.exec(QStringLiteral("COMMIT")))
+                continue;
+            if (failed.isEmpty())
+                failed = databaseMessage(q.lastError());
+        }
+        q.exec(QStringLiteral("ROLLBACK"));
+        *error = failed;
+        return false;
+    }
+}
+
+} // namespace SchemaUpgrades
