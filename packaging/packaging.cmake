@@ -3,6 +3,8 @@
 # pictures), the menu entry and the icon. The installed program keeps its data
 # in the user's data folder (see app/programpaths.h).
 include(GNUInstallDirs)
+# cpack packs what is built (make package builds first); it never starts a build of everything itself.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(QUVO_SHARE ${CMAKE_INSTALL_DATADIR}/quvo)
 set(QUVO_PACKAGING ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
 
@@ -34,7 +36,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "purchase, sales and stock for a trader in medical devices")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Quvo 医疗器械进销存 records inbound and outbound bills line by line, keeps the\n stock of every product batch, tracks what customers owe and what is owed to\n suppliers, prints the bills, reports stock, sales and profit, exports grids\n to spreadsheets and backs up its database. The interface is in Chinese.")
+  "Quvo 医疗器械进销存 records inbound and outbound bills line by line, keeps the\nstock of every product batch, tracks what customers owe and what is owed to\nsuppliers, prints the bills, reports stock, sales and profit, exports grids\nto spreadsheets and backs up its database. The interface is in Chinese.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
