@@ -28,6 +28,18 @@ add_custom_target(quvo_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/chang
 install(FILES ${QUVO_PACKAGING}/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The manual pages, compressed as Debian keeps them.
+set(QUVO_MANPAGES)
+foreach(page quvo quvo-newdb quvo-migrate)
+  set(out ${CMAKE_BINARY_DIR}/packaging/${page}.1.gz)
+  add_custom_command(OUTPUT ${out}
+    COMMAND gzip -9nc ${QUVO_PACKAGING}/man/${page}.1 > ${out}
+    DEPENDS ${QUVO_PACKAGING}/man/${page}.1)
+  list(APPEND QUVO_MANPAGES ${out})
+endforeach()
+add_custom_target(quvo_manpages ALL DEPENDS ${QUVO_MANPAGES})
+install(FILES ${QUVO_MANPAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quvo)
 set(CPACK_PACKAGE_VENDOR "Quvo 软件")
