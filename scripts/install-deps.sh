@@ -17,7 +17,7 @@ packages=(
   qt6-charts-dev
   libfreexl-dev python3-xlwt
   postgresql-15 libqt6sql6-psql
-  lintian
+  file lintian
 )
 
 # make fuzz: clang with libFuzzer and the sanitizer runtimes.
