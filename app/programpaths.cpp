@@ -7,7 +7,7 @@
 #include <QTemporaryFile>
 
 namespace {
-QString g_dataDir;    // fixed data folder (setOverride)
+QString g_dataDir; // fixed data folder (setOverride)
 QString g_programDir; // fixed program folder
 QString g_exe;
 // dir() is asked often: the rules are applied once per program folder.

@@ -4,8 +4,8 @@
 #include "programpaths.h"
 #include "quvo.h"
 #include "scriptedprompter.h"
-#include "seamscope.h"
 #include "seams.h"
+#include "seamscope.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -74,18 +74,19 @@ void TestPackage::buildsInstallsAndStarts()
         QSKIP("dpkg-deb is missing: no Debian package can be built here");
     QTemporaryDir out;
     int code = 0;
-    const QString log = run(QStringLiteral(QUVO_CPACK), { QStringLiteral("--config"),
-        QStringLiteral(QUVO_BINARY_DIR "/CPackConfig.cmake"), QStringLiteral("-B"), out.path() }, &code);
+    const QString log = run(QStringLiteral(QUVO_CPACK),
+        { QStringLiteral("--config"), QStringLiteral(QUVO_BINARY_DIR "/CPackConfig.cmake"), QStringLiteral("-B"), out.path() },
+        &code);
     QVERIFY2(code == 0, qPrintable(log));
     const QString deb = QDir(out.path()).filePath(QStringLiteral("quvo_" QUVO_VERSION "_amd64.deb"));
     QVERIFY2(QFileInfo(deb).isFile(), qPrintable(log));
 
     const QString files = run(QStringLiteral("dpkg-deb"), { QStringLiteral("-c"), deb });
-    for (const char *path : { "./usr/bin/quvo", "./usr/bin/quvo-newdb", "./usr/bin/quvo-migrate",
-             "./usr/share/applications/quvo.desktop", "./usr/share/icons/hicolor/scalable/apps/quvo.svg",
-             "./usr/share/icons/hicolor/48x48/apps/quvo.png", "./usr/share/quvo/report/sdg.rmf",
-             "./usr/share/quvo/帮助说明/使用指南.txt", "./usr/share/quvo/帮助说明/docs/entry-page.png",
-             "./usr/share/doc/quvo/copyright" })
+    for (const char *path :
+        { "./usr/bin/quvo", "./usr/bin/quvo-newdb", "./usr/bin/quvo-migrate", "./usr/share/applications/quvo.desktop",
+            "./usr/share/icons/hicolor/scalable/apps/quvo.svg", "./usr/share/icons/hicolor/48x48/apps/quvo.png",
+            "./usr/share/quvo/report/sdg.rmf", "./usr/share/quvo/帮助说明/使用指南.txt",
+            "./usr/share/quvo/帮助说明/docs/entry-page.png", "./usr/share/doc/quvo/copyright" })
         QVERIFY2(files.contains(QString::fromUtf8(path) + QLatin1Char('\n')), path);
     const QString depends = run(QStringLiteral("dpkg-deb"), { QStringLiteral("-f"), deb, QStringLiteral("Depends") });
     for (const char *package : { "libqt6widgets6", "libqt6sql6-sqlite", "libqt6sql6-psql", "qt6-qpa-plugins",
@@ -93,7 +94,8 @@ void TestPackage::buildsInstallsAndStarts()
         QVERIFY2(depends.contains(QLatin1String(package)), qPrintable(depends));
 
     if (!QStandardPaths::findExecutable(QStringLiteral("lintian")).isEmpty()) {
-        const QString report = run(QStringLiteral("lintian"), { QStringLiteral("--tag-display-limit"), QStringLiteral("0"), deb });
+        const QString report
+            = run(QStringLiteral("lintian"), { QStringLiteral("--tag-display-limit"), QStringLiteral("0"), deb });
         qInfo("lintian:\n%s", qPrintable(report));
         for (const QString &line : report.split(QLatin1Char('\n')))
             QVERIFY2(!line.startsWith(QLatin1String("E:")), qPrintable(line));
