@@ -1,10 +1,11 @@
-# The two commands a trader or a developer needs on a fresh Debian machine.
-#   make run   - install what is missing, build, make a new database if none, start the program
-#   make test  - install what is missing, build, run the tests
+# The commands a developer needs on a fresh Debian machine.
+#   make run      - install what is missing, build, make a new database if none, start the program
+#   make test     - install what is missing, build, run the tests
+#   make package  - build the Debian package for traders: $(BUILD)/quvo_<version>_amd64.deb
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench bench-server soak fuzz asan format clean
+.PHONY: deps configure build run test package bench bench-server soak fuzz asan format clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -21,6 +22,9 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+package: build
+	cd $(BUILD) && cpack --config CPackConfig.cmake
 
 bench: build
 	cd $(BUILD) && ./bench/quvo_bench

@@ -7,6 +7,7 @@
 #include "cleardialog.h"
 #include "debtpage.h"
 #include "detailquerypage.h"
+#include "firststart.h"
 #include "framepage.h"
 #include "guarded.h"
 #include "helppage.h"
@@ -103,6 +104,8 @@ int runQuvo(QApplication &app)
     // Message boxes, unless a test put its own prompter in place.
     MessageBoxPrompter boxes;
     Prompter &prompter = Prompter::installed() ? *Prompter::installed() : boxes;
+    // An installed program: the user's data folder, and new books at the first start.
+    prepareUserDataFolder(global, prompter);
     TDemoDM dm(ProgramPaths::databaseFile());
     // Several workstations: the server the settings name instead of the file.
     if (const std::optional<ServerSettings> server = serverFromSettings(global))

@@ -18,6 +18,7 @@ packages=(
   libfreexl-dev python3-xlwt
   postgresql-15 libqt6sql6-psql
   zint zbar-tools dmtx-utils
+  file lintian
 )
 
 # make fuzz: clang with libFuzzer and the sanitizer runtimes.

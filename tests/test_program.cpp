@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -81,6 +82,9 @@ private slots:
     void missingDatabaseSaysDataError();
     void loginByKeyboardInTheRealDialog();
     void restoreRereadsTheHelpListsAndIsBackedUp();
+    void dataFolderFollowsTheProgramFolder_data();
+    void dataFolderFollowsTheProgramFolder();
+    void installedFirstStartMakesTheBooksOnce();
 };
 
 namespace {
@@ -326,6 +330,146 @@ void TestProgram::loginByKeyboardInTheRealDialog()
     QVERIFY(frameShown);
     QVERIFY2(prompter.done(), qPrintable(prompter.report()));
     QCOMPARE(TGlobal(QDir(dir.path()).filePath(QStringLiteral("quvo.ini"))).strjczy, QStringLiteral("005"));
+}
+
+namespace {
+
+// A program installed under <root>/bin with its shared files under <root>/share/quvo,
+// as the package lays it out.
+void installUnder(const QString &root)
+{
+    QDir(root).mkpath(QStringLiteral("bin"));
+    const QDir report(QDir(root).filePath(QStringLiteral("share/quvo/report")));
+    report.mkpath(QStringLiteral("."));
+    const QDir templates(QStringLiteral(QUVO_SOURCE_DIR "/printing/templates"));
+    for (const QString &name : templates.entryList(QDir::Files))
+        QFile::copy(templates.filePath(name), report.filePath(name));
+}
+
+// XDG_DATA_HOME for one test.
+class DataHome {
+public:
+    explicit DataHome(const QString &dir)
+        : m_old(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("XDG_DATA_HOME", dir.toLocal8Bit());
+    }
+    ~DataHome()
+    {
+        if (m_old.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", m_old);
+    }
+
+private:
+    QByteArray m_old;
+};
+
+} // namespace
+
+void TestProgram::dataFolderFollowsTheProgramFolder_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<bool>("inUserFolder");
+    QTest::newRow("writable folder with a database") << "database" << false;
+    QTest::newRow("writable folder without a database") << "empty" << false;
+    QTest::newRow("folder that cannot be written") << "read-only" << true;
+    QTest::newRow("installed, shared files in ../share") << "installed" << true;
+}
+
+void TestProgram::dataFolderFollowsTheProgramFolder()
+{
+    QFETCH(QString, layout);
+    QFETCH(bool, inUserFolder);
+    QTemporaryDir root;
+    QTemporaryDir home;
+    DataHome dataHome(home.path());
+    QString program = root.path();
+    if (layout == QLatin1String("database")) {
+        QString error;
+        QVERIFY2(createNewDatabase(QDir(program).filePath(QStringLiteral("vidOzer.mdb")), QStringLiteral("1234"), &error),
+            qPrintable(error));
+    } else if (layout == QLatin1String("read-only")) {
+        QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        QFile probe(QDir(program).filePath(QStringLiteral("probe")));
+        const bool written = probe.open(QIODevice::WriteOnly);
+        probe.remove();
+        if (written) {
+            QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QSKIP("this user writes into a folder without write permission (root)");
+        }
+    } else if (layout == QLatin1String("installed")) {
+        installUnder(root.path());
+        program = QDir(root.path()).filePath(QStringLiteral("bin"));
+    }
+    ProgramPaths::setProgramOverride(program, QStringLiteral("quvo"));
+    const QString expected = inUserFolder ? QDir(home.path()).filePath(QStringLiteral("quvo")) : program;
+    QCOMPARE(ProgramPaths::dir(), expected);
+    QCOMPARE(ProgramPaths::databaseFile(), QDir(expected).filePath(QStringLiteral("vidOzer.mdb")));
+    QCOMPARE(ProgramPaths::iniFile(), QDir(expected).filePath(QStringLiteral("quvo.ini")));
+    QCOMPARE(ProgramPaths::reportDir(), QDir(expected).filePath(QStringLiteral("report")));
+    QCOMPARE(ProgramPaths::inUserDataFolder(), inUserFolder);
+    QFile::setPermissions(root.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void TestProgram::installedFirstStartMakesTheBooksOnce()
+{
+    QTemporaryDir root;
+    QTemporaryDir home;
+    DataHome dataHome(home.path());
+    installUnder(root.path());
+    ProgramPaths::setProgramOverride(QDir(root.path()).filePath(QStringLiteral("bin")), QStringLiteral("quvo"));
+    const QString data = QDir(home.path()).filePath(QStringLiteral("quvo"));
+    LoginRunner runner;
+    runner.number = QStringLiteral("005");
+    runner.password = QStringLiteral("1234");
+    SeamScope<ModalRunner> runnerScope(&runner);
+    QString about;
+    auto closeFrame = [&about] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("Formmain")) {
+                about = w->findChild<QLabel *>(QStringLiteral("lblAbout"))->text();
+                w->close();
+            }
+        }
+    };
+
+    // First start: new books, said once, and the login of the message works.
+    {
+        ScriptedPrompter prompter;
+        prompter.expectInfo(QString());
+        SeamScope<Prompter> prompterScope(&prompter);
+        QTimer::singleShot(0, closeFrame);
+        QCOMPARE(runQuvo(application()), 0);
+        QVERIFY2(prompter.done(), qPrintable(prompter.report()));
+        const QString message = prompter.shown().first();
+        QVERIFY2(message.contains(QStringLiteral("005")) && message.contains(QStringLiteral("1234"))
+                && message.contains(QStringLiteral("修改")) && message.contains(data),
+            qPrintable(message));
+    }
+    QVERIFY(QFileInfo(QDir(data).filePath(QStringLiteral("vidOzer.mdb"))).isFile());
+    QCOMPARE(TGlobal(QDir(data).filePath(QStringLiteral("quvo.ini"))).strautobf, QDir(data).filePath(QStringLiteral("data")));
+    QVERIFY(QFileInfo(QDir(data).filePath(QStringLiteral("report/sdg.rmf"))).isFile());
+    QVERIFY(QFileInfo(QDir(data).filePath(QStringLiteral("data"))).isDir()); // the automatic backup at closing
+    QVERIFY2(about.contains(QStringLiteral(QUVO_VERSION)) && about.contains(data), qPrintable(about));
+
+    // The books and a changed template are the user's: the next start keeps them and says nothing.
+    const QString database = QDir(data).filePath(QStringLiteral("vidOzer.mdb"));
+    onFile(database, QStringLiteral("insert into x_khmcb (khmc, bz) values ('老客户', '客户')"));
+    QFile changed(QDir(data).filePath(QStringLiteral("report/sdg.rmf")));
+    QVERIFY(changed.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    changed.write("{}");
+    changed.close();
+    {
+        ScriptedPrompter prompter;
+        SeamScope<Prompter> prompterScope(&prompter);
+        QTimer::singleShot(0, closeFrame);
+        QCOMPARE(runQuvo(application()), 0);
+        QVERIFY2(prompter.done(), qPrintable(prompter.report()));
+    }
+    QCOMPARE(onFile(database, QStringLiteral("select khmc from x_khmcb where khmc='老客户'")), QStringLiteral("老客户"));
+    QCOMPARE(QFileInfo(changed).size(), 2);
 }
 
 QTEST_MAIN(TestProgram)

@@ -6,6 +6,7 @@
 #include "tglobal.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +21,12 @@ const char *kSupportText = "Quvo医疗器械进销存财务管理系统单机版
                            "服务时间：周一至周六 8:30-17:30\n"
                            "电子邮件：support@quvo.cn\n\n"
                            "遇到问题时请先查看“操作说明”，并记下出错时的提示文字。";
+
+QString aboutText()
+{
+    return QStringLiteral("版本 %1　　数据文件夹：%2")
+        .arg(QStringLiteral(QUVO_VERSION), QDir::toNativeSeparators(ProgramPaths::dir()));
+}
 }
 
 HelpPage::HelpPage(TGlobal &global, Prompter &prompter, QWidget *parent)
@@ -64,6 +71,11 @@ HelpPage::HelpPage(TGlobal &global, Prompter &prompter, QWidget *parent)
         buttons->addWidget(b);
     }
     buttons->addStretch();
+    // Which program this is, and where its books are (the user's data folder when installed).
+    auto *about = new QLabel(aboutText(), this);
+    about->setObjectName(QStringLiteral("lblAbout"));
+    about->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    buttons->addWidget(about);
 
     backupGroup->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_listsArea->addStretch(1);
@@ -132,7 +144,7 @@ void HelpPage::showSupport()
 {
     QDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("在线帮助"));
-    auto *text = new QLabel(QString::fromUtf8(kSupportText), &dialog);
+    auto *text = new QLabel(QString::fromUtf8(kSupportText) + QStringLiteral("\n\n") + aboutText(), &dialog);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *box = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
     box->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
