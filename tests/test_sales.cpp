@@ -191,7 +191,7 @@ void TestSales::exportsByGrouping()
     QCOMPARE(f.files.asked, 0);
     QVERIFY(page.query());
     f.files.name = f.dir.filePath(QStringLiteral("party.xls"));
-    f.prompter.expectInfo(QStringLiteral("数据导出完毕！"));
+    f.prompter.expectInfo(QStringLiteral("数据导出完毕！\n文件：") + f.files.name);
     page.exportList();
     QVERIFY(QFile::exists(f.dir.filePath(QStringLiteral("party.xls"))));
     page.findChild<QRadioButton *>(QStringLiteral("rbByName"))->click();

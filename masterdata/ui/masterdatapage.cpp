@@ -1,6 +1,7 @@
 #include "masterdatapage.h"
 
 #include "comboboxes.h"
+#include "enterchain.h"
 #include "guarded.h"
 #include "keyfilter.h"
 #include "listpage.h"
@@ -55,6 +56,7 @@ public:
         buttons->addWidget(back);
         layout->addLayout(buttons);
         connect(back, &QPushButton::clicked, this, &QDialog::reject);
+        EnterChain::install({ oldPassword, newPassword, confirm }, ok);
     }
     QLineEdit *oldPassword;
     QLineEdit *newPassword;
@@ -121,7 +123,8 @@ MasterDataPage::MasterDataPage(TDemoDM &dm, TGlobal &global, Prompter &prompter,
     , m_passwords(new PasswordDialog(this))
 {
     setObjectName(QStringLiteral("MasterDataPage"));
-    m_staff->addButton(QStringLiteral("保存"), "btnSaveStaff", [this] { addStaff(); });
+    QPushButton *saveStaff = m_staff->addButton(QStringLiteral("保存"), "btnSaveStaff", [this] { addStaff(); });
+    EnterChain::install({ m_staff->name, m_staff->number, m_staff->kind, m_staff->password, m_staff->confirm }, saveStaff);
     m_staff->addButton(QStringLiteral("删除"), "btnDeleteStaff", [this] { removeStaff(); });
     m_staff->addButton(QStringLiteral("密码修改"), "btnChangePassword", [this] { changePassword(); });
     connect(m_passwords->ok, &QPushButton::clicked, this, [this] {
