@@ -219,6 +219,7 @@ void TestProgram::logsInAndShowsTenPages()
         backupField = frame->findChild<QLineEdit *>(QStringLiteral("edAutoBackupDir"))->text();
         frame->findChild<QPushButton *>(QStringLiteral("btnGuide"))->click();
         if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty()) {
+            frame->resize(1366, 768);
             pages->setCurrentIndex(0);
             frame->grab().save(QDir(shots).filePath(QStringLiteral("main.png")));
             pages->setCurrentIndex(9);

@@ -173,6 +173,7 @@ void TestSales::chartsFollowTheGrid()
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QVERIFY(!QImage(f.dir.filePath(QStringLiteral("chart.png"))).isNull());
     if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty()) {
+        page.resize(1340, 620); // a maximised window on a 1366×768 screen
         page.show();
         page.grab().save(QDir(shots).filePath(QStringLiteral("sales-analysis.png")));
     }
