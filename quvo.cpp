@@ -16,6 +16,7 @@
 #include "messageboxprompter.h"
 #include "printjobs.h"
 #include "profitpage.h"
+#include "qttranslations.h"
 #include "programpaths.h"
 #include "prompter.h"
 #include "referencelists.h"
@@ -100,6 +101,7 @@ int runQuvo(QApplication &app)
     TGlobal global(ProgramPaths::iniFile());
     app.setApplicationName(TFormmain::kTitle);
     applyLook(app);
+    installQtTranslations(app);
 
     // Message boxes, unless a test put its own prompter in place.
     MessageBoxPrompter boxes;

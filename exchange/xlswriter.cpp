@@ -68,6 +68,10 @@ std::unique_ptr<XlsFile> XlsCreate(const QString &fileName)
     put16(bof, 5);
     put16(bof, 0x0010);
     record(*xls, 0x0009, bof);
+    // Without it a reader guesses the labels' encoding from its own locale.
+    QByteArray codePage;
+    put16(codePage, 936);
+    record(*xls, 0x0042, codePage);
     QByteArray count;
     put16(count, 21);
     record(*xls, 0x001F, count);

@@ -21,8 +21,8 @@ struct XlsFile {
     QString error() const { return file.errorString(); }
 };
 
-// Creates or truncates the file and writes the header (BOF, the count of
-// built-in formats, 21 FORMAT records). Null when the file cannot be created.
+// Creates or truncates the file and writes the header (BOF, CODEPAGE 936 for
+// the GBK labels, the count of built-in formats, 21 FORMAT records). Null when the file cannot be created.
 std::unique_ptr<XlsFile> XlsCreate(const QString &fileName);
 void XlsWriteFormat(XlsFile &xls, const QString &format);
 // Texts are written as GBK, cut to 255 bytes at a character boundary.

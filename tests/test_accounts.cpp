@@ -553,7 +553,7 @@ void TestAccounts::gridsKeepTheirOwnTitles()
     QCOMPARE(gridTitles(grid(payables, "DBGrid1")), QStringList({ QStringLiteral("供应商名称"), QStringLiteral("总欠款金额") }));
     // The export writes the titles the grid shows.
     files.name = out.filePath(QStringLiteral("debts.xls"));
-    f.prompter.expectInfo(QStringLiteral("数据导出完毕！"));
+    f.prompter.expectInfo(QStringLiteral("数据导出完毕！\n文件：") + files.name);
     receivables.findChild<QPushButton *>(QStringLiteral("btnExportTotals"))->click();
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     const Worksheet sheet = WorksheetReader::read(files.name);

@@ -500,15 +500,15 @@ void TestCatalogue::importOwnExportRoundTrip()
     // Export both lists (customers, then suppliers into a second file).
     f.parties.reload();
     f.files.name = dir + QStringLiteral("/customers.xls");
-    f.prompter.expectInfo(QStringLiteral("数据导出完毕！"));
+    f.prompter.expectInfo(QStringLiteral("数据导出完毕！\n文件：") + f.files.name);
     f.button("btnExportParties")->click();
     f.page.findChild<QRadioButton *>(QStringLiteral("rbSupplier"))->setChecked(true);
     f.files.name = dir + QStringLiteral("/suppliers.xls");
-    f.prompter.expectInfo(QStringLiteral("数据导出完毕！"));
+    f.prompter.expectInfo(QStringLiteral("数据导出完毕！\n文件：") + f.files.name);
     f.button("btnExportParties")->click();
     f.products.reload();
     f.files.name = dir + QStringLiteral("/products.xls");
-    f.prompter.expectInfo(QStringLiteral("数据导出完毕！"));
+    f.prompter.expectInfo(QStringLiteral("数据导出完毕！\n文件：") + f.files.name);
     f.button("btnExportProducts")->click();
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
 

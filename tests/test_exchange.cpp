@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QProcess>
 #include <QStandardItemModel>
+#include <QStandardPaths>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
@@ -124,6 +125,7 @@ private slots:
     void labelsAreCutAtCharacters();
     void oneRowGridRecordSequence();
     void readBackByAnotherReader();
+    void readBackByLibreOfficeUnderAnEnglishLocale();
     void tooManyRowsAreRefused();
     void unwritablePathIsReported();
     void workbookReadBack();
@@ -143,18 +145,21 @@ void TestExchange::headerIsByteExact()
     auto xls = XlsCreate(file);
     QVERIFY(XlsClose(*xls));
     const QList<Record> r = records(readAll(file));
-    QCOMPARE(r.size(), 2 + 21 + 1);
+    QCOMPARE(r.size(), 3 + 21 + 1);
     QCOMPARE(r[0].id, quint16(0x0009));
     QCOMPARE(r[0].body, QByteArray("\x05\x00\x10\x00", 4));
-    QCOMPARE(r[1].id, quint16(0x001F));
-    QCOMPARE(r[1].body, QByteArray("\x15\x00", 2));
-    QCOMPARE(r[2].body, QByteArray("\x07General"));
-    QCOMPARE(r[7].body, QByteArray("\x1d/\"$/\"#,##0_);//(/\"$/\"#,##0//)"));
-    QCOMPARE(r[10].body.size(), 41);
-    QCOMPARE(r[15].body, QByteArray("\x0c" "d//-mmm//-yy"));
-    QCOMPARE(r[22].body, QByteArray("\x0dm/d/yy// h:mm"));
-    QCOMPARE(r[23].id, quint16(0x000A));
-    QCOMPARE(r[23].body.size(), 0);
+    // CODEPAGE 936: the labels are GBK whatever the reader's locale.
+    QCOMPARE(r[1].id, quint16(0x0042));
+    QCOMPARE(r[1].body, QByteArray("\xa8\x03", 2));
+    QCOMPARE(r[2].id, quint16(0x001F));
+    QCOMPARE(r[2].body, QByteArray("\x15\x00", 2));
+    QCOMPARE(r[3].body, QByteArray("\x07General"));
+    QCOMPARE(r[8].body, QByteArray("\x1d/\"$/\"#,##0_);//(/\"$/\"#,##0//)"));
+    QCOMPARE(r[11].body.size(), 41);
+    QCOMPARE(r[16].body, QByteArray("\x0c" "d//-mmm//-yy"));
+    QCOMPARE(r[23].body, QByteArray("\x0dm/d/yy// h:mm"));
+    QCOMPARE(r[24].id, quint16(0x000A));
+    QCOMPARE(r[24].body.size(), 0);
 }
 
 void TestExchange::cellRecords()
@@ -168,7 +173,7 @@ void TestExchange::cellRecords()
     XlsWriteInteger(*xls, 2, 1, 70000);
     XlsWriteInteger(*xls, 2, 2, -1);
     QVERIFY(XlsClose(*xls));
-    const QList<Record> r = records(readAll(file)).mid(23, 5);
+    const QList<Record> r = records(readAll(file)).mid(24, 5);
     QCOMPARE(r[0].id, quint16(0x0003));
     QCOMPARE(r[0].body, QByteArray("\x01\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x29\x40", 15));
     QCOMPARE(r[1].id, quint16(0x0004));
@@ -203,7 +208,7 @@ void TestExchange::integerBoundary()
     XlsWriteInteger(*xls, 1, 0, value);
     QVERIFY(XlsClose(*xls));
     const QByteArray bytes = readAll(file);
-    const Record cell = records(bytes).at(23);
+    const Record cell = records(bytes).at(24);
     QCOMPARE(int(cell.id), record);
     if (record == 0x0002)
         QCOMPARE(qint64(qFromLittleEndian<quint16>(cell.body.constData() + 7)), value);
@@ -226,7 +231,7 @@ void TestExchange::labelsAreCutAtCharacters()
     auto xls = XlsCreate(file);
     XlsWriteLabel(*xls, 0, 0, chinese);
     QVERIFY(XlsClose(*xls));
-    const Record label = records(readAll(file)).at(23);
+    const Record label = records(readAll(file)).at(24);
     QCOMPARE(label.body.size(), 8 + 254);
     QCOMPARE(static_cast<unsigned char>(label.body.at(7)), 254);
 }
@@ -235,24 +240,24 @@ void TestExchange::oneRowGridRecordSequence()
 {
     GridFixture g;
     g.dialogs.name = g.path("one");
-    g.prompter.expectInfo(QStringLiteral("数据导出完毕！"));
+    g.prompter.expectInfo(QStringLiteral("数据导出完毕！\n文件：") + g.path("one.xls"));
     QVERIFY(GridExport::toXls(&g.view, g.prompter));
     QVERIFY2(g.prompter.done(), qPrintable(g.prompter.report()));
     const QList<Record> r = records(readAll(g.path("one.xls")));
     QList<quint16> ids;
     for (const Record &x : r)
         ids << x.id;
-    QList<quint16> expected { 0x0009, 0x001F };
+    QList<quint16> expected { 0x0009, 0x0042, 0x001F };
     for (int i = 0; i < 22; ++i)
         expected << 0x001E;
     expected << 0x0004 << 0x0004 << 0x0004 << 0x0003 << 0x000A;
     QCOMPARE(ids, expected);
-    QCOMPARE(r[23].body, QByteArray("\x13yyyy-mm-dd hh:mm:ss"));
+    QCOMPARE(r[24].body, QByteArray("\x13yyyy-mm-dd hh:mm:ss"));
     // Column positions 0 and 2: the hidden column leaves a gap.
-    QCOMPARE(r[24].body.left(4), QByteArray("\x00\x00\x00\x00", 4));
-    QCOMPARE(r[25].body.left(4), QByteArray("\x00\x00\x02\x00", 4));
-    QCOMPARE(r[26].body.left(4), QByteArray("\x01\x00\x00\x00", 4));
-    QCOMPARE(r[27].body.left(4), QByteArray("\x01\x00\x02\x00", 4));
+    QCOMPARE(r[25].body.left(4), QByteArray("\x00\x00\x00\x00", 4));
+    QCOMPARE(r[26].body.left(4), QByteArray("\x00\x00\x02\x00", 4));
+    QCOMPARE(r[27].body.left(4), QByteArray("\x01\x00\x00\x00", 4));
+    QCOMPARE(r[28].body.left(4), QByteArray("\x01\x00\x02\x00", 4));
     QCOMPARE(g.launcher.opened, QStringList { g.dir.path() });
     QCOMPARE(g.view.currentIndex().row(), 0);
 }
@@ -263,11 +268,38 @@ void TestExchange::readBackByAnotherReader()
     g.model.setData(g.model.index(1, 2), 7);
     g.model.setData(g.model.index(2, 0), QStringLiteral("医用口罩（平面型）"));
     g.dialogs.name = g.path("three.xls");
-    g.prompter.expectInfo(QStringLiteral("数据导出完毕！"));
+    g.prompter.expectInfo(QStringLiteral("数据导出完毕！\n文件：") + g.dialogs.name);
     QVERIFY(GridExport::toXls(&g.view, g.prompter));
     QCOMPARE(readBack(g.path("three.xls")),
         QStringLiteral("0\t0\ttext\t商品名称\t\n0\t2\ttext\t数量\t\n1\t0\ttext\t纱布0\t\n1\t2\tnumber\t12.5\t\n"
                        "2\t0\ttext\t纱布1\t\n2\t2\tnumber\t7\t\n3\t0\ttext\t医用口罩（平面型）\t\n3\t2\tnumber\t12.5\t\n"));
+}
+
+// LibreOffice reads the labels as Chinese under a locale that is not Chinese,
+// from the CODEPAGE record alone. Skipped where LibreOffice is not installed.
+void TestExchange::readBackByLibreOfficeUnderAnEnglishLocale()
+{
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty())
+        QSKIP("LibreOffice (soffice) is not installed");
+    GridFixture g(1);
+    g.model.setData(g.model.index(0, 0), QStringLiteral("医用口罩（平面型）"));
+    g.dialogs.name = g.path("office.xls");
+    g.prompter.expectInfo(QString());
+    QVERIFY(GridExport::toXls(&g.view, g.prompter));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    p.setProcessEnvironment(env);
+    p.start(office, { QStringLiteral("-env:UserInstallation=file://") + g.path("profile"), QStringLiteral("--headless"),
+                        QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                        QStringLiteral("--outdir"), g.dir.path(), g.path("office.xls") });
+    QVERIFY(p.waitForFinished(120000));
+    QFile csv(g.path("office.csv"));
+    QVERIFY2(csv.open(QIODevice::ReadOnly), qPrintable(QString::fromLocal8Bit(p.readAllStandardError())));
+    QCOMPARE(QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n')).mid(0, 2),
+        (QStringList { QStringLiteral("商品名称,,数量"), QStringLiteral("医用口罩（平面型）,,12.5") }));
 }
 
 void TestExchange::tooManyRowsAreRefused()
@@ -371,7 +403,7 @@ void TestExchange::sqliteGridExports()
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write(QByteArray(5000, 'x'));
     old.close();
-    prompter.expectInfo(QStringLiteral("数据导出完毕！"));
+    prompter.expectInfo(QStringLiteral("数据导出完毕！\n文件：") + dialogs.name);
     QVERIFY2(GridExport::toXls(&view, prompter), qPrintable(prompter.report()));
     QCOMPARE(view.currentIndex().row(), 0);
     // NULL is an empty cell, integers and reals are numbers, dates their text.

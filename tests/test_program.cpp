@@ -1,24 +1,35 @@
 // The whole program started in-process through runQuvo on a temporary program folder.
+#include "bookingdialog.h"
 #include "framepage.h"
 #include "logindialog.h"
+#include "masterdatapage.h"
 #include "programpaths.h"
 #include "quvo.h"
 #include "scriptedprompter.h"
 #include "seamscope.h"
 #include "testdoubles.h"
 #include "seams.h"
+#include "stockdialogs.h"
+#include "testdatabase.h"
 #include "tglobal.h"
 
 #include "newdatabase.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QRegularExpression>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QSqlField>
+#include <QSqlRecord>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTabWidget>
@@ -35,6 +46,7 @@ public:
     QString password;
     bool quit = false;
     std::function<void(QDialog &)> others; // every other dialog
+    std::function<void()> atLogin; // while the login dialog is up
     int run(QDialog &dialog) override
     {
         if (!qobject_cast<LoginDialog *>(&dialog)) {
@@ -44,6 +56,8 @@ public:
         }
         if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty())
             dialog.grab().save(QDir(shots).filePath(QStringLiteral("login.png")));
+        if (atLogin)
+            atLogin();
         if (quit) {
             dialog.findChild<QPushButton *>(QStringLiteral("btnQuit"))->click();
         } else {
@@ -85,6 +99,9 @@ private slots:
     void dataFolderFollowsTheProgramFolder_data();
     void dataFolderFollowsTheProgramFolder();
     void installedFirstStartMakesTheBooksOnce();
+    void qtDialogsSpeakChineseFromTheFirstWindow();
+    void enterAndTabMoveOnInEveryDialog_data();
+    void enterAndTabMoveOnInEveryDialog();
 };
 
 namespace {
@@ -206,6 +223,7 @@ void TestProgram::logsInAndShowsTenPages()
         backupField = frame->findChild<QLineEdit *>(QStringLiteral("edAutoBackupDir"))->text();
         frame->findChild<QPushButton *>(QStringLiteral("btnGuide"))->click();
         if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty()) {
+            frame->resize(1366, 768);
             pages->setCurrentIndex(0);
             frame->grab().save(QDir(shots).filePath(QStringLiteral("main.png")));
             pages->setCurrentIndex(9);
@@ -470,6 +488,173 @@ void TestProgram::installedFirstStartMakesTheBooksOnce()
     }
     QCOMPARE(onFile(database, QStringLiteral("select khmc from x_khmcb where khmc='老客户'")), QStringLiteral("老客户"));
     QCOMPARE(QFileInfo(changed).size(), 2);
+}
+
+namespace {
+
+// A button's text as the user reads it: "是(&Y)" reads "是".
+QString shownText(const QAbstractButton *button)
+{
+    QString text = button->text();
+    text.remove(QRegularExpression(QStringLiteral("\\(&.\\)|&")));
+    return text;
+}
+
+} // namespace
+
+void TestProgram::qtDialogsSpeakChineseFromTheFirstWindow()
+{
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY(createNewDatabase(QDir(dir.path()).filePath(QStringLiteral("vidOzer.mdb")), QStringLiteral("1234"), &error));
+    ProgramPaths::setOverride(dir.path(), QStringLiteral("quvo"));
+    LoginRunner runner;
+    runner.quit = true;
+    QStringList boxButtons;
+    QString acceptText;
+    runner.atLogin = [&] {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("询问"), QStringLiteral("?"),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok);
+        for (QMessageBox::StandardButton b : { QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok })
+            boxButtons << shownText(box.button(b));
+        QFileDialog files(nullptr, QStringLiteral("导出"));
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        files.setAcceptMode(QFileDialog::AcceptSave);
+        const auto *buttons = files.findChild<QDialogButtonBox *>();
+        acceptText = buttons ? shownText(buttons->button(QDialogButtonBox::Save)) : QString();
+    };
+    SeamScope<ModalRunner> runnerScope(&runner);
+    ScriptedPrompter prompter;
+    SeamScope<Prompter> prompterScope(&prompter);
+
+    QCOMPARE(runQuvo(application()), 0);
+    QCOMPARE(boxButtons, (QStringList { QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("确定") }));
+    QCOMPARE(acceptText, QStringLiteral("保存"));
+}
+
+namespace {
+
+// Answers every question with No and keeps quiet: the keyboard is what is tested.
+class QuietPrompter : public Prompter {
+public:
+    void info(const QString &) override { }
+    void warn(const QString &) override { }
+    bool question(const QString &, DefaultButton) override { return false; }
+};
+
+// A row as the lists give it to a dialog: every named column, empty.
+QSqlRecord emptyRow(const QStringList &columns)
+{
+    QSqlRecord row;
+    for (const QString &c : columns) {
+        row.append(QSqlField(c, QMetaType(QMetaType::QString)));
+        row.setValue(c, QString());
+    }
+    return row;
+}
+
+// The focused field's name; an editable combo box's line edit counts as the box.
+QString focusedName()
+{
+    QWidget *w = QApplication::focusWidget();
+    if (!w)
+        return QString();
+    if (auto *combo = qobject_cast<QComboBox *>(w->parentWidget()); combo && combo->lineEdit() == w)
+        return combo->objectName();
+    return w->objectName();
+}
+
+} // namespace
+
+void TestProgram::enterAndTabMoveOnInEveryDialog_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("enterTo"); // a button's name: Enter presses it
+    QTest::addColumn<QString>("tabTo");
+    auto row = [](const char *name, const char *dialog, const char *field, const char *enterTo, const char *tabTo) {
+        QTest::newRow(name) << QString::fromLatin1(dialog) << QString::fromLatin1(field) << QString::fromLatin1(enterTo)
+                            << QString::fromLatin1(tabTo);
+    };
+    row("login: number", "LoginDialog", "cbNumber", "edPassword", "edPassword");
+    row("login: password", "LoginDialog", "edPassword", "btnOk", "btnOk");
+    row("password: old", "PasswordDialog", "edOld", "edNew", "edNew");
+    row("password: new", "PasswordDialog", "edNew", "edConfirm", "edConfirm");
+    row("password: confirm", "PasswordDialog", "edConfirm", "btnOk", "btnOk");
+    row("staff: name", "MasterDataPage", "Edit1", "Edit2", "Edit2");
+    row("staff: number", "MasterDataPage", "Edit2", "ComboBox1", "ComboBox1");
+    row("staff: kind", "MasterDataPage", "ComboBox1", "Edit3", "Edit3");
+    row("staff: password", "MasterDataPage", "Edit3", "Edit4", "Edit4");
+    row("staff: confirm", "MasterDataPage", "Edit4", "btnSaveStaff", "btnSaveStaff");
+    row("booking: amount", "TFormxzhk", "Edit9", "Edit10", "Edit10");
+    row("booking: summary", "TFormxzhk", "Edit10", "Edit11", "btnChoose");
+    row("booking: choose", "TFormxzhk", "btnChoose", "Edit11", "Edit11");
+    row("booking: date", "TFormxzhk", "Edit11", "Edit8", "Edit8");
+    row("booking: manual number", "TFormxzhk", "Edit8", "btnSave", "btnSave");
+    row("opening stock: quantity", "TFormgxkc", "Edit8", "btnSave", "btnSave");
+    row("count: counted", "TFormxzpd", "Edit11", "Edit12", "Edit12");
+    row("count: note", "TFormxzpd", "Edit12", "btnSave", "btnSave");
+}
+
+void TestProgram::enterAndTabMoveOnInEveryDialog()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, field);
+    QFETCH(QString, enterTo);
+    QFETCH(QString, tabTo);
+    TestDatabase t;
+    QVERIFY(t.ok());
+    QuietPrompter prompter;
+    TGlobal global(QDir(t.dir()).filePath(QStringLiteral("quvo.ini")));
+    std::unique_ptr<QWidget> owner;
+    QWidget *window = nullptr;
+    if (dialog == QLatin1String("LoginDialog")) {
+        owner = std::make_unique<LoginDialog>(t.dm(), global, prompter);
+    } else if (dialog == QLatin1String("PasswordDialog") || dialog == QLatin1String("MasterDataPage")) {
+        owner = std::make_unique<MasterDataPage>(t.dm(), global, prompter);
+        if (dialog == QLatin1String("PasswordDialog"))
+            window = owner->findChild<QDialog *>(dialog);
+    } else if (dialog == QLatin1String("TFormxzhk")) {
+        owner = std::make_unique<BookingDialog>(t.dm(), prompter, Bookings::Direction::Receipt,
+            emptyRow({ QStringLiteral("djh"), QStringLiteral("khmc"), QStringLiteral("zje"), QStringLiteral("wfkje"),
+                QStringLiteral("yfkje"), QStringLiteral("khdh") }));
+    } else if (dialog == QLatin1String("TFormgxkc")) {
+        owner = std::make_unique<OpeningStockDialog>(t.dm(), prompter,
+            emptyRow({ QStringLiteral("spmc"), QStringLiteral("xhgg"), QStringLiteral("ph"), QStringLiteral("yxrq"),
+                QStringLiteral("scrq"), QStringLiteral("pzwj"), QStringLiteral("sccj"), QStringLiteral("sl") }));
+    } else {
+        owner = std::make_unique<CountDialog>(t.dm(), prompter, std::function<void()>());
+    }
+    if (!window)
+        window = owner.get();
+    QVERIFY(window);
+    window->show();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto *start = window->findChild<QWidget *>(field);
+    QVERIFY(start);
+    // The main button is watched, not run: what it does is tested elsewhere.
+    auto *button = qobject_cast<QAbstractButton *>(window->findChild<QWidget *>(enterTo));
+    if (button)
+        QObject::disconnect(button, &QAbstractButton::clicked, nullptr, nullptr);
+    std::optional<QSignalSpy> pressed;
+    if (button)
+        pressed.emplace(button, &QAbstractButton::clicked);
+
+    start->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(focusedName(), field);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(focusedName(), tabTo);
+
+    start->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    if (button) {
+        QCOMPARE(pressed->count(), 1);
+        QCOMPARE(focusedName(), field);
+    } else {
+        QCOMPARE(focusedName(), enterTo);
+    }
+    QVERIFY(window->isVisible());
 }
 
 QTEST_MAIN(TestProgram)

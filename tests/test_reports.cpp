@@ -354,7 +354,7 @@ void TestReports::exportOnlyWithRows()
     f.page.exportList();
     QCOMPARE(files.asked, 0);
     QVERIFY(f.page.query());
-    f.prompter.expectInfo(QStringLiteral("数据导出完毕！"));
+    f.prompter.expectInfo(QStringLiteral("数据导出完毕！\n文件：") + files.name);
     f.page.exportList();
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QVERIFY(QFileInfo(files.name).size() > 0);

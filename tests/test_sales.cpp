@@ -173,6 +173,7 @@ void TestSales::chartsFollowTheGrid()
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QVERIFY(!QImage(f.dir.filePath(QStringLiteral("chart.png"))).isNull());
     if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty()) {
+        page.resize(1340, 620); // a maximised window on a 1366×768 screen
         page.show();
         page.grab().save(QDir(shots).filePath(QStringLiteral("sales-analysis.png")));
     }
@@ -191,7 +192,7 @@ void TestSales::exportsByGrouping()
     QCOMPARE(f.files.asked, 0);
     QVERIFY(page.query());
     f.files.name = f.dir.filePath(QStringLiteral("party.xls"));
-    f.prompter.expectInfo(QStringLiteral("数据导出完毕！"));
+    f.prompter.expectInfo(QStringLiteral("数据导出完毕！\n文件：") + f.files.name);
     page.exportList();
     QVERIFY(QFile::exists(f.dir.filePath(QStringLiteral("party.xls"))));
     page.findChild<QRadioButton *>(QStringLiteral("rbByName"))->click();

@@ -69,11 +69,11 @@ void ListPage::rememberRow(int row)
         m_rememberedIid = m_list.value(row, QStringLiteral("iid")).toLongLong();
 }
 
-void ListPage::addBeside(QWidget *widget)
+void ListPage::addBeside(QWidget *widget, int gridShare, int besideShare)
 {
     m_gridRow->addWidget(widget);
-    m_gridRow->setStretchFactor(0, 3);
-    m_gridRow->setStretchFactor(m_gridRow->count() - 1, 2);
+    m_gridRow->setStretchFactor(0, gridShare);
+    m_gridRow->setStretchFactor(m_gridRow->count() - 1, besideShare);
 }
 
 void ListPage::setGridGroup(const QString &title)

@@ -77,7 +77,8 @@ protected:
     // A part of the page under the totals (the tabs of the summary page, say).
     void addBelow(QWidget *widget, int stretch = 0);
     // A part of the page to the right of the grid (a chart, say), the two sharing the width.
-    void addBeside(QWidget *widget);
+    // The grid and the widget share the width as gridShare : besideShare.
+    void addBeside(QWidget *widget, int gridShare = 3, int besideShare = 2);
     // Frames the grid in a group box with this title.
     void setGridGroup(const QString &title);
     // Remembers the row's iid as a click does (for a row reached by keyboard).

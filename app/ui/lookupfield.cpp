@@ -42,6 +42,12 @@ void LookupField::setText(const QString &text)
     m_edit->setText(text);
 }
 
+void LookupField::setLookupOnEnter(bool on)
+{
+    m_lookupOnEnter = on;
+    m_edit->setProperty("lookupOnEnter", on); // EnterChain leaves such a field's Enter to it
+}
+
 void LookupField::hideButton()
 {
     m_button->setVisible(false);

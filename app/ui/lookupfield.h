@@ -19,7 +19,7 @@ public:
     void setText(const QString &text);
     void hideButton();
     // Enter in the field runs the lookup (as ">>>" does) instead of reaching the dialog.
-    void setLookupOnEnter(bool on) { m_lookupOnEnter = on; }
+    void setLookupOnEnter(bool on);
 
 signals:
     void buttonClicked();

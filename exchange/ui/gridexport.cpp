@@ -148,7 +148,7 @@ bool toXls(QTableView *grid, Prompter &prompter)
         prompter.warn(QStringLiteral("数据导出失败：%1\n%2").arg(QDir::toNativeSeparators(file), reason));
         return false;
     }
-    prompter.info(QStringLiteral("数据导出完毕！"));
+    prompter.info(QStringLiteral("数据导出完毕！\n文件：%1").arg(QDir::toNativeSeparators(file)));
     DesktopLauncher::instance().open(QFileInfo(file).absolutePath());
     return true;
 }

@@ -1,6 +1,7 @@
 #include "masterdatapage.h"
 
 #include "comboboxes.h"
+#include "enterchain.h"
 #include "guarded.h"
 #include "keyfilter.h"
 #include "listpage.h"
@@ -20,6 +21,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,6 +57,7 @@ public:
         buttons->addWidget(back);
         layout->addLayout(buttons);
         connect(back, &QPushButton::clicked, this, &QDialog::reject);
+        EnterChain::install({ oldPassword, newPassword, confirm }, ok);
     }
     QLineEdit *oldPassword;
     QLineEdit *newPassword;
@@ -78,6 +81,7 @@ public:
         for (QLineEdit *e : { password, confirm })
             e->setEchoMode(QLineEdit::Password);
         grid()->setObjectName(QStringLiteral("DBGrid3"));
+        grid()->horizontalHeader()->setStretchLastSection(true);
         placeButtonsBelow(3);
         setColumns({ { QStringLiteral("zgxm"), QStringLiteral("姓名") }, { QStringLiteral("py"), QStringLiteral("编号") },
             { QStringLiteral("bz"), QStringLiteral("类型") } });
@@ -121,7 +125,8 @@ MasterDataPage::MasterDataPage(TDemoDM &dm, TGlobal &global, Prompter &prompter,
     , m_passwords(new PasswordDialog(this))
 {
     setObjectName(QStringLiteral("MasterDataPage"));
-    m_staff->addButton(QStringLiteral("保存"), "btnSaveStaff", [this] { addStaff(); });
+    QPushButton *saveStaff = m_staff->addButton(QStringLiteral("保存"), "btnSaveStaff", [this] { addStaff(); });
+    EnterChain::install({ m_staff->name, m_staff->number, m_staff->kind, m_staff->password, m_staff->confirm }, saveStaff);
     m_staff->addButton(QStringLiteral("删除"), "btnDeleteStaff", [this] { removeStaff(); });
     m_staff->addButton(QStringLiteral("密码修改"), "btnChangePassword", [this] { changePassword(); });
     connect(m_passwords->ok, &QPushButton::clicked, this, [this] {
@@ -146,12 +151,12 @@ MasterDataPage::MasterDataPage(TDemoDM &dm, TGlobal &global, Prompter &prompter,
         return box;
     };
     left->addLayout(aligned(companyGroup()));
-    layout->addLayout(left, 27);
-    layout->addWidget(m_products, 43);
+    layout->addLayout(left, 29);
+    layout->addWidget(m_products, 49);
     auto *right = new QVBoxLayout;
     right->addWidget(m_staff, 1);
     right->addLayout(aligned(optionsGroup()));
-    layout->addLayout(right, 30);
+    layout->addLayout(right, 22);
 }
 
 QWidget *MasterDataPage::companyGroup()
@@ -197,7 +202,8 @@ QWidget *MasterDataPage::optionsGroup()
     m_printAfterSave = box(QStringLiteral("在单据录入时点保存按钮直接打印单据"), "cbPrintAfterSave", &TGlobal::strdyf);
 
     auto *paper = new QGroupBox(QStringLiteral("打印纸张设置"), group);
-    auto *radios = new QHBoxLayout(paper);
+    // One under the other: the staff column stays narrow and the catalogue gets the width.
+    auto *radios = new QVBoxLayout(paper);
     auto *choices = new QButtonGroup(paper);
     auto radio = [&](const QString &text, const char *name, const char *stra2, const char *lines) {
         auto *r = new QRadioButton(text, paper);

@@ -10,7 +10,9 @@
 #include "tdemodm.h"
 
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
 
@@ -30,6 +32,14 @@ public:
             list().open();
         });
         grid()->resizeColumnsToContents();
+        // The name takes the room left: a long one is never cut at the edge.
+        QHeaderView *header = grid()->horizontalHeader();
+        for (int visual = 0; visual < header->count(); ++visual) {
+            if (!header->isSectionHidden(header->logicalIndex(visual))) {
+                header->setSectionResizeMode(header->logicalIndex(visual), QHeaderView::Stretch);
+                break;
+            }
+        }
     }
     using ListPage::addButton;
     using ListPage::addTextField;

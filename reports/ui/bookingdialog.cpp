@@ -3,6 +3,7 @@
 #include "bookingfields.h"
 
 #include "datefield.h"
+#include "enterchain.h"
 #include "guarded.h"
 #include "keyfilter.h"
 #include "numbering.h"
@@ -82,6 +83,9 @@ BookingDialog::BookingDialog(TDemoDM &dm, Prompter &prompter, Bookings::Directio
     connect(choose, &QPushButton::clicked, this, &BookingDialog::chooseSummary);
     connect(saveButton, &QPushButton::clicked, this, &BookingDialog::save);
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
+    // The amount first, then what it is for; the rest is read, not typed.
+    EnterChain::readOnlyOutOfTab({ m_bill, m_party, m_total, m_owed, m_paid, m_phone, m_autoNumber });
+    EnterChain::install({ m_amount, m_summary, choose, m_date->edit(), m_manualNumber }, saveButton);
 
     // The header as read when the dialog opens.
     m_bill->setText(bill.value(QStringLiteral("djh")).toString());

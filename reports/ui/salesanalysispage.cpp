@@ -59,7 +59,8 @@ SalesAnalysisPage::SalesAnalysisPage(TDemoDM &dm, Prompter &prompter, QWidget *p
     m_months->setMinimumHeight(160);
     // Only two short date fields: keep them together at the left.
     static_cast<QGridLayout *>(conditionsGroup()->layout())->setColumnStretch(4, 1);
-    addBeside(charts);
+    // A few short columns beside the charts: the charts take the larger share.
+    addBeside(charts, 2, 3);
     connect(m_grouping, &QButtonGroup::idClicked, this, [this](int g) {
         closeList();
         m_bars->clear();

@@ -2,6 +2,7 @@
 
 #include "prompter.h"
 #include "seams.h"
+#include "textconv.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -63,7 +64,7 @@ void SalesChart::clear()
 void SalesChart::showBars(const QString &title, const Figures &groups)
 {
     clear();
-    chart()->setMargins(QMargins(2, 2, 8, 2));
+    chart()->setMargins(QMargins(2, 2, 12, 2));
     m_bars = groups;
     chart()->setTitle(title);
     auto *set = new QBarSet(QStringLiteral("金额"));
@@ -71,19 +72,18 @@ void SalesChart::showBars(const QString &title, const Figures &groups)
     // Largest at the top: a horizontal series draws its first category at the bottom.
     for (qsizetype i = groups.size() - 1; i >= 0; --i) {
         *set << groups[i].second;
-        names << groups[i].first;
+        // The figure beside the name: drawn on a short bar it would be cut.
+        names << QStringLiteral("%1  %2").arg(groups[i].first, TextConv::shortestText(groups[i].second));
     }
     set->setColor(QColor(0x3c, 0x78, 0xb4));
     auto *series = new QHorizontalBarSeries;
     series->append(set);
-    series->setLabelsVisible(true);
-    series->setLabelsFormat(QStringLiteral("@value"));
     chart()->addSeries(series);
     auto *categories = new QBarCategoryAxis;
     categories->append(names);
     categories->setTruncateLabels(false);
     QFont small = categories->labelsFont();
-    small.setPointSizeF(7);
+    small.setPointSizeF(8);
     categories->setLabelsFont(small);
     chart()->addAxis(categories, Qt::AlignLeft);
     series->attachAxis(categories);

@@ -1,5 +1,6 @@
 #include "stockdialogs.h"
 
+#include "enterchain.h"
 #include "keyfilter.h"
 #include "lookupfield.h"
 #include "namedquery.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -78,7 +80,15 @@ OpeningStockDialog::OpeningStockDialog(TDemoDM &dm, Prompter &prompter, const QS
     m_quantity->setText(m_book);
     KeyFilter::installNumeric(m_quantity);
     saveAndReturn(this, layout);
-    connect(findChild<QPushButton *>(QStringLiteral("btnSave")), &QPushButton::clicked, this, &OpeningStockDialog::save);
+    auto *saveButton = findChild<QPushButton *>(QStringLiteral("btnSave"));
+    connect(saveButton, &QPushButton::clicked, this, &OpeningStockDialog::save);
+    QList<QWidget *> shown;
+    for (QLineEdit *e : findChildren<QLineEdit *>()) {
+        if (e != m_quantity)
+            shown << e;
+    }
+    EnterChain::readOnlyOutOfTab(shown);
+    EnterChain::install({ m_quantity }, saveButton);
     m_quantity->setFocus();
     m_quantity->selectAll();
 }
@@ -133,7 +143,11 @@ CountDialog::CountDialog(TDemoDM &dm, Prompter &prompter, std::function<void()> 
     m_note = field(this, form, QStringLiteral("备注说明"), "Edit12", true);
     m_note->setMaxLength(255);
     saveAndReturn(this, layout);
-    connect(findChild<QPushButton *>(QStringLiteral("btnSave")), &QPushButton::clicked, this, &CountDialog::save);
+    auto *saveButton = findChild<QPushButton *>(QStringLiteral("btnSave"));
+    connect(saveButton, &QPushButton::clicked, this, &CountDialog::save);
+    // Enter in the name finds the batch, whose pick goes on to the counted quantity.
+    EnterChain::readOnlyOutOfTab({ m_spec, m_unit, m_batch, m_expiry, m_approval, m_production, m_maker, m_book });
+    EnterChain::install({ m_name, name->button(), m_counted, m_note }, saveButton);
     // A name edited after a pick is no longer the picked batch.
     connect(m_name, &QLineEdit::textEdited, this, [this] {
         if (!m_filling)

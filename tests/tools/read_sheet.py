@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Prints the cells of the first sheet of a .xls (xlrd) or .xlsx (openpyxl)
 file, one line per cell: row<TAB>column<TAB>type<TAB>value. Used by the tests
-to check what another spreadsheet reader sees in the files we write."""
+to check what another spreadsheet reader sees in the files we write; the
+encoding of a .xls is the one its CODEPAGE record names."""
 import sys
 
 
@@ -18,7 +19,7 @@ def main(path):
                 print("%d\t%d\t%s\t%s\t%s" % (cell.row - 1, cell.column - 1, kind, cell.value, bold))
     else:
         import xlrd
-        sheet = xlrd.open_workbook(path, encoding_override="gbk").sheet_by_index(0)
+        sheet = xlrd.open_workbook(path).sheet_by_index(0)
         for r in range(sheet.nrows):
             for c in range(sheet.ncols):
                 cell = sheet.cell(r, c)
