@@ -54,6 +54,8 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
         [entry, &jobs](const BillHeader &h, const DraftBill::Totals &shown) { return jobs.printDraft(h, shown, entry); });
     entry->setDesignAction([entry, &jobs] { jobs.design(entry->header().outbound, entry); });
     frame.addPage(entry);
+    QObject::connect(entry, &BillEntryPage::billSaved, &frame,
+        [&frame](const QString &number) { frame.showNote(QStringLiteral("单据%1已保存").arg(number)); });
     auto *detail = new DetailQueryPage(dm, prompter, *entry, jobs, [&frame, entry] { frame.pages()->setCurrentWidget(entry); });
     QObject::connect(entry, &BillEntryPage::staffNamesChanged, detail, &DetailQueryPage::setSalesmen);
     frame.addPage(detail);

@@ -204,6 +204,7 @@ void TestProgram::logsInAndShowsTenPages()
 
     QStringList captions;
     QString title;
+    QString operatorShown;
     QString backupField;
     QTimer::singleShot(0, [&] {
         QMainWindow *frame = nullptr;
@@ -214,6 +215,7 @@ void TestProgram::logsInAndShowsTenPages()
         if (!frame)
             return QCoreApplication::exit(3);
         title = frame->windowTitle();
+        operatorShown = frame->findChild<QLabel *>(QStringLiteral("lblOperator"))->text();
         auto *pages = frame->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
         for (int i = 0; i < pages->count(); ++i)
             captions << pages->tabText(i);
@@ -235,6 +237,7 @@ void TestProgram::logsInAndShowsTenPages()
 
     QVERIFY2(prompter.done(), qPrintable(prompter.report()));
     QVERIFY(title.startsWith(QStringLiteral("Quvo医疗器械进销存财务管理系统单机版 ")));
+    QCOMPARE(operatorShown, QStringLiteral("操作员：系统管理员（005）"));
     QCOMPARE(captions,
         QStringList({ QStringLiteral("入库/销售出库单录入"), QStringLiteral("单据明细查询"),
             QStringLiteral("单据汇总(付款和收款管理)"), QStringLiteral("库存报表"), QStringLiteral("销售分析"),

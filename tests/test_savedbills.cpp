@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -642,9 +643,13 @@ void TestSavedBills::pageSavesAndBrowsesBack()
     h.manualNumber = djh;
     page.setHeaderTexts(h);
 
+    QSignalSpy saved(&page, &BillEntryPage::billSaved);
     f.prompter.expectAsk(QStringLiteral("您选择的是出库单，确认要保存吗？"), true);
     page.findChild<QPushButton *>(QStringLiteral("btnSaveBill"))->click();
     QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("7.0/35.0"));
+    // The frame's status bar names the saved bill.
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(saved.first().first().toString(), djh);
     // A new bill: the next number, an empty draft and an empty paid amount.
     QCOMPARE(page.header().billNumber, kToday + QStringLiteral("000002"));
     QVERIFY(page.header().paid.isEmpty());
@@ -669,6 +674,7 @@ void TestSavedBills::pageSavesAndBrowsesBack()
     QCOMPARE(f.receipts(djh), QStringLiteral("定金:10.0:应收款:005"));
 
     // Browsed again and deleted: the stock is back.
+    QCOMPARE(saved.count(), 2);
     page.stepBill(false);
     f.prompter.expectAsk(QStringLiteral("您选择的是出库单,确定要删除整张单据吗？"), true);
     page.findChild<QPushButton *>(QStringLiteral("btnDeleteBill"))->click();

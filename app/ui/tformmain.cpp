@@ -10,6 +10,8 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -28,6 +30,10 @@ TFormmain::TFormmain(TGlobal &global, TDemoDM &dm, Prompter &prompter, QWidget *
     m_pages->setObjectName(QStringLiteral("PageControl1"));
     m_pages->setDocumentMode(true);
     setCentralWidget(m_pages);
+    // Who is working, for everyone who looks at the screen.
+    m_operator = new QLabel(this);
+    m_operator->setObjectName(QStringLiteral("lblOperator"));
+    statusBar()->addPermanentWidget(m_operator);
     resize(1200, 760);
     connect(m_pages, &QTabWidget::currentChanged, this, &TFormmain::pageChanged);
 }
@@ -69,6 +75,7 @@ bool TFormmain::startUp(LoginDialog &login)
             p->prepareAfterLogin();
     }
 
+    m_operator->setText(QStringLiteral("操作员：%1（%2）").arg(m_dm.operatorName(), m_dm.operatorNumber()));
     m_global.strws = QStringLiteral("2");
     if (m_global.strautobf.isEmpty())
         m_global.strautobf = QDir(ProgramPaths::dir()).filePath(QStringLiteral("data"));
@@ -78,6 +85,11 @@ bool TFormmain::startUp(LoginDialog &login)
 
     QTimer::singleShot(500, this, [this] { setWindowState(windowState() | Qt::WindowMaximized); });
     return true;
+}
+
+void TFormmain::showNote(const QString &text)
+{
+    statusBar()->showMessage(text, 5000);
 }
 
 void TFormmain::pageChanged(int index)

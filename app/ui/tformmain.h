@@ -7,6 +7,7 @@ class FramePage;
 class HelpPage;
 class LoginDialog;
 class Prompter;
+class QLabel;
 class QTabWidget;
 class TDemoDM;
 class TGlobal;
@@ -31,6 +32,8 @@ public:
     bool startUp(LoginDialog &login);
 
     QTabWidget *pages() const { return m_pages; }
+    // A passing note in the status bar ("单据…已保存"): no box to click away.
+    void showNote(const QString &text);
     FramePage *page(int index) const;
 
 protected:
@@ -44,6 +47,7 @@ private:
     Prompter &m_prompter;
     QTabWidget *m_pages;
     HelpPage *m_help = nullptr;
+    QLabel *m_operator;
     std::function<void(const QString &)> m_autoBackup;
     bool m_programTurn = false;
 };

@@ -550,6 +550,7 @@ void BillEntryPage::saveBill()
         m_paid->setText(QStringLiteral("0"));
     if (!m_saved.save(header()))
         return;
+    emit billSaved(m_saved.savedNumber());
     if (m_global.printAfterSave() && m_printAfterSave && m_dm.qsplsb->rowCount() > 0) {
         if (m_totals->value(1).isEmpty())
             m_totals->setValue(1, QStringLiteral("0"));

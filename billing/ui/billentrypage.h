@@ -98,6 +98,8 @@ public:
 signals:
     // The operator names were re-read: the salesman lists of other pages follow.
     void staffNamesChanged(const QStringList &names);
+    // A bill was saved under `number` (another workstation may have moved it on).
+    void billSaved(const QString &number);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -11,6 +11,7 @@
 
 #include <QGroupBox>
 #include <QHeaderView>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -32,14 +33,21 @@ public:
             list().open();
         });
         grid()->resizeColumnsToContents();
-        // The name takes the room left: a long one is never cut at the edge.
+        // The name also takes the room left, never less than it holds.
         QHeaderView *header = grid()->horizontalHeader();
+        int first = -1;
+        int others = 0;
         for (int visual = 0; visual < header->count(); ++visual) {
-            if (!header->isSectionHidden(header->logicalIndex(visual))) {
-                header->setSectionResizeMode(header->logicalIndex(visual), QHeaderView::Stretch);
-                break;
-            }
+            const int logical = header->logicalIndex(visual);
+            if (header->isSectionHidden(logical))
+                continue;
+            if (first < 0)
+                first = logical;
+            else
+                others += header->sectionSize(logical);
         }
+        if (first >= 0)
+            header->resizeSection(first, std::max(header->sectionSize(first), grid()->viewport()->width() - others));
     }
     using ListPage::addButton;
     using ListPage::addTextField;
