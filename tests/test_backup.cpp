@@ -31,24 +31,6 @@ QByteArray bytesOf(const QString &file)
     return f.readAll();
 }
 
-// A query on another database file, through its own connection.
-QString scalarIn(const QString &file, const QString &sql)
-{
-    QString out;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-        db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql) && q.next())
-                out = q.value(0).toString();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("other"));
-    return out;
-}
-
 struct BackupFixture {
     TestDatabase t;
     ScriptedPrompter prompter;

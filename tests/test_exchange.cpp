@@ -42,24 +42,6 @@ QByteArray bytesAt(const QString &file, qint64 at, qint64 size)
     return f.read(size);
 }
 
-// A query on another database file, through its own connection.
-QString scalarIn(const QString &file, const QString &sql)
-{
-    QString out;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-        db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql) && q.next())
-                out = q.value(0).toString();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("other"));
-    return out;
-}
-
 struct Record {
     quint16 id;
     QByteArray body;

@@ -197,3 +197,20 @@ QString TestDatabase::scalar(const QString &sql)
         return QStringLiteral("<no row>");
     return q.value(0).toString();
 }
+
+QString scalarIn(const QString &file, const QString &sql)
+{
+    QString out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                out = q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    return out;
+}

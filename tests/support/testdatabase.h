@@ -53,3 +53,7 @@ private:
     QString m_serverDatabase; // the server database made for this test
     bool m_ok = false;
 };
+
+// A query on another database file (read-only), through its own connection:
+// its first column of the first row, empty when there is none.
+QString scalarIn(const QString &file, const QString &sql);
