@@ -85,7 +85,7 @@ void TestPackage::buildsInstallsAndStarts()
     for (const char *path :
         { "./usr/bin/quvo", "./usr/bin/quvo-newdb", "./usr/bin/quvo-migrate", "./usr/share/applications/quvo.desktop",
             "./usr/share/icons/hicolor/scalable/apps/quvo.svg", "./usr/share/icons/hicolor/48x48/apps/quvo.png",
-            "./usr/share/quvo/report/sdg.rmf", "./usr/share/quvo/帮助说明/使用指南.txt",
+            "./usr/share/quvo/report/sdg.rmf", "./usr/share/quvo/帮助说明/使用指南.md",
             "./usr/share/quvo/帮助说明/docs/entry-page.png", "./usr/share/doc/quvo/copyright" })
         QVERIFY2(files.contains(QString::fromUtf8(path) + QLatin1Char('\n')), path);
     const QString depends = run(QStringLiteral("dpkg-deb"), { QStringLiteral("-f"), deb, QStringLiteral("Depends") });

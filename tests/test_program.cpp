@@ -1,6 +1,7 @@
 // The whole program started in-process through runQuvo on a temporary program folder.
 #include "bookingdialog.h"
 #include "framepage.h"
+#include "guidewindow.h"
 #include "logindialog.h"
 #include "masterdatapage.h"
 #include "programpaths.h"
@@ -33,6 +34,8 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -92,6 +95,7 @@ private slots:
         ProgramPaths::clearOverride();
     }
     void logsInAndShowsTenPages();
+    void f1OpensTheSectionOfThePage();
     void quitAtLoginEndsAndWritesSettings();
     void missingDatabaseSaysDataError();
     void loginByKeyboardInTheRealDialog();
@@ -200,6 +204,9 @@ void TestProgram::logsInAndShowsTenPages()
     RecordingLauncher launcher;
     SeamScope<DesktopLauncher> launcherScope(&launcher);
     ScriptedPrompter prompter;
+    // No guide in this folder: "操作说明" says where it looked.
+    prompter.expectWarn(QStringLiteral("找不到使用指南：")
+        + QDir::toNativeSeparators(QDir(dir.path()).filePath(QStringLiteral("帮助说明/使用指南.md"))));
     SeamScope<Prompter> prompterScope(&prompter);
 
     QStringList captions;
@@ -245,7 +252,7 @@ void TestProgram::logsInAndShowsTenPages()
             QStringLiteral("基础数据管理"), QStringLiteral("在线帮助") }));
     const QString dataDir = QDir(dir.path()).filePath(QStringLiteral("data"));
     QCOMPARE(backupField, dataDir);
-    QCOMPARE(launcher.opened, QStringList { QDir(dir.path()).filePath(QStringLiteral("帮助说明")) });
+    QVERIFY(launcher.opened.isEmpty());
 
     // Closing wrote the settings and made the hour's automatic backup.
     TGlobal settings(QDir(dir.path()).filePath(QStringLiteral("quvo.ini")));
@@ -661,4 +668,90 @@ void TestProgram::enterAndTabMoveOnInEveryDialog()
 }
 
 QTEST_MAIN(TestProgram)
+// F1 on each page shows the guide at that page's section, pictures and all;
+// "操作说明" shows it from the start.
+void TestProgram::f1OpensTheSectionOfThePage()
+{
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY2(createNewDatabase(QDir(dir.path()).filePath(QStringLiteral("vidOzer.mdb")), QStringLiteral("1234"), &error),
+        qPrintable(error));
+    ProgramPaths::setOverride(dir.path(), QStringLiteral("quvo"));
+    // The guide and its pictures as the build lays them out.
+    const QDir source(QStringLiteral(QUVO_SOURCE_DIR));
+    QDir help(dir.path());
+    QVERIFY(help.mkpath(QStringLiteral("帮助说明/docs")));
+    help.cd(QStringLiteral("帮助说明"));
+    QVERIFY(QFile::copy(source.filePath(QStringLiteral("帮助说明/使用指南.md")), help.filePath(QStringLiteral("使用指南.md"))));
+    const QDir pictures(source.filePath(QStringLiteral("docs")));
+    for (const QString &png : pictures.entryList({ QStringLiteral("*.png") }, QDir::Files))
+        QVERIFY(QFile::copy(pictures.filePath(png), help.filePath(QStringLiteral("docs/") + png)));
+
+    LoginRunner runner;
+    runner.number = QStringLiteral("005");
+    runner.password = QStringLiteral("1234");
+    SeamScope<ModalRunner> runnerScope(&runner);
+    ScriptedPrompter prompter;
+    SeamScope<Prompter> prompterScope(&prompter);
+
+    QStringList notFound; // pages whose section the guide does not have
+    QStringList brokenImages; // pictures of a section that do not load
+    QString stockSection;
+    int stockPictures = 0;
+    int startPosition = -1;
+    QTimer::singleShot(0, [&] {
+        QMainWindow *frame = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("Formmain"))
+                frame = qobject_cast<QMainWindow *>(w);
+        }
+        if (!frame)
+            return QCoreApplication::exit(3);
+        QApplication::setActiveWindow(frame);
+        auto *pages = frame->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            QTest::keyClick(pages->currentWidget(), Qt::Key_F1);
+            auto *guide = frame->findChild<GuideWindow *>();
+            if (!guide || !guide->isVisible())
+                return QCoreApplication::exit(4);
+            QTextBrowser *browser = guide->browser();
+            const QTextBlock heading = browser->textCursor().block();
+            // The section's heading is at the top of the view.
+            const bool atTop = browser->cursorRect().top() >= 0 && browser->cursorRect().top() < 40;
+            if (heading.blockFormat().headingLevel() != 2 || !heading.text().contains(pages->tabText(i)) || !atTop)
+                notFound << pages->tabText(i);
+            if (const QString shots = qEnvironmentVariable("QUVO_SHOTS");
+                !shots.isEmpty() && pages->tabText(i) == QStringLiteral("库存报表"))
+                guide->grab().save(QDir(shots).filePath(QStringLiteral("guide.png")));
+            // Its pictures, up to the next section.
+            for (QTextBlock b = heading.next(); b.isValid() && b.blockFormat().headingLevel() != 2; b = b.next()) {
+                for (auto it = b.begin(); !it.atEnd(); ++it) {
+                    if (!it.fragment().charFormat().isImageFormat())
+                        continue;
+                    const QString name = it.fragment().charFormat().toImageFormat().name();
+                    QImage image;
+                    image.loadFromData(browser->loadResource(QTextDocument::ImageResource, QUrl(name)).toByteArray());
+                    if (image.isNull())
+                        brokenImages << name;
+                    if (pages->tabText(i) == QStringLiteral("库存报表")) {
+                        stockSection = heading.text();
+                        ++stockPictures;
+                    }
+                }
+            }
+        }
+        frame->findChild<QPushButton *>(QStringLiteral("btnGuide"))->click();
+        startPosition = frame->findChild<GuideWindow *>()->browser()->textCursor().position();
+        frame->close();
+    });
+    QCOMPARE(runQuvo(application()), 0);
+    QVERIFY2(prompter.done(), qPrintable(prompter.report()));
+    QVERIFY2(notFound.isEmpty(), qPrintable(notFound.join(QLatin1Char(','))));
+    QVERIFY2(brokenImages.isEmpty(), qPrintable(brokenImages.join(QLatin1Char(','))));
+    QVERIFY(stockSection.contains(QStringLiteral("库存报表")));
+    QVERIFY(stockPictures >= 1);
+    QCOMPARE(startPosition, 0);
+}
+
 #include "test_program.moc"

@@ -157,6 +157,6 @@ void HelpPage::showSupport()
 
 void HelpPage::openGuide()
 {
-    if (!DesktopLauncher::instance().open(ProgramPaths::helpDir()))
-        m_prompter.warn(QStringLiteral("无法打开文件夹：%1").arg(ProgramPaths::helpDir()));
+    if (m_guide)
+        m_guide();
 }

@@ -27,6 +27,8 @@ public:
     void setBackupAction(std::function<void()> action) { m_backup = std::move(action); }
     void setClearAction(std::function<void()> action) { m_clear = std::move(action); }
     void setShownAction(std::function<void()> action) { m_shown = std::move(action); }
+    // "操作说明": the guide window of the main window.
+    void setGuideAction(std::function<void()> action) { m_guide = std::move(action); }
 
     void pageShown() override;
 
@@ -43,4 +45,5 @@ private:
     std::function<void()> m_backup;
     std::function<void()> m_clear;
     std::function<void()> m_shown;
+    std::function<void()> m_guide;
 };

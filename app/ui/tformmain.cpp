@@ -1,6 +1,7 @@
 #include "tformmain.h"
 
 #include "framepage.h"
+#include "guidewindow.h"
 #include "helppage.h"
 #include "logindialog.h"
 #include "programpaths.h"
@@ -11,6 +12,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -36,6 +38,12 @@ TFormmain::TFormmain(TGlobal &global, TDemoDM &dm, Prompter &prompter, QWidget *
     statusBar()->addPermanentWidget(m_operator);
     resize(1200, 760);
     connect(m_pages, &QTabWidget::currentChanged, this, &TFormmain::pageChanged);
+    // F1 opens the guide at the section of the page in front.
+    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] {
+        if (FramePage *p = page(m_pages->currentIndex()))
+            showGuide(p->caption());
+    });
 }
 
 void TFormmain::addPage(FramePage *page)
@@ -48,6 +56,7 @@ void TFormmain::addPage(FramePage *page)
 void TFormmain::setHelpPage(HelpPage *page)
 {
     m_help = page;
+    page->setGuideAction([this] { showGuide(QString()); });
     addPage(page);
 }
 
@@ -90,6 +99,24 @@ bool TFormmain::startUp(LoginDialog &login)
 void TFormmain::showNote(const QString &text)
 {
     statusBar()->showMessage(text, 5000);
+}
+
+GuideWindow *TFormmain::showGuide(const QString &pageCaption)
+{
+    if (!m_guide) {
+        auto *guide = new GuideWindow(this);
+        if (!guide->load()) {
+            delete guide;
+            m_prompter.warn(QStringLiteral("找不到使用指南：%1").arg(QDir::toNativeSeparators(GuideWindow::guideFile())));
+            return nullptr;
+        }
+        m_guide = guide;
+    }
+    m_guide->show();
+    m_guide->raise();
+    m_guide->activateWindow();
+    m_guide->showSection(pageCaption);
+    return m_guide;
 }
 
 void TFormmain::pageChanged(int index)

@@ -4,6 +4,7 @@
 #include <functional>
 
 class FramePage;
+class GuideWindow;
 class HelpPage;
 class LoginDialog;
 class Prompter;
@@ -35,6 +36,9 @@ public:
     // A passing note in the status bar ("单据…已保存"): no box to click away.
     void showNote(const QString &text);
     FramePage *page(int index) const;
+    // The user's guide at the section of the page with this caption (the start
+    // when empty); null, after saying so, when the guide file is missing.
+    GuideWindow *showGuide(const QString &pageCaption);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -47,6 +51,7 @@ private:
     Prompter &m_prompter;
     QTabWidget *m_pages;
     HelpPage *m_help = nullptr;
+    GuideWindow *m_guide = nullptr;
     QLabel *m_operator;
     std::function<void(const QString &)> m_autoBackup;
     bool m_programTurn = false;
