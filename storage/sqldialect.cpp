@@ -34,7 +34,8 @@ QString adapt(const QString &sql, Engine engine)
     out = replaced(out, "\\s+collate\\s+nocase\\b", QString());
     // "col like :p" as lower(col) like lower(:p): the expression indexes of
     // searchIndexes() serve it, where ILIKE can use no index.
-    out = replaced(out, "\\b(?!not\\b)([a-z_][a-z0-9_]*(?:\\.[a-z_][a-z0-9_]*)?)\\s+like\\s+(:[a-z0-9_]+)", QStringLiteral("lower(\\1) like lower(\\2)"));
+    out = replaced(out, "\\b(?!not\\b)([a-z_][a-z0-9_]*(?:\\.[a-z_][a-z0-9_]*)?)\\s+like\\s+(:[a-z0-9_]+)",
+        QStringLiteral("lower(\\1) like lower(\\2)"));
     out = replaced(out, "\\blike\\b(?!\\s+lower\\()", QStringLiteral("ilike"));
     return out;
 }
@@ -43,9 +44,21 @@ QStringList searchIndexes()
 {
     // The start-of-text searches of the pickers, list pages and master data.
     static const std::pair<const char *, const char *> searched[] = {
-        { "x_djmxb", "khmc" }, { "x_djmxb", "khzjh" }, { "x_djmxb", "spmc" }, { "x_djmxb", "spzjh" }, { "x_djmxb", "djh" },
-        { "x_djhzb", "khmc" }, { "x_djhzb", "khzjh" }, { "x_djhzb", "djh" }, { "x_hkb", "khmc" }, { "x_hkb", "zddh" },
-        { "x_spmcb", "spmc" }, { "x_spmcb", "xhgg" }, { "x_spmcb", "pyzjh" }, { "x_khmcb", "khmc" }, { "x_khmcb", "pyzjh" },
+        { "x_djmxb", "khmc" },
+        { "x_djmxb", "khzjh" },
+        { "x_djmxb", "spmc" },
+        { "x_djmxb", "spzjh" },
+        { "x_djmxb", "djh" },
+        { "x_djhzb", "khmc" },
+        { "x_djhzb", "khzjh" },
+        { "x_djhzb", "djh" },
+        { "x_hkb", "khmc" },
+        { "x_hkb", "zddh" },
+        { "x_spmcb", "spmc" },
+        { "x_spmcb", "xhgg" },
+        { "x_spmcb", "pyzjh" },
+        { "x_khmcb", "khmc" },
+        { "x_khmcb", "pyzjh" },
         { "x_ckpdb", "spmc" },
     };
     QStringList out;
@@ -55,7 +68,7 @@ QStringList searchIndexes()
     return out;
 }
 
-QStringList schema(const QStringList &statements, Engine engine)
+QStringList tables(const QStringList &statements, Engine engine)
 {
     if (engine == Engine::SQLite)
         return statements;
@@ -69,6 +82,14 @@ QStringList schema(const QStringList &statements, Engine engine)
         t = replaced(t, "\\s+COLLATE\\s+NOCASE\\b", QString());
         out << t;
     }
+    return out;
+}
+
+QStringList schema(const QStringList &statements, Engine engine)
+{
+    if (engine == Engine::SQLite)
+        return statements;
+    QStringList out = tables(statements, engine);
     // Bill and receipt numbers are taken by several workstations: each once.
     out << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS x_djhzb_djh_unique ON x_djhzb (djh)");
     out << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS x_hkb_zddh_unique ON x_hkb (zddh)");
