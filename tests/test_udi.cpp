@@ -448,6 +448,8 @@ void TestUdi::scannedBoxFillsTheLine()
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QCOMPARE(f.lineShown(), QStringLiteral("一次性使用无菌注射器|5ml|2.5|B001|2026-03-01|2027-03-31|江西洪达|"));
     QCOMPARE(QApplication::focusWidget(), f.edit("Edit9"));
+    if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty())
+        f.page.grab().save(QDir(shots).filePath(QStringLiteral("udi-scan.png")));
     // A batch the catalogue does not have yet: the scan's own batch and dates,
     // written as the program writes dates; scanned into the quantity, whose
     // keys are only digits.
