@@ -24,6 +24,7 @@
 #include "tglobal.h"
 #include "udi.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -456,6 +457,15 @@ void TestUdi::scannedBoxFillsTheLine()
     f.scanInto("Edit9", QStringLiteral("(01)06901234567892(17)290200(10)B009"));
     QCOMPARE(f.lineShown(), QStringLiteral("一次性使用无菌注射器|5ml|2.5|B009||2029-02-28|江西洪达|"));
     QCOMPARE(QApplication::focusWidget(), f.edit("Edit9"));
+    // Into a drop-down of the line, after something typed there: the line as the scan has it.
+    f.page.clearLine();
+    auto *approval = f.page.findChild<QComboBox *>(QStringLiteral("ComboBox6"));
+    approval->setFocus();
+    typeAsScanner(QApplication::focusWidget(),
+        QStringLiteral("xyz]C1") + QChar(29) + QStringLiteral("0106901234567892") + QStringLiteral("10B002") + QChar(29)
+            + QStringLiteral("17280630"));
+    QCOMPARE(f.lineShown(), QStringLiteral("一次性使用无菌注射器|5ml|2.5|B002|2027-06-01|2028-06-30|江西洪达|"));
+    QCOMPARE(approval->currentText(), f.syringe.pzwj);
     // Typed text is no scan: Enter in "商品规格" still looks the product up.
     f.page.clearLine();
     f.dialogs.onAny = [](QDialog &d) { d.reject(); };
