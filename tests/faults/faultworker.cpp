@@ -19,7 +19,8 @@
 //       says "done" or "refused <what the user read>". Actions: resave <bill>
 //       <quantity>, delete <bill>, book <bill> <amount>, unbook <receipt>,
 //       uncount <iid>, count <counted>, sell <quantity>, rename <expiry>
-//       (the first batch's expiry in the catalogue), import <csv file>.
+//       (the first batch's expiry in the catalogue), import <csv file>,
+//       link <device identifier> (to the first batch's product).
 #include "bookings.h"
 #include "catalogue.h"
 #include "draftbill.h"
@@ -33,6 +34,7 @@
 #include "tdemodm.h"
 #include "textconv.h"
 #include "tglobal.h"
+#include "udi.h"
 #include "worksheetreader.h"
 
 #include <QCoreApplication>
@@ -134,6 +136,14 @@ std::function<bool()> prepare(TDemoDM &dm, TGlobal &global, Fault::YesPrompter &
     if (action == QLatin1String("import")) {
         const Worksheet sheet = WorksheetReader::read(a.value(1));
         return [&dm, sheet] { return Imports::parties(dm, sheet, Parties::customer).added >= 0; };
+    }
+    if (action == QLatin1String("link")) {
+        const Udi::Product product = Udi::Product::of(Fault::keyOf(first));
+        const QString gtin = a.value(1);
+        return [&dm, gtin, product] {
+            Udi::link(dm, gtin, product);
+            return true;
+        };
     }
     return nullptr;
 }
