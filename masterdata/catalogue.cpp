@@ -68,8 +68,9 @@ Saved save(TDemoDM &dm, const Product &p, Initials initials)
         key.bind(del);
         del.run();
     }
-    SqlStatement ins = dm.statement(QStringLiteral("insert into x_spmcb(spmc,xhgg,dw,dj,pyzjh,jx,jhdj,ph,yxrq,pzwj,sccj,scrq) "
-                                                   "values(:spmc,:xhgg,:dw,:dj,:pyzjh,:jx,:jhdj,:ph,:yxrq,:pzwj,:sccj,:scrq)"));
+    SqlStatement ins = dm.statement(QStringLiteral(
+        "insert into x_spmcb(spmc,xhgg,dw,dj,pyzjh,jx,jhdj,ph,yxrq,pzwj,sccj,scrq) "
+        "values(:spmc,:xhgg,:dw,:dj,:pyzjh,:jx,:jhdj,:ph,:yxrq,:pzwj,:sccj,:scrq)"));
     key.bind(ins);
     ins.bind(QStringLiteral("dw"), p.unit)
         .bind(QStringLiteral("dj"), sale)
@@ -85,8 +86,9 @@ Saved save(TDemoDM &dm, const Product &p, Initials initials)
         key.bind(stock);
         stock.bind(QStringLiteral("dw"), p.unit).bind(QStringLiteral("jx"), p.form).run();
     } else {
-        SqlStatement stock = dm.statement(QStringLiteral("insert into x_jxcb(spmc,xhgg,dw,jx,sl,je,ph,yxrq,pzwj,sccj,scrq) "
-                                                         "values(:spmc,:xhgg,:dw,:jx,:sl,:je,:ph,:yxrq,:pzwj,:sccj,:scrq)"));
+        SqlStatement stock = dm.statement(QStringLiteral(
+            "insert into x_jxcb(spmc,xhgg,dw,jx,sl,je,ph,yxrq,pzwj,sccj,scrq) "
+            "values(:spmc,:xhgg,:dw,:jx,:sl,:je,:ph,:yxrq,:pzwj,:sccj,:scrq)"));
         key.bind(stock);
         stock.bind(QStringLiteral("dw"), p.unit)
             .bind(QStringLiteral("jx"), p.form)
@@ -124,9 +126,9 @@ Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p)
             .bind(QStringLiteral("scrq") + suffix, k->scrq);
     }
     stock.bind(QStringLiteral("jx0"), p.form).run();
-    SqlStatement row = dm.statement(
-        QStringLiteral("update x_spmcb set dj= :dj,jhdj= :jhdj,spmc= :spmc,pyzjh= :pyzjh,xhgg= :xhgg,jx= :jx,ph= :ph,yxrq= :yxrq,"
-                       "pzwj= :pzwj,sccj= :sccj,scrq= :scrq where iid= :iid "));
+    SqlStatement row = dm.statement(QStringLiteral(
+        "update x_spmcb set dj= :dj,jhdj= :jhdj,spmc= :spmc,pyzjh= :pyzjh,xhgg= :xhgg,jx= :jx,ph= :ph,yxrq= :yxrq,"
+        "pzwj= :pzwj,sccj= :sccj,scrq= :scrq where iid= :iid "));
     key.bind(row);
     row.bind(QStringLiteral("dj"), sale)
         .bind(QStringLiteral("jhdj"), purchase)

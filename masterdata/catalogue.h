@@ -12,17 +12,17 @@ namespace Catalogue {
 
 // The entry fields of a batch as typed; prices are texts until saved.
 struct Product {
-    QString name; // spmc
-    QString initials; // pyzjh
-    QString spec; // xhgg
-    QString unit; // dw
-    QString purchasePrice; // jhdj
-    QString salePrice; // dj
-    QString form; // jx
-    QString batch; // ph
-    QString expiry; // yxrq
-    QString approval; // pzwj
-    QString maker; // sccj
+    QString name;           // spmc
+    QString initials;       // pyzjh
+    QString spec;           // xhgg
+    QString unit;           // dw
+    QString purchasePrice;  // jhdj
+    QString salePrice;      // dj
+    QString form;           // jx
+    QString batch;          // ph
+    QString expiry;         // yxrq
+    QString approval;       // pzwj
+    QString maker;          // sccj
     QString productionDate; // scrq
     QString udi; // the product's device identifier (x_cpbsb), as typed or scanned
 

@@ -34,8 +34,7 @@ QString adapt(const QString &sql, Engine engine)
     out = replaced(out, "\\s+collate\\s+nocase\\b", QString());
     // "col like :p" as lower(col) like lower(:p): the expression indexes of
     // searchIndexes() serve it, where ILIKE can use no index.
-    out = replaced(out, "\\b(?!not\\b)([a-z_][a-z0-9_]*(?:\\.[a-z_][a-z0-9_]*)?)\\s+like\\s+(:[a-z0-9_]+)",
-        QStringLiteral("lower(\\1) like lower(\\2)"));
+    out = replaced(out, "\\b(?!not\\b)([a-z_][a-z0-9_]*(?:\\.[a-z_][a-z0-9_]*)?)\\s+like\\s+(:[a-z0-9_]+)", QStringLiteral("lower(\\1) like lower(\\2)"));
     out = replaced(out, "\\blike\\b(?!\\s+lower\\()", QStringLiteral("ilike"));
     return out;
 }
@@ -44,21 +43,9 @@ QStringList searchIndexes()
 {
     // The start-of-text searches of the pickers, list pages and master data.
     static const std::pair<const char *, const char *> searched[] = {
-        { "x_djmxb", "khmc" },
-        { "x_djmxb", "khzjh" },
-        { "x_djmxb", "spmc" },
-        { "x_djmxb", "spzjh" },
-        { "x_djmxb", "djh" },
-        { "x_djhzb", "khmc" },
-        { "x_djhzb", "khzjh" },
-        { "x_djhzb", "djh" },
-        { "x_hkb", "khmc" },
-        { "x_hkb", "zddh" },
-        { "x_spmcb", "spmc" },
-        { "x_spmcb", "xhgg" },
-        { "x_spmcb", "pyzjh" },
-        { "x_khmcb", "khmc" },
-        { "x_khmcb", "pyzjh" },
+        { "x_djmxb", "khmc" }, { "x_djmxb", "khzjh" }, { "x_djmxb", "spmc" }, { "x_djmxb", "spzjh" }, { "x_djmxb", "djh" },
+        { "x_djhzb", "khmc" }, { "x_djhzb", "khzjh" }, { "x_djhzb", "djh" }, { "x_hkb", "khmc" }, { "x_hkb", "zddh" },
+        { "x_spmcb", "spmc" }, { "x_spmcb", "xhgg" }, { "x_spmcb", "pyzjh" }, { "x_khmcb", "khmc" }, { "x_khmcb", "pyzjh" },
         { "x_ckpdb", "spmc" },
     };
     QStringList out;

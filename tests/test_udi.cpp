@@ -191,21 +191,23 @@ void TestUdi::readsWhatScannersSend_data()
     QTest::addColumn<QString>("scanned");
     QTest::addColumn<QString>("read");
     const QString full = QStringLiteral("06901234567892|B001|2026-03-01|2027-03-31|SN7|");
-    QTest::newRow("DataMatrix with its identifier")
-        << QStringLiteral("]d20106901234567892112603011727033110B001") + GS + QStringLiteral("21SN7") << full;
+    QTest::newRow("DataMatrix with its identifier") << QStringLiteral("]d20106901234567892112603011727033110B001") + GS
+            + QStringLiteral("21SN7")
+                                                    << full;
     QTest::newRow("GS1-128 with FNC1 first") << QStringLiteral("]C1") + GS + QStringLiteral("01069012345678921126030117270331")
-            + QStringLiteral("10B001") + GS
-            + QStringLiteral("21SN7\r\n") << full;
-    QTest::newRow("no identifier, fixed values apart by separators") << QStringLiteral("0106901234567892") + GS
-            + QStringLiteral("11260301") + GS + QStringLiteral("17270331") + GS + QStringLiteral("10B001") + GS
-            + QStringLiteral("21SN7") << full;
+            + QStringLiteral("10B001") + GS + QStringLiteral("21SN7\r\n")
+                                             << full;
+    QTest::newRow("no identifier, fixed values apart by separators")
+        << QStringLiteral("0106901234567892") + GS + QStringLiteral("11260301") + GS + QStringLiteral("17270331") + GS
+            + QStringLiteral("10B001") + GS + QStringLiteral("21SN7")
+        << full;
     QTest::newRow("printed form") << QStringLiteral("(01)06901234567892(11)260301(17)270331(10)B001(21)SN7") << full;
-    QTest::newRow("QR code, day 00: the month's last day") << QStringLiteral("]Q3010690123456789217280200")
-            + QStringLiteral("10B") << QStringLiteral("06901234567892|B||2028-02-29||");
+    QTest::newRow("QR code, day 00: the month's last day") << QStringLiteral("]Q3010690123456789217280200") + QStringLiteral("10B")
+                                                           << QStringLiteral("06901234567892|B||2028-02-29||");
     QTest::newRow("other AIs passed over") << QStringLiteral("010690123456789230120") + GS + QStringLiteral("310200150010L-7")
                                            << QStringLiteral("06901234567892|L-7||||(30)120,(3102)001500");
-    QTest::newRow("two-digit year ahead of the window: last century")
-        << QStringLiteral("(01)06901234567892(11)770101") << QStringLiteral("06901234567892||1977-01-01|||");
+    QTest::newRow("two-digit year ahead of the window: last century") << QStringLiteral("(01)06901234567892(11)770101")
+                                                                      << QStringLiteral("06901234567892||1977-01-01|||");
     QTest::newRow("batch only") << QStringLiteral("10A-1/2") << QStringLiteral("|A-1/2||||");
 }
 
@@ -226,18 +228,15 @@ void TestUdi::refusesBrokenScans_data()
     QTest::addColumn<QString>("said"); // a part of the message
     QTest::newRow("check digit") << QStringLiteral("0106901234567893") << QStringLiteral("校验位不对");
     QTest::newRow("GTIN cut short") << QStringLiteral("]d201069012345") << QStringLiteral("(01)应有14位，只有9位");
-    QTest::newRow("unknown AI after the GTIN")
-        << QStringLiteral("010690123456789205123") << QStringLiteral("“0512”不是认识的应用标识符");
+    QTest::newRow("unknown AI after the GTIN") << QStringLiteral("010690123456789205123") << QStringLiteral("“0512”不是认识的应用标识符");
     QTest::newRow("no such month") << QStringLiteral("(01)06901234567892(17)271331") << QStringLiteral("不是有效的日期");
     QTest::newRow("no such day") << QStringLiteral("(17)270230") << QStringLiteral("不是有效的日期");
-    QTest::newRow("batch too long") << QStringLiteral("10") + QString(21, QLatin1Char('A'))
-                                    << QStringLiteral("应有1到20位，读到21位");
+    QTest::newRow("batch too long") << QStringLiteral("10") + QString(21, QLatin1Char('A')) << QStringLiteral("应有1到20位，读到21位");
     QTest::newRow("empty batch") << QStringLiteral("10") + GS + QStringLiteral("21X") << QStringLiteral("应有1到20位，读到0位");
     QTest::newRow("letters in a date") << QStringLiteral("(11)26AB01") << QStringLiteral("(11)中不能有“A”");
     QTest::newRow("Chinese in a batch") << QStringLiteral("(10)批号1") << QStringLiteral("(10)中不能有“批”");
     QTest::newRow("typed text") << QStringLiteral("纱布") << QStringLiteral("“纱布”不是认识的应用标识符");
-    QTest::newRow("printed form without its bracket")
-        << QStringLiteral("(01)06901234567892(10") << QStringLiteral("“(”后没有“)”");
+    QTest::newRow("printed form without its bracket") << QStringLiteral("(01)06901234567892(10") << QStringLiteral("“(”后没有“)”");
     QTest::newRow("only an identifier") << QStringLiteral("]d2") << QStringLiteral("没有条码内容");
 }
 
@@ -294,10 +293,9 @@ void TestUdi::realBarcodes()
     const QString png = dir.filePath(QStringLiteral("udi.png"));
     // The batch between the dates and the serial: a value of variable length
     // in the middle, which only the separator ends.
-    run(QStringLiteral("zint"),
-        { QStringLiteral("-b"), symbology, QStringLiteral("--gs1"), QStringLiteral("--quietzones"), QStringLiteral("--scale=4"),
-            QStringLiteral("-o"), png, QStringLiteral("-d"),
-            QStringLiteral("[01]06901234567892[11]260301[10]B001[17]270300[21]SN7") });
+    run(QStringLiteral("zint"), { QStringLiteral("-b"), symbology, QStringLiteral("--gs1"), QStringLiteral("--quietzones"),
+                                    QStringLiteral("--scale=4"), QStringLiteral("-o"), png, QStringLiteral("-d"),
+                                    QStringLiteral("[01]06901234567892[11]260301[10]B001[17]270300[21]SN7") });
     QVERIFY(QFile::exists(png));
     // As a scanner set up for GS1 types it: FNC1 as the group separator.
     const QByteArray decoded = decoder == QLatin1String("zbarimg")

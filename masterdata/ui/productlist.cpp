@@ -269,8 +269,8 @@ void ProductList::modify()
 
 void ProductList::search()
 {
-    const auto texts = SearchDialog::ask(QStringLiteral("ProductSearchDialog"), QStringLiteral("商品信息查询"),
-        QStringLiteral("输入商品名称"), QStringLiteral("输入型号规格"), this);
+    const auto texts = SearchDialog::ask(QStringLiteral("ProductSearchDialog"), QStringLiteral("商品信息查询"), QStringLiteral("输入商品名称"),
+        QStringLiteral("输入型号规格"), this);
     if (!texts)
         return;
     const auto &[name, spec] = *texts;
@@ -311,8 +311,8 @@ bool ProductList::remove()
 
 bool ProductList::importFile()
 {
-    const QString file = FileDialogs::instance().openFile(
-        this, QStringLiteral("导入商品信息"), QString(), QStringLiteral("工作表 (*.xls *.csv);;所有文件 (*)"));
+    const QString file = FileDialogs::instance().openFile(this, QStringLiteral("导入商品信息"), QString(),
+        QStringLiteral("工作表 (*.xls *.csv);;所有文件 (*)"));
     if (file.isEmpty())
         return false;
     Imports::Result result;

@@ -46,8 +46,8 @@ QHBoxLayout *saveAndReturn(QDialog *dialog, QVBoxLayout *layout)
         buttons->addWidget(b);
     }
     layout->addLayout(buttons);
-    QObject::connect(
-        dialog->findChild<QPushButton *>(QStringLiteral("btnReturn")), &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(dialog->findChild<QPushButton *>(QStringLiteral("btnReturn")), &QPushButton::clicked, dialog,
+        &QDialog::reject);
     return buttons;
 }
 

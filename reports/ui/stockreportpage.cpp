@@ -28,8 +28,8 @@ const char kJoin[] = "x_jxcb.spmc=x_spmcb.spmc and x_jxcb.xhgg=x_spmcb.xhgg    a
                      "x_jxcb.yxrq=x_spmcb.yxrq and x_jxcb.pzwj=x_spmcb.pzwj  and x_jxcb.scrq=x_spmcb.scrq  and "
                      "x_jxcb.sccj=x_spmcb.sccj and  x_spmcb.spmc like :spmc  ";
 
-const char *const kOrders[]
-    = { " order by  x_spmcb.spmc collate gbk,x_spmcb.xhgg ", " order by  x_spmcb.yxrq", " order by  x_spmcb.ph" };
+const char *const kOrders[] = { " order by  x_spmcb.spmc collate gbk,x_spmcb.xhgg ", " order by  x_spmcb.yxrq",
+    " order by  x_spmcb.ph" };
 
 } // namespace
 
@@ -80,8 +80,7 @@ StockReportPage::StockReportPage(TDemoDM &dm, TGlobal &global, Prompter &prompte
         { QStringLiteral("sysd"), QStringLiteral("剩余天数") } });
     setTotals({ { QStringLiteral("总库存数量"), QStringLiteral("lblTotalQuantity") },
         { QStringLiteral("总库存金额"), QStringLiteral("lblTotalValue") } });
-    ExpiryMarker::install(
-        grid(), QStringLiteral("yxrq"), [this] { return m_global.nearExpiryDays(); },
+    ExpiryMarker::install(grid(), QStringLiteral("yxrq"), [this] { return m_global.nearExpiryDays(); },
         [this] { return m_stock->checkedId() == NearExpiry; });
     connect(m_stock, &QButtonGroup::idClicked, this, [legend, legendText](int) { legend->setText(legendText()); });
 }

@@ -70,9 +70,7 @@ std::function<bool()> prepare(TDemoDM &dm, TGlobal &global, Fault::YesPrompter &
             return nullptr;
         const QSqlRecord line = q.record();
         if (action == QLatin1String("delete"))
-            return [bills, line] {
-                return bills->deleteBill(line.value(QStringLiteral("djlx")).toString() == QStringLiteral("出库单"));
-            };
+            return [bills, line] { return bills->deleteBill(line.value(QStringLiteral("djlx")).toString() == QStringLiteral("出库单")); };
         const QString quantity = a.value(2);
         return [&dm, &global, &prompter, bills, line, quantity] {
             BillHeader h = BillHeader::fromLine(line);
@@ -91,8 +89,7 @@ std::function<bool()> prepare(TDemoDM &dm, TGlobal &global, Fault::YesPrompter &
         q.addBindValue(a.value(1));
         q.exec();
         e.party = q.next() ? q.value(0).toString() : QStringLiteral("客户甲");
-        e.direction
-            = q.value(1).toString() == QStringLiteral("入库单") ? Bookings::Direction::Payment : Bookings::Direction::Receipt;
+        e.direction = q.value(1).toString() == QStringLiteral("入库单") ? Bookings::Direction::Payment : Bookings::Direction::Receipt;
         e.billNumber = a.value(1);
         e.autoNumber = Numbering::nextReceiptNumber(dm);
         e.amount = a.value(2);
@@ -234,8 +231,7 @@ int main(int argc, char **argv)
         } catch (const QuvoError &e) {
             prompter.last = e.message();
         }
-        std::printf("%s\n",
-            done ? "done" : qPrintable(QStringLiteral("refused ") + prompter.last.replace(QLatin1Char('\n'), QLatin1Char(' '))));
+        std::printf("%s\n", done ? "done" : qPrintable(QStringLiteral("refused ") + prompter.last.replace(QLatin1Char('\n'), QLatin1Char(' '))));
         std::fflush(stdout);
         return 0;
     }
