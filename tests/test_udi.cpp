@@ -482,6 +482,11 @@ void TestUdi::unknownIdentifierLinkedOnce()
         for (QGroupBox *g : d.findChildren<QGroupBox *>())
             asked << g->title();
         auto &picker = static_cast<PickerDialog &>(d);
+        if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty()) {
+            picker.resize(900, 360);
+            picker.show();
+            picker.grab().save(QDir(shots).filePath(QStringLiteral("udi-link.png")));
+        }
         picker.searchField()->setText(QStringLiteral("口罩"));
         picker.grid()->selectRow(0);
         QTest::keyClick(picker.grid(), Qt::Key_Return);
