@@ -4,6 +4,7 @@
 #include "tdemodm.h"
 #include "textconv.h"
 #include "transaction.h"
+#include "udi.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ Saved save(TDemoDM &dm, const Product &p, Initials initials)
 {
     const double sale = price(p.salePrice);
     const double purchase = price(p.purchasePrice);
+    const QString udi = Udi::normalized(p.udi);
     const BatchKey key = p.key();
     Transaction tx(dm.db());
     const bool existing = countOf(dm, "x_spmcb", key) != 0;
@@ -94,6 +96,8 @@ Saved save(TDemoDM &dm, const Product &p, Initials initials)
             .bind(QStringLiteral("je"), 0)
             .run();
     }
+    if (!udi.isEmpty())
+        Udi::link(dm, udi, Udi::Product::of(key));
     tx.commit();
     return existing ? Saved::Replaced : Saved::Added;
 }
@@ -102,13 +106,15 @@ Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p)
 {
     const double sale = price(p.salePrice);
     const double purchase = price(p.purchasePrice);
+    const QString udi = Udi::normalized(p.udi);
     const BatchKey key = p.key();
     Transaction tx(dm.db());
     if (!(key == old) && (countOf(dm, "x_spmcb", key) != 0 || countOf(dm, "x_jxcb", key) != 0))
         return Modified::KeyTaken;
-    SqlStatement stock = dm.statement(QStringLiteral(
-        "update x_jxcb set spmc= :spmc0,xhgg= :xhgg0,jx= :jx0,ph= :ph0,yxrq= :yxrq0,pzwj= :pzwj0,sccj= :sccj0,scrq= :scrq0 where ")
-        + QStringLiteral(" spmc= :spmc1 and xhgg= :xhgg1 and ph= :ph1 and yxrq= :yxrq1 and pzwj= :pzwj1 and sccj= :sccj1 and scrq= :scrq1 "));
+    SqlStatement stock = dm.statement(QStringLiteral("update x_jxcb set spmc= :spmc0,xhgg= :xhgg0,jx= :jx0,ph= :ph0,yxrq= "
+                                                     ":yxrq0,pzwj= :pzwj0,sccj= :sccj0,scrq= :scrq0 where ")
+        + QStringLiteral(
+            " spmc= :spmc1 and xhgg= :xhgg1 and ph= :ph1 and yxrq= :yxrq1 and pzwj= :pzwj1 and sccj= :sccj1 and scrq= :scrq1 "));
     const std::pair<const BatchKey *, QString> keys[] = { { &key, QStringLiteral("0") }, { &old, QStringLiteral("1") } };
     for (const auto &[k, suffix] : keys) {
         stock.bind(QStringLiteral("spmc") + suffix, k->spmc)
@@ -130,6 +136,7 @@ Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p)
         .bind(QStringLiteral("jx"), p.form)
         .bind(QStringLiteral("iid"), iid)
         .run();
+    Udi::link(dm, udi, Udi::Product::of(key));
     tx.commit();
     return Modified::Done;
 }

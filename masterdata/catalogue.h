@@ -24,6 +24,7 @@ struct Product {
     QString approval;       // pzwj
     QString maker;          // sccj
     QString productionDate; // scrq
+    QString udi; // the product's device identifier (x_cpbsb), as typed or scanned
 
     BatchKey key() const { return { name, spec, batch, expiry, approval, maker, productionDate }; }
 };
@@ -43,8 +44,10 @@ enum class Initials { FromName, AsGiven };
 // "保存" once the required fields hold something: an empty price counts as 0;
 // a price that is not a number throws ConversionError before anything is
 // written. A batch already in the catalogue has its row replaced (a new iid);
-// a stock row is added, empty, only when the batch has none. One transaction.
-// Throws DatabaseError.
+// a stock row is added, empty, only when the batch has none. A device
+// identifier given becomes the product's (Udi::link); an empty one leaves the
+// product's as it is. One transaction. Throws DatabaseError, and Gs1::Error
+// for an identifier that is none, before anything is written.
 Saved save(TDemoDM &dm, const Product &product, Initials initials = Initials::FromName);
 
 enum class Modified { Done, KeyTaken };
@@ -52,7 +55,8 @@ enum class Modified { Done, KeyTaken };
 // "商品单价修改": the row `iid`, whose batch key was `old`, takes the dialog's
 // values (the unit and the stored quantities stay), and its stock row takes
 // the new key. A key that belongs to another batch is refused with nothing
-// written. Prices as for save(). One transaction. Throws DatabaseError.
+// written. Prices as for save(). The device identifier is the product's
+// under its new name (empty: it has none). One transaction. Throws DatabaseError.
 Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &product);
 
 } // namespace Catalogue

@@ -4,8 +4,8 @@
 #include "parties.h"
 #include "pinyin.h"
 #include "serverlocks.h"
-#include "transaction.h"
 #include "tdemodm.h"
+#include "transaction.h"
 #include "worksheetreader.h"
 
 #include <QRegularExpression>
@@ -16,7 +16,7 @@ namespace {
 const QStringList kPartyTitles = { QStringLiteral("客户名称"), QStringLiteral("供应商名称") };
 const QStringList kProductTitles = { QStringLiteral("商品名称") };
 constexpr int kPartyColumns = 5;
-constexpr int kProductColumns = 11;
+constexpr int kProductColumns = 11; // and the device identifier, when the file has it
 
 bool isNumber(const QString &text)
 {
@@ -110,6 +110,7 @@ Result products(TDemoDM &dm, const Worksheet &sheet)
         p.approval = c[8];
         p.maker = c[9];
         p.productionDate = c[10];
+        p.udi = c.value(11);
         const Catalogue::Field missing = Catalogue::firstMissing(p);
         if (missing != Catalogue::Field::None)
             throw WorksheetError(Catalogue::missingMessage(missing));

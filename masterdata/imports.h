@@ -21,8 +21,9 @@ struct Result {
 Result parties(TDemoDM &dm, const Worksheet &sheet, const QString &kind);
 
 // Columns: name, initials, specification, unit, sale price, purchase price,
-// batch, expiry, approval number, manufacturer, production date. Initials as
-// for parties.
+// batch, expiry, approval number, manufacturer, production date, and, when
+// the file has it (files of older exports do not), the product's device
+// identifier (UDI-DI). Initials as for parties.
 Result products(TDemoDM &dm, const Worksheet &sheet);
 
 // "导入完成：新增N条，更新M条。"

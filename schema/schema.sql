@@ -290,3 +290,16 @@ CREATE INDEX IF NOT EXISTS x_hkb_khmc_nocase ON x_hkb (khmc COLLATE NOCASE);
 -- The stock report joins stock and catalogue on the batch key: both sides covered.
 CREATE INDEX IF NOT EXISTS x_spmcb_cost ON x_spmcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, jhdj);
 CREATE INDEX IF NOT EXISTS x_jxcb_stock ON x_jxcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, sl, dw, jx);
+-- The device identifier (UDI-DI, a GTIN-14) of a product of the catalogue: one
+-- identifier names one product, that is its name, specification, approval
+-- number and maker, whatever the batch; a scan brings the batch and its dates.
+CREATE TABLE IF NOT EXISTS x_cpbsb (
+    iid INTEGER PRIMARY KEY AUTOINCREMENT,
+    cpbs TEXT NOT NULL DEFAULT '',
+    spmc TEXT NOT NULL DEFAULT '',
+    xhgg TEXT NOT NULL DEFAULT '',
+    pzwj TEXT NOT NULL DEFAULT '',
+    sccj TEXT NOT NULL DEFAULT ''
+);
+CREATE UNIQUE INDEX IF NOT EXISTS x_cpbsb_cpbs ON x_cpbsb (cpbs);
+CREATE UNIQUE INDEX IF NOT EXISTS x_cpbsb_product ON x_cpbsb (spmc, xhgg, pzwj, sccj);

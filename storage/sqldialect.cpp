@@ -55,7 +55,7 @@ QStringList searchIndexes()
     return out;
 }
 
-QStringList schema(const QStringList &statements, Engine engine)
+QStringList tables(const QStringList &statements, Engine engine)
 {
     if (engine == Engine::SQLite)
         return statements;
@@ -69,6 +69,14 @@ QStringList schema(const QStringList &statements, Engine engine)
         t = replaced(t, "\\s+COLLATE\\s+NOCASE\\b", QString());
         out << t;
     }
+    return out;
+}
+
+QStringList schema(const QStringList &statements, Engine engine)
+{
+    if (engine == Engine::SQLite)
+        return statements;
+    QStringList out = tables(statements, engine);
     // Bill and receipt numbers are taken by several workstations: each once.
     out << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS x_djhzb_djh_unique ON x_djhzb (djh)");
     out << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS x_hkb_zddh_unique ON x_hkb (zddh)");

@@ -30,6 +30,9 @@ QString adapt(const QString &sql, Engine engine);
 // step on an older one.
 QStringList searchIndexes();
 
+// Statements of schema/schema.sql (tables and indexes) for the engine.
+QStringList tables(const QStringList &statements, Engine engine);
+
 // The schema's statements (as schema/schema.sql has them) for the engine,
 // with what the engine needs besides (PostgreSQL's collation and functions).
 QStringList schema(const QStringList &statements, Engine engine);

@@ -1,6 +1,7 @@
 #include "upgrades.h"
 
 #include "databaseerrors.h"
+#include "schema.h"
 #include "sqlfunctions.h"
 
 #include <QSqlDatabase>
@@ -67,9 +68,31 @@ namespace {
         return SqlFunctions::serverFunctions();
     }
 
+    // The statements of schema/schema.sql that make `table` and its indexes,
+    // so that an upgraded database has them exactly as a new one. They are
+    // written "if not exists": a server whose version record was lost runs
+    // every step again.
+    QStringList tableOfSchema(const QSqlDatabase &db, const QString &table)
+    {
+        QStringList out;
+        const QString named = QLatin1Char(' ') + table + QLatin1Char(' ');
+        for (const QString &s : Schema::statements()) {
+            if (s.contains(named))
+                out << s;
+        }
+        return SqlDialect::tables(out, SqlDialect::engineOf(db));
+    }
+
+    // 3. The products' device identifiers (UDI-DI) for scanning.
+    QStringList deviceIdentifiers(const QSqlDatabase &db)
+    {
+        return tableOfSchema(db, QStringLiteral("x_cpbsb"));
+    }
+
     const Step kSteps[] = {
         { "查询用的索引", searchIndexesOnFile, searchIndexesOnServer },
         { "有效期函数", nothing, serverFunctions },
+        { "产品标识表", deviceIdentifiers, deviceIdentifiers },
     };
 
     // The recorded version, and whether there is a record at all.

@@ -9,32 +9,32 @@
 #include "passwordhash.h"
 #include "programpaths.h"
 #include "scriptedprompter.h"
-#include "seamscope.h"
-#include "testdoubles.h"
 #include "seams.h"
+#include "seamscope.h"
 #include "tdemodm.h"
 #include "testdatabase.h"
+#include "testdoubles.h"
 #include "textconv.h"
 #include "tglobal.h"
 #include "transaction.h"
 #include "upgrades.h"
 #include "wheelrowfilter.h"
 
-#include <QStandardItemModel>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTableView>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTimer>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QSqlError>
-#include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -631,7 +631,15 @@ void TestApp::oldFileUpgradedWithItsData()
     // Every table, index and definition of a new database, the rows unchanged.
     QCOMPARE(versionOf(file), SchemaUpgrades::currentVersion());
     QCOMPARE(schemaOf(file), schemaOf(fresh));
-    QCOMPARE(rowsOf(file), rows);
+    // The rows unchanged; a table an upgrade step adds comes empty.
+    QStringList expected = rows;
+    const auto tableOf = [](const QString &entry) { return entry.section(QLatin1Char(':'), 0, 0); };
+    for (const QString &entry : rowsOf(fresh)) {
+        if (std::none_of(rows.begin(), rows.end(), [&](const QString &r) { return tableOf(r) == tableOf(entry); }))
+            expected << tableOf(entry) + QStringLiteral(": ");
+    }
+    expected.sort();
+    QCOMPARE(rowsOf(file), expected);
     // The copy kept first is the file as it was.
     const QString copy = dir.filePath(QStringLiteral("vidOzer-v0-backup.mdb"));
     QCOMPARE(versionOf(copy), 0);

@@ -5,8 +5,8 @@
 #include "masterdatapage.h"
 #include "namedquery.h"
 #include "partylist.h"
-#include "pickerqueries.h"
 #include "pickerdialog.h"
+#include "pickerqueries.h"
 #include "productlist.h"
 #include "programpaths.h"
 #include "scriptedprompter.h"
@@ -540,15 +540,17 @@ void TestCatalogue::importExcel97Workbook()
     CatalogueFixture f;
     const QString file = f.t.dir() + QStringLiteral("/excel97.xls");
     // A workbook as Excel 97-2003 saves it (BIFF8 in a compound file), made by xlwt.
-    const QString script = QStringLiteral(
-        "import sys, xlwt\n"
-        "b = xlwt.Workbook(encoding='utf-8'); s = b.add_sheet('商品')\n"
-        "rows = [['商品名称','拼音助记符','商品规格','单位','销售单价','进货单价','生产批号','有效期','批准文号','生产厂家','生产日期'],\n"
-        "        ['一次性注射器','', '5ml', '支', 0.8, 0.45, 20250101, '2028-01-01', '械准3', '康德莱', ''],\n"
-        "        [], ['体温计', 'TWJ', '水银', '支', 6, 3.2, 'T9', '2029-12-31', '械准4', '', '2024-12-01']]\n"
-        "for r, row in enumerate(rows):\n"
-        "    for c, v in enumerate(row): s.write(r, c, v)\n"
-        "b.save(sys.argv[1])\n");
+    const QString script
+        = QStringLiteral("import sys, xlwt\n"
+                         "b = xlwt.Workbook(encoding='utf-8'); s = b.add_sheet('商品')\n"
+                         "rows = "
+                         "[['商品名称','拼音助记符','商品规格','单位','销售单价','进货单价','生产批号','有效期','批准文号','"
+                         "生产厂家','生产日期'],\n"
+                         "        ['一次性注射器','', '5ml', '支', 0.8, 0.45, 20250101, '2028-01-01', '械准3', '康德莱', ''],\n"
+                         "        [], ['体温计', 'TWJ', '水银', '支', 6, 3.2, 'T9', '2029-12-31', '械准4', '', '2024-12-01']]\n"
+                         "for r, row in enumerate(rows):\n"
+                         "    for c, v in enumerate(row): s.write(r, c, v)\n"
+                         "b.save(sys.argv[1])\n");
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), { QStringLiteral("-c"), script, file });
     QVERIFY(p.waitForFinished(30000));
@@ -762,10 +764,17 @@ void TestCatalogue::pageFitsTheScreen()
         QVERIFY(f.t.exec(QStringLiteral("insert into x_khmcb (khmc, pyzjh, khdh, khdz, bz) values "
                                         "('杭州康健大药房', 'HZKJDYF', '0571-88886666', '杭州市西湖区文三路100号', '客户'), "
                                         "('宁波仁和医疗器械', 'NBRHYLQX', '0574-87654321', '宁波市海曙区', '客户')")));
-        QVERIFY(f.t.exec(QStringLiteral("insert into x_spmcb (spmc, pyzjh, xhgg, dw, dj, jhdj, ph, yxrq, pzwj, sccj, scrq) values "
-                                        "('医用纱布', 'YYSB', '10cm×10cm', '包', 12.5, 8, '210501', '2027-05-01', '浙械注准2021', '稳健医疗', '2025-05-01'), "
-                                        "('一次性注射器', 'YCXZSQ', '5ml', '支', 0.8, 0.45, '20250101', '2028-01-01', '国械注准2020', '康德莱', '2025-01-01')")));
+        QVERIFY(f.t.exec(QStringLiteral(
+            "insert into x_spmcb (spmc, pyzjh, xhgg, dw, dj, jhdj, ph, yxrq, pzwj, sccj, scrq) values "
+            "('医用纱布', 'YYSB', '10cm×10cm', '包', 12.5, 8, '210501', '2027-05-01', '浙械注准2021', '稳健医疗', '2025-05-01'), "
+            "('一次性注射器', 'YCXZSQ', '5ml', '支', 0.8, 0.45, '20250101', '2028-01-01', '国械注准2020', '康德莱', "
+            "'2025-01-01')")));
+        QVERIFY(f.t.exec(QStringLiteral("insert into x_cpbsb (cpbs, spmc, xhgg, pzwj, sccj) values "
+                                        "('06901234567892', '医用纱布', '10cm×10cm', '浙械注准2021', '稳健医疗')")));
         f.page.pageShown();
+        // The first batch in the fields, its product's device identifier with it.
+        f.products.grid()->setCurrentIndex(f.t.dm().qsp->index(0, 0));
+        f.products.loadCurrent();
         f.page.grab().save(QDir(shots).filePath(QStringLiteral("master-data.png")));
     }
     QVERIFY(f.page.minimumSizeHint().width() <= 1340 && f.page.minimumSizeHint().height() <= 620);

@@ -18,8 +18,8 @@
 #include "tdemodm.h"
 #include "testdatabase.h"
 #include "textconv.h"
-#include "upgrades.h"
 #include "tglobal.h"
+#include "upgrades.h"
 
 #include <QProcess>
 #include <QSet>
@@ -632,7 +632,13 @@ void TestPostgres::overlappingWritesKeepTheBooks_data()
                                               << "2030-12-31:100007";
     QTest::newRow("imported twice") << "select pg_advisory_xact_lock(hashtext('quvo-task'), hashtext('import'))"
                                     << QStringList { "import", "$CSV" } << QStringList { "import", "$CSV" } << "done/done"
-                                    << "select count(*) || '/' || count(distinct khmc) from x_khmcb where khmc like '导入%'" << "40/40";
+                                    << "select count(*) || '/' || count(distinct khmc) from x_khmcb where khmc like '导入%'"
+                                    << "40/40";
+    QTest::newRow("identifier linked twice")
+        << "select pg_advisory_xact_lock(hashtext('quvo-task'), hashtext('udi'))" << QStringList { "link", "06901234567892" }
+        << QStringList { "link", "06901234567892" } << "done/done"
+        << "select count(*) || '/' || min(cpbs) from x_cpbsb"
+        << "1/06901234567892";
 }
 
 void TestPostgres::overlappingWritesKeepTheBooks()

@@ -1,10 +1,37 @@
 // Reading what a hand scanner types for the GS1 barcode on a device's box: the
 // element-string forms scanners send, broken scans, and real barcodes made by
-// zint and read back by the decoders a scanner stands for.
+// zint and read back by the decoders a scanner stands for; the products'
+// device identifiers in the catalogue, and what a scan does on the entry page,
+// in the count dialog and for the batch trace.
+#include "batchtracedialog.h"
+#include "billentrypage.h"
+#include "gbk.h"
+#include "gridcolumns.h"
 #include "gs1.h"
+#include "masterdatapage.h"
+#include "namedquery.h"
+#include "pickerdialog.h"
+#include "productlist.h"
+#include "programpaths.h"
+#include "scriptedprompter.h"
+#include "seamscope.h"
+#include "stockcheck.h"
+#include "stockdialogs.h"
+#include "stockreportpage.h"
+#include "tdemodm.h"
+#include "testdatabase.h"
+#include "testdoubles.h"
+#include "tglobal.h"
+#include "udi.h"
 
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -32,6 +59,109 @@ QByteArray run(const QString &program, const QStringList &args)
     return p.readAllStandardOutput();
 }
 
+// What a scanner set up for GS1 types for a GS1 DataMatrix of `elements`
+// (zint's "[AI]value" form), as dmtxread reads it back: FNC1 as the group
+// separator. Empty when zint or dmtxread is not installed.
+QString dataMatrixAsScanned(const QString &elements)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("zint")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("dmtxread")).isEmpty())
+        return QString();
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("udi.png"));
+    run(QStringLiteral("zint"),
+        { QStringLiteral("-b"), QStringLiteral("DATAMATRIX"), QStringLiteral("--gs1"), QStringLiteral("--quietzones"),
+            QStringLiteral("--scale=4"), QStringLiteral("-o"), png, QStringLiteral("-d"), elements });
+    QString decoded = QString::fromLatin1(
+        run(QStringLiteral("dmtxread"), { QStringLiteral("-N1"), QStringLiteral("-G"), QStringLiteral("29"), png }));
+    while (decoded.endsWith(QLatin1Char('\n')) || decoded.endsWith(QLatin1Char('\r')))
+        decoded.chop(1);
+    return decoded;
+}
+
+// Types `keys` into `field` as a hand scanner does: each character a key, the
+// group separator as Ctrl+] (what a scanner sends for FNC1), Enter last.
+void typeAsScanner(QWidget *field, const QString &keys)
+{
+    for (const QChar c : keys) {
+        if (c == Gs1::kGroupSeparator)
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_BracketRight, QString(c), Qt::ControlModifier);
+        else
+            QTest::keyClick(field, c.toLatin1());
+    }
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+const QString kGtin = QStringLiteral("06901234567892");
+const QString kOtherGtin = QStringLiteral("06901234567885");
+
+// A database with two products of the catalogue: a syringe in two batches and
+// a mask, each batch with its stock.
+struct CatalogueFixture {
+    TestDatabase t;
+    TGlobal global { ProgramPaths::iniFile() };
+    ScriptedPrompter prompter;
+    DialogScript dialogs;
+    FixedFileDialogs files;
+    SeamScope<ModalRunner> dialogsScope { &dialogs };
+    SeamScope<FileDialogs> filesScope { &files };
+    const Udi::Product syringe { QStringLiteral("一次性使用无菌注射器"), QStringLiteral("5ml"), QStringLiteral("赣械注准2015"),
+        QStringLiteral("江西洪达") };
+    const Udi::Product mask { QStringLiteral("医用外科口罩"), QStringLiteral("17.5x9.5"), QStringLiteral("浙械注准2020"),
+        QStringLiteral("振德") };
+
+    CatalogueFixture()
+    {
+        const char *batches[][7]
+            = { { "一次性使用无菌注射器", "5ml", "B001", "2027-03-31", "2026-03-01", "赣械注准2015", "江西洪达" },
+                  { "一次性使用无菌注射器", "5ml", "B002", "2028-06-30", "2027-06-01", "赣械注准2015", "江西洪达" },
+                  { "医用外科口罩", "17.5x9.5", "K1", "2027-12-31", "2025-12-01", "浙械注准2020", "振德" } };
+        for (const auto &b : batches) {
+            for (const char *table : { "x_spmcb", "x_jxcb" }) {
+                QStringList values;
+                for (const char *v : b)
+                    values << QLatin1Char('\'') + QString::fromUtf8(v) + QLatin1Char('\'');
+                t.exec(QStringLiteral("insert into %1 (spmc, xhgg, ph, yxrq, scrq, pzwj, sccj, dw) values (%2, '支')")
+                           .arg(QLatin1String(table), values.join(QLatin1Char(','))));
+            }
+        }
+        t.exec(QStringLiteral("update x_spmcb set dj=2.5, jhdj=1.2"));
+        t.exec(QStringLiteral("update x_jxcb set sl=10"));
+        t.dm().setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
+    }
+    QString links()
+    {
+        return t.joined(QStringLiteral("select cpbs, spmc, xhgg from x_cpbsb order by cpbs"), QStringLiteral("/"));
+    }
+};
+
+// The entry page of the fixture, shown, after the login.
+struct EntryFixture : CatalogueFixture {
+    BillEntryPage page { t.dm(), global, prompter };
+
+    EntryFixture()
+    {
+        page.resize(1200, 760);
+        page.show();
+        page.prepareAfterLogin();
+    }
+    QLineEdit *edit(const char *name) { return page.findChild<QLineEdit *>(QLatin1String(name)); }
+    // Types `keys` into the field as a scanner does, Enter last.
+    void scanInto(const char *field, const QString &keys)
+    {
+        edit(field)->setFocus();
+        typeAsScanner(edit(field), keys);
+    }
+    // name|spec|unit|price|batch|production|expiry|approval|maker|quantity
+    QString lineShown()
+    {
+        QStringList out;
+        for (const char *f : { "Edit7", "Edit6", "Edit8", "Edit36", "Edit73", "Edit37", "Edit32", "Edit9" })
+            out << edit(f)->text();
+        return out.join(QLatin1Char('|'));
+    }
+};
+
 } // namespace
 
 class TestUdi : public QObject {
@@ -46,6 +176,14 @@ private slots:
     void tellsScansFromTypedText();
     void realBarcodes_data();
     void realBarcodes();
+    void identifiersAsTyped_data();
+    void identifiersAsTyped();
+    void identifierNamesOneProduct();
+    void catalogueFieldAndColumnRoundTrip();
+    void scannedBoxFillsTheLine();
+    void unknownIdentifierLinkedOnce();
+    void scannedLineCheckedAsTyped();
+    void countAndTraceTakeAScan();
 };
 
 void TestUdi::readsWhatScannersSend_data()
@@ -164,7 +302,293 @@ void TestUdi::realBarcodes()
         ? run(decoder, { QStringLiteral("--raw"), QStringLiteral("-q"), png })
         : run(decoder, { QStringLiteral("-N1"), QStringLiteral("-G"), QStringLiteral("29"), png });
     QVERIFY2(decoded.contains('\x1d'), decoded.constData());
-    QCOMPARE(summary(Gs1::read(QString::fromLatin1(decoded), kToday)), QStringLiteral("06901234567892|B001|2026-03-01|2027-03-31|SN7|"));
+    QCOMPARE(summary(Gs1::read(QString::fromLatin1(decoded), kToday)),
+        QStringLiteral("06901234567892|B001|2026-03-01|2027-03-31|SN7|"));
+}
+
+void TestUdi::identifiersAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept"); // or the part of the message
+    QTest::newRow("GTIN-14") << kGtin << kGtin;
+    QTest::newRow("GTIN-13, as a spreadsheet keeps it") << QStringLiteral(" 6901234567892 ") << kGtin;
+    QTest::newRow("GTIN-8") << QStringLiteral("96385074") << QStringLiteral("00000096385074");
+    QTest::newRow("a scan of the box") << QStringLiteral("]d201") + kGtin + QStringLiteral("10B001") << kGtin;
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("check digit") << QStringLiteral("06901234567893") << QStringLiteral("校验位不对");
+    QTest::newRow("11 digits") << QStringLiteral("69012345678") << QStringLiteral("应是8、12、13或14位数字");
+    QTest::newRow("letters") << QStringLiteral("0690123456789X") << QStringLiteral("应是8、12、13或14位数字");
+    QTest::newRow("a scan without AI 01") << QStringLiteral("]d210B001") << QStringLiteral("没有产品标识(01)");
+}
+
+void TestUdi::identifiersAsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    try {
+        QCOMPARE(Udi::normalized(typed), kept);
+    } catch (const Gs1::Error &e) {
+        QVERIFY2(e.message().contains(kept), qPrintable(e.message()));
+    }
+}
+
+void TestUdi::identifierNamesOneProduct()
+{
+    // On the file and on the server (test_udi_postgres): the table comes with a
+    // new database as with an upgraded one.
+    CatalogueFixture f;
+    QVERIFY(f.t.ok());
+    TDemoDM &dm = f.t.dm();
+    QVERIFY(!Udi::productOf(dm, kGtin));
+    Udi::link(dm, kGtin, f.syringe);
+    QVERIFY(Udi::productOf(dm, kGtin) == f.syringe);
+    QCOMPARE(Udi::identifierOf(dm, f.syringe), kGtin);
+    // The identifier moves to another product: the first has none left.
+    Udi::link(dm, kGtin, f.mask);
+    QCOMPARE(f.links(), kGtin + QStringLiteral("/医用外科口罩/17.5x9.5"));
+    QCOMPARE(Udi::identifierOf(dm, f.syringe), QString());
+    // The product takes another identifier: the former one names nothing.
+    Udi::link(dm, kOtherGtin, f.mask);
+    QCOMPARE(f.links(), kOtherGtin + QStringLiteral("/医用外科口罩/17.5x9.5"));
+    QVERIFY(!Udi::productOf(dm, kGtin));
+    Udi::link(dm, QString(), f.mask);
+    QCOMPARE(f.links(), QString());
+    // One identifier, one product, also behind the program's back.
+    Udi::link(dm, kGtin, f.syringe);
+    QVERIFY(!f.t.execElsewhere(QStringLiteral("insert into x_cpbsb (cpbs, spmc) values ('%1', '另一个')").arg(kGtin)));
+}
+
+void TestUdi::catalogueFieldAndColumnRoundTrip()
+{
+    CatalogueFixture f;
+    MasterDataPage page(f.t.dm(), f.global, f.prompter);
+    page.resize(1340, 620);
+    page.show();
+    page.pageShown();
+    auto &products = *page.findChild<ProductList *>();
+    auto *grid = page.findChild<QTableView *>(QStringLiteral("DBGrid2"));
+    auto edit = [&](const char *name) { return page.findChild<QLineEdit *>(QLatin1String(name)); };
+    auto *field = edit("edProductUdi");
+    bool labelled = false;
+    for (QLabel *l : page.findChildren<QLabel *>())
+        labelled = labelled || (l->buddy() == field && l->text() == QStringLiteral("产品标识(UDI-DI)"));
+    QVERIFY(labelled);
+
+    // Entered once with a batch: the product's, shown on every batch of it.
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    products.loadCurrent();
+    QCOMPARE(edit("edProductBatch")->text(), QStringLiteral("B001"));
+    QCOMPARE(field->text(), QString());
+    // A scan of the box into the field keeps its identifier.
+    field->setFocus();
+    typeAsScanner(field, QStringLiteral("]d201") + kGtin + QStringLiteral("10B001") + QChar(29) + QStringLiteral("21SN7"));
+    QCOMPARE(field->text(), kGtin);
+    QVERIFY(products.save());
+    QCOMPARE(field->text(), QString());
+    QCOMPARE(f.links(), kGtin + QStringLiteral("/一次性使用无菌注射器/5ml"));
+    QCOMPARE(gridTitles(grid).last(), QStringLiteral("产品标识(UDI-DI)"));
+    QStringList shown;
+    for (int r = 0; r < f.t.dm().qsp->count(); ++r)
+        shown << f.t.dm().qsp->text(r, QStringLiteral("cpbs"));
+    QCOMPARE(shown.join(QLatin1Char(',')), QStringLiteral("%1,,%1").arg(kGtin)); // B002, the mask, B001 saved anew
+    // A wrong one stops the save with nothing written.
+    edit("edProductName")->setText(f.mask.spmc);
+    for (auto [name, text] : { std::pair { "edProductSpec", f.mask.xhgg }, std::pair { "edProductBatch", QStringLiteral("K2") },
+             std::pair { "edProductExpiry", QStringLiteral("2028") }, std::pair { "edProductApproval", f.mask.pzwj },
+             std::pair { "edProductMaker", f.mask.sccj }, std::pair { "edProductUdi", QStringLiteral("06901234567893") } })
+        edit(name)->setText(text);
+    f.prompter.expectWarn(QString());
+    QVERIFY(!products.save());
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QVERIFY(f.prompter.shown().last().contains(QStringLiteral("校验位不对")));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_spmcb where ph='K2'")), QStringLiteral("0"));
+
+    // Exported as the last column and imported back.
+    const QString exported = f.t.dir() + QStringLiteral("/products.xls");
+    f.files.name = exported;
+    f.prompter.expectInfo(QStringLiteral("数据导出完毕！\n文件：") + exported);
+    page.findChild<QPushButton *>(QStringLiteral("btnExportProducts"))->click();
+    QVERIFY(f.t.exec(QStringLiteral("delete from x_cpbsb")));
+    QVERIFY(f.t.exec(QStringLiteral("delete from x_spmcb")));
+    f.prompter.expectInfo(QStringLiteral("导入完成：新增3条，更新0条。"));
+    QVERIFY(products.importFile());
+    QCOMPARE(f.links(), kGtin + QStringLiteral("/一次性使用无菌注射器/5ml"));
+
+    // A file of an older export, without the column, still imports; the
+    // identifiers the catalogue has stay.
+    const QString older = f.t.dir() + QStringLiteral("/older.csv");
+    QFile csv(older);
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write(Gbk::encode(
+        QStringLiteral("商品名称,拼音助记符,商品规格,单位,销售单价,进货单价,生产批号,有效期,批准文号,生产厂家,生产日期\r\n"
+                       "一次性使用无菌注射器,,5ml,支,3,1.5,B003,2029-01-31,赣械注准2015,江西洪达,2028-01-01\r\n")));
+    csv.close();
+    f.files.name = older;
+    f.prompter.expectInfo(QStringLiteral("导入完成：新增1条，更新0条。"));
+    QVERIFY(products.importFile());
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.links(), kGtin + QStringLiteral("/一次性使用无菌注射器/5ml"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_spmcb")), QStringLiteral("4"));
+}
+
+void TestUdi::scannedBoxFillsTheLine()
+{
+    // A new user's first scan: the product's UDI-DI entered once, then a GS1
+    // DataMatrix printed by zint, read by dmtxread and typed into "商品规格"
+    // with a trailing Enter.
+    const QString scanned = dataMatrixAsScanned(QStringLiteral("[01]06901234567892[11]260301[10]B001[17]270300[21]SN7"));
+    if (scanned.isNull())
+        QSKIP("zint or dmtxread is not installed (scripts/install-deps.sh installs them)");
+    QVERIFY(scanned.contains(QChar(29)));
+    EntryFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(&f.page));
+    Udi::link(f.t.dm(), kGtin, f.syringe);
+    f.scanInto("Edit6", scanned);
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.lineShown(), QStringLiteral("一次性使用无菌注射器|5ml|2.5|B001|2026-03-01|2027-03-31|江西洪达|"));
+    QCOMPARE(QApplication::focusWidget(), f.edit("Edit9"));
+    if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty())
+        f.page.grab().save(QDir(shots).filePath(QStringLiteral("udi-scan.png")));
+    // A batch the catalogue does not have yet: the scan's own batch and dates,
+    // written as the program writes dates; scanned into the quantity, whose
+    // keys are only digits.
+    f.scanInto("Edit9", QStringLiteral("(01)06901234567892(17)290200(10)B009"));
+    QCOMPARE(f.lineShown(), QStringLiteral("一次性使用无菌注射器|5ml|2.5|B009||2029-02-28|江西洪达|"));
+    QCOMPARE(QApplication::focusWidget(), f.edit("Edit9"));
+    // Into a drop-down of the line, after something typed there: the line as the scan has it.
+    f.page.clearLine();
+    auto *approval = f.page.findChild<QComboBox *>(QStringLiteral("ComboBox6"));
+    approval->setFocus();
+    typeAsScanner(QApplication::focusWidget(),
+        QStringLiteral("xyz]C1") + QChar(29) + QStringLiteral("0106901234567892") + QStringLiteral("10B002") + QChar(29)
+            + QStringLiteral("17280630"));
+    QCOMPARE(f.lineShown(), QStringLiteral("一次性使用无菌注射器|5ml|2.5|B002|2027-06-01|2028-06-30|江西洪达|"));
+    QCOMPARE(approval->currentText(), f.syringe.pzwj);
+    // Typed text is no scan: Enter in "商品规格" still looks the product up.
+    f.page.clearLine();
+    f.dialogs.onAny = [](QDialog &d) { d.reject(); };
+    f.scanInto("Edit6", QStringLiteral("0120261201"));
+    QCOMPARE(f.dialogs.seen, QStringList());
+    QCOMPARE(QApplication::focusWidget(), f.edit("Edit7"));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+}
+
+void TestUdi::unknownIdentifierLinkedOnce()
+{
+    EntryFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(&f.page));
+    QStringList asked;
+    f.dialogs.handlers.insert(QStringLiteral("ProductPicker"), [&asked](QDialog &d) {
+        for (QGroupBox *g : d.findChildren<QGroupBox *>())
+            asked << g->title();
+        auto &picker = static_cast<PickerDialog &>(d);
+        if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty()) {
+            picker.resize(900, 360);
+            picker.show();
+            picker.grab().save(QDir(shots).filePath(QStringLiteral("udi-link.png")));
+        }
+        picker.searchField()->setText(QStringLiteral("口罩"));
+        picker.grid()->selectRow(0);
+        QTest::keyClick(picker.grid(), Qt::Key_Return);
+    });
+    const QString box = QStringLiteral("]d201") + kOtherGtin + QStringLiteral("17271231") + QStringLiteral("10K1");
+    f.scanInto("Edit8", box);
+    QVERIFY2(
+        asked.contains(QStringLiteral("这个产品标识还没有对应的商品，请选择商品：")), qPrintable(asked.join(QLatin1Char(','))));
+    QCOMPARE(f.links(), kOtherGtin + QStringLiteral("/医用外科口罩/17.5x9.5"));
+    QCOMPARE(f.lineShown(), QStringLiteral("医用外科口罩|17.5x9.5|2.5|K1|2025-12-01|2027-12-31|振德|"));
+    QCOMPARE(QApplication::focusWidget(), f.edit("Edit9"));
+    // Remembered: the next scan of it asks nothing.
+    f.page.clearLine();
+    f.scanInto("Edit6", box);
+    QCOMPARE(f.dialogs.runs(), 1);
+    QCOMPARE(f.edit("Edit7")->text(), f.mask.spmc);
+    // Declining the picker links nothing and fills nothing.
+    f.page.clearLine();
+    f.dialogs.handlers.insert(QStringLiteral("ProductPicker"), [](QDialog &d) { d.reject(); });
+    f.scanInto("Edit6", QStringLiteral("(01)") + kGtin + QStringLiteral("(10)B001"));
+    QCOMPARE(f.dialogs.runs(), 2);
+    QCOMPARE(f.edit("Edit7")->text(), QString());
+    QVERIFY(!Udi::productOf(f.t.dm(), kGtin));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+}
+
+void TestUdi::scannedLineCheckedAsTyped()
+{
+    EntryFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(&f.page));
+    f.global.str_kc = QStringLiteral("Y");
+    Udi::link(f.t.dm(), kGtin, f.syringe);
+    f.edit("Edit3")->setText(QStringLiteral("康健大药房"));
+    // Outbound: more than the batch's stock is refused as for a typed line.
+    f.scanInto("Edit6", QStringLiteral("(01)") + kGtin + QStringLiteral("(17)280630(10)B002"));
+    QTest::keyClicks(f.edit("Edit9"), QStringLiteral("12"));
+    f.prompter.expectWarn(
+        StockCheck::refusal({ f.syringe.spmc, f.syringe.xhgg, QStringLiteral("B002"), QStringLiteral("2028-06-30"),
+                                f.syringe.pzwj, f.syringe.sccj, QStringLiteral("2027-06-01") },
+            { 10, 0, 0 }));
+    f.page.confirmLine();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    // An expired batch asks first; "no" writes nothing.
+    f.page.clearLine();
+    f.scanInto("Edit6", QStringLiteral("(01)") + kGtin + QStringLiteral("(17)200131(10)OLD1"));
+    QTest::keyClicks(f.edit("Edit9"), QStringLiteral("1"));
+    f.global.str_kc = QStringLiteral("N");
+    f.prompter.expectAsk(QStringLiteral("该批号已过有效期，确认要出库吗？"), false, Prompter::DefaultButton::No);
+    f.page.confirmLine();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb")), QStringLiteral("0"));
+    // Within the stock it is written with the scanned batch.
+    f.page.clearLine();
+    f.global.str_kc = QStringLiteral("Y");
+    f.scanInto("Edit6", QStringLiteral("(01)") + kGtin + QStringLiteral("(17)270331(10)B001"));
+    QTest::keyClicks(f.edit("Edit9"), QStringLiteral("4"));
+    f.page.confirmLine();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.t.joined(QStringLiteral("select spmc, ph, yxrq, scrq, sl, je from x_djmxlsb")),
+        QStringLiteral("一次性使用无菌注射器/B001/2027-03-31/2026-03-01/4.0/10.0"));
+}
+
+void TestUdi::countAndTraceTakeAScan()
+{
+    CatalogueFixture f;
+    Udi::link(f.t.dm(), kGtin, f.syringe);
+    // The count dialog: the scanned batch chosen at once.
+    CountDialog count(f.t.dm(), f.prompter, {});
+    count.show();
+    auto *name = count.findChild<QLineEdit *>(QStringLiteral("Edit1"));
+    name->setFocus();
+    typeAsScanner(name, QStringLiteral("]d201") + kGtin + QStringLiteral("10B002") + QChar(29) + QStringLiteral("17280630"));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(name->text(), f.syringe.spmc);
+    QCOMPARE(count.findChild<QLineEdit *>(QStringLiteral("Edit5"))->text(), QStringLiteral("B002"));
+    QCOMPARE(count.findChild<QLineEdit *>(QStringLiteral("Edit10"))->text(), QStringLiteral("10"));
+    QCOMPARE(f.dialogs.runs(), 0);
+    // A batch nobody has.
+    name->clear();
+    f.prompter.expectWarn(QStringLiteral("没有查询到您需要的数据！"));
+    typeAsScanner(name, QStringLiteral("(01)") + kGtin + QStringLiteral("(10)X9"));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+
+    // The trace of the scanned batch, of the identifier's product only.
+    f.t.exec(QStringLiteral("insert into x_djmxb (djh, djlx, drq, khmc, spmc, xhgg, ph, sl) values "
+                            "('1', '入库单', '2026-12-01', '洪达', '一次性使用无菌注射器', '5ml', 'B001', 50), "
+                            "('2', '出库单', '2026-12-02', '康健', '一次性使用无菌注射器', '5ml', 'B001', 20), "
+                            "('3', '出库单', '2026-12-02', '华康', '医用外科口罩', '17.5x9.5', 'B001', 5)"));
+    StockReportPage report(f.t.dm(), f.global, f.prompter);
+    report.show();
+    QString traced;
+    f.dialogs.handlers.insert(QStringLiteral("BatchTrace"), [&traced](QDialog &d) {
+        traced = d.findChild<QLabel *>(QStringLiteral("lblIn"))->text() + QLatin1Char('/')
+            + d.findChild<QLabel *>(QStringLiteral("lblOut"))->text();
+    });
+    auto *field = report.findChild<QLineEdit *>(QStringLiteral("Edit3"));
+    field->setFocus();
+    typeAsScanner(field, QStringLiteral("]d201") + kGtin + QStringLiteral("10B001"));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.dialogs.seen, QStringList { QStringLiteral("BatchTrace") });
+    QCOMPARE(traced, QStringLiteral("50/20"));
+    QCOMPARE(field->text(), QStringLiteral("B001"));
 }
 
 QTEST_MAIN(TestUdi)

@@ -5,19 +5,21 @@
 #include "datefield.h"
 #include "entryfields.h"
 #include "errors.h"
-#include "guarded.h"
 #include "gridcolumns.h"
+#include "guarded.h"
 #include "keyfilter.h"
 #include "lineamount.h"
 #include "lookupfield.h"
 #include "pickerqueries.h"
 #include "pickers.h"
 #include "prompter.h"
+#include "scancatcher.h"
 #include "seams.h"
 #include "tdemodm.h"
 #include "textconv.h"
-#include "totalsbar.h"
 #include "tglobal.h"
+#include "totalsbar.h"
+#include "udi.h"
 #include "wheelrowfilter.h"
 
 #include <QComboBox>
@@ -129,6 +131,12 @@ BillEntryPage::BillEntryPage(TDemoDM &dm, TGlobal &global, Prompter &prompter, Q
     m_date->setNext(m_party->edit());
     m_expiry->setNext(m_approval);
     m_production->setNext(m_approval);
+
+    // A scan into any field of the line fills the line.
+    auto *scans = new ScanCatcher([this](const QString &scanned, QWidget *) { takeScan(scanned); }, this);
+    for (QWidget *field : std::initializer_list<QWidget *> { m_spec->edit(), m_name, m_unit, m_price, m_quantity, m_amount,
+             m_maker->edit(), m_batch, m_production->edit(), m_expiry->edit(), m_approval })
+        scans->watch(field);
 }
 
 void BillEntryPage::wireKeyboard()
@@ -462,6 +470,58 @@ void BillEntryPage::lookupProduct()
             m_price->setText(*remembered);
         m_name->setFocus();
     });
+}
+
+void BillEntryPage::takeScan(const QString &scanned)
+{
+    runGuarded(m_prompter, [&] {
+        const Gs1::ElementString scan = Gs1::read(scanned);
+        if (scan.gtin.isEmpty()) {
+            // The second label of a box whose codes are split (the batch and
+            // dates apart from the identifier): it completes the line's product.
+            if (m_name->text().isEmpty()) {
+                m_prompter.warn(QStringLiteral("条码中没有产品标识(01)，请扫描带产品标识的条码。"));
+                return;
+            }
+            if (!scan.batch.isEmpty())
+                m_batch->setText(scan.batch);
+            if (scan.expiry.isValid())
+                m_expiry->setText(TextConv::dateText(scan.expiry));
+            if (scan.production.isValid())
+                m_production->setText(TextConv::dateText(scan.production));
+            m_quantity->setFocus();
+            return;
+        }
+        std::optional<Udi::Product> product = Udi::productOf(m_dm, scan.gtin);
+        if (!product)
+            product = linkIdentifier(scan.gtin);
+        if (!product)
+            return;
+        const LineFields filled = Udi::lineFor(m_dm, *product, scan, m_outbound->isChecked());
+        setProductFields(filled);
+        m_quantity->clear();
+        m_amount->clear();
+        m_price->setText(filled.price);
+        if (const auto remembered = m_draft.rememberedPrice(line(), m_party->text()))
+            m_price->setText(*remembered);
+        m_quantity->setFocus();
+    });
+}
+
+std::optional<Udi::Product> BillEntryPage::linkIdentifier(const QString &gtin)
+{
+    if (PickerQueries::findProducts(m_dm, QString()) == 0) {
+        m_prompter.warn(QStringLiteral("这个产品标识还没有对应的商品，商品目录中也还没有商品：请先在“商品信息设置”中录入。"));
+        return std::nullopt;
+    }
+    PickerDialog::Setup setup = Pickers::product(m_dm, m_prompter);
+    setup.groupTitle = QStringLiteral("这个产品标识还没有对应的商品，请选择商品：");
+    const int row = Pickers::pick(*m_dm.qdcsp, std::move(setup), this);
+    if (row < 0)
+        return std::nullopt;
+    const Udi::Product product = Udi::Product::of(PickerQueries::productKey(m_dm, row));
+    Udi::link(m_dm, gtin, product);
+    return product;
 }
 
 void BillEntryPage::lookupMaker()

@@ -4,6 +4,7 @@
 #include "draftbill.h"
 #include "framepage.h"
 #include "savedbills.h"
+#include "udi.h"
 
 #include <QHash>
 #include <functional>
@@ -58,6 +59,13 @@ public:
     void lookupParty();
     void lookupProduct();
     void lookupMaker();
+
+    // A scan of a box's UDI barcode (Enter at its end in any line field): the
+    // product of its identifier, the batch and dates, the price as the
+    // product lookup offers it; the focus goes to "数量". An identifier not yet
+    // known is linked once to the product chosen in the product picker.
+    // Stock and expiry are checked when the line is confirmed, as for a typed line.
+    void takeScan(const QString &scanned);
 
     // Jobs of other rooms: printing fills these in. The page hands them the
     // header and the totals it shows; they print the draft's lines.
@@ -122,6 +130,9 @@ private:
     void showSavedExtras(const DraftBill::SavedBillExtras &extras);
     void clearZeroNumbers();
     void refillUnits();
+    // The product picker over the catalogue for an identifier not yet known;
+    // the chosen product keeps it from then on.
+    std::optional<Udi::Product> linkIdentifier(const QString &gtin);
 
     TDemoDM &m_dm;
     TGlobal &m_global;

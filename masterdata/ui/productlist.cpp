@@ -3,17 +3,19 @@
 #include "catalogue.h"
 #include "gridexport.h"
 #include "imports.h"
-#include "leaveaction.h"
 #include "keyfilter.h"
+#include "leaveaction.h"
 #include "namedquery.h"
 #include "pickerqueries.h"
 #include "pickers.h"
 #include "pinyin.h"
 #include "prompter.h"
-#include "searchdialog.h"
+#include "scancatcher.h"
 #include "seams.h"
+#include "searchdialog.h"
 #include "tdemodm.h"
 #include "textconv.h"
+#include "udi.h"
 #include "worksheetreader.h"
 
 #include <QFormLayout>
@@ -39,15 +41,17 @@ public:
         auto *layout = new QVBoxLayout(this);
         auto *form = new QFormLayout;
         layout->addLayout(form);
-        for (auto [field, label, name] : { std::tuple { &this->name, "商品名称", "Edit1" }, std::tuple { &spec, "型号规格", "Edit2" },
-                 std::tuple { &batch, "批号", "Edit3" }, std::tuple { &expiry, "有效期", "Edit4" },
-                 std::tuple { &approval, "批准文号", "Edit5" }, std::tuple { &salePrice, "销售价", "Edit6" },
-                 std::tuple { &purchasePrice, "进货价", "Edit7" }, std::tuple { &maker, "生产厂家", "Edit8" },
-                 std::tuple { &productionDate, "生产日期", "Edit9" }, std::tuple { &form_, "剂型", "Edit10" } }) {
+        for (auto [field, label, name] : { std::tuple { &this->name, "商品名称", "Edit1" },
+                 std::tuple { &spec, "型号规格", "Edit2" }, std::tuple { &batch, "批号", "Edit3" },
+                 std::tuple { &expiry, "有效期", "Edit4" }, std::tuple { &approval, "批准文号", "Edit5" },
+                 std::tuple { &salePrice, "销售价", "Edit6" }, std::tuple { &purchasePrice, "进货价", "Edit7" },
+                 std::tuple { &maker, "生产厂家", "Edit8" }, std::tuple { &productionDate, "生产日期", "Edit9" },
+                 std::tuple { &form_, "剂型", "Edit10" }, std::tuple { &udi, "产品标识(UDI-DI)", "Edit11" } }) {
             *field = new QLineEdit(this);
             (*field)->setObjectName(QLatin1String(name));
             (*field)->setMinimumWidth(260);
             form->addRow(QString::fromUtf8(label), *field);
+            static_cast<QLabel *>(form->labelForField(*field))->setBuddy(*field);
         }
         form->setRowVisible(form_, false);
         addOkCancel(this, layout);
@@ -62,7 +66,14 @@ public:
     QLineEdit *maker;
     QLineEdit *productionDate;
     QLineEdit *form_;
+    QLineEdit *udi;
 };
+
+// The catalogue list: every column of x_spmcb and the product's device identifier.
+QString catalogueSelect()
+{
+    return QStringLiteral("select *") + Udi::catalogueColumn() + QStringLiteral(" from x_spmcb");
+}
 
 } // namespace
 
@@ -94,7 +105,9 @@ ProductList::ProductList(TDemoDM &dm, Prompter &prompter, QWidget *parent)
     makerLine->addWidget(lookUp);
     addField(QStringLiteral("生产厂家"), makerBox, 4, 2)->setBuddy(m_maker);
     m_productionDate = addTextField(QStringLiteral("生产日期"), "edProductionDate", 5, 0);
-    m_form = addTextField(QStringLiteral("剂型"), "edProductForm", 5, 2);
+    m_udi = addTextField(QStringLiteral("产品标识(UDI-DI)"), "edProductUdi", 5, 2);
+    m_udi->setPlaceholderText(QStringLiteral("14位GTIN，可扫描包装上的条码"));
+    m_form = addTextField(QStringLiteral("剂型"), "edProductForm", 7, 0);
     m_form->setVisible(false); // kept, as it always was, out of sight
     labelOf(m_form)->setVisible(false);
     addNote(QStringLiteral("提示：双击下面一行记录可以显示详细信息"), QStringLiteral("#d00000"), 6, 0, 4);
@@ -102,12 +115,13 @@ ProductList::ProductList(TDemoDM &dm, Prompter &prompter, QWidget *parent)
         KeyFilter::installKeysOnly(price, QStringLiteral("0123456789-."));
     grid()->setObjectName(QStringLiteral("DBGrid2"));
     grid()->setToolTip(QStringLiteral("提示：双击下面一行记录可以显示详细信息"));
-    setColumns({ { QStringLiteral("spmc"), QStringLiteral("商品名称") }, { QStringLiteral("pyzjh"), QStringLiteral("拼音助记符") },
-        { QStringLiteral("xhgg"), QStringLiteral("商品规格") }, { QStringLiteral("dw"), QStringLiteral("单位") },
-        { QStringLiteral("dj"), QStringLiteral("销售单价") }, { QStringLiteral("jhdj"), QStringLiteral("进货单价") },
-        { QStringLiteral("ph"), QStringLiteral("生产批号") }, { QStringLiteral("yxrq"), QStringLiteral("有效期") },
-        { QStringLiteral("pzwj"), QStringLiteral("批准文号") }, { QStringLiteral("sccj"), QStringLiteral("生产厂家") },
-        { QStringLiteral("scrq"), QStringLiteral("生产日期") } });
+    setColumns({ { QStringLiteral("spmc"), QStringLiteral("商品名称") },
+        { QStringLiteral("pyzjh"), QStringLiteral("拼音助记符") }, { QStringLiteral("xhgg"), QStringLiteral("商品规格") },
+        { QStringLiteral("dw"), QStringLiteral("单位") }, { QStringLiteral("dj"), QStringLiteral("销售单价") },
+        { QStringLiteral("jhdj"), QStringLiteral("进货单价") }, { QStringLiteral("ph"), QStringLiteral("生产批号") },
+        { QStringLiteral("yxrq"), QStringLiteral("有效期") }, { QStringLiteral("pzwj"), QStringLiteral("批准文号") },
+        { QStringLiteral("sccj"), QStringLiteral("生产厂家") }, { QStringLiteral("scrq"), QStringLiteral("生产日期") },
+        { QStringLiteral("cpbs"), QStringLiteral("产品标识(UDI-DI)") } });
     placeButtonsBelow(5);
     addButton(QStringLiteral("保存"), "btnSaveProduct", [this] { save(); });
     addButton(QStringLiteral("查询"), "btnSearchProducts", [this] { search(); });
@@ -121,6 +135,16 @@ ProductList::ProductList(TDemoDM &dm, Prompter &prompter, QWidget *parent)
     connect(lookUp, &QPushButton::clicked, this, &ProductList::lookUpMaker);
     connect(grid(), &QTableView::doubleClicked, this, &ProductList::loadCurrent);
     // Each time the name is left, changed or not, the initials are the name's.
+    // A scan of the box puts its device identifier into the field.
+    auto *scans = new ScanCatcher(
+        [this](const QString &scanned, QWidget *) {
+            run([&] {
+                const QString udi = Udi::normalized(scanned);
+                m_udi->setText(udi);
+            });
+        },
+        this);
+    scans->watch(m_udi);
     onLeave(m_name, [this] {
         if (!m_name->text().isEmpty())
             m_initials->setText(Pinyin::initials(m_name->text()));
@@ -130,7 +154,7 @@ ProductList::ProductList(TDemoDM &dm, Prompter &prompter, QWidget *parent)
 void ProductList::reload()
 {
     runQuery([this] {
-        list().setSql(QStringLiteral("select * from x_spmcb order by iid "));
+        list().setSql(catalogueSelect() + QStringLiteral(" order by iid "));
         list().open();
     });
 }
@@ -139,7 +163,7 @@ bool ProductList::save()
 {
     Catalogue::Product p { m_name->text(), m_initials->text(), m_spec->text(), m_unit->text(), m_purchasePrice->text(),
         m_salePrice->text(), m_form->text(), m_batch->text(), m_expiry->text(), m_approval->text(), m_maker->text(),
-        m_productionDate->text() };
+        m_productionDate->text(), m_udi->text() };
     const Catalogue::Field missing = Catalogue::firstMissing(p);
     if (missing != Catalogue::Field::None) {
         prompter().warn(Catalogue::missingMessage(missing));
@@ -153,7 +177,7 @@ bool ProductList::save()
     p.purchasePrice = m_purchasePrice->text();
     if (!run([&] { Catalogue::save(m_dm, p); }))
         return false;
-    for (QLineEdit *e : { m_name, m_initials, m_spec, m_unit, m_salePrice, m_form, m_batch, m_expiry, m_approval })
+    for (QLineEdit *e : { m_name, m_initials, m_spec, m_unit, m_salePrice, m_form, m_batch, m_expiry, m_approval, m_udi })
         e->clear();
     m_name->setFocus();
     reload();
@@ -195,6 +219,7 @@ void ProductList::loadCurrent()
     m_approval->setText(text("pzwj"));
     m_maker->setText(text("sccj"));
     m_productionDate->setText(text("scrq"));
+    m_udi->setText(text("cpbs"));
 }
 
 void ProductList::modify()
@@ -214,6 +239,7 @@ void ProductList::modify()
     dialog.approval->setText(text("pzwj"));
     dialog.maker->setText(text("sccj"));
     dialog.productionDate->setText(text("scrq"));
+    dialog.udi->setText(text("cpbs"));
     dialog.salePrice->setText(TextConv::shortestText(r.value(QStringLiteral("dj")).toDouble()));
     dialog.purchasePrice->setText(TextConv::shortestText(r.value(QStringLiteral("jhdj")).toDouble()));
     if (ModalRunner::instance().run(dialog) != QDialog::Accepted)
@@ -229,6 +255,7 @@ void ProductList::modify()
     p.productionDate = dialog.productionDate->text();
     p.salePrice = dialog.salePrice->text();
     p.purchasePrice = dialog.purchasePrice->text();
+    p.udi = dialog.udi->text();
     Catalogue::Modified outcome = Catalogue::Modified::Done;
     if (!run([&] { outcome = Catalogue::modify(m_dm, iid, old, p); }))
         return;
@@ -248,7 +275,7 @@ void ProductList::search()
         return;
     const auto &[name, spec] = *texts;
     const bool found = runQuery([&] {
-        list().setSql(QStringLiteral("select * from x_spmcb where spmc like :spmc  "));
+        list().setSql(catalogueSelect() + QStringLiteral(" where spmc like :spmc  "));
         if (!spec.isEmpty())
             list().addSql(QStringLiteral(" and  xhgg like :xhgg "));
         list().addSql(QStringLiteral(" order by iid"));
@@ -263,8 +290,8 @@ void ProductList::search()
 
 void ProductList::clearFields()
 {
-    for (QLineEdit *e : { m_name, m_initials, m_spec, m_unit, m_purchasePrice, m_salePrice, m_form, m_batch, m_expiry,
-             m_approval, m_maker, m_productionDate })
+    for (QLineEdit *e : { m_name, m_initials, m_spec, m_unit, m_purchasePrice, m_salePrice, m_form, m_batch, m_expiry, m_approval,
+             m_maker, m_productionDate, m_udi })
         e->clear();
     m_name->setFocus();
 }

@@ -22,7 +22,7 @@ public:
     void modify();
     // "查询": the dialog "商品信息查询", name and specification parts.
     void search();
-    // "重填": empties the twelve fields.
+    // "重填": empties the twelve fields and the device identifier.
     void clearFields();
     // "删除": asks, then removes the batch with its stock row.
     bool remove();
@@ -43,4 +43,5 @@ private:
     QLineEdit *m_approval;
     QLineEdit *m_maker;
     QLineEdit *m_productionDate;
+    QLineEdit *m_udi; // 产品标识(UDI-DI): the product's, not the batch's
 };

@@ -1,17 +1,19 @@
 #include "stockdialogs.h"
 
 #include "enterchain.h"
+#include "guarded.h"
 #include "keyfilter.h"
 #include "lookupfield.h"
 #include "namedquery.h"
 #include "pickerqueries.h"
 #include "pickers.h"
 #include "prompter.h"
-#include "guarded.h"
+#include "scancatcher.h"
 #include "seams.h"
 #include "stocktaking.h"
 #include "tdemodm.h"
 #include "textconv.h"
+#include "udi.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -153,6 +155,9 @@ CountDialog::CountDialog(TDemoDM &dm, Prompter &prompter, std::function<void()> 
         if (!m_filling)
             clearPicked();
     });
+    // A scan of the box chooses the batch.
+    auto *scans = new ScanCatcher([this](const QString &scanned, QWidget *) { pickScanned(scanned); }, this);
+    scans->watch(m_name);
     m_name->setFocus();
 }
 
@@ -171,23 +176,49 @@ void CountDialog::pickBatch()
             return;
         }
         const int row = Pickers::pick(*m_dm.qdcsp, Pickers::stock(m_dm, m_prompter), this);
-        if (row < 0)
-            return;
-        const NamedQuery &q = *m_dm.qdcsp;
-        m_filling = true;
-        m_name->setText(q.text(row, QStringLiteral("spmc")));
-        m_filling = false;
-        m_spec->setText(q.text(row, QStringLiteral("xhgg")));
-        m_unit->setText(q.text(row, QStringLiteral("dw")));
-        m_dosage->setText(q.text(row, QStringLiteral("jx")));
-        m_batch->setText(q.text(row, QStringLiteral("ph")));
-        m_expiry->setText(q.text(row, QStringLiteral("yxrq")));
-        m_approval->setText(q.text(row, QStringLiteral("pzwj")));
-        m_production->setText(q.text(row, QStringLiteral("scrq")));
-        m_maker->setText(q.text(row, QStringLiteral("sccj")));
-        m_book->setText(TextConv::shortestText(q.number(row, QStringLiteral("sl"))));
-        m_counted->setFocus();
+        if (row >= 0)
+            fillPicked(row);
     });
+}
+
+void CountDialog::pickScanned(const QString &scanned)
+{
+    runGuarded(m_prompter, [&] {
+        const Gs1::ElementString scan = Gs1::read(scanned);
+        if (scan.batch.isEmpty()) {
+            m_prompter.warn(QStringLiteral("条码中没有批号(10)，不能确定批次。"));
+            return;
+        }
+        std::optional<Udi::Product> product;
+        if (!scan.gtin.isEmpty())
+            product = Udi::productOf(m_dm, scan.gtin);
+        const int rows = Udi::findStock(m_dm, product, scan.batch);
+        if (rows == 0) {
+            m_prompter.warn(QStringLiteral("没有查询到您需要的数据！"));
+            return;
+        }
+        const int row = rows == 1 ? 0 : Pickers::pick(*m_dm.qdcsp, Pickers::stock(m_dm, m_prompter), this);
+        if (row >= 0)
+            fillPicked(row);
+    });
+}
+
+void CountDialog::fillPicked(int row)
+{
+    const NamedQuery &q = *m_dm.qdcsp;
+    m_filling = true;
+    m_name->setText(q.text(row, QStringLiteral("spmc")));
+    m_filling = false;
+    m_spec->setText(q.text(row, QStringLiteral("xhgg")));
+    m_unit->setText(q.text(row, QStringLiteral("dw")));
+    m_dosage->setText(q.text(row, QStringLiteral("jx")));
+    m_batch->setText(q.text(row, QStringLiteral("ph")));
+    m_expiry->setText(q.text(row, QStringLiteral("yxrq")));
+    m_approval->setText(q.text(row, QStringLiteral("pzwj")));
+    m_production->setText(q.text(row, QStringLiteral("scrq")));
+    m_maker->setText(q.text(row, QStringLiteral("sccj")));
+    m_book->setText(TextConv::shortestText(q.number(row, QStringLiteral("sl"))));
+    m_counted->setFocus();
 }
 
 bool CountDialog::save()

@@ -39,11 +39,17 @@ public:
 
     // ">>>": picks a stock batch.
     void pickBatch();
+    // A scan of the box (Enter at its end in "商品名称"): the stock rows of its
+    // batch, of its product when the identifier is known; one row is taken
+    // at once, several go to the stock picker.
+    void pickScanned(const QString &scanned);
     // "保存": true when the count was written (the fields are then emptied).
     bool save();
 
 private:
     void clearPicked();
+    // The stock row `row` of dm.qdcsp into the fields; the focus to the count.
+    void fillPicked(int row);
 
     TDemoDM &m_dm;
     Prompter &m_prompter;

@@ -6,11 +6,14 @@
 #include "gridexport.h"
 #include "listconditions.h"
 #include "namedquery.h"
+#include "prompter.h"
+#include "scancatcher.h"
 #include "stockdialogs.h"
 #include "stocktakingwindow.h"
 #include "tdemodm.h"
 #include "textconv.h"
 #include "tglobal.h"
+#include "udi.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -41,9 +44,13 @@ StockReportPage::StockReportPage(TDemoDM &dm, TGlobal &global, Prompter &prompte
     m_spec = addTextField(QStringLiteral("商品规格"), "Edit2", 0, 2);
     m_traceBatch = addTextField(QStringLiteral("追溯批号"), "Edit3", 0, 4);
     m_traceBatch->setPlaceholderText(QStringLiteral("不必先查询"));
-    m_traceBatch->setToolTip(QStringLiteral("填批号（可同时填商品名称）再点“批号追溯”：已卖完或已从商品目录删除的批号也能追溯"));
-    m_stock = addRadios({ { QStringLiteral("所有库存"), "rbAllStock" }, { QStringLiteral("大于零的库存记录"), "rbAboveZero" },
-                            { QStringLiteral("小于等于零的库存记录"), "rbZeroOrBelow" }, { QStringLiteral("近效期"), "rbNearExpiry" } },
+    m_traceBatch->setToolTip(QStringLiteral("填批号（可同时填商品名称）再点“批号追溯”，或扫描包装上的UDI条码："
+                                            "已卖完或已从商品目录删除的批号也能追溯"));
+    auto *scans = new ScanCatcher([this](const QString &scanned, QWidget *) { traceScanned(scanned); }, this);
+    scans->watch(m_traceBatch);
+    m_stock = addRadios(
+        { { QStringLiteral("所有库存"), "rbAllStock" }, { QStringLiteral("大于零的库存记录"), "rbAboveZero" },
+            { QStringLiteral("小于等于零的库存记录"), "rbZeroOrBelow" }, { QStringLiteral("近效期"), "rbNearExpiry" } },
         AllStock, 1, 1, 3);
     addNote(QStringLiteral("提示：请先点击查询按钮！"), QStringLiteral("#d00000"), 2, 1, 3, true);
     const auto legendText = [this] {
@@ -140,6 +147,27 @@ void StockReportPage::openStocktaking()
 {
     StocktakingWindow::open(m_dm, prompter(), this);
     query();
+}
+
+void StockReportPage::traceScanned(const QString &scanned)
+{
+    std::optional<TracedBatch> batch;
+    run([&] {
+        const Gs1::ElementString scan = Gs1::read(scanned);
+        if (scan.batch.isEmpty()) {
+            prompter().warn(QStringLiteral("条码中没有批号(10)，不能追溯。"));
+            return;
+        }
+        m_traceBatch->setText(scan.batch);
+        // The identifier's product when it is known; else every product of that batch number.
+        std::optional<Udi::Product> product;
+        if (!scan.gtin.isEmpty())
+            product = Udi::productOf(m_dm, scan.gtin);
+        batch = product ? TracedBatch { scan.batch, product->spmc, product->xhgg, false }
+                        : TracedBatch { scan.batch, QString(), QString(), false };
+    });
+    if (batch)
+        BatchTraceDialog::show(m_dm, prompter(), *batch, this);
 }
 
 void StockReportPage::traceBatch()

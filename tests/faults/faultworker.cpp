@@ -19,7 +19,8 @@
 //       says "done" or "refused <what the user read>". Actions: resave <bill>
 //       <quantity>, delete <bill>, book <bill> <amount>, unbook <receipt>,
 //       uncount <iid>, count <counted>, sell <quantity>, rename <expiry>
-//       (the first batch's expiry in the catalogue), import <csv file>.
+//       (the first batch's expiry in the catalogue), import <csv file>,
+//       link <device identifier> (to the first batch's product).
 #include "bookings.h"
 #include "catalogue.h"
 #include "draftbill.h"
@@ -33,6 +34,7 @@
 #include "tdemodm.h"
 #include "textconv.h"
 #include "tglobal.h"
+#include "udi.h"
 #include "worksheetreader.h"
 
 #include <QCoreApplication>
@@ -124,13 +126,21 @@ std::function<bool()> prepare(TDemoDM &dm, TGlobal &global, Fault::YesPrompter &
             return nullptr;
         const BatchKey old = Fault::keyOf(first);
         Catalogue::Product p { old.spmc, QString(), old.xhgg, q.value(1).toString(), q.value(3).toString(), q.value(2).toString(),
-            q.value(4).toString(), old.ph, a.value(1), old.pzwj, old.sccj, old.scrq };
+            q.value(4).toString(), old.ph, a.value(1), old.pzwj, old.sccj, old.scrq, QString() };
         const qint64 iid = q.value(0).toLongLong();
         return [&dm, iid, old, p] { return Catalogue::modify(dm, iid, old, p) == Catalogue::Modified::Done; };
     }
     if (action == QLatin1String("import")) {
         const Worksheet sheet = WorksheetReader::read(a.value(1));
         return [&dm, sheet] { return Imports::parties(dm, sheet, Parties::customer).added >= 0; };
+    }
+    if (action == QLatin1String("link")) {
+        const Udi::Product product = Udi::Product::of(Fault::keyOf(first));
+        const QString gtin = a.value(1);
+        return [&dm, gtin, product] {
+            Udi::link(dm, gtin, product);
+            return true;
+        };
     }
     return nullptr;
 }
