@@ -6,14 +6,21 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <unistd.h>
+
+namespace {
+// How long a workstation's name is waited for while another session holds it.
+constexpr int kClaimPatienceMs = 2000;
+}
 
 QString ServerSettings::displayName() const
 {
@@ -74,10 +81,20 @@ bool DatabaseConnection::openServer()
     probe = QSqlQuery();
     // The workstation's name is this program's while it runs: a second program
     // under the same name would save and clear this one's draft.
+    // A program of this workstation that has just closed its connection (a
+    // restart, a reopen) can hold the name for a moment while the server ends
+    // its session: a claim is tried again for a short while before it is refused.
     QSqlQuery claim(db);
     claim.prepare(QStringLiteral("select pg_try_advisory_lock(hashtext('quvo-workstation'), hashtext(:ws))"));
     claim.bindValue(QStringLiteral(":ws"), workstationSchema(m_server->workstation));
-    if (!claim.exec() || !claim.next() || !claim.value(0).toBool()) {
+    bool claimed = false;
+    for (QDeadlineTimer patience(kClaimPatienceMs);;) {
+        claimed = claim.exec() && claim.next() && claim.value(0).toBool();
+        if (claimed || claim.lastError().isValid() || patience.hasExpired())
+            break;
+        QThread::msleep(50);
+    }
+    if (!claimed) {
         m_state = claim.lastError().isValid() ? FileState::Unreadable : FileState::Locked;
         m_detail = claim.lastError().isValid() ? databaseMessage(claim.lastError()) : QString();
         claim = QSqlQuery();

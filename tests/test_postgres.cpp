@@ -27,6 +27,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+#include <future>
+#include <thread>
 #include <QtTest>
 
 namespace {
@@ -183,6 +185,7 @@ private slots:
     void overlappingWritesKeepTheBooks();
     void mixedWorkOfFourWorkstations();
     void workstationNameHeldWhileRunning();
+    void workstationNameFreedAMomentLater();
     void prefixSearchesUseIndexes();
     void fileMovedOntoTheServer();
     void moveRefusesWhatTheServerWouldChange();
@@ -758,6 +761,38 @@ void TestPostgres::workstationNameHeldWhileRunning()
     TDemoDM dm(QStringLiteral("unused.mdb"));
     dm.useServer(server);
     QVERIFY2(dm.reopen(), qPrintable(dm.stateMessage()));
+}
+
+// The name is still held for a moment by a session that is ending (a program
+// restarting, a reopen): the claim waits for it instead of refusing.
+void TestPostgres::workstationNameFreedAMomentLater()
+{
+    const QString name = QStringLiteral("quvonamelater");
+    QVERIFY2(freshDatabase(m_cluster, name, &m_why), qPrintable(m_why));
+    ServerSettings server = m_cluster.server(name);
+    server.workstation = QStringLiteral("柜台3");
+    std::promise<bool> held;
+    std::thread ending([&] {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("ending"));
+            server.applyTo(db);
+            QSqlQuery lock(db);
+            held.set_value(db.open()
+                && lock.exec(QStringLiteral("select pg_advisory_lock(hashtext('quvo-workstation'), hashtext('%1'))")
+                                 .arg(DatabaseConnection::workstationSchema(server.workstation))));
+            QThread::msleep(600);
+            lock = QSqlQuery();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("ending"));
+    });
+    const bool wasHeld = held.get_future().get();
+    TDemoDM dm(QStringLiteral("unused.mdb"));
+    dm.useServer(server);
+    const bool opened = dm.reopen();
+    ending.join();
+    QVERIFY(wasHeld);
+    QVERIFY2(opened, qPrintable(dm.stateMessage()));
 }
 
 void TestPostgres::prefixSearchesUseIndexes()
