@@ -299,6 +299,59 @@ BENCHMARK_CAPTURE(BM_DetailQuery, partyInitialsAllDates, DetailCase { "kj", fals
 BENCHMARK_CAPTURE(BM_DetailQuery, everythingAllDates, DetailCase { "", false })
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
+// The party-initials lookup of the detail query over ten years, as the page
+// runs it (the initials condition with the other initials of polyphonic
+// names), beside the statements through sqlite3 with and without that
+// alternative: "alternatives" is their ratio, "ratio" the page's to the raw
+// statements without it.
+void BM_PartyInitialsLookup(benchmark::State &state, const char *typed)
+{
+    TradeCopy trade;
+    TGlobal global(QDir(trade.dir.path()).filePath(QStringLiteral("bench.ini")));
+    YesPrompter yes;
+    PrintJobs jobs(*trade.dm, global, yes);
+    BillEntryPage entry(*trade.dm, global, yes);
+    DetailQueryPage page(*trade.dm, yes, entry, jobs, [] { });
+    page.prepareAfterLogin();
+    const QString party = QString::fromUtf8(typed);
+    page.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(party);
+    page.findChild<QLineEdit *>(QStringLiteral("Edit4"))->clear();
+    page.findChild<QLineEdit *>(QStringLiteral("Edit5"))->clear();
+    sqlite3 *raw = nullptr;
+    sqlite3_open_v2(qPrintable(trade.dm->databaseFile()), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray plain = " where (khmc like :khmc or khzjh like :khzjh ) ";
+    const QByteArray either = " where ((khmc like :khmc or khzjh like :khzjh) or khmc in "
+                              "(select mc from x_dyzjb where zjh like :khzjh_dy)) ";
+    const QList<QPair<const char *, QString>> params = { { ":khmc", party + QLatin1Char('%') },
+        { ":khzjh", party + QLatin1Char('%') }, { ":khzjh_dy", party + QLatin1Char('%') } };
+    auto rawQuery = [&](const QByteArray &where) {
+        return rawSeconds(raw, ("select * from x_djmxb" + where + " order by djh ").constData(), params, 256)
+            + rawSeconds(raw, ("select sum(sl) as expr1001,sum(je) as expr1002 from x_djmxb" + where).constData(), params, 1);
+    };
+    double page_s = 0, plain_s = 0, either_s = 0;
+    int n = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        page.query();
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        page_s += seconds;
+        plain_s += rawQuery(plain);
+        either_s += rawQuery(either);
+        ++n;
+    }
+    sqlite3_close(raw);
+    state.counters["raw_plain_ms"] = plain_s / n * 1000;
+    state.counters["raw_alternatives_ms"] = either_s / n * 1000;
+    state.counters["alternatives"] = either_s / plain_s;
+    state.counters["ratio"] = page_s / plain_s;
+    state.counters["rows"] = trade.dm->qdjcx->rowCount();
+}
+// A party typed by its stored initials, and one found only by another reading (区: qu or ou).
+BENCHMARK_CAPTURE(BM_PartyInitialsLookup, storedInitials, "kj")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_PartyInitialsLookup, otherReading, "xho")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
 // The program's Chinese name order on a raw connection, as the data module registers it.
 int rawGbk(void *, int la, const void *a, int lb, const void *b)
 {

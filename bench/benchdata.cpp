@@ -163,6 +163,19 @@ void generate(const QString &file, const BenchData::Size &size)
                 check(head, head.exec());
             }
         }
+        // The other initials of every name, as the program keeps them when it saves one.
+        QSqlQuery alternative(db);
+        check(alternative, alternative.prepare(QStringLiteral("insert into x_dyzjb (mc, zjh) values (?, ?) on conflict do nothing")));
+        for (const QStringList *names : { &kParties, &kProducts, &kMakers }) {
+            for (const QString &name : *names) {
+                for (const QString &variant : Pinyin::alternativeInitials(name)) {
+                    alternative.bindValue(0, name);
+                    alternative.bindValue(1, variant);
+                    check(alternative, alternative.exec());
+                }
+            }
+        }
+        alternative = QSqlQuery();
         // Lines reach x_djmxb only through the draft, so the draft's ids run ahead of them.
         q.exec(QStringLiteral("delete from sqlite_sequence where name='x_djmxlsb'"));
         q.exec(QStringLiteral("insert into sqlite_sequence (name, seq) select 'x_djmxlsb', max(iid) from x_djmxb"));
@@ -192,7 +205,7 @@ QString tradeDatabase(const Size &size)
     const QString dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench-data"));
     QDir().mkpath(dir);
     const QString file = QDir(dir).filePath(
-        QStringLiteral("trade-%1y-%2l-%3b-v4.mdb").arg(size.years).arg(size.lines).arg(size.batches));
+        QStringLiteral("trade-%1y-%2l-%3b-v5.mdb").arg(size.years).arg(size.lines).arg(size.batches));
     if (!QFile::exists(file))
         generate(file, size);
     return file;

@@ -1,5 +1,6 @@
 #include "catalogue.h"
 
+#include "alternativeinitials.h"
 #include "pinyin.h"
 #include "tdemodm.h"
 #include "textconv.h"
@@ -66,9 +67,8 @@ Saved save(TDemoDM &dm, const Product &p, Initials initials)
         key.bind(del);
         del.run();
     }
-    SqlStatement ins = dm.statement(QStringLiteral(
-        "insert into x_spmcb(spmc,xhgg,dw,dj,pyzjh,jx,jhdj,ph,yxrq,pzwj,sccj,scrq) "
-        "values(:spmc,:xhgg,:dw,:dj,:pyzjh,:jx,:jhdj,:ph,:yxrq,:pzwj,:sccj,:scrq)"));
+    SqlStatement ins = dm.statement(QStringLiteral("insert into x_spmcb(spmc,xhgg,dw,dj,pyzjh,jx,jhdj,ph,yxrq,pzwj,sccj,scrq) "
+                                                   "values(:spmc,:xhgg,:dw,:dj,:pyzjh,:jx,:jhdj,:ph,:yxrq,:pzwj,:sccj,:scrq)"));
     key.bind(ins);
     ins.bind(QStringLiteral("dw"), p.unit)
         .bind(QStringLiteral("dj"), sale)
@@ -77,6 +77,7 @@ Saved save(TDemoDM &dm, const Product &p, Initials initials)
         .bind(QStringLiteral("jx"), p.form)
         .bind(QStringLiteral("jhdj"), purchase)
         .run();
+    AlternativeInitials::save(dm, p.name, Pinyin::alternativeInitials(p.name));
     // One stock row per batch: a batch that has one keeps it, quantity and all,
     // with the unit and dosage form of the catalogue row.
     if (countOf(dm, "x_jxcb", key) != 0) {
@@ -84,9 +85,8 @@ Saved save(TDemoDM &dm, const Product &p, Initials initials)
         key.bind(stock);
         stock.bind(QStringLiteral("dw"), p.unit).bind(QStringLiteral("jx"), p.form).run();
     } else {
-        SqlStatement stock = dm.statement(QStringLiteral(
-            "insert into x_jxcb(spmc,xhgg,dw,jx,sl,je,ph,yxrq,pzwj,sccj,scrq) "
-            "values(:spmc,:xhgg,:dw,:jx,:sl,:je,:ph,:yxrq,:pzwj,:sccj,:scrq)"));
+        SqlStatement stock = dm.statement(QStringLiteral("insert into x_jxcb(spmc,xhgg,dw,jx,sl,je,ph,yxrq,pzwj,sccj,scrq) "
+                                                         "values(:spmc,:xhgg,:dw,:jx,:sl,:je,:ph,:yxrq,:pzwj,:sccj,:scrq)"));
         key.bind(stock);
         stock.bind(QStringLiteral("dw"), p.unit)
             .bind(QStringLiteral("jx"), p.form)
@@ -106,9 +106,10 @@ Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p)
     Transaction tx(dm.db());
     if (!(key == old) && (countOf(dm, "x_spmcb", key) != 0 || countOf(dm, "x_jxcb", key) != 0))
         return Modified::KeyTaken;
-    SqlStatement stock = dm.statement(QStringLiteral(
-        "update x_jxcb set spmc= :spmc0,xhgg= :xhgg0,jx= :jx0,ph= :ph0,yxrq= :yxrq0,pzwj= :pzwj0,sccj= :sccj0,scrq= :scrq0 where ")
-        + QStringLiteral(" spmc= :spmc1 and xhgg= :xhgg1 and ph= :ph1 and yxrq= :yxrq1 and pzwj= :pzwj1 and sccj= :sccj1 and scrq= :scrq1 "));
+    SqlStatement stock = dm.statement(QStringLiteral("update x_jxcb set spmc= :spmc0,xhgg= :xhgg0,jx= :jx0,ph= :ph0,yxrq= "
+                                                     ":yxrq0,pzwj= :pzwj0,sccj= :sccj0,scrq= :scrq0 where ")
+        + QStringLiteral(
+            " spmc= :spmc1 and xhgg= :xhgg1 and ph= :ph1 and yxrq= :yxrq1 and pzwj= :pzwj1 and sccj= :sccj1 and scrq= :scrq1 "));
     const std::pair<const BatchKey *, QString> keys[] = { { &key, QStringLiteral("0") }, { &old, QStringLiteral("1") } };
     for (const auto &[k, suffix] : keys) {
         stock.bind(QStringLiteral("spmc") + suffix, k->spmc)
@@ -120,9 +121,9 @@ Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p)
             .bind(QStringLiteral("scrq") + suffix, k->scrq);
     }
     stock.bind(QStringLiteral("jx0"), p.form).run();
-    SqlStatement row = dm.statement(QStringLiteral(
-        "update x_spmcb set dj= :dj,jhdj= :jhdj,spmc= :spmc,pyzjh= :pyzjh,xhgg= :xhgg,jx= :jx,ph= :ph,yxrq= :yxrq,"
-        "pzwj= :pzwj,sccj= :sccj,scrq= :scrq where iid= :iid "));
+    SqlStatement row = dm.statement(
+        QStringLiteral("update x_spmcb set dj= :dj,jhdj= :jhdj,spmc= :spmc,pyzjh= :pyzjh,xhgg= :xhgg,jx= :jx,ph= :ph,yxrq= :yxrq,"
+                       "pzwj= :pzwj,sccj= :sccj,scrq= :scrq where iid= :iid "));
     key.bind(row);
     row.bind(QStringLiteral("dj"), sale)
         .bind(QStringLiteral("jhdj"), purchase)
@@ -130,6 +131,7 @@ Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p)
         .bind(QStringLiteral("jx"), p.form)
         .bind(QStringLiteral("iid"), iid)
         .run();
+    AlternativeInitials::save(dm, p.name, Pinyin::alternativeInitials(p.name));
     tx.commit();
     return Modified::Done;
 }

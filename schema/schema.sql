@@ -254,6 +254,14 @@ CREATE TABLE tb_mxb (
     scrq TEXT NOT NULL DEFAULT ''
 );
 
+-- Names read with the other readings of their polyphonic characters: the
+-- initials each other reading gives (重庆医药: cqyy beside the stored zqyy).
+CREATE TABLE x_dyzjb (
+  mc TEXT NOT NULL DEFAULT '',
+  zjh TEXT NOT NULL DEFAULT '',
+  PRIMARY KEY (mc, zjh)
+);
+
 -- Indexes on what the statements search.
 CREATE INDEX x_djmxb_djh ON x_djmxb (djh);
 CREATE INDEX x_djmxb_drq ON x_djmxb (drq);
@@ -290,3 +298,5 @@ CREATE INDEX IF NOT EXISTS x_hkb_khmc_nocase ON x_hkb (khmc COLLATE NOCASE);
 -- The stock report joins stock and catalogue on the batch key: both sides covered.
 CREATE INDEX IF NOT EXISTS x_spmcb_cost ON x_spmcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, jhdj);
 CREATE INDEX IF NOT EXISTS x_jxcb_stock ON x_jxcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, sl, dw, jx);
+-- Start-of-text searches of the other initials.
+CREATE INDEX IF NOT EXISTS x_dyzjb_zjh_nocase ON x_dyzjb (zjh COLLATE NOCASE);

@@ -30,6 +30,10 @@ QString adapt(const QString &sql, Engine engine);
 // step on an older one.
 QStringList searchIndexes();
 
+// The table of the other initials of names (x_dyzjb) and its search index,
+// as an upgrade step makes them on an older database of the engine.
+QStringList alternativeInitialsTable(Engine engine);
+
 // The schema's statements (as schema/schema.sql has them) for the engine,
 // with what the engine needs besides (PostgreSQL's collation and functions).
 QStringList schema(const QStringList &statements, Engine engine);
