@@ -458,6 +458,9 @@ void TestReports::supplierOfABillFoundByEitherReading()
     // A supplier new to the lists comes in with a bill saved as the entry page saves it.
     DetailFixture f;
     QVERIFY(f.t.ok());
+    // The seeded lines went in past the draft, whose ids would meet theirs.
+    QVERIFY(f.t.exec(QStringLiteral("delete from x_djmxb")));
+    QVERIFY(f.t.exec(QStringLiteral("delete from x_djhzb")));
     f.global.str_kc = QStringLiteral("N");
     BillHeader h;
     h.date = QStringLiteral("2026-12-10");
@@ -481,7 +484,7 @@ void TestReports::supplierOfABillFoundByEitherReading()
     QVERIFY(draft.confirmLine(h, line));
     SavedBills bills { f.t.dm(), f.global, f.prompter };
     f.prompter.expectAsk(QStringLiteral("您选择的是入库单，确认要保存吗？"), true);
-    QVERIFY(bills.save(h));
+    QVERIFY2(bills.save(h), qPrintable(f.prompter.report()));
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QCOMPARE(f.t.scalar(QStringLiteral("select pyzjh from x_khmcb where khmc='重庆医药'")), QStringLiteral("zqyy"));
 
