@@ -1,5 +1,6 @@
 #include "listconditions.h"
 
+#include "alternativeinitials.h"
 #include "namedquery.h"
 #include "textconv.h"
 
@@ -8,10 +9,20 @@ ListConditions::ListConditions(const QString &head)
 {
 }
 
+QString ListConditions::initials(const QString &condition, const QString &nameColumn, const char *initialsParam)
+{
+    return QLatin1Char(' ') + AlternativeInitials::orCondition(condition, nameColumn, QLatin1String(initialsParam))
+        + QLatin1Char(' ');
+}
+
 void ListConditions::bindStart(std::initializer_list<const char *> params, const QString &text)
 {
-    for (const char *p : params)
+    for (const char *p : params) {
         m_params.push_back({ QLatin1String(p), SqlValue(text + QLatin1Char('%')) });
+        const QString alternative = AlternativeInitials::param(QLatin1String(p));
+        if (m_sql.contains(QLatin1Char(':') + alternative))
+            m_params.push_back({ alternative, SqlValue(text + QLatin1Char('%')) });
+    }
 }
 
 void ListConditions::addStart(const QString &fragment, std::initializer_list<const char *> params, const QString &text)

@@ -2,10 +2,9 @@
 
 #include "sqlbind.h"
 
-
+#include <QString>
 #include <utility>
 #include <vector>
-#include <QString>
 
 class NamedQuery;
 class SqlStatement;
@@ -19,11 +18,22 @@ class SqlStatement;
 //     c.addStart(" and djh like :djh ", { "djh" }, number);
 //     c.addDate(" and drq>= :rq0 ", "rq0", from);          // throws ConversionError
 //     list.setSql("select * from x_djmxb" + c.sql() + order);  c.bindTo(list);
+//
+// A condition on pinyin initials goes through initials(), which also finds a
+// name by the other readings of its polyphonic characters; bindStart() and
+// addStart() bind that alternative's parameter with the initials parameter:
+//
+//     ListConditions c(" where " + ListConditions::initials("(khmc like :khmc or khzjh like :khzjh )", "khmc", "khzjh"));
 class ListConditions {
 public:
     explicit ListConditions(const QString &head = QString());
 
-    // Binds parameters of the head to `text` + "%", whatever the text.
+    // `condition` (matching `initialsParam`), or else `nameColumn` is a name
+    // whose other initials match: the condition stays first, results only grow.
+    static QString initials(const QString &condition, const QString &nameColumn, const char *initialsParam);
+
+    // Binds parameters of the head to `text` + "%", whatever the text (and the
+    // alternative initials parameter of any of them that the conditions hold).
     void bindStart(std::initializer_list<const char *> params, const QString &text);
     // Appends `fragment` when `text` is not empty (taken as typed, not trimmed)
     // and binds each of `params` to `text` + "%": a match at the start of the text.

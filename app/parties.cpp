@@ -1,16 +1,18 @@
 #include "parties.h"
 
+#include "alternativeinitials.h"
 #include "serverlocks.h"
 #include "tdemodm.h"
+#include "transaction.h"
 
 namespace Parties {
 
 Saved save(TDemoDM &dm, const Party &party)
 {
+    Transaction tx(dm.db());
     // Inside a transaction, two workstations adding the same party take turns.
     ServerLocks::lockTask(dm, QStringLiteral("party:") + party.kind + QLatin1Char(':') + party.name);
-    SqlStatement count =
-        dm.statement(QStringLiteral("select count(*) as expr1001 from x_khmcb where khmc= :khmc and bz= :bz  "));
+    SqlStatement count = dm.statement(QStringLiteral("select count(*) as expr1001 from x_khmcb where khmc= :khmc and bz= :bz  "));
     count.bind(QStringLiteral("khmc"), party.name).bind(QStringLiteral("bz"), party.kind);
     if (count.scalar(QStringLiteral("expr1001")).toInt() != 0) {
         dm.statement(QStringLiteral("update x_khmcb set khdh= :khdh,khdz= :khdz where khmc= :khmc and bz= :bz "))
@@ -19,6 +21,8 @@ Saved save(TDemoDM &dm, const Party &party)
             .bind(QStringLiteral("khmc"), party.name)
             .bind(QStringLiteral("bz"), party.kind)
             .run();
+        AlternativeInitials::save(dm, party.name, party.alternatives);
+        tx.commit();
         return Saved::Updated;
     }
     dm.statement(QStringLiteral("insert into x_khmcb(khmc,khdh,khdz,pyzjh,bz) values(:khmc,:khdh,:khdz,:pyzjh,:bz)"))
@@ -28,13 +32,15 @@ Saved save(TDemoDM &dm, const Party &party)
         .bind(QStringLiteral("pyzjh"), party.initials)
         .bind(QStringLiteral("bz"), party.kind)
         .run();
+    AlternativeInitials::save(dm, party.name, party.alternatives);
+    tx.commit();
     return Saved::Added;
 }
 
 void modify(TDemoDM &dm, qint64 iid, const Party &party)
 {
-    dm.statement(QStringLiteral(
-                     "update x_khmcb set khmc= :khmc,khdh= :khdh,khdz= :khdz,pyzjh= :pyzjh,bz= :bz  where iid= :iid "))
+    Transaction tx(dm.db());
+    dm.statement(QStringLiteral("update x_khmcb set khmc= :khmc,khdh= :khdh,khdz= :khdz,pyzjh= :pyzjh,bz= :bz  where iid= :iid "))
         .bind(QStringLiteral("khmc"), party.name)
         .bind(QStringLiteral("khdh"), party.phone)
         .bind(QStringLiteral("khdz"), party.address)
@@ -42,6 +48,8 @@ void modify(TDemoDM &dm, qint64 iid, const Party &party)
         .bind(QStringLiteral("bz"), party.kind)
         .bind(QStringLiteral("iid"), iid)
         .run();
+    AlternativeInitials::save(dm, party.name, party.alternatives);
+    tx.commit();
 }
 
 void remove(TDemoDM &dm, qint64 iid)

@@ -1,7 +1,9 @@
 #include "referencetexts.h"
 
+#include "alternativeinitials.h"
 #include "namedquery.h"
 #include "tdemodm.h"
+#include "transaction.h"
 
 namespace {
 
@@ -27,19 +29,22 @@ Table tableOf(ReferenceTexts::List list)
 
 namespace ReferenceTexts {
 
-bool addIfAbsent(TDemoDM &dm, List list, const QString &text, const QString &initials)
+bool addIfAbsent(TDemoDM &dm, List list, const QString &text, const QString &initials, const QStringList &alternatives)
 {
     const Table t = tableOf(list);
-    SqlStatement count = dm.statement(
-        QStringLiteral("select count(*) as expr1001 from %1 where %2= :%2 ").arg(QLatin1String(t.table), QLatin1String(t.column)));
+    SqlStatement count = dm.statement(QStringLiteral("select count(*) as expr1001 from %1 where %2= :%2 ")
+                                          .arg(QLatin1String(t.table), QLatin1String(t.column)));
     count.bind(QLatin1String(t.column), text);
     if (count.scalar(QStringLiteral("expr1001")).toInt() != 0)
         return false;
     if (list == List::Makers) {
+        Transaction tx(dm.db());
         dm.statement(QStringLiteral("insert into x_sccjb(sccj,pyzjh) values(:sccj,:pyzjh)"))
             .bind(QStringLiteral("sccj"), text)
             .bind(QStringLiteral("pyzjh"), initials)
             .run();
+        AlternativeInitials::save(dm, text, alternatives);
+        tx.commit();
         return true;
     }
     dm.statement(QStringLiteral("insert into %1(%2) values(:%2)").arg(QLatin1String(t.table), QLatin1String(t.column)))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class TDemoDM;
 
@@ -10,9 +11,10 @@ namespace ReferenceTexts {
 
 enum class List { Makers, Approvals, Summaries };
 
-// Adds `text` (with its initials for manufacturers) unless the list holds it;
-// true when added. Throws DatabaseError.
-bool addIfAbsent(TDemoDM &dm, List list, const QString &text, const QString &initials = QString());
+// Adds `text` (with its initials and other initials for manufacturers, in one
+// transaction) unless the list holds it; true when added. Throws DatabaseError.
+bool addIfAbsent(
+    TDemoDM &dm, List list, const QString &text, const QString &initials = QString(), const QStringList &alternatives = {});
 // Removes the row `iid`. Throws DatabaseError.
 void remove(TDemoDM &dm, List list, qint64 iid);
 

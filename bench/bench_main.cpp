@@ -1,46 +1,46 @@
 // Benchmarks: figures only, never a failure. `make bench`.
-#include "benchdata.h"
-#include "gbkcollation.h"
-#include "numbering.h"
-#include "gs1.h"
-#include "pinyin.h"
-#include "programpaths.h"
-#include "prompter.h"
-#include "savedbills.h"
-#include "tdemodm.h"
-#include "tglobal.h"
-#include "billentrypage.h"
 #include "accountstatement.h"
-#include "billsummarypage.h"
 #include "backup.h"
 #include "batchtracedialog.h"
+#include "benchdata.h"
+#include "billentrypage.h"
+#include "billsummarypage.h"
 #include "debtpage.h"
-#include "sqlfunctions.h"
-#include "profitpage.h"
-#include "salesanalysispage.h"
-#include "stockreportpage.h"
 #include "detailquerypage.h"
+#include "gbkcollation.h"
 #include "gridexport.h"
+#include "gs1.h"
+#include "numbering.h"
+#include "pinyin.h"
 #include "printjobs.h"
+#include "profitpage.h"
+#include "programpaths.h"
+#include "prompter.h"
+#include "salesanalysispage.h"
+#include "savedbills.h"
 #include "seams.h"
+#include "sqlfunctions.h"
+#include "stockreportpage.h"
+#include "tdemodm.h"
 #include "textconv.h"
+#include "tglobal.h"
 
 #include <QAbstractTableModel>
 #include <QTableView>
 
 #include <QApplication>
 #include <QDateTime>
-#include <unistd.h>
 #include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSqlRecord>
-#include <QLineEdit>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,8 +60,8 @@ void BM_Gs1Scans(benchmark::State &state)
 {
     QStringList scans;
     for (int i = 0; i < 1000; ++i)
-        scans << QStringLiteral("]d2010690123456789211260301172703311") + QStringLiteral("0B") + QString::number(i)
-                + QChar(29) + QStringLiteral("21SN") + QString::number(i);
+        scans << QStringLiteral("]d2010690123456789211260301172703311") + QStringLiteral("0B") + QString::number(i) + QChar(29)
+                + QStringLiteral("21SN") + QString::number(i);
     qint64 read = 0;
     for (auto _ : state) {
         for (const QString &scan : scans) {
@@ -225,8 +225,8 @@ double rawSeconds(sqlite3 *db, const char *sql, const QList<QPair<const char *, 
         return -1;
     for (const auto &[name, value] : params) {
         const QByteArray utf8 = value.toUtf8();
-        sqlite3_bind_text(st, sqlite3_bind_parameter_index(st, name), utf8.constData(), static_cast<int>(utf8.size()),
-            SQLITE_TRANSIENT);
+        sqlite3_bind_text(
+            st, sqlite3_bind_parameter_index(st, name), utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
     }
     int n = 0;
     while (n < rows && sqlite3_step(st) == SQLITE_ROW) {
@@ -245,17 +245,28 @@ struct DetailCase {
     bool lastThirtyDays;
 };
 
+// The detail query page on a copy of the trade database, its party field filled.
+struct DetailPageOnTrade {
+    TradeCopy trade;
+    TGlobal global { QDir(trade.dir.path()).filePath(QStringLiteral("bench.ini")) };
+    YesPrompter yes;
+    PrintJobs jobs { *trade.dm, global, yes };
+    BillEntryPage entry { *trade.dm, global, yes };
+    DetailQueryPage page { *trade.dm, yes, entry, jobs, [] {} };
+
+    explicit DetailPageOnTrade(const QString &party)
+    {
+        page.prepareAfterLogin();
+        page.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(party);
+    }
+};
+
 void BM_DetailQuery(benchmark::State &state, DetailCase c)
 {
-    TradeCopy trade;
-    TGlobal global(QDir(trade.dir.path()).filePath(QStringLiteral("bench.ini")));
-    YesPrompter yes;
-    PrintJobs jobs(*trade.dm, global, yes);
-    BillEntryPage entry(*trade.dm, global, yes);
-    DetailQueryPage page(*trade.dm, yes, entry, jobs, [] { });
-    page.prepareAfterLogin();
     const QString party = QString::fromUtf8(c.party);
-    page.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(party);
+    DetailPageOnTrade detail(party);
+    TradeCopy &trade = detail.trade;
+    DetailQueryPage &page = detail.page;
     const QString from = TextConv::dateText(QDate::currentDate().addDays(-30));
     const QString to = TextConv::dateText(QDate::currentDate());
     if (!c.lastThirtyDays) {
@@ -269,7 +280,8 @@ void BM_DetailQuery(benchmark::State &state, DetailCase c)
         : QByteArray(" where (khmc like :khmc or khzjh like :khzjh ) ");
     const QByteArray listSql = "select * from x_djmxb" + where + " order by djh ";
     const QByteArray sumSql = "select sum(sl) as expr1001,sum(je) as expr1002 from x_djmxb" + where;
-    QList<QPair<const char *, QString>> params = { { ":khmc", party + QLatin1Char('%') }, { ":khzjh", party + QLatin1Char('%') } };
+    QList<QPair<const char *, QString>> params
+        = { { ":khmc", party + QLatin1Char('%') }, { ":khzjh", party + QLatin1Char('%') } };
     if (c.lastThirtyDays)
         params += { { ":rq0", from }, { ":rq1", to } };
 
@@ -293,11 +305,70 @@ void BM_DetailQuery(benchmark::State &state, DetailCase c)
     state.counters["rows"] = trade.dm->qdjcx->rowCount();
 }
 BENCHMARK_CAPTURE(BM_DetailQuery, default30Days, DetailCase { "", true })
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 BENCHMARK_CAPTURE(BM_DetailQuery, partyInitialsAllDates, DetailCase { "kj", false })
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 BENCHMARK_CAPTURE(BM_DetailQuery, everythingAllDates, DetailCase { "", false })
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+// The party-initials lookup of the detail query over ten years, as the page
+// runs it (the initials condition with the other initials of polyphonic
+// names), beside the statements through sqlite3 with and without that
+// alternative: "alternatives" is their ratio, "ratio" the page's to the raw
+// statements without it, "ratio_same_sql" the page's to the same statements.
+// Typed by another reading, the statements without it find nothing.
+void BM_PartyInitialsLookup(benchmark::State &state, const char *typed)
+{
+    const QString party = QString::fromUtf8(typed);
+    DetailPageOnTrade detail(party);
+    TradeCopy &trade = detail.trade;
+    DetailQueryPage &page = detail.page;
+    page.findChild<QLineEdit *>(QStringLiteral("Edit4"))->clear();
+    page.findChild<QLineEdit *>(QStringLiteral("Edit5"))->clear();
+    sqlite3 *raw = nullptr;
+    sqlite3_open_v2(qPrintable(trade.dm->databaseFile()), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray plain = " where (khmc like :khmc or khzjh like :khzjh ) ";
+    const QByteArray either = " where ((khmc like :khmc or khzjh like :khzjh) or khmc in "
+                              "(select mc from x_dyzjb where zjh like :khzjh_dy)) ";
+    const QList<QPair<const char *, QString>> params = { { ":khmc", party + QLatin1Char('%') },
+        { ":khzjh", party + QLatin1Char('%') }, { ":khzjh_dy", party + QLatin1Char('%') } };
+    auto rawQuery = [&](const QByteArray &where) {
+        return rawSeconds(raw, ("select * from x_djmxb" + where + " order by djh ").constData(), params, 256)
+            + rawSeconds(raw, ("select sum(sl) as expr1001,sum(je) as expr1002 from x_djmxb" + where).constData(), params, 1);
+    };
+    // Both statements once first, so neither pays for reading the file in.
+    rawQuery(plain);
+    rawQuery(either);
+    double page_s = 0, plain_s = 0, either_s = 0;
+    int n = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        page.query();
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        page_s += seconds;
+        plain_s += rawQuery(plain);
+        either_s += rawQuery(either);
+        ++n;
+    }
+    sqlite3_close(raw);
+    state.counters["raw_plain_ms"] = plain_s / n * 1000;
+    state.counters["raw_alternatives_ms"] = either_s / n * 1000;
+    state.counters["alternatives"] = either_s / plain_s;
+    state.counters["ratio"] = page_s / plain_s;
+    state.counters["ratio_same_sql"] = page_s / either_s;
+    state.counters["rows"] = trade.dm->qdjcx->rowCount();
+}
+// A party typed by its stored initials, and one found only by another reading (区: qu or ou).
+BENCHMARK_CAPTURE(BM_PartyInitialsLookup, storedInitials, "kj")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_PartyInitialsLookup, otherReading, "xho")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // The program's Chinese name order on a raw connection, as the data module registers it.
 int rawGbk(void *, int la, const void *a, int lb, const void *b)
@@ -336,7 +407,8 @@ void BM_Accounts(benchmark::State &state, AccountCase c)
         { ":khmc2", party }, { ":djlx2", QStringLiteral("出库单") }, { ":bz", QStringLiteral("应收款") } };
     switch (c) {
     case AccountCase::SummaryDefault: {
-        const QByteArray where = " where (khmc like :khmc or khzjh like :khzjh )  and drq>= :rq0  and drq<= :rq1  and djlx= :djlx ";
+        const QByteArray where
+            = " where (khmc like :khmc or khzjh like :khzjh )  and drq>= :rq0  and drq<= :rq1  and djlx= :djlx ";
         const QList<QPair<const char *, QString>> p = { { ":khmc", QStringLiteral("%") }, { ":khzjh", QStringLiteral("%") },
             { ":rq0", from }, { ":rq1", to }, { ":djlx", QStringLiteral("出库单") } };
         statements = { { "select * from x_djhzb" + where + " order by djh ", p, 256 },
@@ -346,16 +418,18 @@ void BM_Accounts(benchmark::State &state, AccountCase c)
     }
     case AccountCase::DebtCount: {
         const QByteArray where = " where (khmc like :khmc or khzjh like :khzjh )  and djlx= :djlx ";
-        const QList<QPair<const char *, QString>> p = { { ":khmc", QStringLiteral("%") }, { ":khzjh", QStringLiteral("%") },
-            { ":djlx", QStringLiteral("出库单") } };
-        statements = { { "select khmc ,sum(wfkje) as wfkje  from x_djhzb" + where + " group by khmc order by khmc collate gbk", p, 256 },
-            { "select sum(wfkje) as wfkje  from x_djhzb" + where, p, 1 } };
+        const QList<QPair<const char *, QString>> p
+            = { { ":khmc", QStringLiteral("%") }, { ":khzjh", QStringLiteral("%") }, { ":djlx", QStringLiteral("出库单") } };
+        statements
+            = { { "select khmc ,sum(wfkje) as wfkje  from x_djhzb" + where + " group by khmc order by khmc collate gbk", p, 256 },
+                  { "select sum(wfkje) as wfkje  from x_djhzb" + where, p, 1 } };
         action = [&debts] { debts.count(); };
         break;
     }
     case AccountCase::PartyBookingsAllDates: {
         const QByteArray where = " where khmc like :khmc  and bz= :bz ";
-        const QList<QPair<const char *, QString>> p = { { ":khmc", party + QLatin1Char('%') }, { ":bz", QStringLiteral("应收款") } };
+        const QList<QPair<const char *, QString>> p
+            = { { ":khmc", party + QLatin1Char('%') }, { ":bz", QStringLiteral("应收款") } };
         statements = { { "select * from x_hkb" + where + " order by djrq ", p, 256 },
             { "select sum(hkje) as expr1001 from x_hkb" + where, p, 1 } };
         debts.findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(party);
@@ -394,13 +468,21 @@ void BM_Accounts(benchmark::State &state, AccountCase c)
     state.counters["ratio"] = page_s / raw_s;
 }
 BENCHMARK_CAPTURE(BM_Accounts, summaryDefault30Days, AccountCase::SummaryDefault)
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 BENCHMARK_CAPTURE(BM_Accounts, debtCountAllBills, AccountCase::DebtCount)
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 BENCHMARK_CAPTURE(BM_Accounts, partyBookingsAllDates, AccountCase::PartyBookingsAllDates)
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 BENCHMARK_CAPTURE(BM_Accounts, statementOneYear, AccountCase::StatementOneYear)
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 // The stock report over 20,000 batches (each sort, and the near-expiry list) and
 // a batch trace over two million lines, beside the same statements through sqlite3.
@@ -453,7 +535,9 @@ void BM_Stock(benchmark::State &state, StockCase c)
                 params.append({ k, batch.value(QLatin1String(k + 1)).toString() });
             totals = "select sum(case when djlx='入库单' then sl else 0 end) as expr1001, sum(case when djlx='出库单' then sl "
                      "else 0 end) as expr1002, count(distinct case when djlx='出库单' then khmc end) as expr1003 from x_djmxb"
-                + sql.mid(sql.indexOf(QStringLiteral(" where ")), sql.indexOf(QStringLiteral(" order by")) - sql.indexOf(QStringLiteral(" where "))).toUtf8();
+                + sql.mid(sql.indexOf(QStringLiteral(" where ")),
+                         sql.indexOf(QStringLiteral(" order by")) - sql.indexOf(QStringLiteral(" where ")))
+                      .toUtf8();
         } else {
             params = { { ":spmc", QStringLiteral("%") }, { ":t0", QStringLiteral("0") },
                 { ":t2", TextConv::dateText(QDate::currentDate().addDays(180)) } };
@@ -521,7 +605,8 @@ void BM_Sales(benchmark::State &state, SalesCase c)
         statements = { "select spmc,xhgg,dw,sum(sl) as sl2,sum(je) as je2 ,sum((dj-jhdj)*sl) as llje from x_djmxb " + where
                 + " group by spmc,xhgg,dw  order by spmc collate gbk",
             "select sum(je) as je ,sum((dj-jhdj)*sl) as llje  from x_djmxb " + where,
-            "select substr(drq,1,7) as ym, sum(je), sum((dj-jhdj)*sl) from x_djmxb" + where + " group by substr(drq,1,7) order by ym" };
+            "select substr(drq,1,7) as ym, sum(je), sum((dj-jhdj)*sl) from x_djmxb" + where
+                + " group by substr(drq,1,7) order by ym" };
         action = [&profit] { profit.query(); };
     }
     double page_s = 0, raw_s = 0;
@@ -546,8 +631,14 @@ BENCHMARK_CAPTURE(BM_Sales, byName30Days, SalesCase { 1, 30 })->Unit(benchmark::
 BENCHMARK_CAPTURE(BM_Sales, bySalesman30Days, SalesCase { 2, 30 })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK_CAPTURE(BM_Sales, byPartyOneYear, SalesCase { 0, 365 })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_Sales, byNameOneYear, SalesCase { 1, 365 })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK_CAPTURE(BM_Sales, bySalesmanOneYear, SalesCase { 2, 365 })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK_CAPTURE(BM_Sales, profitOneCustomerAllDates, SalesCase { -1, 0 })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_Sales, bySalesmanOneYear, SalesCase { 2, 365 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_Sales, profitOneCustomerAllDates, SalesCase { -1, 0 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 // Backing up the ten-year file through SQLite's online backup, beside a plain
 // file copy in the same run; and restoring it with its checks.

@@ -25,8 +25,9 @@ const QStringList kProducts = { QStringLiteral("一次性使用无菌注射器")
     QStringLiteral("医用脱脂纱布"), QStringLiteral("电子血压计"), QStringLiteral("血糖试纸"), QStringLiteral("输液器"),
     QStringLiteral("医用棉签"), QStringLiteral("红外体温计"), QStringLiteral("医用胶带"), QStringLiteral("导尿包"),
     QStringLiteral("阿莫西林胶囊"), QStringLiteral("复方丹参片"), QStringLiteral("板蓝根颗粒"), QStringLiteral("碘伏消毒液") };
-const QStringList kMakers = { QStringLiteral("江西洪达医疗器械集团有限公司"), QStringLiteral("山东威高集团医用高分子制品股份有限公司"),
-    QStringLiteral("稳健医疗用品股份有限公司"), QStringLiteral("鱼跃医疗设备股份有限公司"), QStringLiteral("华润三九医药股份有限公司") };
+const QStringList kMakers = { QStringLiteral("江西洪达医疗器械集团有限公司"),
+    QStringLiteral("山东威高集团医用高分子制品股份有限公司"), QStringLiteral("稳健医疗用品股份有限公司"),
+    QStringLiteral("鱼跃医疗设备股份有限公司"), QStringLiteral("华润三九医药股份有限公司") };
 // A shop's customers and suppliers: the five named ones and about a hundred more.
 const QStringList kParties = [] {
     QStringList parties = { QStringLiteral("杭州市第一人民医院"), QStringLiteral("西湖区社区卫生服务中心"),
@@ -85,11 +86,13 @@ void generate(const QString &file, const BenchData::Size &size)
                 QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("2029-%1-01").arg(i % 12 + 1),
                 QStringLiteral("国械注准2024%1").arg(i % 1000), kMakers[i % kMakers.size()], QStringLiteral("2025-01-01") };
         };
-        check(q, q.prepare(QStringLiteral("insert into x_spmcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, pyzjh, dw, dj, jhdj) "
-                                           "values (?, ?, ?, ?, ?, ?, ?, ?, '支', ?, ?)")));
+        check(q,
+            q.prepare(QStringLiteral("insert into x_spmcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, pyzjh, dw, dj, jhdj) "
+                                     "values (?, ?, ?, ?, ?, ?, ?, ?, '支', ?, ?)")));
         QSqlQuery stock(db);
-        check(stock, stock.prepare(QStringLiteral("insert into x_jxcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, dw, sl, je) "
-                                                  "values (?, ?, ?, ?, ?, ?, ?, '支', ?, ?)")));
+        check(stock,
+            stock.prepare(QStringLiteral("insert into x_jxcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, dw, sl, je) "
+                                         "values (?, ?, ?, ?, ?, ?, ?, '支', ?, ?)")));
         for (int i = 0; i < size.batches; ++i) {
             QStringList key;
             batch(i, &key);
@@ -107,15 +110,18 @@ void generate(const QString &file, const BenchData::Size &size)
         }
 
         QSqlQuery line(db);
-        check(line, line.prepare(QStringLiteral(
-                        "insert into x_djmxb (djh, khmc, khzjh, drq, jsr, spmc, spzjh, xhgg, dw, dj, sl, je, sccj, ph, zl, "
-                        "yxrq, djlx, jhdj, scrq) values (?, ?, ?, ?, '张三', ?, ?, ?, '支', 12.5, ?, ?, ?, ?, ?, ?, ?, 10, ?)")));
+        check(line,
+            line.prepare(QStringLiteral(
+                "insert into x_djmxb (djh, khmc, khzjh, drq, jsr, spmc, spzjh, xhgg, dw, dj, sl, je, sccj, ph, zl, "
+                "yxrq, djlx, jhdj, scrq) values (?, ?, ?, ?, '张三', ?, ?, ?, '支', 12.5, ?, ?, ?, ?, ?, ?, ?, 10, ?)")));
         QSqlQuery head(db);
-        check(head, head.prepare(QStringLiteral("insert into x_djhzb (djh, khmc, khzjh, drq, jsr, zsl, zje, djlx, yfkje, wfkje) "
-                                                "values (?, ?, ?, ?, '张三', ?, ?, ?, ?, ?)")));
+        check(head,
+            head.prepare(QStringLiteral("insert into x_djhzb (djh, khmc, khzjh, drq, jsr, zsl, zje, djlx, yfkje, wfkje) "
+                                        "values (?, ?, ?, ?, '张三', ?, ?, ?, ?, ?)")));
         QSqlQuery booking(db);
-        check(booking, booking.prepare(QStringLiteral("insert into x_hkb (zddh, qkdh, zy, hkje, djrq, czy, khmc, bz) "
-                                                      "values (?, ?, ?, ?, ?, '005', ?, ?)")));
+        check(booking,
+            booking.prepare(QStringLiteral("insert into x_hkb (zddh, qkdh, zy, hkje, djrq, czy, khmc, bz) "
+                                           "values (?, ?, ?, ?, ?, '005', ?, ?)")));
         int bookings = 0;
         const int days = size.years * 365;
         const QDate first = QDate::currentDate().addDays(-days);
@@ -125,7 +131,8 @@ void generate(const QString &file, const BenchData::Size &size)
             const QDate day = first.addDays(d);
             int bill = 0;
             for (int n = 0; n < perDay && written < size.lines; ++bill) {
-                const QString djh = day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("%1").arg(bill + 1, 6, 10, QLatin1Char('0'));
+                const QString djh
+                    = day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("%1").arg(bill + 1, 6, 10, QLatin1Char('0'));
                 const QString party = kParties[rng.bounded(kParties.size())];
                 const QString type = bill % 4 == 0 ? QStringLiteral("入库单") : QStringLiteral("出库单");
                 const int count = 5 + rng.bounded(10);
@@ -146,23 +153,38 @@ void generate(const QString &file, const BenchData::Size &size)
                 const double deposit = std::floor(total * 0.5);
                 const double later = bill % 2 == 0 ? total - deposit - (bill % 5 == 0 ? 25.0 : 0.0) : 0.0;
                 const QString direction = type == QStringLiteral("出库单") ? QStringLiteral("应收款") : QStringLiteral("应付款");
-                for (const auto &[amount, when, summary] :
-                    { std::tuple { deposit, day, QStringLiteral("定金") }, std::tuple { later, day.addDays(20), QStringLiteral("货款") } }) {
+                for (const auto &[amount, when, summary] : { std::tuple { deposit, day, QStringLiteral("定金") },
+                         std::tuple { later, day.addDays(20), QStringLiteral("货款") } }) {
                     if (amount == 0.0)
                         continue;
-                    const QVariant bv[] = { QStringLiteral("HK%1").arg(++bookings, 12, 10, QLatin1Char('0')), djh, summary, amount,
-                        TextConv::dateText(when), party, direction };
+                    const QVariant bv[] = { QStringLiteral("HK%1").arg(++bookings, 12, 10, QLatin1Char('0')), djh, summary,
+                        amount, TextConv::dateText(when), party, direction };
                     for (int v = 0; v < 7; ++v)
                         booking.bindValue(v, bv[v]);
                     check(booking, booking.exec());
                 }
                 const double paid = deposit + later;
-                const QVariant hv[] = { djh, party, initialsOf(party), TextConv::dateText(day), count, total, type, paid, total - paid };
+                const QVariant hv[]
+                    = { djh, party, initialsOf(party), TextConv::dateText(day), count, total, type, paid, total - paid };
                 for (int v = 0; v < 9; ++v)
                     head.bindValue(v, hv[v]);
                 check(head, head.exec());
             }
         }
+        // The other initials of every name, as the program keeps them when it saves one.
+        QSqlQuery alternative(db);
+        check(alternative,
+            alternative.prepare(QStringLiteral("insert into x_dyzjb (mc, zjh) values (?, ?) on conflict do nothing")));
+        for (const QStringList *names : { &kParties, &kProducts, &kMakers }) {
+            for (const QString &name : *names) {
+                for (const QString &variant : Pinyin::alternativeInitials(name)) {
+                    alternative.bindValue(0, name);
+                    alternative.bindValue(1, variant);
+                    check(alternative, alternative.exec());
+                }
+            }
+        }
+        alternative = QSqlQuery();
         // Lines reach x_djmxb only through the draft, so the draft's ids run ahead of them.
         q.exec(QStringLiteral("delete from sqlite_sequence where name='x_djmxlsb'"));
         q.exec(QStringLiteral("insert into sqlite_sequence (name, seq) select 'x_djmxlsb', max(iid) from x_djmxb"));
@@ -191,8 +213,8 @@ QString tradeDatabase(const Size &size)
 {
     const QString dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench-data"));
     QDir().mkpath(dir);
-    const QString file = QDir(dir).filePath(
-        QStringLiteral("trade-%1y-%2l-%3b-v4.mdb").arg(size.years).arg(size.lines).arg(size.batches));
+    const QString file
+        = QDir(dir).filePath(QStringLiteral("trade-%1y-%2l-%3b-v5.mdb").arg(size.years).arg(size.lines).arg(size.batches));
     if (!QFile::exists(file))
         generate(file, size);
     return file;
@@ -214,10 +236,10 @@ QByteArray mixedGbkText(int bytes)
 void draft200(TDemoDM &dm, const QString &djh, const QString &party, const QString &date, int share)
 {
     dm.statement(QStringLiteral("delete from x_djmxlsb")).run();
-    dm.statement(QStringLiteral(
-                     "insert into x_djmxlsb (djh, khmc, drq, spmc, xhgg, dw, dj, sl, je, ph, zl, yxrq, sccj, scrq, djlx) "
-                     "select :djh, :khmc, :drq, spmc, xhgg, dw, dj, 2, dj * 2, ph, pzwj, yxrq, sccj, scrq, '出库单' "
-                     "from x_spmcb where iid % 100 = :share limit 200"))
+    dm.statement(
+          QStringLiteral("insert into x_djmxlsb (djh, khmc, drq, spmc, xhgg, dw, dj, sl, je, ph, zl, yxrq, sccj, scrq, djlx) "
+                         "select :djh, :khmc, :drq, spmc, xhgg, dw, dj, 2, dj * 2, ph, pzwj, yxrq, sccj, scrq, '出库单' "
+                         "from x_spmcb where iid % 100 = :share limit 200"))
         .bind(QStringLiteral("djh"), djh)
         .bind(QStringLiteral("khmc"), party)
         .bind(QStringLiteral("drq"), date)

@@ -1,5 +1,6 @@
 #include "pickerqueries.h"
 
+#include "alternativeinitials.h"
 #include "referencetexts.h"
 #include "tdemodm.h"
 #include "textconv.h"
@@ -13,11 +14,20 @@ namespace {
 const QString kProductSelect = QStringLiteral(
     "select x_spmcb.sccj,x_spmcb.scrq,x_spmcb.ph,x_spmcb.yxrq,x_spmcb.pzwj,x_spmcb.jx,x_spmcb.pyzjh,x_spmcb.spmc,"
     "x_spmcb.xhgg,x_spmcb.dw,x_spmcb.dj,x_jxcb.sl,x_spmcb.jhdj from x_spmcb,x_jxcb where ");
-const QString kProductSearch =
-    QStringLiteral(" and (x_spmcb.spmc like :spmc or x_spmcb.pyzjh like :pyzjh or x_spmcb.xhgg like :xhgg)");
+const QString kProductSearch = QStringLiteral(" and ")
+    + AlternativeInitials::orCondition(
+        QStringLiteral("x_spmcb.spmc like :spmc or x_spmcb.pyzjh like :pyzjh or x_spmcb.xhgg like :xhgg"),
+        QStringLiteral("x_spmcb.spmc"), QStringLiteral("pyzjh"));
+
+// Binds the initials parameter and its alternative to `pattern`.
+void bindInitials(NamedQuery &q, const QString &param, const QString &pattern)
+{
+    q.bind(param, pattern);
+    q.bind(AlternativeInitials::param(param), pattern);
+}
 // Each catalogue batch with its own stock row.
-const QString kBatchesInStock =
-    kProductSelect + BatchKey::join(QStringLiteral("x_spmcb"), QStringLiteral("x_jxcb")) + kProductSearch;
+const QString kBatchesInStock
+    = kProductSelect + BatchKey::join(QStringLiteral("x_spmcb"), QStringLiteral("x_jxcb")) + kProductSearch;
 
 int openProducts(TDemoDM &dm, const QString &sql, const QString &pattern)
 {
@@ -25,7 +35,7 @@ int openProducts(TDemoDM &dm, const QString &sql, const QString &pattern)
     q.close();
     q.setSql(sql);
     q.bind(QStringLiteral("spmc"), pattern);
-    q.bind(QStringLiteral("pyzjh"), pattern);
+    bindInitials(q, QStringLiteral("pyzjh"), pattern);
     q.bind(QStringLiteral("xhgg"), pattern);
     q.open();
     return q.count();
@@ -35,10 +45,13 @@ int openParties(TDemoDM &dm, const QString &text, bool outbound, const QString &
 {
     NamedQuery &q = *dm.qdckh;
     q.close();
-    q.setSql(QStringLiteral("select * from x_khmcb where (khmc like :khmc or pyzjh like :pyzjh) and bz= :bz") + order);
+    q.setSql(QStringLiteral("select * from x_khmcb where ")
+        + AlternativeInitials::orCondition(
+            QStringLiteral("(khmc like :khmc or pyzjh like :pyzjh)"), QStringLiteral("khmc"), QStringLiteral("pyzjh"))
+        + QStringLiteral(" and bz= :bz") + order);
     const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
     q.bind(QStringLiteral("khmc"), pattern);
-    q.bind(QStringLiteral("pyzjh"), pattern);
+    bindInitials(q, QStringLiteral("pyzjh"), pattern);
     q.bind(QStringLiteral("bz"), outbound ? QStringLiteral("客户") : QStringLiteral("供应商"));
     q.open();
     return q.count();
@@ -96,9 +109,12 @@ int findMakers(TDemoDM &dm, const QString &text)
 {
     NamedQuery &q = *dm.qdccj;
     q.close();
-    q.setSql(QStringLiteral("select * from x_sccjb where sccj like :sccj or pyzjh like :pyzjh order by iid"));
+    q.setSql(QStringLiteral("select * from x_sccjb where ")
+        + AlternativeInitials::orCondition(
+            QStringLiteral("sccj like :sccj or pyzjh like :pyzjh"), QStringLiteral("sccj"), QStringLiteral("pyzjh"))
+        + QStringLiteral(" order by iid"));
     q.bind(QStringLiteral("sccj"), text + QLatin1Char('%'));
-    q.bind(QStringLiteral("pyzjh"), text + QLatin1Char('%'));
+    bindInitials(q, QStringLiteral("pyzjh"), text + QLatin1Char('%'));
     q.open();
     return q.count();
 }
@@ -107,7 +123,8 @@ int searchStock(TDemoDM &dm, const QString &pattern)
 {
     NamedQuery &q = *dm.qdcsp;
     q.close();
-    q.setSql(QStringLiteral("select * from x_jxcb where  (spmc like :spmc or xhgg like :xhgg) order by spmc collate gbk ,xhgg,ph"));
+    q.setSql(
+        QStringLiteral("select * from x_jxcb where  (spmc like :spmc or xhgg like :xhgg) order by spmc collate gbk ,xhgg,ph"));
     q.bind(QStringLiteral("spmc"), pattern + QLatin1Char('%'));
     q.bind(QStringLiteral("xhgg"), pattern + QLatin1Char('%'));
     q.open();
@@ -118,12 +135,15 @@ int searchStockForCount(TDemoDM &dm, const QString &text)
 {
     NamedQuery &q = *dm.qdcsp;
     q.close();
-    q.setSql(QStringLiteral("select * from x_jxcb k where (k.spmc like :spmc or k.xhgg like :xhgg "
-                            "or exists (select 1 from x_spmcb s where s.pyzjh like :pyzjh and ")
-        + BatchKey::join(QStringLiteral("s"), QStringLiteral("k")) + QStringLiteral(")) order by k.spmc collate gbk ,k.xhgg,k.ph"));
+    q.setSql(QStringLiteral("select * from x_jxcb k where ")
+        + AlternativeInitials::orCondition(QStringLiteral("(k.spmc like :spmc or k.xhgg like :xhgg "
+                                                          "or exists (select 1 from x_spmcb s where s.pyzjh like :pyzjh and ")
+                + BatchKey::join(QStringLiteral("s"), QStringLiteral("k")) + QStringLiteral("))"),
+            QStringLiteral("k.spmc"), QStringLiteral("pyzjh"))
+        + QStringLiteral(" order by k.spmc collate gbk ,k.xhgg,k.ph"));
     q.bind(QStringLiteral("spmc"), QLatin1Char('%') + text + QLatin1Char('%'));
     q.bind(QStringLiteral("xhgg"), QLatin1Char('%') + text + QLatin1Char('%'));
-    q.bind(QStringLiteral("pyzjh"), text + QLatin1Char('%'));
+    bindInitials(q, QStringLiteral("pyzjh"), text + QLatin1Char('%'));
     q.open();
     return q.count();
 }
@@ -142,8 +162,7 @@ void deleteBatch(TDemoDM &dm, const BatchKey &key)
 {
     Transaction tx(dm.db());
     for (const char *table : { "x_jxcb", "x_spmcb" }) {
-        SqlStatement st = dm.statement(
-            QStringLiteral("delete from %1 where ").arg(QLatin1String(table)) + BatchKey::condition());
+        SqlStatement st = dm.statement(QStringLiteral("delete from %1 where ").arg(QLatin1String(table)) + BatchKey::condition());
         key.bind(st);
         st.run();
     }

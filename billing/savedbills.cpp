@@ -1,5 +1,6 @@
 #include "savedbills.h"
 
+#include "alternativeinitials.h"
 #include "errors.h"
 #include "numbering.h"
 #include "pinyin.h"
@@ -15,6 +16,7 @@
 #include <QCryptographicHash>
 #include <QList>
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -83,9 +85,10 @@ void SavedBills::moveStock(const QList<QSqlRecord> &lines, int sign, bool requir
         // Renamed or removed in the catalogue (by another workstation) since the
         // bill's rows were made: nothing of the bill is written.
         if (move.changed() == 0 && required)
-            throw DatabaseError(QStringLiteral("商品%1（批号%2）的资料或库存记录刚被修改或删除，单据没有保存。\n"
-                                               "请重新选择该批号后再保存。")
-                                    .arg(line.value(QStringLiteral("spmc")).toString(), line.value(QStringLiteral("ph")).toString()));
+            throw DatabaseError(
+                QStringLiteral("商品%1（批号%2）的资料或库存记录刚被修改或删除，单据没有保存。\n"
+                               "请重新选择该批号后再保存。")
+                    .arg(line.value(QStringLiteral("spmc")).toString(), line.value(QStringLiteral("ph")).toString()));
     }
 }
 
@@ -153,10 +156,9 @@ void SavedBills::refuseIfChangedElsewhere(const QString &billNumber)
     const QByteArray now = versionOf(billNumber);
     if (now == m_origin->version)
         return;
-    throw ChangedElsewhere(
-        (now.isEmpty() ? QStringLiteral("单据号%1已被其他工作站删除，本次操作没有执行。")
-                       : QStringLiteral("单据号%1已被其他工作站修改，本次操作没有执行。"))
-            .arg(billNumber)
+    throw ChangedElsewhere((now.isEmpty() ? QStringLiteral("单据号%1已被其他工作站删除，本次操作没有执行。")
+                                          : QStringLiteral("单据号%1已被其他工作站修改，本次操作没有执行。"))
+                               .arg(billNumber)
         + QStringLiteral("\n请重新调出该单据后再修改。"));
 }
 
@@ -372,6 +374,14 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
         .bind(QStringLiteral("sgdh"), manualNumber)
         .run();
 
+    // The party and product names the bill stores keep their other initials,
+    // in name order (two workstations saving the same names take turns).
+    std::set<QString> names;
+    for (const QSqlRecord &line : lines)
+        names.insert({ line.value(QStringLiteral("khmc")).toString(), line.value(QStringLiteral("spmc")).toString() });
+    for (const QString &name : names)
+        AlternativeInitials::save(m_dm, name, Pinyin::alternativeInitials(name));
+
     // The first receipt (lowest number) always carries the paid amount.
     SqlStatement firstReceipt = m_dm.statement(QStringLiteral("select * from x_hkb where qkdh= :qkdh  order by zddh"));
     firstReceipt.bind(QStringLiteral("qkdh"), billNumber);
@@ -403,7 +413,9 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     booked.bind(QStringLiteral("qkdh"), billNumber);
     const double sum = booked.scalar(QStringLiteral("expr1001")).toDouble();
     SqlStatement paidNow = m_dm.statement(QStringLiteral("update x_djhzb set yfkje= :yfkje,wfkje= :wfkje where djh= :djh"));
-    paidNow.bind(QStringLiteral("yfkje"), sum).bind(QStringLiteral("wfkje"), totalAmount - sum).bind(QStringLiteral("djh"), billNumber);
+    paidNow.bind(QStringLiteral("yfkje"), sum)
+        .bind(QStringLiteral("wfkje"), totalAmount - sum)
+        .bind(QStringLiteral("djh"), billNumber);
     if (paidNow.changed() != 1)
         throw DatabaseError(QStringLiteral("单据号%1的表头没有写入，单据没有保存。").arg(billNumber));
 }

@@ -1,5 +1,6 @@
 #include "catalogue.h"
 
+#include "alternativeinitials.h"
 #include "pinyin.h"
 #include "tdemodm.h"
 #include "textconv.h"
@@ -68,9 +69,8 @@ Saved save(TDemoDM &dm, const Product &p, Initials initials)
         key.bind(del);
         del.run();
     }
-    SqlStatement ins = dm.statement(QStringLiteral(
-        "insert into x_spmcb(spmc,xhgg,dw,dj,pyzjh,jx,jhdj,ph,yxrq,pzwj,sccj,scrq) "
-        "values(:spmc,:xhgg,:dw,:dj,:pyzjh,:jx,:jhdj,:ph,:yxrq,:pzwj,:sccj,:scrq)"));
+    SqlStatement ins = dm.statement(QStringLiteral("insert into x_spmcb(spmc,xhgg,dw,dj,pyzjh,jx,jhdj,ph,yxrq,pzwj,sccj,scrq) "
+                                                   "values(:spmc,:xhgg,:dw,:dj,:pyzjh,:jx,:jhdj,:ph,:yxrq,:pzwj,:sccj,:scrq)"));
     key.bind(ins);
     ins.bind(QStringLiteral("dw"), p.unit)
         .bind(QStringLiteral("dj"), sale)
@@ -79,6 +79,7 @@ Saved save(TDemoDM &dm, const Product &p, Initials initials)
         .bind(QStringLiteral("jx"), p.form)
         .bind(QStringLiteral("jhdj"), purchase)
         .run();
+    AlternativeInitials::save(dm, p.name, Pinyin::alternativeInitials(p.name));
     // One stock row per batch: a batch that has one keeps it, quantity and all,
     // with the unit and dosage form of the catalogue row.
     if (countOf(dm, "x_jxcb", key) != 0) {
@@ -86,9 +87,8 @@ Saved save(TDemoDM &dm, const Product &p, Initials initials)
         key.bind(stock);
         stock.bind(QStringLiteral("dw"), p.unit).bind(QStringLiteral("jx"), p.form).run();
     } else {
-        SqlStatement stock = dm.statement(QStringLiteral(
-            "insert into x_jxcb(spmc,xhgg,dw,jx,sl,je,ph,yxrq,pzwj,sccj,scrq) "
-            "values(:spmc,:xhgg,:dw,:jx,:sl,:je,:ph,:yxrq,:pzwj,:sccj,:scrq)"));
+        SqlStatement stock = dm.statement(QStringLiteral("insert into x_jxcb(spmc,xhgg,dw,jx,sl,je,ph,yxrq,pzwj,sccj,scrq) "
+                                                         "values(:spmc,:xhgg,:dw,:jx,:sl,:je,:ph,:yxrq,:pzwj,:sccj,:scrq)"));
         key.bind(stock);
         stock.bind(QStringLiteral("dw"), p.unit)
             .bind(QStringLiteral("jx"), p.form)
@@ -126,9 +126,9 @@ Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p)
             .bind(QStringLiteral("scrq") + suffix, k->scrq);
     }
     stock.bind(QStringLiteral("jx0"), p.form).run();
-    SqlStatement row = dm.statement(QStringLiteral(
-        "update x_spmcb set dj= :dj,jhdj= :jhdj,spmc= :spmc,pyzjh= :pyzjh,xhgg= :xhgg,jx= :jx,ph= :ph,yxrq= :yxrq,"
-        "pzwj= :pzwj,sccj= :sccj,scrq= :scrq where iid= :iid "));
+    SqlStatement row = dm.statement(
+        QStringLiteral("update x_spmcb set dj= :dj,jhdj= :jhdj,spmc= :spmc,pyzjh= :pyzjh,xhgg= :xhgg,jx= :jx,ph= :ph,yxrq= :yxrq,"
+                       "pzwj= :pzwj,sccj= :sccj,scrq= :scrq where iid= :iid "));
     key.bind(row);
     row.bind(QStringLiteral("dj"), sale)
         .bind(QStringLiteral("jhdj"), purchase)
@@ -137,6 +137,7 @@ Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p)
         .bind(QStringLiteral("iid"), iid)
         .run();
     Udi::link(dm, udi, Udi::Product::of(key));
+    AlternativeInitials::save(dm, p.name, Pinyin::alternativeInitials(p.name));
     tx.commit();
     return Modified::Done;
 }

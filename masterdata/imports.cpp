@@ -82,7 +82,7 @@ namespace Imports {
 Result parties(TDemoDM &dm, const Worksheet &sheet, const QString &kind)
 {
     return each(dm, sheet, kPartyColumns, isPartyTitle, [&dm, &kind](const QStringList &c) {
-        Parties::Party p { c[0], c[1], c[2], c[3], c[4].trimmed() };
+        Parties::Party p { c[0], c[1], c[2], c[3], c[4].trimmed(), {} };
         if (p.name.trimmed().isEmpty())
             throw WorksheetError(QStringLiteral("客户名称不能为空！"));
         if (p.kind.isEmpty())
@@ -91,6 +91,7 @@ Result parties(TDemoDM &dm, const Worksheet &sheet, const QString &kind)
             throw WorksheetError(QStringLiteral("类别“%1”应是“客户”或“供应商”。").arg(p.kind));
         if (p.initials.isEmpty())
             p.initials = Pinyin::initials(p.name);
+        p.alternatives = Pinyin::alternativeInitials(p.name);
         return Parties::save(dm, p) == Parties::Saved::Added;
     });
 }

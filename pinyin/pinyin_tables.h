@@ -12,4 +12,13 @@ extern const char *const kSyllables[527];
 // A syllable number, or 0 for no reading.
 extern const std::uint16_t kIndex[126 * 191];
 
+// The initials of the other readings of an ideograph with several, besides
+// the one of its syllable: cells in ascending order, letters in letter order.
+struct Alternative {
+    std::uint16_t cell;
+    char letters[8];
+};
+extern const Alternative kAlternatives[];
+extern const int kAlternativeCount;
+
 } // namespace PinyinTables

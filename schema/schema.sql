@@ -254,6 +254,14 @@ CREATE TABLE tb_mxb (
     scrq TEXT NOT NULL DEFAULT ''
 );
 
+-- Names read with the other readings of their polyphonic characters: the
+-- initials each other reading gives (重庆医药: cqyy beside the stored zqyy).
+CREATE TABLE x_dyzjb (
+  mc TEXT NOT NULL DEFAULT '',
+  zjh TEXT NOT NULL DEFAULT '',
+  PRIMARY KEY (mc, zjh)
+);
+
 -- Indexes on what the statements search.
 CREATE INDEX x_djmxb_djh ON x_djmxb (djh);
 CREATE INDEX x_djmxb_drq ON x_djmxb (drq);
@@ -303,3 +311,5 @@ CREATE TABLE IF NOT EXISTS x_cpbsb (
 );
 CREATE UNIQUE INDEX IF NOT EXISTS x_cpbsb_cpbs ON x_cpbsb (cpbs);
 CREATE UNIQUE INDEX IF NOT EXISTS x_cpbsb_product ON x_cpbsb (spmc, xhgg, pzwj, sccj);
+-- Start-of-text searches of the other initials.
+CREATE INDEX IF NOT EXISTS x_dyzjb_zjh_nocase ON x_dyzjb (zjh COLLATE NOCASE);

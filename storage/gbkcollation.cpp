@@ -104,11 +104,28 @@ int collateUtf8(void *, int lengthA, const void *a, int lengthB, const void *b)
 
 int collate(void *, int lengthA, const void *a, int lengthB, const void *b)
 {
-    return compareGbk(QStringView(static_cast<const char16_t *>(a), lengthA / 2),
-        QStringView(static_cast<const char16_t *>(b), lengthB / 2));
+    return compareGbk(
+        QStringView(static_cast<const char16_t *>(a), lengthA / 2), QStringView(static_cast<const char16_t *>(b), lengthB / 2));
 }
 
 } // namespace
+
+QByteArray encodeGbk(QStringView text)
+{
+    const auto &keys = gbkKeys();
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        const quint32 k = keys[c.unicode()];
+        if (k >= 0x10000)
+            out += '?';
+        else if (k >= 0x100)
+            out.append(static_cast<char>(k >> 8)).append(static_cast<char>(k & 0xFF));
+        else
+            out += static_cast<char>(k);
+    }
+    return out;
+}
 
 int compareGbk(QStringView a, QStringView b)
 {

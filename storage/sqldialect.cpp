@@ -34,7 +34,8 @@ QString adapt(const QString &sql, Engine engine)
     out = replaced(out, "\\s+collate\\s+nocase\\b", QString());
     // "col like :p" as lower(col) like lower(:p): the expression indexes of
     // searchIndexes() serve it, where ILIKE can use no index.
-    out = replaced(out, "\\b(?!not\\b)([a-z_][a-z0-9_]*(?:\\.[a-z_][a-z0-9_]*)?)\\s+like\\s+(:[a-z0-9_]+)", QStringLiteral("lower(\\1) like lower(\\2)"));
+    out = replaced(out, "\\b(?!not\\b)([a-z_][a-z0-9_]*(?:\\.[a-z_][a-z0-9_]*)?)\\s+like\\s+(:[a-z0-9_]+)",
+        QStringLiteral("lower(\\1) like lower(\\2)"));
     out = replaced(out, "\\blike\\b(?!\\s+lower\\()", QStringLiteral("ilike"));
     return out;
 }
@@ -43,9 +44,21 @@ QStringList searchIndexes()
 {
     // The start-of-text searches of the pickers, list pages and master data.
     static const std::pair<const char *, const char *> searched[] = {
-        { "x_djmxb", "khmc" }, { "x_djmxb", "khzjh" }, { "x_djmxb", "spmc" }, { "x_djmxb", "spzjh" }, { "x_djmxb", "djh" },
-        { "x_djhzb", "khmc" }, { "x_djhzb", "khzjh" }, { "x_djhzb", "djh" }, { "x_hkb", "khmc" }, { "x_hkb", "zddh" },
-        { "x_spmcb", "spmc" }, { "x_spmcb", "xhgg" }, { "x_spmcb", "pyzjh" }, { "x_khmcb", "khmc" }, { "x_khmcb", "pyzjh" },
+        { "x_djmxb", "khmc" },
+        { "x_djmxb", "khzjh" },
+        { "x_djmxb", "spmc" },
+        { "x_djmxb", "spzjh" },
+        { "x_djmxb", "djh" },
+        { "x_djhzb", "khmc" },
+        { "x_djhzb", "khzjh" },
+        { "x_djhzb", "djh" },
+        { "x_hkb", "khmc" },
+        { "x_hkb", "zddh" },
+        { "x_spmcb", "spmc" },
+        { "x_spmcb", "xhgg" },
+        { "x_spmcb", "pyzjh" },
+        { "x_khmcb", "khmc" },
+        { "x_khmcb", "pyzjh" },
         { "x_ckpdb", "spmc" },
     };
     QStringList out;
@@ -53,6 +66,16 @@ QStringList searchIndexes()
         out << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2_lower ON %1 (lower(%2) text_pattern_ops)")
                    .arg(QLatin1String(table), QLatin1String(column));
     return out;
+}
+
+QStringList alternativeInitialsTable(Engine engine)
+{
+    return { // As schema/schema.sql has it, so an upgraded file reads as a new one.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS x_dyzjb ( mc TEXT NOT NULL DEFAULT '', zjh TEXT NOT NULL DEFAULT '', "
+                       "PRIMARY KEY (mc, zjh) )"),
+        engine == Engine::SQLite
+            ? QStringLiteral("CREATE INDEX IF NOT EXISTS x_dyzjb_zjh_nocase ON x_dyzjb (zjh COLLATE NOCASE)")
+            : QStringLiteral("CREATE INDEX IF NOT EXISTS x_dyzjb_zjh_lower ON x_dyzjb (lower(zjh) text_pattern_ops)") };
 }
 
 QStringList tables(const QStringList &statements, Engine engine)
@@ -83,6 +106,7 @@ QStringList schema(const QStringList &statements, Engine engine)
     out << SqlFunctions::serverCollation();
     out << SqlFunctions::serverFunctions();
     out << searchIndexes();
+    out << alternativeInitialsTable(engine).last();
     return out;
 }
 

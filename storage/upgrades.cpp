@@ -2,6 +2,8 @@
 
 #include "databaseerrors.h"
 #include "schema.h"
+#include "gbkcollation.h"
+#include "pinyin.h"
 #include "sqlfunctions.h"
 
 #include <QSqlDatabase>
@@ -89,10 +91,45 @@ namespace {
         return tableOfSchema(db, QStringLiteral("x_cpbsb"));
     }
 
+    // 4. The other initials of the names saved so far (x_dyzjb): every name
+    // of the lists and of saved bills with polyphonic characters.
+    QStringList alternativeInitials(const QSqlDatabase &db, Engine engine)
+    {
+        QStringList out = SqlDialect::alternativeInitialsTable(engine);
+        const QString names
+            = QStringLiteral("select khmc from x_khmcb union select spmc from x_spmcb union select sccj from x_sccjb "
+                             "union select khmc from x_djhzb union select khmc from x_djmxb union select spmc from x_djmxb");
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(names))
+            return out << names; // fails again, and the step with it
+        auto literal = [](QString text) {
+            return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+        };
+        while (q.next()) {
+            const QString name = q.value(0).toString();
+            for (const QByteArray &variant : Pinyin::AlternativeInitials(encodeGbk(name)))
+                out << QStringLiteral("INSERT INTO x_dyzjb (mc, zjh) VALUES (%1, %2) ON CONFLICT DO NOTHING")
+                           .arg(literal(name), literal(QString::fromLatin1(variant)));
+        }
+        return out;
+    }
+
+    QStringList alternativeInitialsOnFile(const QSqlDatabase &db)
+    {
+        return alternativeInitials(db, Engine::SQLite);
+    }
+
+    QStringList alternativeInitialsOnServer(const QSqlDatabase &db)
+    {
+        return alternativeInitials(db, Engine::PostgreSQL);
+    }
+
     const Step kSteps[] = {
         { "查询用的索引", searchIndexesOnFile, searchIndexesOnServer },
         { "有效期函数", nothing, serverFunctions },
         { "产品标识表", deviceIdentifiers, deviceIdentifiers },
+        { "多音字的其他助记符", alternativeInitialsOnFile, alternativeInitialsOnServer },
     };
 
     // The recorded version, and whether there is a record at all.

@@ -1,16 +1,19 @@
 // Bill summary, receipts and payments, the debt pages and the statement of account.
 #include "accountstatement.h"
+#include "alternativeinitials.h"
 #include "billentrypage.h"
+#include "billrenderer.h"
 #include "billsummarypage.h"
-#include "detailquerypage.h"
 #include "bookingdialog.h"
 #include "bookingfields.h"
-#include "billrenderer.h"
 #include "bookings.h"
-#include "errors.h"
 #include "datefield.h"
 #include "debtpage.h"
+#include "detailquerypage.h"
+#include "errors.h"
+#include "gridcolumns.h"
 #include "namedquery.h"
+#include "pinyin.h"
 #include "printjobs.h"
 #include "programpaths.h"
 #include "scriptedprompter.h"
@@ -22,10 +25,9 @@
 #include "testdoubles.h"
 #include "tglobal.h"
 #include "worksheetreader.h"
-#include "gridcolumns.h"
 
-#include <QGroupBox>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -42,7 +44,7 @@
 namespace {
 
 const QString kOut = QStringLiteral("20261201000001"); // 康健大药房, outbound, 1000
-const QString kIn = QStringLiteral("20261202000001");  // 仁和器械, inbound, 80
+const QString kIn = QStringLiteral("20261202000001"); // 仁和器械, inbound, 80
 
 struct AccountsFixture {
     TestDatabase t;
@@ -68,7 +70,8 @@ struct AccountsFixture {
     {
         return t.joined(QStringLiteral("select zddh, hkje from x_hkb order by zddh"), QStringLiteral(":"), QStringLiteral(","))
             + QLatin1Char('|')
-            + t.joined(QStringLiteral("select djh, yfkje, wfkje from x_djhzb order by djh"), QStringLiteral(":"), QStringLiteral(","))
+            + t.joined(
+                QStringLiteral("select djh, yfkje, wfkje from x_djhzb order by djh"), QStringLiteral(":"), QStringLiteral(","))
             + QLatin1Char('|') + t.scalar(QStringLiteral("select count(*) from x_zyb"));
     }
     Bookings::Entry entry(const QString &amount, const QString &summary = QStringLiteral("货款"))
@@ -116,6 +119,7 @@ private slots:
     void statementPrints();
     void gridsKeepTheirOwnTitles();
     void statementShowsThePartyAndItsGoods();
+    void partyByEitherReading();
 };
 
 void TestAccounts::bookingRoundTrip()
@@ -125,7 +129,8 @@ void TestAccounts::bookingRoundTrip()
     Bookings bookings(f.t.dm(), f.prompter);
     QVERIFY(bookings.book(f.entry(QStringLiteral("300"))));
     QCOMPARE(f.head(kOut), QStringLiteral("500.0/500.0"));
-    QCOMPARE(f.t.joined(QStringLiteral("select zddh, sddh, qkdh, zy, hkje, djrq, czy, lxdh, khmc, bz from x_hkb where sddh='S1'"), QStringLiteral("|")),
+    QCOMPARE(f.t.joined(QStringLiteral("select zddh, sddh, qkdh, zy, hkje, djrq, czy, lxdh, khmc, bz from x_hkb where sddh='S1'"),
+                 QStringLiteral("|")),
         QStringLiteral("HK26121300100001|S1|%1|货款|300.0|2026-12-13|005|0571-1|康健大药房|应收款").arg(kOut));
     // The summary text is kept once, however often it is used.
     Bookings::Entry again = f.entry(QStringLiteral("50"));
@@ -189,12 +194,18 @@ void TestAccounts::badInputWritesNothing_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no amount") << BookingFields::amount << "" << "还款金额不能为空！";
-    QTest::newRow("a lone minus") << BookingFields::amount << "-" << "'-' is not a valid floating point value";
-    QTest::newRow("two points") << BookingFields::amount << "1.2.3" << "'1.2.3' is not a valid floating point value";
-    QTest::newRow("no such date") << BookingFields::date << "2026-13-01" << "'2026-13-01' is not a valid date";
-    QTest::newRow("no bill number") << BookingFields::bill << "" << "欠款单号不能为空！";
-    QTest::newRow("no party") << BookingFields::party << "" << "客户名称单号不能为空！";
+    QTest::newRow("no amount") << BookingFields::amount << ""
+                               << "还款金额不能为空！";
+    QTest::newRow("a lone minus") << BookingFields::amount << "-"
+                                  << "'-' is not a valid floating point value";
+    QTest::newRow("two points") << BookingFields::amount << "1.2.3"
+                                << "'1.2.3' is not a valid floating point value";
+    QTest::newRow("no such date") << BookingFields::date << "2026-13-01"
+                                  << "'2026-13-01' is not a valid date";
+    QTest::newRow("no bill number") << BookingFields::bill << ""
+                                    << "欠款单号不能为空！";
+    QTest::newRow("no party") << BookingFields::party << ""
+                              << "客户名称单号不能为空！";
 }
 
 void TestAccounts::badInputWritesNothing()
@@ -272,7 +283,9 @@ void TestAccounts::summaryPage()
     // The re-read list is fitted again: bill numbers are not cut.
     const int djh = page.list().record().indexOf(QStringLiteral("djh"));
     QVERIFY2(grid->columnWidth(djh) >= static_cast<QAbstractItemView *>(grid)->sizeHintForColumn(djh),
-        qPrintable(QStringLiteral("%1 < %2").arg(grid->columnWidth(djh)).arg(static_cast<QAbstractItemView *>(grid)->sizeHintForColumn(djh))));
+        qPrintable(QStringLiteral("%1 < %2")
+                       .arg(grid->columnWidth(djh))
+                       .arg(static_cast<QAbstractItemView *>(grid)->sizeHintForColumn(djh))));
     // Cancelled: nothing written, the list re-read, still on the bill.
     f.dialogs.handlers.insert(QLatin1String(BookingFields::dialog), [](QDialog &d) { d.reject(); });
     page.findChild<QPushButton *>(QStringLiteral("btnAddReceipt"))->click();
@@ -464,8 +477,10 @@ void TestAccounts::statementAgreesWithTotals()
     old.date = QStringLiteral("2026-11-20");
     QVERIFY(bookings.book(old));
     // Every date: closes at the figure of "统计".
-    const AccountStatement all = AccountStatement::build(f.t.dm(), QStringLiteral("康健大药房"), Bookings::Direction::Receipt, {}, {});
-    const double counted = f.t.scalar(QStringLiteral("select sum(wfkje) from x_djhzb where khmc='康健大药房' and djlx='出库单'")).toDouble();
+    const AccountStatement all
+        = AccountStatement::build(f.t.dm(), QStringLiteral("康健大药房"), Bookings::Direction::Receipt, {}, {});
+    const double counted
+        = f.t.scalar(QStringLiteral("select sum(wfkje) from x_djhzb where khmc='康健大药房' and djlx='出库单'")).toDouble();
     QCOMPARE(all.opening, 0.0);
     QCOMPARE(all.closing, counted);
     QCOMPARE(all.closing, 1015.0 - 200 - 100.5 - 5);
@@ -477,12 +492,14 @@ void TestAccounts::statementAgreesWithTotals()
     QStringList seen;
     for (const AccountStatement::Line &l : dec.lines)
         seen << QStringLiteral("%1 %2 %3 %4 %5").arg(l.date, l.summary).arg(l.charge).arg(l.payment).arg(l.balance);
-    QCOMPARE(seen, (QStringList { QStringLiteral("2026-12-01 销售单 1000 0 1010"), QStringLiteral("2026-12-01 收款 0 200 810"),
-                       QStringLiteral("2026-12-10 货款 0 100.5 709.5") }));
+    QCOMPARE(seen,
+        (QStringList { QStringLiteral("2026-12-01 销售单 1000 0 1010"), QStringLiteral("2026-12-01 收款 0 200 810"),
+            QStringLiteral("2026-12-10 货款 0 100.5 709.5") }));
     QCOMPARE(dec.closing, all.closing);
     QCOMPARE(dec.from, QStringLiteral("2026-12-01"));
     // A supplier's statement holds only inbound bills and payments.
-    const AccountStatement supplier = AccountStatement::build(f.t.dm(), QStringLiteral("仁和器械"), Bookings::Direction::Payment, {}, {});
+    const AccountStatement supplier
+        = AccountStatement::build(f.t.dm(), QStringLiteral("仁和器械"), Bookings::Direction::Payment, {}, {});
     QCOMPARE(supplier.lines.size(), 1);
     QCOMPARE(supplier.closing, 80.0);
     QVERIFY_THROWS_EXCEPTION(ConversionError,
@@ -493,7 +510,8 @@ void TestAccounts::statementPrints()
 {
     AccountsFixture f;
     QDir(f.t.dir()).mkpath(QStringLiteral("report"));
-    QFile::copy(QStringLiteral(QUVO_SOURCE_DIR "/printing/templates/dzd.rmf"), QDir(f.t.dir()).filePath(QStringLiteral("report/dzd.rmf")));
+    QFile::copy(QStringLiteral(QUVO_SOURCE_DIR "/printing/templates/dzd.rmf"),
+        QDir(f.t.dir()).filePath(QStringLiteral("report/dzd.rmf")));
     f.global.str_gsmc = QStringLiteral("杭州康复医疗器械有限公司");
     PrintJobs jobs(f.t.dm(), f.global, f.prompter);
     DebtPage page(f.t.dm(), f.global, f.prompter, jobs, Bookings::Direction::Receipt);
@@ -561,8 +579,10 @@ void TestAccounts::gridsKeepTheirOwnTitles()
     QCOMPARE(sheet.rows.at(1).cells.first(), QStringLiteral("康健大药房"));
 
     QVERIFY(receivables.queryBookings());
-    QCOMPARE(gridTitles(grid(receivables, "DBGrid2")).mid(2, 2), QStringList({ QStringLiteral("销售单号"), QStringLiteral("客户姓名") }));
-    QCOMPARE(gridTitles(grid(payables, "DBGrid2")).mid(2, 2), QStringList({ QStringLiteral("进货单号"), QStringLiteral("供应商姓名") }));
+    QCOMPARE(gridTitles(grid(receivables, "DBGrid2")).mid(2, 2),
+        QStringList({ QStringLiteral("销售单号"), QStringLiteral("客户姓名") }));
+    QCOMPARE(gridTitles(grid(payables, "DBGrid2")).mid(2, 2),
+        QStringList({ QStringLiteral("进货单号"), QStringLiteral("供应商姓名") }));
 
     // The detail query and the summary's line tab share their result, not their columns.
     detail.findChild<QLineEdit *>(QStringLiteral("Edit4"))->setText(QString());
@@ -607,8 +627,9 @@ void TestAccounts::statementShowsThePartyAndItsGoods()
     QStringList summaries;
     for (int r = 0; r < grid->model()->rowCount(); ++r)
         summaries << grid->model()->index(r, 1).data().toString();
-    QCOMPARE(summaries, (QStringList { QStringLiteral("上期结余"), QStringLiteral("销售单"), QStringLiteral("　纱布 5cm 批号B-5cm"),
-                            QStringLiteral("收款") }));
+    QCOMPARE(summaries,
+        (QStringList { QStringLiteral("上期结余"), QStringLiteral("销售单"), QStringLiteral("　纱布 5cm 批号B-5cm"),
+            QStringLiteral("收款") }));
     QCOMPARE(grid->model()->index(2, 2).data().toString(), QStringLiteral("100支×10=1000.00"));
     QVERIFY(!grid->model()->index(2, 3).data(Qt::EditRole).isValid()); // a goods line adds nothing to the balance
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lblClosing"))->text(), QStringLiteral("800.00"));
@@ -645,8 +666,36 @@ void TestAccounts::statementShowsThePartyAndItsGoods()
     QCOMPARE(grid->model()->rowCount(), 3);
     // A party not in the list: its latest bill's telephone.
     f.t.exec(QStringLiteral("update x_djhzb set khdh='0571-2', khdz='莫干山路2号' where djh='%1'").arg(kIn));
-    const AccountStatement supplier = AccountStatement::build(f.t.dm(), QStringLiteral("仁和器械"), Bookings::Direction::Payment, {}, {});
+    const AccountStatement supplier
+        = AccountStatement::build(f.t.dm(), QStringLiteral("仁和器械"), Bookings::Direction::Payment, {}, {});
     QCOMPARE(supplier.phone + QLatin1Char('|') + supplier.address, QStringLiteral("0571-2|莫干山路2号"));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+}
+
+void TestAccounts::partyByEitherReading()
+{
+    // A customer whose name reads two ways, with its other initials kept as a bill's save keeps them.
+    AccountsFixture f;
+    const QString party = QStringLiteral("长春医疗器械厂");
+    Seed::savedBill(f.t, QStringLiteral("20261208000001"), QStringLiteral("2026-12-08"), party, Pinyin::initials(party), true,
+        { { "纱布", "5cm", 1, 30 } });
+    AlternativeInitials::save(f.t.dm(), party, Pinyin::alternativeInitials(party));
+    BillSummaryPage summary(f.t.dm(), f.prompter);
+    summary.prepareAfterLogin();
+    summary.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(QStringLiteral("2026-11-01"));
+    summary.findChild<QLineEdit *>(QStringLiteral("Edit4"))->setText(QStringLiteral("2026-12-31"));
+    PrintJobs jobs(f.t.dm(), f.global, f.prompter);
+    DebtPage debts(f.t.dm(), f.global, f.prompter, jobs, Bookings::Direction::Receipt);
+    for (const QString &typed : { QStringLiteral("zc"), QStringLiteral("cc"), QStringLiteral("CCYL") }) {
+        summary.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(typed);
+        QVERIFY(summary.query());
+        QCOMPARE(summary.list().rowCount(), 1);
+        QCOMPARE(summary.list().record(0).value(QStringLiteral("khmc")).toString(), party);
+        debts.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(typed);
+        QVERIFY(debts.count());
+        QCOMPARE(f.t.dm().qzqk->rowCount(), 1);
+        QCOMPARE(f.t.dm().qzqk->text(0, QStringLiteral("khmc")), party);
+    }
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
 }
 

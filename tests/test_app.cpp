@@ -7,6 +7,7 @@
 #include "namedquery.h"
 #include "newdatabase.h"
 #include "passwordhash.h"
+#include "pinyin.h"
 #include "programpaths.h"
 #include "scriptedprompter.h"
 #include "seams.h"
@@ -86,8 +87,9 @@ QStringList schemaOf(const QString &file)
 {
     QStringList out;
     onFile(file, [&](QSqlDatabase &db) {
-        for (const QString &row : listed(db, QStringLiteral("select type, name, sql from sqlite_master where name not like "
-                                                             "'sqlite%' order by type, name")))
+        for (const QString &row : listed(db,
+                 QStringLiteral("select type, name, sql from sqlite_master where name not like "
+                                "'sqlite%' order by type, name")))
             out << row.simplified();
     });
     return out;
@@ -98,9 +100,11 @@ QStringList rowsOf(const QString &file)
 {
     QStringList out;
     onFile(file, [&](QSqlDatabase &db) {
-        for (const QString &table : listed(db, QStringLiteral("select name from sqlite_master where type='table' and name not "
-                                                               "like 'sqlite%' order by name")))
-            out << table + QStringLiteral(": ") + listed(db, QStringLiteral("select * from %1 order by 1, 2").arg(table)).join(QLatin1Char(';'));
+        for (const QString &table : listed(db,
+                 QStringLiteral("select name from sqlite_master where type='table' and name not "
+                                "like 'sqlite%' order by name")))
+            out << table + QStringLiteral(": ")
+                    + listed(db, QStringLiteral("select * from %1 order by 1, 2").arg(table)).join(QLatin1Char(';'));
     });
     return out;
 }
@@ -251,7 +255,8 @@ void TestApp::settingsWrittenByAUtf8Editor_data()
     // and without the editor's byte-order mark; and GBK as the program writes.
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("name");
-    for (const QString &name : { QStringLiteral("柜台三"), QStringLiteral("柜台七"), QStringLiteral("柜台"), QStringLiteral("仓库二号") }) {
+    for (const QString &name :
+        { QStringLiteral("柜台三"), QStringLiteral("柜台七"), QStringLiteral("柜台"), QStringLiteral("仓库二号") }) {
         QTest::newRow(qPrintable(name + QStringLiteral(" UTF-8"))) << name.toUtf8() << name;
         QTest::newRow(qPrintable(name + QStringLiteral(" GBK"))) << Gbk::encode(name) << name;
     }
@@ -266,7 +271,9 @@ void TestApp::settingsWrittenByAUtf8Editor()
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("quvo.ini"));
     const bool mark = bytes.startsWith("\xEF\xBB\xBF");
-    writeFile(file, (mark ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + "[Dadur]\r\nstrworkstation=" + (mark ? bytes.mid(3) : bytes) + "\r\n");
+    writeFile(file,
+        (mark ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + "[Dadur]\r\nstrworkstation=" + (mark ? bytes.mid(3) : bytes)
+            + "\r\n");
     {
         TGlobal g(file);
         QCOMPARE(g.extra(QStringLiteral("strworkstation")), name);
@@ -448,7 +455,8 @@ void TestApp::namesSortInPinyinOrder()
     TestDatabase t;
     QVERIFY(t.ok());
     QVERIFY(t.exec(QStringLiteral("insert into x_khmcb (khmc) values ('张三'), ('王五'), ('阿胶堂'), ('李四'), ('Bravo')")));
-    QCOMPARE(t.joined(QStringLiteral("select khmc from x_khmcb order by khmc collate gbk"), QStringLiteral("/"), QStringLiteral(",")),
+    QCOMPARE(
+        t.joined(QStringLiteral("select khmc from x_khmcb order by khmc collate gbk"), QStringLiteral("/"), QStringLiteral(",")),
         QStringLiteral("Bravo,阿胶堂,李四,王五,张三"));
     // Equality stays exact.
     QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_khmcb where khmc = '李四' collate gbk")), QStringLiteral("1"));
@@ -459,7 +467,8 @@ void TestApp::namesSortInPinyinOrder()
     for (const QString &n : names)
         QVERIFY(t.exec(QStringLiteral("insert into x_khmcb (khmc) values ('%1')").arg(n)));
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return compareGbk(a, b) < 0; });
-    QCOMPARE(t.joined(QStringLiteral("select khmc from x_khmcb order by khmc collate gbk"), QStringLiteral("/"), QStringLiteral(",")),
+    QCOMPARE(
+        t.joined(QStringLiteral("select khmc from x_khmcb order by khmc collate gbk"), QStringLiteral("/"), QStringLiteral(",")),
         names.join(QLatin1Char(',')));
 }
 
@@ -510,8 +519,8 @@ void TestApp::schemaTextColumnsNeverNull()
     TestDatabase t;
     QVERIFY(t.ok());
     QVERIFY(t.exec(QStringLiteral("insert into x_spmcb (spmc) values ('纱布')")));
-    QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_spmcb where ph = '' and scrq = '' and dj = 0")),
-        QStringLiteral("1"));
+    QCOMPARE(
+        t.scalar(QStringLiteral("select count(*) from x_spmcb where ph = '' and scrq = '' and dj = 0")), QStringLiteral("1"));
     QVERIFY(!QSqlQuery(t.dm().db()).exec(QStringLiteral("insert into x_spmcb (spmc, ph) values ('纱布', null)")));
 }
 
@@ -520,7 +529,8 @@ void TestApp::bindingKeepsTextAsText()
     TestDatabase t;
     QVERIFY(t.ok());
     const QString hostile = QStringLiteral("x' or '1'='1");
-    t.dm().statement(QStringLiteral("insert into x_khmcb (khmc, bz, khdh) values (:khmc, :bz, :khdh)"))
+    t.dm()
+        .statement(QStringLiteral("insert into x_khmcb (khmc, bz, khdh) values (:khmc, :bz, :khdh)"))
         .bind(QStringLiteral("khmc"), hostile)
         .bind(QStringLiteral("bz"), QStringLiteral("客户"))
         .bind(QStringLiteral("khdh"), QString())
@@ -538,7 +548,8 @@ void TestApp::bindingKeepsTextAsText()
     QCOMPARE(q.count(), 0);
 
     // Dates go in as text.
-    t.dm().statement(QStringLiteral("insert into x_hkb (zddh, djrq, hkje) values ('HK1', :d, :je)"))
+    t.dm()
+        .statement(QStringLiteral("insert into x_hkb (zddh, djrq, hkje) values ('HK1', :d, :je)"))
         .bind(QStringLiteral("d"), QDate(2026, 3, 4))
         .bind(QStringLiteral("je"), 12.5)
         .exec();
@@ -607,6 +618,11 @@ void TestApp::oldFileUpgradedWithItsData()
         QSKIP("a file: the server's upgrade is in test_postgres");
     QTemporaryDir dir;
     const QString file = oldFile(dir);
+    // A supplier whose name reads two ways, saved before the other initials were kept.
+    onFile(file, [](QSqlDatabase &db) {
+        QVERIFY(
+            QSqlQuery(db).exec(QStringLiteral("insert into x_khmcb (khmc, pyzjh, bz) values ('重庆医药', 'zqyy', '供应商')")));
+    });
     QString error;
     const QString fresh = dir.filePath(QStringLiteral("new.mdb"));
     QVERIFY2(createNewDatabase(fresh, QStringLiteral("1234"), &error), qPrintable(error));
@@ -631,15 +647,30 @@ void TestApp::oldFileUpgradedWithItsData()
     // Every table, index and definition of a new database, the rows unchanged.
     QCOMPARE(versionOf(file), SchemaUpgrades::currentVersion());
     QCOMPARE(schemaOf(file), schemaOf(fresh));
-    // The rows unchanged; a table an upgrade step adds comes empty.
+    // The rows unchanged, and beside them the other initials of the names they hold.
+    QStringList upgraded = rowsOf(file);
+    const auto kept = std::find_if(
+        upgraded.begin(), upgraded.end(), [](const QString &t) { return t.startsWith(QLatin1String("x_dyzjb: ")); });
+    QVERIFY(kept != upgraded.end());
+    QStringList alternatives;
+    for (const QString &name : { QStringLiteral("一次性注射器"), QStringLiteral("华康医院"), QStringLiteral("重庆医药") }) {
+        for (const QString &variant : Pinyin::alternativeInitials(name))
+            alternatives << name + QLatin1Char('|') + variant;
+    }
+    QVERIFY(!alternatives.isEmpty());
+    alternatives.sort();
+    QCOMPARE(*kept, QStringLiteral("x_dyzjb: ") + alternatives.join(QLatin1Char(';')));
+    upgraded.erase(kept);
+    // Any other table an upgrade step adds comes empty.
     QStringList expected = rows;
     const auto tableOf = [](const QString &entry) { return entry.section(QLatin1Char(':'), 0, 0); };
     for (const QString &entry : rowsOf(fresh)) {
-        if (std::none_of(rows.begin(), rows.end(), [&](const QString &r) { return tableOf(r) == tableOf(entry); }))
+        if (tableOf(entry) != QLatin1String("x_dyzjb")
+            && std::none_of(rows.begin(), rows.end(), [&](const QString &r) { return tableOf(r) == tableOf(entry); }))
             expected << tableOf(entry) + QStringLiteral(": ");
     }
     expected.sort();
-    QCOMPARE(rowsOf(file), expected);
+    QCOMPARE(upgraded, expected);
     // The copy kept first is the file as it was.
     const QString copy = dir.filePath(QStringLiteral("vidOzer-v0-backup.mdb"));
     QCOMPARE(versionOf(copy), 0);
@@ -714,12 +745,24 @@ void TestApp::loginPaths_data()
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message");
-    QTest::newRow("right") << "005" << "1234" << "";
-    QTest::newRow("empty number") << "" << "1234" << "用户编号不能为空";
-    QTest::newRow("wrong password") << "005" << "4321" << "用户编号或密码不对！";
-    QTest::newRow("unknown number") << "006" << "1234" << "用户编号或密码不对！";
-    QTest::newRow("number with blank") << "005 " << "1234" << "用户编号或密码不对！";
-    QTest::newRow("injection") << "005' or '1'='1" << "x' or '1'='1" << "用户编号或密码不对！";
+    QTest::newRow("right") << "005"
+                           << "1234"
+                           << "";
+    QTest::newRow("empty number") << ""
+                                  << "1234"
+                                  << "用户编号不能为空";
+    QTest::newRow("wrong password") << "005"
+                                    << "4321"
+                                    << "用户编号或密码不对！";
+    QTest::newRow("unknown number") << "006"
+                                    << "1234"
+                                    << "用户编号或密码不对！";
+    QTest::newRow("number with blank") << "005 "
+                                       << "1234"
+                                       << "用户编号或密码不对！";
+    QTest::newRow("injection") << "005' or '1'='1"
+                               << "x' or '1'='1"
+                               << "用户编号或密码不对！";
 }
 
 void TestApp::loginPaths()
@@ -797,7 +840,8 @@ void TestApp::loginOnMissingDatabaseSaysDataError()
     TDemoDM dm(dir.filePath(QStringLiteral("vidOzer.mdb")));
     TGlobal global(dir.filePath(QStringLiteral("quvo.ini")));
     ScriptedPrompter prompter;
-    prompter.expectWarn(QStringLiteral("找不到数据库文件“%1”。\n").arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("vidOzer.mdb"))))
+    prompter.expectWarn(
+        QStringLiteral("找不到数据库文件“%1”。\n").arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("vidOzer.mdb"))))
         + QStringLiteral("可以用备份恢复：登录后在“在线帮助”页的“数据备份与恢复”中恢复；不能登录时，"
                          "把最近的备份文件（例如 data 文件夹中的 *vidozer.mdb）复制为这个文件。"));
     DialogScript runner;
@@ -823,8 +867,8 @@ void TestApp::wheelMovesTheCurrentRow()
 
     auto turn = [&](int delta) {
         const QPointF pos(50, 50);
-        QWheelEvent wheel(pos, view.viewport()->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
-            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(pos, view.viewport()->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
         QApplication::sendEvent(view.viewport(), &wheel);
     };
     turn(-120); // towards the user: one row down

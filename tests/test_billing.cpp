@@ -1,5 +1,6 @@
 // Bill entry: numbering, the line amount and the draft bill operations.
 #include "billfields.h"
+#include "catalogue.h"
 #include "draftbill.h"
 #include "errors.h"
 #include "lineamount.h"
@@ -11,6 +12,7 @@
 #include "testdatabase.h"
 #include "textconv.h"
 #include "tglobal.h"
+#include "upgrades.h"
 
 #include <QSqlRecord>
 #include <QtTest>
@@ -47,6 +49,9 @@ private slots:
     void pickerSearchRules();
     void productDeletionInPicker();
     void billLineReaders();
+    void lookupsKnowEveryReading_data();
+    void lookupsKnowEveryReading();
+    void namesSavedBeforeFoundAfterUpgrade();
 };
 
 namespace {
@@ -203,7 +208,8 @@ struct DraftFixture {
                 .run();
         }
         t.dm().statement(QStringLiteral("update x_jxcb set sl= :sl")).bind(QStringLiteral("sl"), quantity).run();
-        t.dm().statement(QStringLiteral("update x_spmcb set jhdj= :p, dj=2.5, pyzjh='ycxsywjzsq'"))
+        t.dm()
+            .statement(QStringLiteral("update x_spmcb set jhdj= :p, dj=2.5, pyzjh='ycxsywjzsq'"))
             .bind(QStringLiteral("p"), purchasePrice)
             .run();
     }
@@ -217,16 +223,36 @@ void TestBilling::lineAmountRounding_data()
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("quantity");
     QTest::addColumn<QString>("amount"); // empty: the amount keeps its text
-    QTest::newRow("2.5 x 3") << "2.5" << "3" << "7.5";
-    QTest::newRow("4 x 2.5") << "4" << "2.5" << "10";
-    QTest::newRow("half down to even") << "0.125" << "1" << "0.12";
-    QTest::newRow("half up to even") << "0.375" << "1" << "0.38";
-    QTest::newRow("three places") << "1.111" << "3" << "3.33";
-    QTest::newRow("negative quantity") << "2.5" << "-3" << "-7.5";
-    QTest::newRow("empty quantity") << "2.5" << "" << "";
-    QTest::newRow("zero price") << "0" << "3" << "";
-    QTest::newRow("lone minus") << "-" << "3" << "";
-    QTest::newRow("dot only") << "." << "3" << "";
+    QTest::newRow("2.5 x 3") << "2.5"
+                             << "3"
+                             << "7.5";
+    QTest::newRow("4 x 2.5") << "4"
+                             << "2.5"
+                             << "10";
+    QTest::newRow("half down to even") << "0.125"
+                                       << "1"
+                                       << "0.12";
+    QTest::newRow("half up to even") << "0.375"
+                                     << "1"
+                                     << "0.38";
+    QTest::newRow("three places") << "1.111"
+                                  << "3"
+                                  << "3.33";
+    QTest::newRow("negative quantity") << "2.5"
+                                       << "-3"
+                                       << "-7.5";
+    QTest::newRow("empty quantity") << "2.5"
+                                    << ""
+                                    << "";
+    QTest::newRow("zero price") << "0"
+                                << "3"
+                                << "";
+    QTest::newRow("lone minus") << "-"
+                                << "3"
+                                << "";
+    QTest::newRow("dot only") << "."
+                              << "3"
+                              << "";
 }
 
 void TestBilling::lineAmountRounding()
@@ -310,28 +336,37 @@ void TestBilling::stockCheckOverTheDraft_data()
     QTest::addColumn<double>("stock");
     QTest::addColumn<double>("savedBill"); // what the saved version of this bill number took (0: a new bill)
     QTest::addColumn<QList<double>>("draft"); // quantities already on the draft, entered before the option was on
-    QTest::addColumn<int>("corrected");       // the draft line (1-based) "数据修改" changes; 0: a new line
+    QTest::addColumn<int>("corrected"); // the draft line (1-based) "数据修改" changes; 0: a new line
     QTest::addColumn<QString>("quantity");
-    QTest::addColumn<QString>("figures");     // the refusal's second line; empty: accepted
+    QTest::addColumn<QString>("figures"); // the refusal's second line; empty: accepted
     const QList<double> none;
-    QTest::newRow("two lines under") << "Y" << true << 20.0 << 0.0 << QList<double> { 5 } << 0 << "15" << "";
+    QTest::newRow("two lines under") << "Y" << true << 20.0 << 0.0 << QList<double> { 5 } << 0 << "15"
+                                     << "";
     QTest::newRow("two lines over") << "Y" << true << 20.0 << 0.0 << QList<double> { 5 } << 0 << "18"
                                     << "批号P001：库存20，本单其他行已有5。";
-    QTest::newRow("three lines, a return between") << "Y" << true << 20.0 << 0.0 << QList<double> { 15, -2 } << 0 << "7" << "";
+    QTest::newRow("three lines, a return between") << "Y" << true << 20.0 << 0.0 << QList<double> { 15, -2 } << 0 << "7"
+                                                   << "";
     QTest::newRow("re-opened bill within old quantity and stock")
-        << "Y" << true << 10.0 << 30.0 << QList<double> { 30 } << 1 << "40" << "";
+        << "Y" << true << 10.0 << 30.0 << QList<double> { 30 } << 1 << "40"
+        << "";
     QTest::newRow("re-opened bill over") << "Y" << true << 10.0 << 30.0 << QList<double> { 30 } << 1 << "40.5"
                                          << "批号P001：库存10，原单据已出库30。";
-    QTest::newRow("re-opened bill, a new line of the batch") << "Y" << true << 10.0 << 30.0 << QList<double> { 30 } << 0
-                                                             << "11" << "批号P001：库存10，原单据已出库30，本单其他行已有30。";
+    QTest::newRow("re-opened bill, a new line of the batch") << "Y" << true << 10.0 << 30.0 << QList<double> { 30 } << 0 << "11"
+                                                             << "批号P001：库存10，原单据已出库30，本单其他行已有30。";
     QTest::newRow("correction over") << "Y" << true << 12.0 << 0.0 << QList<double> { 5, 5 } << 2 << "8"
                                      << "批号P001：库存12，本单其他行已有5。";
-    QTest::newRow("correction within") << "Y" << true << 12.0 << 0.0 << QList<double> { 5, 5 } << 2 << "7" << "";
-    QTest::newRow("correction lowers a short line") << "Y" << true << 0.0 << 0.0 << QList<double> { 5 } << 1 << "3" << "";
-    QTest::newRow("option off") << "N" << true << 20.0 << 0.0 << QList<double> { 5 } << 0 << "18" << "";
-    QTest::newRow("option off, correction") << "N" << true << 20.0 << 0.0 << QList<double> { 5 } << 1 << "100" << "";
-    QTest::newRow("inbound") << "Y" << false << 0.0 << 0.0 << QList<double> { 5 } << 0 << "100" << "";
-    QTest::newRow("inbound correction") << "Y" << false << 0.0 << 0.0 << QList<double> { 5 } << 1 << "100" << "";
+    QTest::newRow("correction within") << "Y" << true << 12.0 << 0.0 << QList<double> { 5, 5 } << 2 << "7"
+                                       << "";
+    QTest::newRow("correction lowers a short line") << "Y" << true << 0.0 << 0.0 << QList<double> { 5 } << 1 << "3"
+                                                    << "";
+    QTest::newRow("option off") << "N" << true << 20.0 << 0.0 << QList<double> { 5 } << 0 << "18"
+                                << "";
+    QTest::newRow("option off, correction") << "N" << true << 20.0 << 0.0 << QList<double> { 5 } << 1 << "100"
+                                            << "";
+    QTest::newRow("inbound") << "Y" << false << 0.0 << 0.0 << QList<double> { 5 } << 0 << "100"
+                             << "";
+    QTest::newRow("inbound correction") << "Y" << false << 0.0 << 0.0 << QList<double> { 5 } << 1 << "100"
+                                        << "";
 }
 
 void TestBilling::stockCheckOverTheDraft()
@@ -369,7 +404,8 @@ void TestBilling::stockCheckOverTheDraft()
     bool accepted = false;
     qint64 iid = 0;
     if (corrected > 0) {
-        iid = f.t.scalar(QStringLiteral("select iid from x_djmxlsb order by iid limit 1 offset %1").arg(corrected - 1)).toLongLong();
+        iid = f.t.scalar(QStringLiteral("select iid from x_djmxlsb order by iid limit 1 offset %1").arg(corrected - 1))
+                  .toLongLong();
         accepted = f.draft.updateLine(iid, header, line);
     } else {
         accepted = f.draft.confirmLine(header, line);
@@ -380,8 +416,8 @@ void TestBilling::stockCheckOverTheDraft()
         QCOMPARE(f.t.joined(QStringLiteral("select iid, sl from x_djmxlsb order by iid")), before);
         return;
     }
-    const QString where = corrected > 0 ? QStringLiteral("iid=%1").arg(iid)
-                                        : QStringLiteral("iid=(select max(iid) from x_djmxlsb)");
+    const QString where
+        = corrected > 0 ? QStringLiteral("iid=%1").arg(iid) : QStringLiteral("iid=(select max(iid) from x_djmxlsb)");
     QCOMPARE(f.t.scalar(QStringLiteral("select sl from x_djmxlsb where ") + where).toDouble(), quantity.toDouble());
 }
 
@@ -477,7 +513,8 @@ void TestBilling::confirmKeepsPartiesByKind()
     retyped.phone.clear();
     retyped.address.clear();
     QVERIFY(f.draft.confirmLine(retyped, line));
-    QCOMPARE(f.t.joined(QStringLiteral("select khdh, khdz from x_khmcb where bz='客户'"), QStringLiteral("|")), QStringLiteral("|"));
+    QCOMPARE(
+        f.t.joined(QStringLiteral("select khdh, khdz from x_khmcb where bz='客户'"), QStringLiteral("|")), QStringLiteral("|"));
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_khmcb")), QStringLiteral("2"));
 }
 
@@ -506,7 +543,8 @@ void TestBilling::rememberedPrice()
     line.price = QStringLiteral("13");
     QVERIFY(f.draft.confirmLine(f.header(), line));
     QCOMPARE(f.t.joined(QStringLiteral("select count(*), max(dj) from x_jyb"), QStringLiteral(":")), QStringLiteral("1:13.0"));
-    QCOMPARE(f.draft.rememberedPrice(DraftFixture::line(), QStringLiteral("康健大药房")), std::optional<QString>(QStringLiteral("13")));
+    QCOMPARE(f.draft.rememberedPrice(DraftFixture::line(), QStringLiteral("康健大药房")),
+        std::optional<QString>(QStringLiteral("13")));
     QCOMPARE(f.draft.rememberedPrice(DraftFixture::line(), QStringLiteral("仁和诊所")), std::nullopt);
     // Inbound lines and the option off remember nothing and offer nothing.
     line.price = QStringLiteral("9");
@@ -673,6 +711,68 @@ void TestBilling::billLineReaders()
     blank.price = QStringLiteral("3");
     const LineFields zero = blank.zeroFilled();
     QCOMPARE(zero.price + QLatin1Char('/') + zero.quantity + QLatin1Char('/') + zero.amount, QStringLiteral("3/0/0"));
+}
+
+void TestBilling::lookupsKnowEveryReading_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("typed");
+    const char *rows[][2] = { { "重庆医药", "cq" }, { "重庆医药", "zq" }, { "长沙", "cs" }, { "厦门", "xm" }, { "长春", "cc" },
+        { "弹力绷带", "tlbd" }, { "银行", "yh" }, { "乐山", "ls" }, { "朝阳", "cy" }, { "朝阳", "zy" } };
+    for (const auto &r : rows)
+        QTest::newRow(qPrintable(QString::fromUtf8(r[0]) + QLatin1Char('/') + QLatin1String(r[1])))
+            << QString::fromUtf8(r[0]) << QString::fromLatin1(r[1]);
+}
+
+void TestBilling::lookupsKnowEveryReading()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, typed);
+    DraftFixture f;
+    QVERIFY(f.t.ok());
+    f.global.str_kc = QStringLiteral("N");
+    // The party and the manufacturer as bill entry keeps them, the product as the catalogue does.
+    BillHeader h = f.header(false);
+    h.party = name;
+    LineFields line = DraftFixture::line();
+    line.maker = name;
+    QVERIFY(f.draft.confirmLine(h, line));
+    Catalogue::Product p;
+    p.name = name;
+    p.spec = QStringLiteral("1");
+    p.batch = QStringLiteral("B1");
+    p.expiry = QStringLiteral("2028-12-31");
+    p.approval = QStringLiteral("械备");
+    Catalogue::save(f.t.dm(), p);
+    TDemoDM &dm = f.t.dm();
+    QCOMPARE(PickerQueries::findParties(dm, typed, false), 1);
+    QCOMPARE(dm.qdckh->text(0, QStringLiteral("khmc")), name);
+    QCOMPARE(PickerQueries::findMakers(dm, typed), 1);
+    QCOMPARE(PickerQueries::findProducts(dm, typed), 1);
+    QCOMPARE(PickerQueries::findProductsForCorrection(dm, typed), 1);
+    QCOMPARE(PickerQueries::searchStockForCount(dm, typed), 1);
+    // Initials no reading gives still find nothing.
+    QCOMPARE(PickerQueries::findParties(dm, typed + QLatin1Char('q'), false), 0);
+    QCOMPARE(PickerQueries::findMakers(dm, QLatin1Char('q') + typed), 0);
+}
+
+void TestBilling::namesSavedBeforeFoundAfterUpgrade()
+{
+    TestDatabase t;
+    QVERIFY(t.ok());
+    // A database of the version before: no other initials, names saved with their stored initials only.
+    QVERIFY(t.exec(QStringLiteral("drop table x_dyzjb")));
+    QVERIFY(t.exec(QStringLiteral("insert into x_khmcb (khmc, pyzjh, bz) values ('重庆医药', 'zqyy', '供应商')")));
+    QVERIFY(t.exec(
+        QStringLiteral("insert into x_djhzb (djh, khmc, khzjh, djlx) values ('20261201000001', '长沙康复', 'zskf', '入库单')")));
+    const auto engine = SqlDialect::engineOf(t.dm().db());
+    for (const QString &sql : SchemaUpgrades::recordVersion(engine, SchemaUpgrades::currentVersion() - 1, false))
+        QVERIFY(t.exec(sql));
+    QVERIFY(t.dm().reopen());
+    QCOMPARE(SchemaUpgrades::versionOf(t.dm().db()), SchemaUpgrades::currentVersion());
+    QCOMPARE(PickerQueries::findParties(t.dm(), QStringLiteral("cq"), false), 1);
+    QCOMPARE(PickerQueries::findParties(t.dm(), QStringLiteral("zq"), false), 1);
+    QCOMPARE(t.joined(QStringLiteral("select zjh from x_dyzjb where mc='长沙康复'")), QStringLiteral("cskf"));
 }
 
 QTEST_MAIN(TestBilling)

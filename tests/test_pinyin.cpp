@@ -40,6 +40,9 @@ private slots:
     void syllableTable();
     void coverage();
     void randomBytesNeverOverrun();
+    void alternatives_data();
+    void alternatives();
+    void alternativesAreBounded();
 };
 
 void TestPinyin::initials_data()
@@ -48,12 +51,16 @@ void TestPinyin::initials_data()
     QTest::addColumn<QByteArray>("expected");
     auto text = [](const char *utf8) { return Gbk::encode(QString::fromUtf8(utf8)); };
     QTest::newRow("医疗器械") << text("医疗器械") << QByteArray("ylqx");
-    const char *polyphones[][2] = { { "行", "h" }, { "长", "z" }, { "重", "z" }, { "调", "t" }, { "还", "h" },
-        { "曾", "c" }, { "厦", "s" }, { "藏", "c" }, { "都", "d" }, { "单", "d" }, { "沈", "s" }, { "区", "q" },
-        { "石", "s" } };
+    const char *polyphones[][2] = { { "行", "h" }, { "长", "z" }, { "重", "z" }, { "调", "t" }, { "还", "h" }, { "曾", "c" },
+        { "厦", "s" }, { "藏", "c" }, { "都", "d" }, { "单", "d" }, { "沈", "s" }, { "区", "q" }, { "石", "s" } };
     for (const auto &p : polyphones)
         QTest::newRow(p[0]) << text(p[0]) << QByteArray(p[1]);
     QTest::newRow("traditional 銀行") << text("銀行") << QByteArray("yh");
+    // Old readings give way to today's.
+    const char *modern[][2] = { { "豉", "c" }, { "蹒", "p" }, { "芎", "x" }, { "蚵", "k" }, { "碡", "z" }, { "炔", "q" },
+        { "菹", "z" }, { "呒", "m" }, { "辗", "z" } };
+    for (const auto &m : modern)
+        QTest::newRow(m[0]) << text(m[0]) << QByteArray(m[1]);
     QTest::newRow("ascii") << QByteArray("ABC 12_x") << QByteArray("ABC12x");
     QTest::newRow("kept signs") << QByteArray("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~") << QByteArray("!\"#$%&()*+-.:<>?@[]^");
     QTest::newRow("full-width A 1 (") << text("Ａ１（") << QByteArray("A1(");
@@ -72,10 +79,18 @@ void TestPinyin::initials_data()
     QTest::newRow("ling zero sign") << text("〇") << QByteArray();
     QTest::newRow("mixed name") << text("一次性使用无菌注射器（5ml）") << QByteArray("ycxsywjzsq(5ml)");
     QTest::newRow("lead byte at the end") << QByteArray("ab\x81") << QByteArray("ab");
-    QTest::newRow("lead byte before a digit") << QByteArray("\x81" "1x") << QByteArray("x");
-    QTest::newRow("lead byte before a letter") << QByteArray("\x81" "A") << QByteArray("s"); // 丄
-    QTest::newRow("0xFF") << QByteArray("\xFF\xFF" "a\xFF") << QByteArray("a");
-    QTest::newRow("lead then 0xFF") << QByteArray("\xB0\xFF" "b") << QByteArray("b");
+    QTest::newRow("lead byte before a digit") << QByteArray("\x81"
+                                                            "1x")
+                                              << QByteArray("x");
+    QTest::newRow("lead byte before a letter") << QByteArray("\x81"
+                                                             "A")
+                                               << QByteArray("s"); // 丄
+    QTest::newRow("0xFF") << QByteArray("\xFF\xFF"
+                                        "a\xFF")
+                          << QByteArray("a");
+    QTest::newRow("lead then 0xFF") << QByteArray("\xB0\xFF"
+                                                  "b")
+                                    << QByteArray("b");
     QTest::newRow("empty") << QByteArray() << QByteArray();
 }
 
@@ -89,7 +104,7 @@ void TestPinyin::initials()
 void TestPinyin::readingsOfOneCharacter()
 {
     QCOMPARE(ofChar({ 0xD0, 0xD0 }), QByteArray("hang")); // 行
-    QCOMPARE(ofChar({ 0xD2, 0xBD }), QByteArray("yi"));   // 医
+    QCOMPARE(ofChar({ 0xD2, 0xBD }), QByteArray("yi")); // 医
     QCOMPARE(ofChar({ 0xA2, 0xE2 }), QByteArray("10"));
     QCOMPARE(ofChar({ 0xA2, 0xC4 }), QByteArray("20"));
     QCOMPARE(ofChar({ 0xA6, 0xA8 }), QByteArray("th"));
@@ -171,6 +186,42 @@ void TestPinyin::randomBytesNeverOverrun()
         const QByteArray copy(text.constData(), text.size());
         QCOMPARE(PinyinInitials(copy), out);
     }
+}
+
+void TestPinyin::alternatives_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("expected");
+    auto row = [](const char *name, QStringList expected) { QTest::newRow(name) << QString::fromUtf8(name) << expected; };
+    row("重庆医药", { "cqyy" });
+    row("长沙", { "cs" });
+    row("厦门", { "xm" });
+    row("弹力绷带", { "tlbd" });
+    row("朝阳", { "zy" });
+    // One other reading first, then two.
+    row("长春重", { "ccz", "zcc", "ccc" });
+    row("豉", { "s" });
+    row("医疗器械", {});
+    row("ABC", {});
+    row("", {});
+}
+
+void TestPinyin::alternatives()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, expected);
+    QCOMPARE(Pinyin::alternativeInitials(name), expected);
+}
+
+void TestPinyin::alternativesAreBounded()
+{
+    // Twenty polyphones: the variants stop at the bound, all different, none the stored initials.
+    const QString name = QString::fromUtf8("重长").repeated(10);
+    const QStringList variants = Pinyin::alternativeInitials(name);
+    QCOMPARE(variants.size(), Pinyin::kAlternativeLimit);
+    QCOMPARE(QSet<QString>(variants.begin(), variants.end()).size(), variants.size());
+    QVERIFY(!variants.contains(Pinyin::initials(name)));
+    QCOMPARE(variants.first(), QStringLiteral("c") + Pinyin::initials(name).mid(1));
 }
 
 QTEST_MAIN(TestPinyin)

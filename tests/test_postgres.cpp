@@ -310,7 +310,7 @@ void TestPostgres::expiryDatesAsOnSQLite()
     QFETCH(QString, date);
     TDemoDM dm(QStringLiteral("unused.mdb"));
     dm.useServer(m_cluster.server(QStringLiteral("quvodialect")));
-    QVERIFY(dm.reopen());
+    QVERIFY2(dm.reopen(), qPrintable(dm.stateMessage()));
     SqlStatement st = dm.statement(QStringLiteral("select expiry_date(:t)"));
     st.bind(QStringLiteral("t"), text);
     QCOMPARE(st.scalar().toString(), date);
@@ -324,9 +324,9 @@ void TestPostgres::olderServerReadsExpiryLabels()
     QVERIFY2(m_cluster.createDatabase(QStringLiteral("quvoolder"), &m_why), qPrintable(m_why));
     QString error;
     QVERIFY2(createServerDatabase(m_cluster.server(QStringLiteral("quvoolder")), QStringLiteral("1"), &error), qPrintable(error));
-    const QString everything = QStringLiteral(
-        "select string_agg(c.relkind::text || ' ' || c.relname::text, ',' order by c.relname) from pg_class c "
-        "join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'public'");
+    const QString everything
+        = QStringLiteral("select string_agg(c.relkind::text || ' ' || c.relname::text, ',' order by c.relname) from pg_class c "
+                         "join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'public'");
     QString newServer;
     QString rows;
     {
@@ -355,15 +355,16 @@ void TestPostgres::olderServerReadsExpiryLabels()
     QVERIFY2(dm.reopen(), qPrintable(dm.stateMessage()));
     QCOMPARE(scalar(dm, QStringLiteral("select expiry_date('2027-03')")), QStringLiteral("2027-03-31"));
     QCOMPARE(scalar(dm, QStringLiteral("select expiry_days('2027年3月', '2027-03-01')")), QStringLiteral("30"));
-    QCOMPARE(scalar(dm, QStringLiteral("select version from quvo_schema_version")),
-        QString::number(SchemaUpgrades::currentVersion()));
+    QCOMPARE(
+        scalar(dm, QStringLiteral("select version from quvo_schema_version")), QString::number(SchemaUpgrades::currentVersion()));
     QCOMPARE(scalar(dm, everything), newServer);
     QCOMPARE(scalar(dm, QStringLiteral("select string_agg(khmc || pyzjh || bz, ',') from x_khmcb"))
             + scalar(dm, QStringLiteral("select string_agg(spmc || yxrq || sl || je, ',') from x_jxcb")),
         rows);
     // The functions are the database's, not one workstation's.
-    QCOMPARE(scalar(dm, QStringLiteral("select string_agg(n.nspname, ',') from pg_proc p join pg_namespace n on n.oid = "
-                                       "p.pronamespace where p.proname in ('expiry_date', 'expiry_days')")),
+    QCOMPARE(scalar(dm,
+                 QStringLiteral("select string_agg(n.nspname, ',') from pg_proc p join pg_namespace n on n.oid = "
+                                "p.pronamespace where p.proname in ('expiry_date', 'expiry_days')")),
         QStringLiteral("public,public"));
 }
 
@@ -397,7 +398,7 @@ void TestPostgres::functionsAgreeOnBothEngines()
     };
     TDemoDM server(QStringLiteral("unused.mdb"));
     server.useServer(m_cluster.server(QStringLiteral("quvodialect")));
-    QVERIFY(server.reopen());
+    QVERIFY2(server.reopen(), qPrintable(server.stateMessage()));
     QStringList onFile;
     {
         QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("functions"));
@@ -469,10 +470,10 @@ void TestPostgres::eachWorkstationItsOwnDraft()
 void TestPostgres::workstationSchemaNames()
 {
     QCOMPARE(TDemoDM::workstationSchema(QStringLiteral("counter1")), QStringLiteral("ws_counter1"));
-    const QStringList names = { QStringLiteral("柜台1"), QStringLiteral("仓库1"), QStringLiteral("Counter1"), QStringLiteral("counter1"),
-        QStringLiteral("柜台三"), QStringLiteral("柜台七"),
-        QStringLiteral("counter 1"), QStringLiteral("counter_1"), QString(51, QLatin1Char('a')), QString(52, QLatin1Char('a')),
-        QStringLiteral("x\"; drop table x_djhzb; --") };
+    const QStringList names
+        = { QStringLiteral("柜台1"), QStringLiteral("仓库1"), QStringLiteral("Counter1"), QStringLiteral("counter1"),
+              QStringLiteral("柜台三"), QStringLiteral("柜台七"), QStringLiteral("counter 1"), QStringLiteral("counter_1"),
+              QString(51, QLatin1Char('a')), QString(52, QLatin1Char('a')), QStringLiteral("x\"; drop table x_djhzb; --") };
     QSet<QString> schemas;
     static const QRegularExpression identifier(QStringLiteral("^ws_[a-z0-9_]{1,60}$"));
     for (const QString &n : names) {
@@ -530,8 +531,10 @@ void TestPostgres::renumberedBillManualNumber_data()
 {
     QTest::addColumn<QString>("manual");
     QTest::addColumn<QString>("saved");
-    QTest::newRow("left as proposed: follows the number") << "20261214000001" << "20261214000002";
-    QTest::newRow("typed by the user: kept") << "SG-7" << "SG-7";
+    QTest::newRow("left as proposed: follows the number") << "20261214000001"
+                                                          << "20261214000002";
+    QTest::newRow("typed by the user: kept") << "SG-7"
+                                             << "SG-7";
 }
 
 void TestPostgres::renumberedBillManualNumber()
@@ -551,9 +554,10 @@ void TestPostgres::renumberedBillManualNumber()
         QTemporaryDir ini;
         TGlobal global(ini.filePath(QStringLiteral("quvo.ini")));
         Fault::YesPrompter yes;
-        SqlStatement line = dm.statement(QStringLiteral("insert into x_djmxlsb (djh, khmc, drq, spmc, xhgg, dw, dj, sl, je, ph, "
-                                                        "yxrq, zl, sccj, scrq, djlx) values (:djh, '康健大药房', '2026-12-14', "
-                                                        ":spmc, :xhgg, '支', 3, 1, 3, :ph, :yxrq, :pzwj, :sccj, :scrq, '出库单')"));
+        SqlStatement line
+            = dm.statement(QStringLiteral("insert into x_djmxlsb (djh, khmc, drq, spmc, xhgg, dw, dj, sl, je, ph, "
+                                          "yxrq, zl, sccj, scrq, djlx) values (:djh, '康健大药房', '2026-12-14', "
+                                          ":spmc, :xhgg, '支', 3, 1, 3, :ph, :yxrq, :pzwj, :sccj, :scrq, '出库单')"));
         Fault::keyOf(Fault::movedBatches().first()).bind(line);
         line.bind(QStringLiteral("djh"), proposed).run();
         BillHeader h;
@@ -608,31 +612,37 @@ void TestPostgres::overlappingWritesKeepTheBooks_data()
     QTest::addColumn<QStringList>("first");
     QTest::addColumn<QStringList>("second");
     QTest::addColumn<QString>("outcomes");
-    QTest::addColumn<QString>("check");    // a query on the books afterwards …
+    QTest::addColumn<QString>("check"); // a query on the books afterwards …
     QTest::addColumn<QString>("expected"); // … and what it must give
     const QString stockRow = QStringLiteral("select * from x_jxcb where ph = 'M1' for update");
     const QString stock = QStringLiteral("select sum(sl) from x_jxcb where ph = 'M1'");
     // The fixture: bill $BILL sells 3 of M1 with 2 paid ($RECEIPT); count $COUNT found 10 more.
-    QTest::newRow("deleted while re-saved") << stockRow << QStringList { "delete", "$BILL" } << QStringList { "resave", "$BILL", "8" }
-                                            << "done/refused" << stock << "100010";
+    QTest::newRow("deleted while re-saved") << stockRow << QStringList { "delete", "$BILL" }
+                                            << QStringList { "resave", "$BILL", "8" } << "done/refused" << stock << "100010";
     QTest::newRow("deleted twice") << stockRow << QStringList { "delete", "$BILL" } << QStringList { "delete", "$BILL" }
                                    << "done/refused" << stock << "100010";
-    QTest::newRow("re-saved twice") << stockRow << QStringList { "resave", "$BILL", "8" } << QStringList { "resave", "$BILL", "9" }
-                                    << "done/refused" << stock << "100002";
+    QTest::newRow("re-saved twice") << stockRow << QStringList { "resave", "$BILL", "8" }
+                                    << QStringList { "resave", "$BILL", "9" } << "done/refused" << stock << "100002";
     QTest::newRow("booked while deleted") << stockRow << QStringList { "delete", "$BILL" } << QStringList { "book", "$BILL", "5" }
-                                          << "done/refused" << "select count(*) from x_hkb" << "0";
-    QTest::newRow("booked while re-saved") << stockRow << QStringList { "resave", "$BILL", "8" } << QStringList { "book", "$BILL", "5" }
-                                           << "done/done" << "select yfkje from x_djhzb" << "5";
+                                          << "done/refused"
+                                          << "select count(*) from x_hkb"
+                                          << "0";
+    QTest::newRow("booked while re-saved") << stockRow << QStringList { "resave", "$BILL", "8" }
+                                           << QStringList { "book", "$BILL", "5" } << "done/done"
+                                           << "select yfkje from x_djhzb"
+                                           << "5";
     QTest::newRow("receipt removed twice") << "select * from x_djhzb for update" << QStringList { "unbook", "$RECEIPT" }
                                            << QStringList { "unbook", "$RECEIPT" } << "done/refused"
-                                           << "select yfkje || '/' || wfkje from x_djhzb" << "0/3";
+                                           << "select yfkje || '/' || wfkje from x_djhzb"
+                                           << "0/3";
     QTest::newRow("count removed twice") << stockRow << QStringList { "uncount", "$COUNT" } << QStringList { "uncount", "$COUNT" }
                                          << "done/refused" << stock << "99997";
     QTest::newRow("counted after a sale") << stockRow << QStringList { "sell", "5" } << QStringList { "count", "100000" }
                                           << "done/refused" << stock << "100002";
-    QTest::newRow("batch renamed while sold") << stockRow << QStringList { "rename", "2030-12-31" } << QStringList { "sell", "5" }
-                                              << "done/refused" << "select string_agg(yxrq || ':' || sl, ',') from x_jxcb where ph = 'M1'"
-                                              << "2030-12-31:100007";
+    QTest::newRow("batch renamed while sold")
+        << stockRow << QStringList { "rename", "2030-12-31" } << QStringList { "sell", "5" } << "done/refused"
+        << "select string_agg(yxrq || ':' || sl, ',') from x_jxcb where ph = 'M1'"
+        << "2030-12-31:100007";
     QTest::newRow("imported twice") << "select pg_advisory_xact_lock(hashtext('quvo-task'), hashtext('import'))"
                                     << QStringList { "import", "$CSV" } << QStringList { "import", "$CSV" } << "done/done"
                                     << "select count(*) || '/' || count(distinct khmc) from x_khmcb where khmc like '导入%'"
@@ -685,7 +695,8 @@ void TestPostgres::overlappingWritesKeepTheBooks()
     csv.close();
     values << csv.fileName();
     const auto fill = [&values](QStringList args) {
-        const QStringList names { QStringLiteral("$BILL"), QStringLiteral("$RECEIPT"), QStringLiteral("$COUNT"), QStringLiteral("$CSV") };
+        const QStringList names { QStringLiteral("$BILL"), QStringLiteral("$RECEIPT"), QStringLiteral("$COUNT"),
+            QStringLiteral("$CSV") };
         for (QString &a : args) {
             if (names.contains(a))
                 a = values[names.indexOf(a)];
@@ -712,7 +723,8 @@ void TestPostgres::overlappingWritesKeepTheBooks()
     QCOMPARE(scalar(dm, check), expected);
     QSqlDatabase db = dm.db();
     const QStringList broken = Fault::brokenRules(db);
-    QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QLatin1Char('\n')) + QStringLiteral("\n") + outA + QStringLiteral("\n") + outB));
+    QVERIFY2(
+        broken.isEmpty(), qPrintable(broken.join(QLatin1Char('\n')) + QStringLiteral("\n") + outA + QStringLiteral("\n") + outB));
 }
 
 void TestPostgres::mixedWorkOfFourWorkstations()
@@ -721,7 +733,8 @@ void TestPostgres::mixedWorkOfFourWorkstations()
     QVERIFY2(freshDatabase(m_cluster, name, &m_why), qPrintable(m_why));
     QList<QStringList> args;
     for (int w = 0; w < 4; ++w)
-        args << QStringList { QStringLiteral("mixed"), name, QStringLiteral("ws%1").arg(w), QString::number(100 + w), QStringLiteral("150") };
+        args << QStringList { QStringLiteral("mixed"), name, QStringLiteral("ws%1").arg(w), QString::number(100 + w),
+            QStringLiteral("150") };
     const QList<QByteArray> out = runTogether(args);
     QCOMPARE(out.count("finished\n"), 4);
     TDemoDM dm(QStringLiteral("unused.mdb"));
@@ -813,15 +826,16 @@ void TestPostgres::prefixSearchesUseIndexes()
     QVERIFY(dm.reopen());
     QSqlQuery q(dm.db());
     QVERIFY(q.exec(QStringLiteral("set enable_seqscan = off")));
-    QString explain = SqlDialect::adapt(QStringLiteral("select * from x_djmxb where (khmc like :khmc or khzjh like :khzjh )"),
-        SqlDialect::Engine::PostgreSQL);
+    QString explain = SqlDialect::adapt(
+        QStringLiteral("select * from x_djmxb where (khmc like :khmc or khzjh like :khzjh )"), SqlDialect::Engine::PostgreSQL);
     explain.replace(QStringLiteral(":khmc"), QStringLiteral("'KJ%'")).replace(QStringLiteral(":khzjh"), QStringLiteral("'KJ%'"));
     QVERIFY2(q.exec(QStringLiteral("explain ") + explain), qPrintable(q.lastError().text()));
     QStringList plan;
     while (q.next())
         plan << q.value(0).toString();
     const QString text = plan.join(QLatin1Char('\n'));
-    QVERIFY2(text.contains(QStringLiteral("x_djmxb_khzjh_lower")) && text.contains(QStringLiteral("x_djmxb_khmc_lower")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("x_djmxb_khzjh_lower")) && text.contains(QStringLiteral("x_djmxb_khmc_lower")),
+        qPrintable(text));
     // The search finds what ILIKE found: the case of Latin letters is ignored.
     dm.statement(QStringLiteral("insert into x_djmxb (djh, khmc, khzjh) values ('20261214000001', 'Kang', 'KJDYF')")).run();
     SqlStatement found = dm.statement(sql);

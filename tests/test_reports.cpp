@@ -1,6 +1,7 @@
 // The query and account pages over a small fixture of saved bills.
 #include "billentrypage.h"
 #include "detailquerypage.h"
+#include "draftbill.h"
 #include "entryfields.h"
 #include "errors.h"
 #include "gridcolumns.h"
@@ -8,6 +9,7 @@
 #include "namedquery.h"
 #include "printjobs.h"
 #include "programpaths.h"
+#include "savedbills.h"
 #include "scriptedprompter.h"
 #include "seamscope.h"
 #include "seeding.h"
@@ -58,8 +60,8 @@ struct DetailFixture {
     }
     QLineEdit *edit(const char *name) { return page.findChild<QLineEdit *>(QLatin1String(name)); }
     QRadioButton *radio(const char *name) { return page.findChild<QRadioButton *>(QLatin1String(name)); }
-    void setFields(const QString &party, const QString &number, const QString &product, const QString &from,
-        const QString &to, const QString &salesman = {})
+    void setFields(const QString &party, const QString &number, const QString &product, const QString &from, const QString &to,
+        const QString &salesman = {})
     {
         edit("Edit1")->setText(party);
         edit("Edit2")->setText(number);
@@ -104,6 +106,7 @@ private slots:
     void pageShownRestoresRememberedLine();
     void reopenBillIntoEntryPage();
     void exportOnlyWithRows();
+    void supplierOfABillFoundByEitherReading();
 };
 
 void TestReports::conditionsBindOnlyFilledFields()
@@ -129,22 +132,111 @@ void TestReports::detailFilters_data()
     QTest::addColumn<QString>("expected"); // bill numbers of the lines, sorted
     const QString a = kBillA, b = kBillB, c = kBillC;
     const auto lines = [](std::initializer_list<QString> numbers) { return QStringList(numbers).join(QLatin1Char(',')); };
-    QTest::newRow("everything") << "" << "" << "" << "" << "" << "rb3" << "" << lines({ c, a, a, b });
-    QTest::newRow("party at the start, not in the middle") << "康" << "" << "" << "" << "" << "rb3" << "" << lines({ a, a });
-    QTest::newRow("initials in capitals") << "KJ" << "" << "" << "" << "" << "rb3" << "" << lines({ a, a });
-    QTest::newRow("lowercase initials") << "rh" << "" << "" << "" << "" << "rb3" << "" << lines({ b });
-    QTest::newRow("bill number start") << "" << "20261202" << "" << "" << "" << "rb3" << "" << lines({ b });
-    QTest::newRow("product initials") << "" << "" << "kz" << "" << "" << "rb3" << "" << lines({ a });
-    QTest::newRow("product name") << "" << "" << "纱布" << "" << "" << "rb3" << "" << lines({ c, a });
-    QTest::newRow("specification is not searched") << "" << "" << "17cm" << "" << "" << "rb3" << "" << QString();
-    QTest::newRow("outbound") << "" << "" << "" << "" << "" << "rb1" << "" << lines({ c, a, a });
-    QTest::newRow("inbound") << "" << "" << "" << "" << "" << "rb2" << "" << lines({ b });
-    QTest::newRow("salesman exact") << "" << "" << "" << "" << "" << "rb3" << "张三" << lines({ a, a });
-    QTest::newRow("salesman not a prefix") << "" << "" << "" << "" << "" << "rb3" << "张" << QString();
-    QTest::newRow("one day, both ends inclusive") << "" << "" << "" << "2026-12-01" << "2026-12-01" << "rb3" << ""
-                                                  << lines({ a, a });
-    QTest::newRow("from only") << "" << "" << "" << "2026-12-02" << "" << "rb3" << "" << lines({ b });
-    QTest::newRow("to only, short date form") << "" << "" << "" << "" << "2026-11-30" << "rb3" << "" << lines({ c });
+    QTest::newRow("everything") << ""
+                                << ""
+                                << ""
+                                << ""
+                                << ""
+                                << "rb3"
+                                << "" << lines({ c, a, a, b });
+    QTest::newRow("party at the start, not in the middle") << "康"
+                                                           << ""
+                                                           << ""
+                                                           << ""
+                                                           << ""
+                                                           << "rb3"
+                                                           << "" << lines({ a, a });
+    QTest::newRow("initials in capitals") << "KJ"
+                                          << ""
+                                          << ""
+                                          << ""
+                                          << ""
+                                          << "rb3"
+                                          << "" << lines({ a, a });
+    QTest::newRow("lowercase initials") << "rh"
+                                        << ""
+                                        << ""
+                                        << ""
+                                        << ""
+                                        << "rb3"
+                                        << "" << lines({ b });
+    QTest::newRow("bill number start") << ""
+                                       << "20261202"
+                                       << ""
+                                       << ""
+                                       << ""
+                                       << "rb3"
+                                       << "" << lines({ b });
+    QTest::newRow("product initials") << ""
+                                      << ""
+                                      << "kz"
+                                      << ""
+                                      << ""
+                                      << "rb3"
+                                      << "" << lines({ a });
+    QTest::newRow("product name") << ""
+                                  << ""
+                                  << "纱布"
+                                  << ""
+                                  << ""
+                                  << "rb3"
+                                  << "" << lines({ c, a });
+    QTest::newRow("specification is not searched") << ""
+                                                   << ""
+                                                   << "17cm"
+                                                   << ""
+                                                   << ""
+                                                   << "rb3"
+                                                   << "" << QString();
+    QTest::newRow("outbound") << ""
+                              << ""
+                              << ""
+                              << ""
+                              << ""
+                              << "rb1"
+                              << "" << lines({ c, a, a });
+    QTest::newRow("inbound") << ""
+                             << ""
+                             << ""
+                             << ""
+                             << ""
+                             << "rb2"
+                             << "" << lines({ b });
+    QTest::newRow("salesman exact") << ""
+                                    << ""
+                                    << ""
+                                    << ""
+                                    << ""
+                                    << "rb3"
+                                    << "张三" << lines({ a, a });
+    QTest::newRow("salesman not a prefix") << ""
+                                           << ""
+                                           << ""
+                                           << ""
+                                           << ""
+                                           << "rb3"
+                                           << "张" << QString();
+    QTest::newRow("one day, both ends inclusive") << ""
+                                                  << ""
+                                                  << ""
+                                                  << "2026-12-01"
+                                                  << "2026-12-01"
+                                                  << "rb3"
+                                                  << "" << lines({ a, a });
+    QTest::newRow("from only") << ""
+                               << ""
+                               << ""
+                               << "2026-12-02"
+                               << ""
+                               << "rb3"
+                               << "" << lines({ b });
+    QTest::newRow("to only, short date form") << ""
+                                              << ""
+                                              << ""
+                                              << ""
+                                              << "2026-11-30"
+                                              << "rb3"
+                                              << "" << lines({ c });
 }
 
 void TestReports::detailFilters()
@@ -187,8 +279,9 @@ void TestReports::everySortSameRowsAndTotals()
             QStringList names;
             for (int r = 0; r < f.t.dm().qdjcx->count(); ++r)
                 names << f.t.dm().qdjcx->text(r, QStringLiteral("spmc")) + f.t.dm().qdjcx->text(r, QStringLiteral("xhgg"));
-            QCOMPARE(names, QStringList({ QStringLiteral("口罩17cm"), QStringLiteral("纱布10cm"), QStringLiteral("纱布5cm"),
-                                QStringLiteral("注射器5ml") }));
+            QCOMPARE(names,
+                QStringList({ QStringLiteral("口罩17cm"), QStringLiteral("纱布10cm"), QStringLiteral("纱布5cm"),
+                    QStringLiteral("注射器5ml") }));
         }
         rows.sort();
         if (firstRows.isEmpty()) {
@@ -255,8 +348,8 @@ void TestReports::pageShownRestoresRememberedLine()
     f.page.pageShown();
     const int row = f.rowOf(QStringLiteral("口罩"));
     QVERIFY(row > 0);
-    QTest::mouseClick(f.page.grid()->viewport(), Qt::LeftButton, {},
-        f.page.grid()->visualRect(f.t.dm().qdjcx->index(row, 1)).center());
+    QTest::mouseClick(
+        f.page.grid()->viewport(), Qt::LeftButton, {}, f.page.grid()->visualRect(f.t.dm().qdjcx->index(row, 1)).center());
     const qint64 iid = f.t.dm().qdjcx->value(row, QStringLiteral("iid")).toLongLong();
     QCOMPARE(f.page.rememberedIid(), iid);
     f.page.pageShown();
@@ -292,16 +385,16 @@ void TestReports::reopenBillIntoEntryPage()
     f.setFields(QStringLiteral("kj"), {}, {}, {}, {});
     QVERIFY(f.page.query());
     const int row = f.rowOf(QStringLiteral("口罩"));
-    QTest::mouseClick(f.page.grid()->viewport(), Qt::LeftButton, {},
-        f.page.grid()->visualRect(f.t.dm().qdjcx->index(row, 1)).center());
+    QTest::mouseClick(
+        f.page.grid()->viewport(), Qt::LeftButton, {}, f.page.grid()->visualRect(f.t.dm().qdjcx->index(row, 1)).center());
     const qint64 clicked = f.page.rememberedIid();
     f.page.reopenBill();
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
 
     QCOMPARE(f.entryShown, 1);
     QCOMPARE(f.t.joined(QStringLiteral("select iid, spmc from x_djmxlsb order by iid"), QStringLiteral(""), QStringLiteral(",")),
-        f.t.joined(QStringLiteral("select iid, spmc from x_djmxb where djh='%1' order by iid")
-                       .arg(kBillA), QStringLiteral(""), QStringLiteral(",")));
+        f.t.joined(QStringLiteral("select iid, spmc from x_djmxb where djh='%1' order by iid").arg(kBillA), QStringLiteral(""),
+            QStringLiteral(",")));
     QCOMPARE(f.t.dm().qsplsb->count(), 2);
     const BillHeader h = f.entry.header();
     QCOMPARE(h.billNumber, kBillA);
@@ -358,6 +451,65 @@ void TestReports::exportOnlyWithRows()
     f.page.exportList();
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QVERIFY(QFileInfo(files.name).size() > 0);
+}
+
+void TestReports::supplierOfABillFoundByEitherReading()
+{
+    // A supplier new to the lists comes in with a bill saved as the entry page saves it.
+    DetailFixture f;
+    QVERIFY(f.t.ok());
+    // The seeded lines went in past the draft, whose ids would meet theirs.
+    QVERIFY(f.t.exec(QStringLiteral("delete from x_djmxb")));
+    QVERIFY(f.t.exec(QStringLiteral("delete from x_djhzb")));
+    f.global.str_kc = QStringLiteral("N");
+    BillHeader h;
+    h.date = QStringLiteral("2026-12-10");
+    h.billNumber = QStringLiteral("20261210000001");
+    h.party = QStringLiteral("重庆医药");
+    h.handler = QStringLiteral("张三");
+    h.paid = QStringLiteral("10");
+    h.outbound = false;
+    LineFields line;
+    line.name = QStringLiteral("弹力绷带");
+    line.spec = QStringLiteral("10cm");
+    line.unit = QStringLiteral("卷");
+    line.price = QStringLiteral("2");
+    line.quantity = QStringLiteral("5");
+    line.amount = QStringLiteral("10");
+    line.maker = QStringLiteral("长春医疗器械厂");
+    line.batch = QStringLiteral("B1");
+    line.expiryDate = QStringLiteral("2028-12-31");
+    line.approval = QStringLiteral("吉械备");
+    DraftBill draft { f.t.dm(), f.global, f.prompter };
+    QVERIFY(draft.confirmLine(h, line));
+    SavedBills bills { f.t.dm(), f.global, f.prompter };
+    f.prompter.expectAsk(QStringLiteral("您选择的是入库单，确认要保存吗？"), true);
+    QVERIFY2(bills.save(h), qPrintable(f.prompter.report()));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.t.scalar(QStringLiteral("select pyzjh from x_khmcb where khmc='重庆医药'")), QStringLiteral("zqyy"));
+
+    // The entry page's party lookup and the detail query, typed either way.
+    f.entry.findChild<QRadioButton *>(QStringLiteral("rrb8"))->click();
+    auto *party = f.entry.findChild<QLineEdit *>(QStringLiteral("Edit3"));
+    const char *typed[][2] = { { "cq", "" }, { "zq", "" }, { "cqyy", "tlbd" }, { "", "dlbd" }, { "", "tl" } };
+    for (const auto &[partyText, productText] : typed) {
+        if (*partyText) {
+            party->clear();
+            party->setFocus();
+            QTest::keyClicks(party, QLatin1String(partyText));
+            QTest::keyClick(party, Qt::Key_Return); // one match: filled without a picker
+            QCOMPARE(party->text(), QStringLiteral("重庆医药"));
+        }
+        f.radio("rb2")->setChecked(true);
+        f.setFields(QLatin1String(partyText), {}, QLatin1String(productText), {}, {});
+        QVERIFY(f.page.query());
+        QCOMPARE(f.listed(), QStringList { bills.savedNumber() });
+    }
+    // Nothing the other readings do not give.
+    f.setFields(QStringLiteral("xq"), {}, {}, {}, {});
+    QVERIFY(f.page.query());
+    QCOMPARE(f.listed(), QStringList());
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
 }
 
 QTEST_MAIN(TestReports)

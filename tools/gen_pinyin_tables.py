@@ -1,13 +1,20 @@
 #!/usr/bin/env python3
 """Generates pinyin/pinyin_tables.cpp: the syllable table and the GBK
-index table (126 lead bytes x 191 trail bytes) of the pinyin initials.
+index table (126 lead bytes x 191 trail bytes) of the pinyin initials, and the
+table of the other initials of ideographs with several readings.
 
 Source: Unihan_Readings.txt from Debian's unicode-data package
 (/usr/share/unicode/Unihan_Readings.txt.bz2 or Unihan.zip). For each GBK
 ideograph the first Mandarin reading is taken (tone marks dropped, ü as v); an
 ideograph without a Mandarin reading takes its romanised Korean reading. Every
 reading is mapped onto a syllable of the table. A few common characters with
-several readings get the reading traders use in names.
+several readings get the reading traders use in names, and a few whose first
+Mandarin reading is an old one nobody types take the reading of today's standard
+dictionary (kTGHZ2013, or kHanyuPinyin where that has no entry).
+
+The other initials of an ideograph come from every reading it has in kMandarin,
+kTGHZ2013, kXHC1983 and kHanyuPinlu (the readings in use; kHanyuPinyin's old
+and rare readings are left out).
 
     python3 tools/gen_pinyin_tables.py [Unihan_Readings.txt[.bz2]] > pinyin/pinyin_tables.cpp
 """
@@ -45,6 +52,15 @@ PREFERRED = {"行": "hang", "长": "zhang", "重": "zhong", "调": "tiao", "还"
              "厦": "sha", "藏": "cang", "都": "du", "单": "dan", "沈": "shen", "区": "qu", "石": "shi",
              # Unit characters read as the words they stand for.
              "瓧": "shiwa", "瓰": "fenwa", "甅": "liwa"}
+
+# Old readings that kMandarin still gives first, with the reading of today.
+# The generator checks that today's reading is a reading of the character in
+# kTGHZ2013 (or kHanyuPinyin) and that the old one is not kTGHZ2013's.
+MODERN = {"豉": "chi", "蹒": "pan", "芎": "xiong", "蚵": "ke", "碡": "zhou", "炔": "que",
+          "菹": "zu", "呒": "m", "辗": "zhan"}
+
+# Unit characters read as words: no other initials.
+UNITS = {"瓧", "瓰", "甅"}
 
 # Codes that never get a reading: two unit characters and the compatibility ideographs.
 NO_READING = {0x83C0, 0xAD9F} | set(range(0xFD9C, 0xFDA1)) | set(range(0xFE40, 0xFE50))
@@ -99,9 +115,29 @@ def load_unihan(path):
     return readings
 
 
+def readings_in(fields, field):
+    """The readings of a dictionary field, tone marks dropped."""
+    out = []
+    for item in fields.get(field, "").split():
+        for value in item.split(":")[-1].split(","):
+            out.append(strip_tones(value))
+    return out
+
+
+def modern_reading(ch, fields):
+    reading = MODERN[ch]
+    today = readings_in(fields, "kTGHZ2013") or readings_in(fields, "kHanyuPinyin")
+    old = strip_tones(fields["kMandarin"].split()[0])
+    if reading not in today or old in readings_in(fields, "kTGHZ2013"):
+        sys.exit("%s: %s is not the reading of today (%s), or %s is one" % (ch, reading, " ".join(today), old))
+    return to_syllable(reading)
+
+
 def reading_of(ch, fields):
     if ch in PREFERRED:
         return PREFERRED[ch]
+    if ch in MODERN:
+        return modern_reading(ch, fields)
     if "kMandarin" in fields:
         return to_syllable(strip_tones(fields["kMandarin"].split()[0]))
     if "kKorean" in fields:
@@ -117,6 +153,23 @@ def reading_of(ch, fields):
     return None
 
 
+def other_initials(ch, fields, reading):
+    """The initials of the character's other readings in use, in letter order."""
+    found = set()
+    for field in ("kMandarin", "kTGHZ2013", "kXHC1983", "kHanyuPinlu"):
+        values = fields.get(field, "").split()
+        if field in ("kMandarin",):
+            values = [strip_tones(v) for v in values]
+        else:
+            values = readings_in(fields, field)
+        for value in values:
+            syllable = to_syllable(value.split("(")[0])
+            if syllable:
+                found.add(syllable[0])
+    found.discard(reading[0])
+    return "".join(sorted(found))
+
+
 def is_ideograph(cp):
     return 0x3400 <= cp <= 0x4DBF or 0x4E00 <= cp <= 0x9FFF or 0xF900 <= cp <= 0xFAFF
 
@@ -128,6 +181,7 @@ def main():
     unihan = load_unihan(sys.argv[1] if len(sys.argv) > 1 else default)
 
     cells = []
+    others = []
     missing = []
     for lead in range(0x81, 0xFF):
         for trail in range(0x40, 0xFF):
@@ -141,9 +195,14 @@ def main():
                 syllable = reading_of(ch, unihan.get(ord(ch), {}))
                 if syllable:
                     number = NUMBER[syllable]
+                    letters = other_initials(ch, unihan.get(ord(ch), {}), syllable)
+                    if letters and ch not in UNITS:
+                        others.append(((lead - 0x81) * 191 + (trail - 0x40), letters))
                 else:
                     missing.append("%04X %s" % (code, ch))
             cells.append(number)
+    if any(len(letters) > 7 for _, letters in others):
+        sys.exit("more than 7 other initials for one character")
     if missing:
         sys.exit("no reading for: " + ", ".join(missing))
 
@@ -160,7 +219,11 @@ def main():
         part = cells[row * 191:(row + 1) * 191]
         for i in range(0, 191, 16):
             out.write("    " + ", ".join(str(x) for x in part[i:i + 16]) + ",\n")
-    out.write("};\n\n} // namespace PinyinTables\n")
+    out.write("};\n\n")
+    out.write("const Alternative kAlternatives[%d] = {\n" % len(others))
+    for i in range(0, len(others), 6):
+        out.write("    " + " ".join('{ %d, "%s" },' % o for o in others[i:i + 6]) + "\n")
+    out.write("};\n\nconst int kAlternativeCount = %d;\n\n} // namespace PinyinTables\n" % len(others))
 
 
 if __name__ == "__main__":

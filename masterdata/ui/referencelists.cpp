@@ -10,12 +10,11 @@
 #include "tdemodm.h"
 
 #include <QGroupBox>
-#include <QHeaderView>
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
+#include <algorithm>
 
 // A reference list on the kit: its fields above, "保存" and "删除", the grid.
 class ReferenceList : public ListPage {
@@ -67,7 +66,6 @@ public:
     QLineEdit *text = nullptr;
 };
 
-
 ReferenceLists::ReferenceLists(TDemoDM &dm, Prompter &prompter, QWidget *parent)
     : QWidget(parent)
     , m_dm(dm)
@@ -81,7 +79,8 @@ ReferenceLists::ReferenceLists(TDemoDM &dm, Prompter &prompter, QWidget *parent)
     m_makers->addButton(QStringLiteral("保存"), "btnSaveMaker", [this] { saveMaker(); });
     m_makers->addButton(QStringLiteral("删除"), "btnDeleteMaker", [this] { deleteMaker(); });
     m_makers->grid()->setObjectName(QStringLiteral("gridMakers"));
-    m_makers->setColumns({ { QStringLiteral("sccj"), QStringLiteral("生产厂家名称") }, { QStringLiteral("pyzjh"), QStringLiteral("拼音助记符") } });
+    m_makers->setColumns({ { QStringLiteral("sccj"), QStringLiteral("生产厂家名称") },
+        { QStringLiteral("pyzjh"), QStringLiteral("拼音助记符") } });
     m_approvals->text = m_approvals->addTextField(QStringLiteral("批准文号"), "edApproval", 0, 0);
     m_approvals->addButton(QStringLiteral("保存"), "btnSaveApproval", [this] { saveApproval(); });
     m_approvals->addButton(QStringLiteral("删除"), "btnDeleteApproval", [this] { deleteApproval(); });
@@ -117,7 +116,8 @@ bool ReferenceLists::saveMaker()
         return false;
     }
     if (!runGuarded(m_prompter, [this] {
-            ReferenceTexts::addIfAbsent(m_dm, ReferenceTexts::List::Makers, m_makers->name->text(), m_makers->initials->text());
+            ReferenceTexts::addIfAbsent(m_dm, ReferenceTexts::List::Makers, m_makers->name->text(), m_makers->initials->text(),
+                Pinyin::alternativeInitials(m_makers->name->text()));
         }))
         return false;
     m_makers->name->clear();
@@ -142,9 +142,8 @@ bool ReferenceLists::saveApproval()
         m_prompter.warn(QStringLiteral("批准文号不能为空！"));
         return false;
     }
-    if (!runGuarded(m_prompter, [this] {
-            ReferenceTexts::addIfAbsent(m_dm, ReferenceTexts::List::Approvals, m_approvals->text->text());
-        }))
+    if (!runGuarded(m_prompter,
+            [this] { ReferenceTexts::addIfAbsent(m_dm, ReferenceTexts::List::Approvals, m_approvals->text->text()); }))
         return false;
     m_approvals->text->clear();
     m_approvals->text->setFocus();

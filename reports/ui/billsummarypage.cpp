@@ -32,10 +32,10 @@ enum Type { Inbound, Outbound };
 
 QList<GridColumn> summaryColumns(const QString &partyTitle)
 {
-    const char *const fields[][2] = { { "djh", "单据号" }, { "khmc", "" }, { "khdh", "电话" }, { "khdz", "地址" },
-        { "zsl", "数量" }, { "zje", "销售金额" }, { "yfkje", "已付款金额" }, { "wfkje", "未付款金额" }, { "drq", "日期" },
-        { "jsr", "经手人" }, { "ylk", "存储方式" }, { "ywy", "业务员" }, { "djlx", "单据类型" }, { "bz", "备注" },
-        { "sgdh", "手工单号" } };
+    const char *const fields[][2]
+        = { { "djh", "单据号" }, { "khmc", "" }, { "khdh", "电话" }, { "khdz", "地址" }, { "zsl", "数量" }, { "zje", "销售金额" },
+              { "yfkje", "已付款金额" }, { "wfkje", "未付款金额" }, { "drq", "日期" }, { "jsr", "经手人" }, { "ylk", "存储方式" },
+              { "ywy", "业务员" }, { "djlx", "单据类型" }, { "bz", "备注" }, { "sgdh", "手工单号" } };
     QList<GridColumn> list;
     for (const auto &[field, title] : fields)
         list.append({ QLatin1String(field), *title ? QString::fromUtf8(title) : partyTitle });
@@ -88,11 +88,11 @@ BillSummaryPage::BillSummaryPage(TDemoDM &dm, Prompter &prompter, QWidget *paren
     m_from = addDateField(QStringLiteral("日期从"), "Edit3", 1, 0);
     m_to = addDateField(QStringLiteral("到"), "Edit4", 1, 2);
     m_from->setNext(m_to->edit());
-    m_state = addRadios({ { QStringLiteral("所有"), "rbAll" }, { QStringLiteral("已付清"), "rbPaid" },
-                            { QStringLiteral("未付清"), "rbUnpaid" } },
+    m_state = addRadios(
+        { { QStringLiteral("所有"), "rbAll" }, { QStringLiteral("已付清"), "rbPaid" }, { QStringLiteral("未付清"), "rbUnpaid" } },
         AllStates, 2, 1, 1);
-    m_type = addRadios({ { QStringLiteral("入库单"), "rbInbound" }, { QStringLiteral("出库单"), "rbOutbound" } }, Outbound, 2,
-        3, 1);
+    m_type
+        = addRadios({ { QStringLiteral("入库单"), "rbInbound" }, { QStringLiteral("出库单"), "rbOutbound" } }, Outbound, 2, 3, 1);
     addNote(QStringLiteral("提示：要进行应收应付金额管理，请先选中下面列表中一条记录，再点下面的应收"), QStringLiteral("#d00000"),
         3, 0, 4);
     addNote(QStringLiteral("或应付金额栏，然后点新增还款或新增付款接钮！"), QStringLiteral("#d00000"), 4, 0, 4);
@@ -119,13 +119,12 @@ BillSummaryPage::BillSummaryPage(TDemoDM &dm, Prompter &prompter, QWidget *paren
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] { showSelected(); });
     // The tabs follow the current bill however it was reached, by click or by keyboard,
     // and a click on the bill still current fills them again (after the page emptied them).
-    connect(grid()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        [this](const QModelIndex &current) {
-            if (!current.isValid())
-                return;
-            rememberRow(current.row());
-            showSelected();
-        });
+    connect(grid()->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
+        if (!current.isValid())
+            return;
+        rememberRow(current.row());
+        showSelected();
+    });
     connect(grid(), &QTableView::clicked, this, [this](const QModelIndex &index) {
         const NamedQuery &shown = m_tabs->currentIndex() == LinesTab ? *m_dm.qdjcx : *m_dm.qhkmxcx;
         if (index.isValid() && !shown.isOpen())
@@ -167,7 +166,8 @@ void BillSummaryPage::typeChosen(int type)
 
 bool BillSummaryPage::query()
 {
-    ListConditions c(QStringLiteral(" where (khmc like :khmc or khzjh like :khzjh ) "));
+    ListConditions c(QStringLiteral(" where")
+        + ListConditions::initials(QStringLiteral("(khmc like :khmc or khzjh like :khzjh )"), QStringLiteral("khmc"), "khzjh"));
     return runQuery([&] {
         c.bindStart({ "khmc", "khzjh" }, m_party->text());
         c.addStart(QStringLiteral(" and djh like :djh "), { "djh" }, m_billNumber->text());
@@ -183,8 +183,8 @@ bool BillSummaryPage::query()
         list().setSql(QStringLiteral("select * from x_djhzb") + c.sql() + QStringLiteral(" order by djh "));
         c.bindTo(list());
         list().open();
-        SqlStatement sums =
-            m_dm.statement(QStringLiteral("select sum(zsl) as expr1001,sum(zje) as expr1002 from x_djhzb") + c.sql());
+        SqlStatement sums
+            = m_dm.statement(QStringLiteral("select sum(zsl) as expr1001,sum(zje) as expr1002 from x_djhzb") + c.sql());
         c.bindTo(sums);
         showSums(sums, { Figure::Sum, Figure::Money });
     });
@@ -209,8 +209,8 @@ void BillSummaryPage::showSelected()
         bookings.close();
         bookings.setSql(QStringLiteral("select * from x_hkb where qkdh= :qkdh and bz= :bz order by zddh  "));
         bookings.bind(QStringLiteral("qkdh"), djh);
-        const Bookings::Direction direction =
-            m_tabs->currentIndex() == ReceiptsTab ? Bookings::Direction::Receipt : Bookings::Direction::Payment;
+        const Bookings::Direction direction
+            = m_tabs->currentIndex() == ReceiptsTab ? Bookings::Direction::Receipt : Bookings::Direction::Payment;
         bookings.bind(QStringLiteral("bz"), Bookings::directionText(direction));
         bookings.open();
     });
@@ -231,8 +231,8 @@ void BillSummaryPage::addBooking(Bookings::Direction direction)
         return;
     const QSqlRecord bill = currentRecord();
     if (bill.value(QStringLiteral("djlx")).toString() != Bookings::billType(direction)) {
-        prompter().warn(direction == Bookings::Direction::Receipt ? QStringLiteral("请选择出库单")
-                                                                  : QStringLiteral("请选择入库单"));
+        prompter().warn(
+            direction == Bookings::Direction::Receipt ? QStringLiteral("请选择出库单") : QStringLiteral("请选择入库单"));
         return;
     }
     if (BookingDialog::book(m_dm, prompter(), direction, bill, this))

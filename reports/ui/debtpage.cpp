@@ -2,8 +2,8 @@
 
 #include "busycursor.h"
 #include "datefield.h"
-#include "gridexport.h"
 #include "gridcolumns.h"
+#include "gridexport.h"
 #include "guarded.h"
 #include "listconditions.h"
 #include "listpage.h"
@@ -66,8 +66,8 @@ public:
 class DebtTotalsList : public ListPage {
 public:
     DebtTotalsList(TDemoDM &dm, Prompter &prompter, Bookings::Direction direction, QWidget *parent)
-        : ListPage(receiptSide(direction) ? QStringLiteral("客户欠款汇总") : QStringLiteral("应付款汇总"), *dm.qzqk,
-            prompter, parent)
+        : ListPage(
+            receiptSide(direction) ? QStringLiteral("客户欠款汇总") : QStringLiteral("应付款汇总"), *dm.qzqk, prompter, parent)
         , m_dm(dm)
         , m_direction(direction)
     {
@@ -77,8 +77,9 @@ public:
         grid()->setObjectName(QStringLiteral("DBGrid1"));
         list().setMoneyColumns({ QStringLiteral("wfkje") });
         list().setCentredColumns({ QStringLiteral("khmc"), QStringLiteral("wfkje") });
-        setColumns({ { QStringLiteral("khmc"), receiptSide(direction) ? QStringLiteral("客户名称") : QStringLiteral("供应商名称") },
-            { QStringLiteral("wfkje"), QStringLiteral("总欠款金额") } });
+        setColumns(
+            { { QStringLiteral("khmc"), receiptSide(direction) ? QStringLiteral("客户名称") : QStringLiteral("供应商名称") },
+                { QStringLiteral("wfkje"), QStringLiteral("总欠款金额") } });
         setTotals({ { QStringLiteral("总欠款金额"), QStringLiteral("lblTotalDebt") } });
     }
 
@@ -86,7 +87,10 @@ public:
     {
         list().close();
         const bool done = run([this] {
-            ListConditions c(QStringLiteral(" where (khmc like :khmc or khzjh like :khzjh )  and djlx= :djlx "));
+            ListConditions c(QStringLiteral(" where")
+                + ListConditions::initials(
+                    QStringLiteral("(khmc like :khmc or khzjh like :khzjh )"), QStringLiteral("khmc"), "khzjh")
+                + QStringLiteral(" and djlx= :djlx "));
             c.bindStart({ "khmc", "khzjh" }, m_party->text());
             c.add(QString(), "djlx", Bookings::billType(m_direction));
             list().setSql(QStringLiteral("select khmc ,sum(wfkje) as wfkje  from x_djhzb") + c.sql()
@@ -114,8 +118,8 @@ private:
 class DebtBookingList : public ListPage {
 public:
     DebtBookingList(TDemoDM &dm, Prompter &prompter, Bookings::Direction direction, QWidget *parent)
-        : ListPage(receiptSide(direction) ? QStringLiteral("客户还款明细") : QStringLiteral("应付款明细"), *dm.qhkmx,
-            prompter, parent)
+        : ListPage(
+            receiptSide(direction) ? QStringLiteral("客户还款明细") : QStringLiteral("应付款明细"), *dm.qhkmx, prompter, parent)
         , m_dm(dm)
         , m_direction(direction)
     {
@@ -123,18 +127,19 @@ public:
         m_from = addDateField(QStringLiteral("还款日期从"), "Edit3", 1, 0);
         m_to = addDateField(QStringLiteral("到"), "Edit4", 1, 2);
         m_from->setNext(m_to->edit());
-        m_sort = addRadios({ { QStringLiteral("按日期排序"), "rbSortDate" }, { QStringLiteral("按客户排序"), "rbSortParty" } },
-            0, 2, 1, 3);
+        m_sort = addRadios(
+            { { QStringLiteral("按日期排序"), "rbSortDate" }, { QStringLiteral("按客户排序"), "rbSortParty" } }, 0, 2, 1, 3);
         addButton(QStringLiteral("查询"), "btnQuery", [this] { query(); });
         addButton(QStringLiteral("导出Excel"), "btnExportBookings", [this] { exportWith(GridExport::toXls); });
         grid()->setObjectName(QStringLiteral("DBGrid2"));
         list().setMoneyColumns({ QStringLiteral("hkje") });
         const bool receipt = receiptSide(direction);
-        setColumns({ { QStringLiteral("zddh"), QStringLiteral("自动单号") }, { QStringLiteral("sddh"), QStringLiteral("手动单号") },
-            { QStringLiteral("qkdh"), receipt ? QStringLiteral("销售单号") : QStringLiteral("进货单号") },
-            { QStringLiteral("khmc"), partyLabel(direction) }, { QStringLiteral("lxdh"), QStringLiteral("联系电话") },
-            { QStringLiteral("zy"), QStringLiteral("摘要") }, { QStringLiteral("hkje"), QStringLiteral("还款金额") },
-            { QStringLiteral("djrq"), QStringLiteral("还款日期") }, { QStringLiteral("czy"), QStringLiteral("操作员") } });
+        setColumns(
+            { { QStringLiteral("zddh"), QStringLiteral("自动单号") }, { QStringLiteral("sddh"), QStringLiteral("手动单号") },
+                { QStringLiteral("qkdh"), receipt ? QStringLiteral("销售单号") : QStringLiteral("进货单号") },
+                { QStringLiteral("khmc"), partyLabel(direction) }, { QStringLiteral("lxdh"), QStringLiteral("联系电话") },
+                { QStringLiteral("zy"), QStringLiteral("摘要") }, { QStringLiteral("hkje"), QStringLiteral("还款金额") },
+                { QStringLiteral("djrq"), QStringLiteral("还款日期") }, { QStringLiteral("czy"), QStringLiteral("操作员") } });
         setTotals({ { QStringLiteral("总还款金额"), QStringLiteral("lblTotalPaid") } });
     }
 
@@ -168,8 +173,8 @@ private:
     QButtonGroup *m_sort;
 };
 
-DebtPage::DebtPage(TDemoDM &dm, TGlobal &global, Prompter &prompter, PrintJobs &jobs, Bookings::Direction direction,
-    QWidget *parent)
+DebtPage::DebtPage(
+    TDemoDM &dm, TGlobal &global, Prompter &prompter, PrintJobs &jobs, Bookings::Direction direction, QWidget *parent)
     : FramePage(receiptSide(direction) ? QStringLiteral("应收款查询") : QStringLiteral("应付款查询"), parent)
     , m_dm(dm)
     , m_global(global)
@@ -224,7 +229,8 @@ QWidget *DebtPage::statementTab()
     m_statementItems->setObjectName(QStringLiteral("cbItems"));
     m_statementItems->setToolTip(QStringLiteral("每张单据下列出它的商品、批号、数量、单价和金额（屏幕、打印和导出都有）"));
     grid->addWidget(m_statementItems, 1, 4);
-    auto *hint = new QLabel(QStringLiteral("上期结余、本期每张单据和每笔收（付）款及其余额；日期都不填时列出全部往来。"), conditions);
+    auto *hint
+        = new QLabel(QStringLiteral("上期结余、本期每张单据和每笔收（付）款及其余额；日期都不填时列出全部往来。"), conditions);
     hint->setStyleSheet(QStringLiteral("color: #0000c0;"));
     grid->addWidget(hint, 2, 0, 1, 5);
     grid->setColumnStretch(5, 1);
@@ -252,8 +258,8 @@ QWidget *DebtPage::statementTab()
     m_statementModel = new StatementModel(0, 6, tab);
     const bool receipt = receiptSide(m_direction);
     m_statementModel->setHorizontalHeaderLabels({ QStringLiteral("日期"), QStringLiteral("摘要"), QStringLiteral("单据号"),
-        receipt ? QStringLiteral("应收增加") : QStringLiteral("应付增加"), receipt ? QStringLiteral("收款") : QStringLiteral("付款"),
-        QStringLiteral("余额") });
+        receipt ? QStringLiteral("应收增加") : QStringLiteral("应付增加"),
+        receipt ? QStringLiteral("收款") : QStringLiteral("付款"), QStringLiteral("余额") });
     m_statementGrid = new QTableView(tab);
     m_statementGrid->setObjectName(QStringLiteral("DBGrid3"));
     m_statementGrid->setModel(m_statementModel);
@@ -261,12 +267,12 @@ QWidget *DebtPage::statementTab()
     m_statementGrid->verticalHeader()->setVisible(false);
     WheelRowFilter::install(m_statementGrid);
     layout->addWidget(m_statementGrid, 1);
-    m_statementTotals = new TotalsBar({ { QStringLiteral("上期结余"), QStringLiteral("lblOpening") },
-                                          { QStringLiteral("本期发生"), QStringLiteral("lblCharges") },
-                                          { receipt ? QStringLiteral("本期收款") : QStringLiteral("本期付款"),
-                                              QStringLiteral("lblPayments") },
-                                          { QStringLiteral("期末余额"), QStringLiteral("lblClosing") } },
-        tab);
+    m_statementTotals
+        = new TotalsBar({ { QStringLiteral("上期结余"), QStringLiteral("lblOpening") },
+                            { QStringLiteral("本期发生"), QStringLiteral("lblCharges") },
+                            { receipt ? QStringLiteral("本期收款") : QStringLiteral("本期付款"), QStringLiteral("lblPayments") },
+                            { QStringLiteral("期末余额"), QStringLiteral("lblClosing") } },
+            tab);
     layout->addWidget(m_statementTotals);
     return tab;
 }
@@ -303,8 +309,8 @@ void DebtPage::showStatement()
     m_statementContact->clear();
     if (!m_statementMade)
         return;
-    m_statementContact->setText(QStringLiteral("%1　电话：%2　地址：%3")
-                                    .arg(m_statement.party, m_statement.phone, m_statement.address));
+    m_statementContact->setText(
+        QStringLiteral("%1　电话：%2　地址：%3").arg(m_statement.party, m_statement.phone, m_statement.address));
     auto money = [](double v, bool blankZero) {
         auto *item = new QStandardItem;
         if (!(blankZero && v == 0))

@@ -26,9 +26,9 @@ QList<GridColumn> columns(const QString &partyTitle)
 {
     const char *const fields[][2] = { { "djh", "单据号" }, { "khmc", "" }, { "khdh", "电话" }, { "khdz", "地址" },
         { "spmc", "商品名称" }, { "xhgg", "商品规格包装" }, { "dw", "单位" }, { "sl", "数量" }, { "dj", "单价" },
-        { "je", "金额" }, { "drq", "日期" }, { "jsr", "经手人" }, { "ph", "批号" }, { "zl", "批准文号" },
-        { "scrq", "生产日期" }, { "yxrq", "有效日期" }, { "ylk", "存储方式" }, { "djlx", "单据类型" },
-        { "ywy", "发货人" }, { "sccj", "生产厂家" }, { "sgdh", "手工单号" } };
+        { "je", "金额" }, { "drq", "日期" }, { "jsr", "经手人" }, { "ph", "批号" }, { "zl", "批准文号" }, { "scrq", "生产日期" },
+        { "yxrq", "有效日期" }, { "ylk", "存储方式" }, { "djlx", "单据类型" }, { "ywy", "发货人" }, { "sccj", "生产厂家" },
+        { "sgdh", "手工单号" } };
     QList<GridColumn> list;
     for (const auto &[field, title] : fields)
         list.append({ QLatin1String(field), *title ? QString::fromUtf8(title) : partyTitle });
@@ -37,8 +37,8 @@ QList<GridColumn> columns(const QString &partyTitle)
 
 } // namespace
 
-DetailQueryPage::DetailQueryPage(TDemoDM &dm, Prompter &prompter, BillEntryPage &entry, PrintJobs &jobs,
-    std::function<void()> showEntryPage, QWidget *parent)
+DetailQueryPage::DetailQueryPage(
+    TDemoDM &dm, Prompter &prompter, BillEntryPage &entry, PrintJobs &jobs, std::function<void()> showEntryPage, QWidget *parent)
     : ListPage(QStringLiteral("单据明细查询"), *dm.qdjcx, prompter, parent)
     , m_dm(dm)
     , m_entry(entry)
@@ -55,9 +55,9 @@ DetailQueryPage::DetailQueryPage(TDemoDM &dm, Prompter &prompter, BillEntryPage 
     m_from = addDateField(QStringLiteral("日期从"), "Edit4", 2, 0);
     m_to = addDateField(QStringLiteral("到"), "Edit5", 2, 2);
     m_from->setNext(m_to->edit());
-    m_type = addRadios({ { QStringLiteral("出库单"), "rb1" }, { QStringLiteral("入库单"), "rb2" },
-                           { QStringLiteral("所有"), "rb3" } },
-        AllTypes, 3, 1, 3);
+    m_type = addRadios(
+        { { QStringLiteral("出库单"), "rb1" }, { QStringLiteral("入库单"), "rb2" }, { QStringLiteral("所有"), "rb3" } }, AllTypes,
+        3, 1, 3);
     m_sort = addChoices(QStringLiteral("排序条件"),
         { { QStringLiteral("按名称和规格"), "rbSortName" }, { QStringLiteral("按有效期"), "rbSortExpiry" },
             { QStringLiteral("按批号"), "rbSortBatch" }, { QStringLiteral("按单据号"), "rbSortNumber" } },
@@ -86,11 +86,15 @@ void DetailQueryPage::typeChosen(int type)
 
 bool DetailQueryPage::query()
 {
-    ListConditions c(QStringLiteral(" where (khmc like :khmc or khzjh like :khzjh ) "));
+    ListConditions c(QStringLiteral(" where")
+        + ListConditions::initials(QStringLiteral("(khmc like :khmc or khzjh like :khzjh )"), QStringLiteral("khmc"), "khzjh"));
     return runQuery([&] {
         c.bindStart({ "khmc", "khzjh" }, m_party->text());
         c.addStart(QStringLiteral(" and djh like :djh "), { "djh" }, m_billNumber->text());
-        c.addStart(QStringLiteral(" and (spmc like :spmc or spzjh like :spzjh ) "), { "spmc", "spzjh" }, m_product->text());
+        c.addStart(QStringLiteral(" and")
+                + ListConditions::initials(
+                    QStringLiteral("(spmc like :spmc or spzjh like :spzjh )"), QStringLiteral("spmc"), "spzjh"),
+            { "spmc", "spzjh" }, m_product->text());
         c.addDate(QStringLiteral(" and drq>= :rq0 "), "rq0", m_from->text());
         c.addDate(QStringLiteral(" and drq<= :rq1 "), "rq1", m_to->text());
         if (m_type->checkedId() == Outbound)
@@ -102,8 +106,8 @@ bool DetailQueryPage::query()
         list().setSql(QStringLiteral("select * from x_djmxb") + c.sql() + QLatin1String(kOrders[m_sort->checkedId()]));
         c.bindTo(list());
         list().open();
-        SqlStatement sums =
-            m_dm.statement(QStringLiteral("select sum(sl) as expr1001,sum(je) as expr1002 from x_djmxb") + c.sql());
+        SqlStatement sums
+            = m_dm.statement(QStringLiteral("select sum(sl) as expr1001,sum(je) as expr1002 from x_djmxb") + c.sql());
         c.bindTo(sums);
         showSums(sums, { Figure::Sum, Figure::Sum });
     });

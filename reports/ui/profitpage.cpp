@@ -67,7 +67,9 @@ bool ProfitPage::query()
     if (!superUser())
         return false;
     const bool done = runQuery([this] {
-        ListConditions c(QStringLiteral(" where (spmc like :spmc or spzjh like :spzjh ) "));
+        ListConditions c(QStringLiteral(" where")
+            + ListConditions::initials(
+                QStringLiteral("(spmc like :spmc or spzjh like :spzjh )"), QStringLiteral("spmc"), "spzjh"));
         c.bindStart({ "spmc", "spzjh" }, m_product->text());
         c.addEqual(QStringLiteral(" and khmc= :khmc "), "khmc", m_customer->text());
         c.addDate(QStringLiteral(" and drq>= :rq0 "), "rq0", m_from->text());
@@ -78,12 +80,13 @@ bool ProfitPage::query()
             + c.sql() + QStringLiteral(" group by spmc,xhgg,dw  order by spmc collate gbk"));
         c.bindTo(list());
         list().open();
-        SqlStatement total =
-            m_dm.statement(QStringLiteral("select sum(je) as je ,sum((dj-jhdj)*sl) as llje  from x_djmxb ") + c.sql());
+        SqlStatement total
+            = m_dm.statement(QStringLiteral("select sum(je) as je ,sum((dj-jhdj)*sl) as llje  from x_djmxb ") + c.sql());
         c.bindTo(total);
         showSums(total, { Figure::Money, Figure::Money });
         const MonthlySums monthly = MonthlySums::read(m_dm, c,
-            { { QStringLiteral("销售金额"), QStringLiteral("je") }, { QStringLiteral("销售利润"), QStringLiteral("(dj-jhdj)*sl") } },
+            { { QStringLiteral("销售金额"), QStringLiteral("je") },
+                { QStringLiteral("销售利润"), QStringLiteral("(dj-jhdj)*sl") } },
             m_from->text(), m_to->text());
         m_months->showMonths(QStringLiteral("每月销售金额和利润"), monthly.months, monthly.series);
     });

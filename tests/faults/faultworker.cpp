@@ -173,7 +173,7 @@ int main(int argc, char **argv)
             qPrintable(dm.stateMessage().replace(QLatin1Char('\n'), QLatin1Char(' '))));
         if (opened) {
             try {
-                Parties::save(dm, { QStringLiteral("试写"), QString(), QString(), QString(), QStringLiteral("客户") });
+                Parties::save(dm, { QStringLiteral("试写"), QString(), QString(), QString(), QStringLiteral("客户"), {} });
                 std::printf("write=ok\n");
             } catch (const QuvoError &e) {
                 std::printf("write=%s\n", qPrintable(e.message()));
