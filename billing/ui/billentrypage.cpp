@@ -5,8 +5,8 @@
 #include "datefield.h"
 #include "entryfields.h"
 #include "errors.h"
-#include "guarded.h"
 #include "gridcolumns.h"
+#include "guarded.h"
 #include "keyfilter.h"
 #include "lineamount.h"
 #include "lookupfield.h"
@@ -16,8 +16,8 @@
 #include "seams.h"
 #include "tdemodm.h"
 #include "textconv.h"
-#include "totalsbar.h"
 #include "tglobal.h"
+#include "totalsbar.h"
 #include "wheelrowfilter.h"
 
 #include <QComboBox>
@@ -80,9 +80,10 @@ BillEntryPage::BillEntryPage(TDemoDM &dm, TGlobal &global, Prompter &prompter, Q
     left->addWidget(buildLineGroup());
     left->addWidget(redLabel(QStringLiteral("提示：输入好内容后直接回车光标自动往后移动，数据录入过一次后自动保存！"), this));
     left->addWidget(redLabel(QStringLiteral("不用提前录入基础数据,整张单据录入好后，点“保存整张单据”按钮！"), this));
-    left->addWidget(redLabel(QStringLiteral("注意：商品名称、规格、批号、有效日期、批准文号、生产厂家、生产日期完全相同才算同一种商品；"
-                                            "入库单增加库存，出库单减少库存。"),
-        this));
+    left->addWidget(
+        redLabel(QStringLiteral("注意：商品名称、规格、批号、有效日期、批准文号、生产厂家、生产日期完全相同才算同一种商品；"
+                                "入库单增加库存，出库单减少库存。"),
+            this));
 
     auto *gridGroup = new QGroupBox(QStringLiteral("双击下面网格的一行记录可以修改"), this);
     m_grid = new QTableView(gridGroup);
@@ -148,7 +149,7 @@ void BillEntryPage::wireKeyboard()
         { m_name, focus(m_unit) },
         { m_unit, focus(m_price) },
         { m_price, focus(m_quantity) },
-        { m_quantity, focus(m_amount) },
+        { m_quantity, [this] { quantityEntered(); } },
         { m_amount, focus(m_maker->edit()) },
         { m_maker->edit(), [this] { lookupMaker(); } },
         { m_batch, focus(m_expiry->edit()) },
@@ -460,8 +461,31 @@ void BillEntryPage::lookupProduct()
         m_price->setText(chosen.price); // the live amount follows
         if (const auto remembered = m_draft.rememberedPrice(line(), m_party->text()))
             m_price->setText(*remembered);
-        m_name->setFocus();
+        if (m_global.quickEntryOn()) {
+            m_quantity->setFocus();
+            m_quantity->selectAll();
+        } else {
+            m_name->setFocus();
+        }
     });
+}
+
+void BillEntryPage::quantityEntered()
+{
+    if (!m_global.quickEntryOn()) {
+        m_amount->setFocus();
+        return;
+    }
+    const std::pair<EntryField, QWidget *> fields[] = { { EntryField::Date, m_date->edit() },
+        { EntryField::Party, m_party->edit() }, { EntryField::Spec, m_spec->edit() }, { EntryField::Name, m_name },
+        { EntryField::Unit, m_unit }, { EntryField::Price, m_price }, { EntryField::Quantity, m_quantity } };
+    const EntryField empty = firstEmptyForQuickEntry(header(), line());
+    if (empty == EntryField::None)
+        confirmLine();
+    for (const auto &[field, widget] : fields) {
+        if (field == empty)
+            widget->setFocus();
+    }
 }
 
 void BillEntryPage::lookupMaker()

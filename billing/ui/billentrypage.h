@@ -110,6 +110,9 @@ private:
     QWidget *buildButtons();
     void wireKeyboard();
     void updateAmount();
+    // Enter in "数量": on to "金额", or with quick entry on, confirm the line
+    // or go to the first required field still empty.
+    void quantityEntered();
     // Everything of a line but its price, quantity and amount.
     void setProductFields(const LineFields &line);
     // The batch of a line without its product: maker, form, batch, dates, approval.

@@ -40,8 +40,8 @@ public:
         auto *layout = new QVBoxLayout(this);
         auto *form = new QFormLayout;
         layout->addLayout(form);
-        for (auto [field, label, name] : { std::tuple { &oldPassword, "原密码", "edOld" }, std::tuple { &newPassword, "新密码", "edNew" },
-                 std::tuple { &confirm, "确认密码", "edConfirm" } }) {
+        for (auto [field, label, name] : { std::tuple { &oldPassword, "原密码", "edOld" },
+                 std::tuple { &newPassword, "新密码", "edNew" }, std::tuple { &confirm, "确认密码", "edConfirm" } }) {
             *field = new QLineEdit(this);
             (*field)->setObjectName(QLatin1String(name));
             (*field)->setEchoMode(QLineEdit::Password);
@@ -200,6 +200,8 @@ QWidget *MasterDataPage::optionsGroup()
     m_batches = box(QStringLiteral("启用记录批号有效期和批准文号"), "cbBatches", &TGlobal::strqyjy);
     m_batches->setVisible(false); // stored and shown nowhere else, as before
     m_printAfterSave = box(QStringLiteral("在单据录入时点保存按钮直接打印单据"), "cbPrintAfterSave", &TGlobal::strdyf);
+    m_quickEntry = box(QStringLiteral("快速录入"), "cbQuickEntry", &TGlobal::strkslr);
+    m_quickEntry->setToolTip(QStringLiteral("选好商品后光标直接到数量，在数量中回车即确定这一行"));
 
     auto *paper = new QGroupBox(QStringLiteral("打印纸张设置"), group);
     // One under the other: the staff column stays narrow and the catalogue gets the width.
@@ -275,7 +277,8 @@ bool MasterDataPage::removeStaff()
     const QSqlRecord row = m_staff->currentRecord();
     bool removed = false;
     runGuarded(m_prompter, [&] {
-        removed = Staff::remove(m_dm, m_prompter, row.value(QStringLiteral("zgxm")).toString(), row.value(QStringLiteral("py")).toString());
+        removed = Staff::remove(
+            m_dm, m_prompter, row.value(QStringLiteral("zgxm")).toString(), row.value(QStringLiteral("py")).toString());
     });
     if (!removed)
         return false;
@@ -336,6 +339,7 @@ void MasterDataPage::fillFromSettings()
     m_prices->setChecked(TGlobal::isOn(m_global.strjyjg));
     m_batches->setChecked(TGlobal::isOn(m_global.strqyjy));
     m_printAfterSave->setChecked(TGlobal::isOn(m_global.strdyf));
+    m_quickEntry->setChecked(TGlobal::isOn(m_global.strkslr));
     if (m_global.stra2 == QLatin1String("k"))
         m_threeLines->setChecked(true);
     else if (m_global.stra2 == QLatin1String("Y"))
