@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
@@ -102,6 +103,8 @@ private slots:
     void threeLinesByKeyboard();
     void quickEntryKeys_data();
     void quickEntryKeys();
+    void unsavedBillKeptForNextStart_data();
+    void unsavedBillKeptForNextStart();
     void lookupButtonsShowOnlyWithFocus();
     void priceFieldTakesOnlyNumbers();
     void numericFieldsWhateverTheWayIn();
@@ -247,6 +250,57 @@ void TestBillEntry::quickEntryKeys()
         lines);
     if (!lines.isEmpty())
         qInfo("%s: %d keys for one sale line", QTest::currentDataTag(), int(keys.size()));
+}
+
+void TestBillEntry::unsavedBillKeptForNextStart_data()
+{
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("typed, not saved") << false;
+    QTest::newRow("a saved bill browsed") << true;
+}
+
+void TestBillEntry::unsavedBillKeptForNextStart()
+{
+    QFETCH(bool, saved);
+    PageFixture f;
+    f.edit("Edit3")->setText(QStringLiteral("康健大药房"));
+    f.edit("Edit74")->setText(QStringLiteral("SG-7"));
+    f.page->setLine(PageFixtureLine());
+    f.page->confirmLine();
+    const QString number = f.edit("Edit2")->text();
+    if (saved) {
+        f.edit("Edit57")->setText(QStringLiteral("10"));
+        f.prompter.expectAsk(QStringLiteral("您选择的是出库单，确认要保存吗？"), true);
+        f.page->saveBill();
+        // What browsing the saved bill leaves in the draft.
+        QVERIFY(f.t.exec(QStringLiteral("insert into x_djmxlsb select * from x_djmxb")));
+    }
+    const QString note = f.page->closingNote();
+    f.page.reset();
+
+    // The next start.
+    BillEntryPage next(f.t.dm(), f.global, f.prompter);
+    QSignalSpy resumed(&next, &BillEntryPage::draftResumed);
+    next.prepareAfterLogin();
+    auto field = [&next](const char *name) { return next.findChild<QLineEdit *>(QLatin1String(name))->text(); };
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    if (saved) {
+        QVERIFY2(note.isEmpty(), qPrintable(note));
+        QCOMPARE(resumed.count(), 0);
+        QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb")), QStringLiteral("0"));
+        QVERIFY(field("Edit2") > number);
+        QVERIFY(field("Edit3").isEmpty());
+    } else {
+        QVERIFY2(note.contains(number) && note.contains(QStringLiteral("已保留到下次启动")), qPrintable(note));
+        QCOMPARE(resumed.count(), 1);
+        QCOMPARE(resumed.first().at(1).toInt(), 1);
+        QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb")), QStringLiteral("1"));
+        QCOMPARE(field("Edit2"), number);
+        QCOMPARE(field("Edit3"), QStringLiteral("康健大药房"));
+        QCOMPARE(field("Edit74"), QStringLiteral("SG-7"));
+        QCOMPARE(next.findChild<QLabel *>(QStringLiteral("lblTotalAmount"))->text(), QStringLiteral("10"));
+        QCOMPARE(f.t.dm().qsplsb->rowCount(), 1);
+    }
 }
 
 void TestBillEntry::lookupButtonsShowOnlyWithFocus()

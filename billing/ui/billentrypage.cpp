@@ -558,12 +558,53 @@ void BillEntryPage::deleteLine()
 
 void BillEntryPage::prepareAfterLogin()
 {
-    newBill();
+    std::optional<DraftBill::Unsaved> kept;
+    runGuarded(m_prompter, [&] { kept = m_draft.unsaved(); });
+    if (!kept)
+        newBill();
     refillApprovals();
     m_approval->setEditText(QString());
     m_expiry->setText(today());
-    m_handler->setEditText(m_dm.operatorName());
+    if (kept)
+        resumeDraft(*kept);
+    else
+        m_handler->setEditText(m_dm.operatorName());
     runGuarded(m_prompter, [this] { reopenDraft(); });
+}
+
+void BillEntryPage::resumeDraft(const DraftBill::Unsaved &kept)
+{
+    runGuarded(m_prompter, [&] {
+        refillUnits();
+        refillStaff();
+        m_billNumber->setText(kept.billNumber);
+        showLineHeader(kept.lastLine);
+        m_manual->setText(kept.lastLine.value(QStringLiteral("sgdh")).toString());
+        m_production->setText(today());
+        for (QLineEdit *e : { m_spec->edit(), m_name, m_price, m_quantity, m_amount, m_paid, m_note })
+            e->clear();
+        m_unit->setEditText(QString());
+        m_saved.forgetOrigin();
+        reopenDraft();
+        refreshTotals();
+        m_spec->edit()->setFocus();
+    });
+    emit draftResumed(kept.billNumber, kept.lines);
+}
+
+QString BillEntryPage::closingNote()
+{
+    std::optional<DraftBill::Unsaved> kept;
+    try {
+        kept = m_draft.unsaved();
+    } catch (const QuvoError &) {
+        return {}; // no database to look at: nothing typed can be in it
+    }
+    if (!kept)
+        return {};
+    return QStringLiteral("单据%1还没有保存（已录入%2行），已保留到下次启动，届时仍在录入页上，可以接着录入后保存。")
+        .arg(kept->billNumber)
+        .arg(kept->lines);
 }
 
 void BillEntryPage::saveBill()
