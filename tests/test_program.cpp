@@ -1,4 +1,5 @@
 // The whole program started in-process through runQuvo on a temporary program folder.
+#include "billentrypage.h"
 #include "bookingdialog.h"
 #include "framepage.h"
 #include "logindialog.h"
@@ -6,33 +7,34 @@
 #include "programpaths.h"
 #include "quvo.h"
 #include "scriptedprompter.h"
-#include "seamscope.h"
-#include "testdoubles.h"
 #include "seams.h"
+#include "seamscope.h"
 #include "stockdialogs.h"
 #include "testdatabase.h"
+#include "testdoubles.h"
 #include "tglobal.h"
 
 #include "newdatabase.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
-#include <QMessageBox>
-#include <QRegularExpression>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlField>
-#include <QSqlRecord>
 #include <QSqlQuery>
-#include <QTableView>
+#include <QSqlRecord>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -87,14 +89,12 @@ class TestProgram : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup()
-    {
-        ProgramPaths::clearOverride();
-    }
+    void cleanup() { ProgramPaths::clearOverride(); }
     void logsInAndShowsTenPages();
     void quitAtLoginEndsAndWritesSettings();
     void missingDatabaseSaysDataError();
     void loginByKeyboardInTheRealDialog();
+    void unsavedBillSaidAtClosingAndBackAtStart();
     void restoreRereadsTheHelpListsAndIsBackedUp();
     void dataFolderFollowsTheProgramFolder_data();
     void dataFolderFollowsTheProgramFolder();
@@ -149,8 +149,8 @@ void TestProgram::restoreRereadsTheHelpListsAndIsBackedUp()
     SeamScope<ModalRunner> runnerScope(&runner);
     ScriptedPrompter prompter;
     SeamScope<Prompter> prompterScope(&prompter);
-    prompter.expectAsk(QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!"), true,
-        QStringLiteral("提示"));
+    prompter.expectAsk(
+        QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!"), true, QStringLiteral("提示"));
     prompter.expectInfo(QString());
     int makersBefore = -1;
     int makersAfter = -1;
@@ -178,7 +178,8 @@ void TestProgram::restoreRereadsTheHelpListsAndIsBackedUp()
     QCOMPARE(copies.size(), 1);
     const QString copy = QDir(dataDir).filePath(copies.first());
     QCOMPARE(onFile(copy, QStringLiteral("select group_concat(sccj) from x_sccjb")), QStringLiteral("旧厂家"));
-    QCOMPARE(onFile(copy, QStringLiteral("select group_concat(khmc) from x_khmcb where khmc='新客户'")), QStringLiteral("新客户"));
+    QCOMPARE(
+        onFile(copy, QStringLiteral("select group_concat(khmc) from x_khmcb where khmc='新客户'")), QStringLiteral("新客户"));
 }
 
 void TestProgram::logsInAndShowsTenPages()
@@ -239,10 +240,10 @@ void TestProgram::logsInAndShowsTenPages()
     QVERIFY(title.startsWith(QStringLiteral("Quvo医疗器械进销存财务管理系统单机版 ")));
     QCOMPARE(operatorShown, QStringLiteral("操作员：系统管理员（005）"));
     QCOMPARE(captions,
-        QStringList({ QStringLiteral("入库/销售出库单录入"), QStringLiteral("单据明细查询"),
-            QStringLiteral("单据汇总(付款和收款管理)"), QStringLiteral("库存报表"), QStringLiteral("销售分析"),
-            QStringLiteral("利润查询"), QStringLiteral("应收款查询"), QStringLiteral("应付款查询"),
-            QStringLiteral("基础数据管理"), QStringLiteral("在线帮助") }));
+        QStringList(
+            { QStringLiteral("入库/销售出库单录入"), QStringLiteral("单据明细查询"), QStringLiteral("单据汇总(付款和收款管理)"),
+                QStringLiteral("库存报表"), QStringLiteral("销售分析"), QStringLiteral("利润查询"), QStringLiteral("应收款查询"),
+                QStringLiteral("应付款查询"), QStringLiteral("基础数据管理"), QStringLiteral("在线帮助") }));
     const QString dataDir = QDir(dir.path()).filePath(QStringLiteral("data"));
     QCOMPARE(backupField, dataDir);
     QCOMPARE(launcher.opened, QStringList { QDir(dir.path()).filePath(QStringLiteral("帮助说明")) });
@@ -351,6 +352,74 @@ void TestProgram::loginByKeyboardInTheRealDialog()
     QVERIFY(frameShown);
     QVERIFY2(prompter.done(), qPrintable(prompter.report()));
     QCOMPARE(TGlobal(QDir(dir.path()).filePath(QStringLiteral("quvo.ini"))).strjczy, QStringLiteral("005"));
+}
+
+void TestProgram::unsavedBillSaidAtClosingAndBackAtStart()
+{
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY(createNewDatabase(QDir(dir.path()).filePath(QStringLiteral("vidOzer.mdb")), QStringLiteral("1234"), &error));
+    ProgramPaths::setOverride(dir.path(), QStringLiteral("quvo"));
+    LoginRunner runner;
+    runner.number = QStringLiteral("005");
+    runner.password = QStringLiteral("1234");
+    SeamScope<ModalRunner> runnerScope(&runner);
+    ScriptedPrompter prompter;
+    SeamScope<Prompter> prompterScope(&prompter);
+    auto frame = [] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("Formmain"))
+                return qobject_cast<QMainWindow *>(w);
+        }
+        return static_cast<QMainWindow *>(nullptr);
+    };
+
+    // One inbound line typed, then the program closed.
+    QString number;
+    QTimer::singleShot(0, [&] {
+        auto *entry = frame()->findChild<BillEntryPage *>(QStringLiteral("BillEntryPage"));
+        entry->setOutbound(false);
+        entry->findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(QStringLiteral("洪达器械"));
+        LineFields line;
+        line.spec = QStringLiteral("5ml");
+        line.name = QStringLiteral("注射器");
+        line.unit = QStringLiteral("支");
+        line.price = QStringLiteral("1.5");
+        line.quantity = QStringLiteral("20");
+        entry->setLine(line);
+        entry->confirmLine();
+        number = entry->findChild<QLineEdit *>(QStringLiteral("Edit2"))->text();
+        frame()->close();
+    });
+    prompter.expectInfo(QString());
+    QCOMPARE(runQuvo(application()), 0);
+    QVERIFY2(prompter.done(), qPrintable(prompter.report()));
+    QCOMPARE(prompter.shown().size(), 1);
+    QVERIFY2(prompter.shown().first().contains(number) && prompter.shown().first().contains(QStringLiteral("已保留到下次启动")),
+        qPrintable(prompter.shown().first()));
+
+    // The next start shows it.
+    QString shownNumber;
+    QString party;
+    int lines = -1;
+    QString note;
+    QTimer::singleShot(0, [&] {
+        QMainWindow *w = frame();
+        auto *entry = w->findChild<BillEntryPage *>(QStringLiteral("BillEntryPage"));
+        shownNumber = entry->findChild<QLineEdit *>(QStringLiteral("Edit2"))->text();
+        party = entry->findChild<QLineEdit *>(QStringLiteral("Edit3"))->text();
+        lines = entry->grid()->model()->rowCount();
+        note = w->statusBar()->currentMessage();
+        w->close();
+    });
+    prompter.reset();
+    prompter.expectInfo(QString()); // still not saved
+    QCOMPARE(runQuvo(application()), 0);
+    QVERIFY2(prompter.done(), qPrintable(prompter.report()));
+    QCOMPARE(shownNumber, number);
+    QCOMPARE(party, QStringLiteral("洪达器械"));
+    QCOMPARE(lines, 1);
+    QVERIFY2(note.contains(number), qPrintable(note));
 }
 
 namespace {
