@@ -9,9 +9,11 @@
 #include "scriptedprompter.h"
 #include "seams.h"
 #include "seamscope.h"
+#include "seeding.h"
 #include "stockdialogs.h"
 #include "testdatabase.h"
 #include "testdoubles.h"
+#include "textconv.h"
 #include "tglobal.h"
 
 #include "newdatabase.h"
@@ -95,6 +97,7 @@ private slots:
     void missingDatabaseSaysDataError();
     void loginByKeyboardInTheRealDialog();
     void unsavedBillSaidAtClosingAndBackAtStart();
+    void everyPageAtTwoScreenSizes();
     void restoreRereadsTheHelpListsAndIsBackedUp();
     void dataFolderFollowsTheProgramFolder_data();
     void dataFolderFollowsTheProgramFolder();
@@ -424,6 +427,111 @@ void TestProgram::unsavedBillSaidAtClosingAndBackAtStart()
 
 namespace {
 
+// Answers every question with No and keeps quiet: what is looked at is the windows.
+class QuietPrompter : public Prompter {
+public:
+    void info(const QString &) override { }
+    void warn(const QString &) override { }
+    bool question(const QString &, DefaultButton) override { return false; }
+};
+
+// Some months of trade for pictures of the pages: parties, batches, staff,
+// bills of the last weeks with their salesmen, a receipt.
+void seedTrade(TestDatabase &t)
+{
+    t.exec(QStringLiteral(
+        "insert into zgxxb (zgxm, py, mm, bz) values ('张三', '001', 'x', '业务员'), ('李四', '002', 'x', '业务员'), "
+        "('王五', '003', 'x', '仓管')"));
+    t.exec(QStringLiteral("insert into x_khmcb (khmc, pyzjh, khdh, khdz, bz) values "
+                          "('康健大药房', 'kjdyf', '0571-1234567', '文三路1号', '客户'), "
+                          "('仁和医院', 'rhyy', '0571-7654321', '天目山路8号', '客户'), "
+                          "('江西洪达医疗器械集团有限公司', 'jxhdylqxjtyxgs', '0791-8888888', '南昌进贤', '供应商')"));
+    const char *names[][2] = { { "一次性使用无菌注射器", "5ml" }, { "一次性使用无菌注射器", "10ml" },
+        { "医用外科口罩", "17.5x9.5" }, { "医用脱脂纱布", "8x10cm" }, { "电子体温计", "MT-101" }, { "血压计", "YE660B" } };
+    for (const auto &n : names)
+        Seed::batchWithStock(
+            t, QString::fromUtf8(n[0]), QString::fromUtf8(n[1]), QStringLiteral("B-") + QString::fromUtf8(n[1]), 500);
+    const QDate today = QDate::currentDate();
+    for (int i = 0; i < 12; ++i) {
+        const QString number = today.addDays(-2 * i).toString(QStringLiteral("yyyyMMdd"))
+            + QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0'));
+        const bool hospital = i % 3 == 0;
+        Seed::savedBill(t, number, TextConv::dateText(today.addDays(-2 * i)),
+            hospital ? QStringLiteral("仁和医院") : QStringLiteral("康健大药房"),
+            hospital ? QStringLiteral("rhyy") : QStringLiteral("kjdyf"), true,
+            { { names[i % 6][0], names[i % 6][1], double(10 + i), 2.5 + i },
+                { names[(i + 2) % 6][0], names[(i + 2) % 6][1], 5, 12.8 } },
+            i % 2 ? QStringLiteral("张三") : QStringLiteral("李四"));
+        if (i % 4 == 1)
+            Seed::receipt(t, number, number + QStringLiteral("R"), 20);
+    }
+}
+
+} // namespace
+
+void TestProgram::everyPageAtTwoScreenSizes()
+{
+    QTemporaryDir dir;
+    {
+        TestDatabase t;
+        QVERIFY(t.ok());
+        seedTrade(t);
+        QVERIFY(QFile::copy(t.file(), QDir(dir.path()).filePath(QStringLiteral("vidOzer.mdb"))));
+    }
+    ProgramPaths::setOverride(dir.path(), QStringLiteral("quvo"));
+    LoginRunner runner;
+    runner.number = QStringLiteral("005");
+    runner.password = QStringLiteral("1234");
+    SeamScope<ModalRunner> runnerScope(&runner);
+    QuietPrompter prompter;
+    SeamScope<Prompter> prompterScope(&prompter);
+    const QString shots = qEnvironmentVariable("QUVO_SHOTS");
+
+    struct Fit {
+        QString what;
+        QSize screen;
+        bool ok;
+    };
+    QList<Fit> fits;
+    QTimer::singleShot(0, [&] {
+        QMainWindow *frame = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("Formmain"))
+                frame = qobject_cast<QMainWindow *>(w);
+        }
+        auto *pages = frame->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+        // The start maximises the window (on the test's small screen) a moment later: after that, the sizes are ours.
+        QTest::qWait(700);
+        frame->setWindowState(Qt::WindowNoState);
+        for (const QSize screen : { QSize(1366, 768), QSize(1920, 1080) }) {
+            frame->resize(screen);
+            for (int i = 0; i < pages->count(); ++i) {
+                pages->setCurrentIndex(i);
+                QWidget *page = pages->currentWidget();
+                for (QPushButton *b : page->findChildren<QPushButton *>()) {
+                    if (b->isVisible()
+                        && (b->objectName() == QLatin1String("btnQuery") || b->objectName() == QLatin1String("btnCount")))
+                        b->click();
+                }
+                QApplication::processEvents();
+                const QImage picture = frame->grab().toImage();
+                fits.append({ QStringLiteral("window of page %1").arg(i + 1), screen, picture.size() == screen });
+                if (!shots.isEmpty()) {
+                    const QString folder = QDir(shots).filePath(QString::number(screen.width()));
+                    QDir().mkpath(folder);
+                    picture.save(QDir(folder).filePath(QStringLiteral("page-%1.png").arg(i + 1, 2, 10, QLatin1Char('0'))));
+                }
+            }
+        }
+        frame->close();
+    });
+    QCOMPARE(runQuvo(application()), 0);
+    for (const Fit &f : fits)
+        QVERIFY2(f.ok, qPrintable(QStringLiteral("%1 at %2x%3").arg(f.what).arg(f.screen.width()).arg(f.screen.height())));
+}
+
+namespace {
+
 // A program installed under <root>/bin with its shared files under <root>/share/quvo,
 // as the package lays it out.
 void installUnder(const QString &root)
@@ -605,14 +713,6 @@ void TestProgram::qtDialogsSpeakChineseFromTheFirstWindow()
 }
 
 namespace {
-
-// Answers every question with No and keeps quiet: the keyboard is what is tested.
-class QuietPrompter : public Prompter {
-public:
-    void info(const QString &) override { }
-    void warn(const QString &) override { }
-    bool question(const QString &, DefaultButton) override { return false; }
-};
 
 // A row as the lists give it to a dialog: every named column, empty.
 QSqlRecord emptyRow(const QStringList &columns)
