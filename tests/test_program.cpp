@@ -22,6 +22,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -451,6 +452,9 @@ void seedTrade(TestDatabase &t)
     for (const auto &n : names)
         Seed::batchWithStock(
             t, QString::fromUtf8(n[0]), QString::fromUtf8(n[1]), QStringLiteral("B-") + QString::fromUtf8(n[1]), 500);
+    // Makers as long as a shop's real ones.
+    for (const char *table : { "x_spmcb", "x_jxcb" })
+        t.exec(QStringLiteral("update %1 set sccj='江西洪达医疗器械集团有限公司'").arg(QLatin1String(table)));
     const QDate today = QDate::currentDate();
     for (int i = 0; i < 12; ++i) {
         const QString number = today.addDays(-2 * i).toString(QStringLiteral("yyyyMMdd"))
@@ -468,6 +472,10 @@ void seedTrade(TestDatabase &t)
 }
 
 } // namespace
+
+// The pictures' names, page by page.
+const char *const kPageFiles[] = { "entry", "detail-query", "bill-summary", "stock-report", "sales-analysis", "profit",
+    "receivables", "payables", "master-data", "help" };
 
 void TestProgram::everyPageAtTwoScreenSizes()
 {
@@ -505,7 +513,7 @@ void TestProgram::everyPageAtTwoScreenSizes()
         frame->setWindowState(Qt::WindowNoState);
         for (const QSize screen : { QSize(1366, 768), QSize(1920, 1080) }) {
             frame->resize(screen);
-            for (int i = 0; i < pages->count(); ++i) {
+            for (int i = 0; i < pages->count() && i < int(std::size(kPageFiles)); ++i) {
                 pages->setCurrentIndex(i);
                 QWidget *page = pages->currentWidget();
                 for (QPushButton *b : page->findChildren<QPushButton *>()) {
@@ -516,18 +524,47 @@ void TestProgram::everyPageAtTwoScreenSizes()
                 QApplication::processEvents();
                 const QImage picture = frame->grab().toImage();
                 fits.append({ QStringLiteral("window of page %1").arg(i + 1), screen, picture.size() == screen });
+                // Nothing cut: every button shows its whole text inside the window.
+                for (QPushButton *b : page->findChildren<QPushButton *>()) {
+                    if (!b->isVisible() || b->text().isEmpty())
+                        continue;
+                    const QRect r(b->mapTo(frame, QPoint(0, 0)), b->size());
+                    fits.append({ QStringLiteral("button %1 on page %2").arg(b->text()).arg(i + 1), screen,
+                        frame->rect().contains(r) && b->width() >= b->fontMetrics().horizontalAdvance(b->text()) });
+                }
+                // The charts take their share of the width.
+                for (const char *chart : { "chartGroups", "chartMonths" }) {
+                    if (QWidget *c = page->findChild<QWidget *>(QLatin1String(chart)); c && c->isVisible())
+                        fits.append({ QStringLiteral("%1 on page %2").arg(QLatin1String(chart)).arg(i + 1), screen,
+                            c->width() >= page->width() * 35 / 100 });
+                }
+                // Lists that show all their columns: the catalogue on a large screen, the staff always.
+                for (const char *grid : { "DBGrid2", "DBGrid3" }) {
+                    auto *g = page->findChild<QTableView *>(QLatin1String(grid));
+                    if (!g || !g->isVisible() || page->objectName() != QLatin1String("MasterDataPage")
+                        || (QByteArray(grid) == "DBGrid2" && screen.width() < 1920))
+                        continue;
+                    fits.append({ QStringLiteral("all columns of %1").arg(QLatin1String(grid)), screen,
+                        g->horizontalHeader()->length() <= g->viewport()->width() });
+                }
                 if (!shots.isEmpty()) {
                     const QString folder = QDir(shots).filePath(QString::number(screen.width()));
                     QDir().mkpath(folder);
-                    picture.save(QDir(folder).filePath(QStringLiteral("page-%1.png").arg(i + 1, 2, 10, QLatin1Char('0'))));
+                    picture.save(QDir(folder).filePath(
+                        QStringLiteral("%1-%2.png").arg(i + 1, 2, 10, QLatin1Char('0')).arg(QLatin1String(kPageFiles[i]))));
                 }
             }
         }
         frame->close();
     });
     QCOMPARE(runQuvo(application()), 0);
-    for (const Fit &f : fits)
-        QVERIFY2(f.ok, qPrintable(QStringLiteral("%1 at %2x%3").arg(f.what).arg(f.screen.width()).arg(f.screen.height())));
+    QStringList unfit;
+    for (const Fit &f : fits) {
+        if (!f.ok)
+            unfit << QStringLiteral("%1 at %2x%3").arg(f.what).arg(f.screen.width()).arg(f.screen.height());
+    }
+    QVERIFY(!fits.isEmpty());
+    QVERIFY2(unfit.isEmpty(), qPrintable(unfit.join(QLatin1Char('\n'))));
 }
 
 namespace {

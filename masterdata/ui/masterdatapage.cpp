@@ -81,7 +81,11 @@ public:
         for (QLineEdit *e : { password, confirm })
             e->setEchoMode(QLineEdit::Password);
         grid()->setObjectName(QStringLiteral("DBGrid3"));
-        grid()->horizontalHeader()->setStretchLastSection(true);
+        // Three short columns share the width: nothing to scroll sideways.
+        grid()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+        // A shop has a handful of staff: room for ten, the rest of the column stays free.
+        grid()->setMaximumHeight(grid()->horizontalHeader()->sizeHint().height()
+            + 10 * grid()->verticalHeader()->defaultSectionSize() + 2 * grid()->frameWidth());
         placeButtonsBelow(3);
         setColumns({ { QStringLiteral("zgxm"), QStringLiteral("姓名") }, { QStringLiteral("py"), QStringLiteral("编号") },
             { QStringLiteral("bz"), QStringLiteral("类型") } });
@@ -137,10 +141,19 @@ MasterDataPage::MasterDataPage(TDemoDM &dm, TGlobal &global, Prompter &prompter,
     });
 
     // Parties and the company on the left, the catalogue in the middle, staff
-    // and options on the right: all of it on one 1366×768 screen.
+    // and options on the right: all of it on one 1366×768 screen. On a larger
+    // screen the two sides stop at what their fields need and the catalogue
+    // takes the rest of the width for its columns.
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    auto *left = new QVBoxLayout;
+    auto column = [this](int maximumWidth) {
+        auto *w = new QWidget(this);
+        w->setMaximumWidth(maximumWidth);
+        auto *box = new QVBoxLayout(w);
+        box->setContentsMargins(0, 0, 0, 0);
+        return std::pair { w, box };
+    };
+    auto [leftColumn, left] = column(520);
     left->addWidget(m_parties, 1);
     // The two plain groups line up with the list groups' margins.
     const QMargins inset = m_parties->layout()->contentsMargins();
@@ -151,12 +164,13 @@ MasterDataPage::MasterDataPage(TDemoDM &dm, TGlobal &global, Prompter &prompter,
         return box;
     };
     left->addLayout(aligned(companyGroup()));
-    layout->addLayout(left, 29);
+    layout->addWidget(leftColumn, 29);
     layout->addWidget(m_products, 49);
-    auto *right = new QVBoxLayout;
-    right->addWidget(m_staff, 1);
+    auto [rightColumn, right] = column(360);
+    right->addWidget(m_staff);
     right->addLayout(aligned(optionsGroup()));
-    layout->addLayout(right, 22);
+    right->addStretch(1);
+    layout->addWidget(rightColumn, 22);
 }
 
 QWidget *MasterDataPage::companyGroup()
