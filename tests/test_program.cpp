@@ -1,6 +1,7 @@
 // The whole program started in-process through runQuvo on a temporary program folder.
 #include "billentrypage.h"
 #include "bookingdialog.h"
+#include "correctiondialog.h"
 #include "framepage.h"
 #include "logindialog.h"
 #include "masterdatapage.h"
@@ -9,6 +10,7 @@
 #include "scriptedprompter.h"
 #include "seams.h"
 #include "seamscope.h"
+#include "searchdialog.h"
 #include "seeding.h"
 #include "stockdialogs.h"
 #include "testdatabase.h"
@@ -803,6 +805,15 @@ void TestProgram::enterAndTabMoveOnInEveryDialog_data()
     row("opening stock: quantity", "TFormgxkc", "Edit8", "btnSave", "btnSave");
     row("count: counted", "TFormxzpd", "Edit11", "Edit12", "Edit12");
     row("count: note", "TFormxzpd", "Edit12", "btnSave", "btnSave");
+    row("search: first", "PartySearchDialog", "Edit1", "Edit2", "Edit2");
+    row("search: second", "PartySearchDialog", "Edit2", "btnOk", "btnOk");
+    row("correction: specification", "CorrectionDialog", "Edit1", "Edit2", "Edit2");
+    row("correction: unit", "CorrectionDialog", "Edit3", "Edit7", "Edit7");
+    row("correction: expiry", "CorrectionDialog", "Edit10", "ComboBox6", "ComboBox6");
+    row("correction: approval", "CorrectionDialog", "ComboBox6", "Edit11", "Edit11");
+    row("correction: production", "CorrectionDialog", "Edit11", "Edit4", "Edit4");
+    row("correction: quantity", "CorrectionDialog", "Edit5", "Edit6", "Edit6");
+    row("correction: amount", "CorrectionDialog", "Edit6", "btnOk", "btnOk");
 }
 
 void TestProgram::enterAndTabMoveOnInEveryDialog()
@@ -831,6 +842,11 @@ void TestProgram::enterAndTabMoveOnInEveryDialog()
         owner = std::make_unique<OpeningStockDialog>(t.dm(), prompter,
             emptyRow({ QStringLiteral("spmc"), QStringLiteral("xhgg"), QStringLiteral("ph"), QStringLiteral("yxrq"),
                 QStringLiteral("scrq"), QStringLiteral("pzwj"), QStringLiteral("sccj"), QStringLiteral("sl") }));
+    } else if (dialog == QLatin1String("PartySearchDialog")) {
+        owner = std::make_unique<SearchDialog>(
+            dialog, QStringLiteral("查询提示"), QStringLiteral("输入单位名称"), QStringLiteral("输入拼音助记符"), nullptr);
+    } else if (dialog == QLatin1String("CorrectionDialog")) {
+        owner = std::make_unique<CorrectionDialog>(t.dm(), prompter);
     } else {
         owner = std::make_unique<CountDialog>(t.dm(), prompter, std::function<void()>());
     }

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -167,9 +168,12 @@ MasterDataPage::MasterDataPage(TDemoDM &dm, TGlobal &global, Prompter &prompter,
     layout->addWidget(leftColumn, 29);
     layout->addWidget(m_products, 49);
     auto [rightColumn, right] = column(360);
-    right->addWidget(m_staff);
-    right->addLayout(aligned(optionsGroup()));
-    right->addStretch(1);
+    right->addWidget(m_staff, 1);
+    QWidget *options = optionsGroup();
+    options->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    right->addLayout(aligned(options));
+    // What the staff list leaves at its ten rows stays below the options.
+    right->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Preferred));
     layout->addWidget(rightColumn, 22);
 }
 
@@ -218,13 +222,15 @@ QWidget *MasterDataPage::optionsGroup()
     m_quickEntry->setToolTip(QStringLiteral("选好商品后光标直接到数量，在数量中回车即确定这一行"));
 
     auto *paper = new QGroupBox(QStringLiteral("打印纸张设置"), group);
-    // One under the other: the staff column stays narrow and the catalogue gets the width.
-    auto *radios = new QVBoxLayout(paper);
+    // Two short ones side by side, the long one below: the staff column stays
+    // narrow and the catalogue gets the width.
+    auto *radios = new QGridLayout(paper);
     auto *choices = new QButtonGroup(paper);
     auto radio = [&](const QString &text, const char *name, const char *stra2, const char *lines) {
         auto *r = new QRadioButton(text, paper);
         r->setObjectName(QLatin1String(name));
-        radios->addWidget(r);
+        const int at = radios->count();
+        radios->addWidget(r, at / 2, at % 2, 1, at == 2 ? 2 : 1);
         choices->addButton(r);
         connect(r, &QRadioButton::toggled, this, [this, stra2, lines](bool on) {
             if (!on || m_filling)

@@ -1,5 +1,6 @@
 #include "searchdialog.h"
 
+#include "enterchain.h"
 #include "seams.h"
 
 #include <QFormLayout>
@@ -9,8 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-SearchDialog::SearchDialog(const QString &objectName, const QString &title, const QString &firstLabel,
-    const QString &secondLabel, QWidget *parent)
+SearchDialog::SearchDialog(
+    const QString &objectName, const QString &title, const QString &firstLabel, const QString &secondLabel, QWidget *parent)
     : QDialog(parent)
     , first(new QLineEdit(this))
     , second(new QLineEdit(this))
@@ -26,11 +27,11 @@ SearchDialog::SearchDialog(const QString &objectName, const QString &title, cons
     form->addRow(firstLabel, first);
     form->addRow(secondLabel, second);
     layout->addWidget(group);
-    addOkCancel(this, layout);
+    addOkCancel(this, layout, { first, second });
 }
 
-std::optional<std::pair<QString, QString>> SearchDialog::ask(const QString &objectName, const QString &title,
-    const QString &firstLabel, const QString &secondLabel, QWidget *parent)
+std::optional<std::pair<QString, QString>> SearchDialog::ask(
+    const QString &objectName, const QString &title, const QString &firstLabel, const QString &secondLabel, QWidget *parent)
 {
     SearchDialog dialog(objectName, title, firstLabel, secondLabel, parent);
     if (ModalRunner::instance().run(dialog) != QDialog::Accepted)
@@ -38,7 +39,7 @@ std::optional<std::pair<QString, QString>> SearchDialog::ask(const QString &obje
     return std::pair { dialog.first->text(), dialog.second->text() };
 }
 
-void addOkCancel(QDialog *dialog, QBoxLayout *layout)
+void addOkCancel(QDialog *dialog, QBoxLayout *layout, const QList<QWidget *> &fields)
 {
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -52,4 +53,5 @@ void addOkCancel(QDialog *dialog, QBoxLayout *layout)
     layout->addLayout(buttons);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    EnterChain::install(fields, ok);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <optional>
 #include <utility>
 
@@ -12,16 +13,17 @@ class QLineEdit;
 // each search, its fields empty.
 class SearchDialog : public QDialog {
 public:
-    SearchDialog(const QString &objectName, const QString &title, const QString &firstLabel, const QString &secondLabel,
-        QWidget *parent);
+    SearchDialog(
+        const QString &objectName, const QString &title, const QString &firstLabel, const QString &secondLabel, QWidget *parent);
 
     // Made afresh and shown: the two texts on "确定", nothing on "取消".
-    static std::optional<std::pair<QString, QString>> ask(const QString &objectName, const QString &title,
-        const QString &firstLabel, const QString &secondLabel, QWidget *parent);
+    static std::optional<std::pair<QString, QString>> ask(
+        const QString &objectName, const QString &title, const QString &firstLabel, const QString &secondLabel, QWidget *parent);
 
     QLineEdit *first;
     QLineEdit *second;
 };
 
-// The "确定" / "取消" row of the master-data dialogs.
-void addOkCancel(QDialog *dialog, QBoxLayout *layout);
+// The "确定" / "取消" row of the master-data dialogs: Enter moves through
+// `fields` (Tab in the same order) and presses "确定" in the last.
+void addOkCancel(QDialog *dialog, QBoxLayout *layout, const QList<QWidget *> &fields);
