@@ -81,6 +81,16 @@ QApplication &application()
     return *static_cast<QApplication *>(QCoreApplication::instance());
 }
 
+// The running program's main window, or nullptr.
+QMainWindow *mainWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("Formmain"))
+            return qobject_cast<QMainWindow *>(w);
+    }
+    return nullptr;
+}
+
 QString iniText(const QString &dir)
 {
     QFile f(QDir(dir).filePath(QStringLiteral("quvo.ini")));
@@ -372,13 +382,7 @@ void TestProgram::unsavedBillSaidAtClosingAndBackAtStart()
     SeamScope<ModalRunner> runnerScope(&runner);
     ScriptedPrompter prompter;
     SeamScope<Prompter> prompterScope(&prompter);
-    auto frame = [] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w->objectName() == QLatin1String("Formmain"))
-                return qobject_cast<QMainWindow *>(w);
-        }
-        return static_cast<QMainWindow *>(nullptr);
-    };
+    const auto frame = mainWindow;
 
     // One inbound line typed, then the program closed.
     QString number;
@@ -504,11 +508,7 @@ void TestProgram::everyPageAtTwoScreenSizes()
     };
     QList<Fit> fits;
     QTimer::singleShot(0, [&] {
-        QMainWindow *frame = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w->objectName() == QLatin1String("Formmain"))
-                frame = qobject_cast<QMainWindow *>(w);
-        }
+        QMainWindow *frame = mainWindow();
         auto *pages = frame->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
         // The start maximises the window (on the test's small screen) a moment later: after that, the sizes are ours.
         QTest::qWait(700);
