@@ -94,8 +94,7 @@ void DraftBill::clear()
 {
     // An empty draft is left alone: even a delete of nothing writes the file,
     // and a session that only looked must leave it as it was.
-    if (m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_djmxlsb")).scalar(QStringLiteral("expr1001")).toInt()
-        > 0)
+    if (m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_djmxlsb")).scalar(QStringLiteral("expr1001")).toInt() > 0)
         m_dm.statement(QStringLiteral("delete from x_djmxlsb")).run();
 }
 
@@ -232,8 +231,8 @@ void DraftBill::rememberMaker(const QString &maker)
 void DraftBill::rememberPrice(const BillHeader &header, const LineFields &line, double price)
 {
     const BatchKey key = BatchKey::of(line);
-    SqlStatement del = m_dm.statement(
-        QStringLiteral("delete  from x_jyb where ") + BatchKey::condition() + QStringLiteral(" and khmc= :khmc"));
+    SqlStatement del = m_dm.statement(QStringLiteral("delete  from x_jyb where ") + BatchKey::condition()
+        + QStringLiteral(" and khmc= :khmc"));
     key.bind(del);
     del.bind(QStringLiteral("khmc"), header.party).run();
     SqlStatement ins = m_dm.statement(QStringLiteral("insert into x_jyb(spmc,xhgg,sccj,ph,pzwj,yxrq,scrq,dj,khmc) "
@@ -247,8 +246,8 @@ std::optional<QString> DraftBill::rememberedPrice(const LineFields &line, const 
     if (!m_global.customerPricesOn())
         return std::nullopt;
     try {
-        SqlStatement st = m_dm.statement(
-            QStringLiteral("select dj   from x_jyb where ") + BatchKey::condition() + QStringLiteral(" and khmc= :khmc"));
+        SqlStatement st = m_dm.statement(QStringLiteral("select dj   from x_jyb where ") + BatchKey::condition()
+            + QStringLiteral(" and khmc= :khmc"));
         BatchKey::of(line).bind(st);
         st.bind(QStringLiteral("khmc"), party);
         const QVariant dj = st.scalar(QStringLiteral("dj"));
@@ -311,10 +310,10 @@ bool DraftBill::updateLine(qint64 iid, const BillHeader &header, const LineField
             }
         }
     }
-    SqlStatement update = m_dm.statement(
-        QStringLiteral("update x_djmxlsb set djh= :djh,khmc= :khmc,khzjh= :khzjh,khdh= :khdh,khdz= :khdz,drq= :drq,jsr= :jsr,"
-                       "spmc= :spmc,spzjh= :spzjh,xhgg= :xhgg,dw= :dw,dj= :dj,sl= :sl,je= :je, sccj= :sccj,jx= :jx,ph= :ph,"
-                       "yxrq= :yxrq,zl= :zl,djlx= :djlx,scrq= :scrq where iid= :iid"));
+    SqlStatement update = m_dm.statement(QStringLiteral(
+        "update x_djmxlsb set djh= :djh,khmc= :khmc,khzjh= :khzjh,khdh= :khdh,khdz= :khdz,drq= :drq,jsr= :jsr,"
+        "spmc= :spmc,spzjh= :spzjh,xhgg= :xhgg,dw= :dw,dj= :dj,sl= :sl,je= :je, sccj= :sccj,jx= :jx,ph= :ph,"
+        "yxrq= :yxrq,zl= :zl,djlx= :djlx,scrq= :scrq where iid= :iid"));
     bindLineColumns(update, header, line, values);
     update.bind(QStringLiteral("iid"), iid).run();
     return true;

@@ -9,18 +9,18 @@
 #include "pickers.h"
 #include "programpaths.h"
 #include "scriptedprompter.h"
-#include "seams.h"
 #include "seamscope.h"
+#include "testdoubles.h"
+#include "seams.h"
 #include "tdemodm.h"
 #include "testdatabase.h"
-#include "testdoubles.h"
 #include "tglobal.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QComboBox>
 #include <QHeaderView>
-#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,10 +51,9 @@ struct PageFixture {
         for (const auto &p : products) {
             for (const char *table : { "x_spmcb", "x_jxcb" }) {
                 QSqlQuery q(t.dm().db());
-                q.prepare(
-                    QStringLiteral("insert into %1 (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, dw) values "
-                                   "(?, ?, ?, '2028-12-31', '赣械注准2015', '江西洪达医疗器械集团有限公司', '2026-01-01', '支')")
-                        .arg(QLatin1String(table)));
+                q.prepare(QStringLiteral("insert into %1 (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, dw) values "
+                                         "(?, ?, ?, '2028-12-31', '赣械注准2015', '江西洪达医疗器械集团有限公司', '2026-01-01', '支')")
+                              .arg(QLatin1String(table)));
                 q.addBindValue(QString::fromUtf8(p[0]));
                 q.addBindValue(QString::fromUtf8(p[1]));
                 q.addBindValue(QString::fromUtf8(p[2]));
@@ -173,8 +172,7 @@ void TestBillEntry::threeLinesByKeyboard()
         QCOMPARE(f.focused(), f.edit("Edit6"));
     }
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
-    QCOMPARE(
-        f.t.joined(QStringLiteral("select xhgg, sl, je from x_djmxlsb order by iid"), QStringLiteral(":"), QStringLiteral(",")),
+    QCOMPARE(f.t.joined(QStringLiteral("select xhgg, sl, je from x_djmxlsb order by iid"), QStringLiteral(":"), QStringLiteral(",")),
         QStringLiteral("10ml:3.0:7.5,5ml:4.0:10.0,17.5x9.5:5.0:12.5"));
     QCOMPARE(f.find<QLabel>("lblTotalQuantity")->text(), QStringLiteral("12"));
     QCOMPARE(f.find<QLabel>("lblTotalAmount")->text(), QStringLiteral("30"));
@@ -445,10 +443,9 @@ void TestBillEntry::correctionOfSavedBillIsLocked()
     const QString djh = f.edit("Edit2")->text();
     f.t.exec(QStringLiteral("insert into x_djmxlsb (djh, khmc, drq, spmc, xhgg, dw, dj, sl, je, djlx, ywy) values "
                             "('%1', '康健大药房', '2026-12-01', '医用外科口罩', '17.5x9.5', '只', 1, 10, 10, '出库单', '王五')")
-                 .arg(djh));
+               .arg(djh));
     f.t.exec(QStringLiteral("insert into x_djmxb select * from x_djmxlsb"));
-    f.t.exec(
-        QStringLiteral("insert into x_djhzb (djh, bz, ylk, ywy, sgdh) values ('%1', '急用', '常温', '赵六', 'SG-7')").arg(djh));
+    f.t.exec(QStringLiteral("insert into x_djhzb (djh, bz, ylk, ywy, sgdh) values ('%1', '急用', '常温', '赵六', 'SG-7')").arg(djh));
     f.t.exec(QStringLiteral("insert into x_hkb (zddh, qkdh, hkje) values ('HK2', '%1', 40), ('HK1', '%1', 30)").arg(djh));
     f.find<QRadioButton>("rrb8")->click();
     f.page->reopenDraft();
@@ -491,7 +488,7 @@ void TestBillEntry::correctionOfDraftCanChooseProduct()
     f.edit("Edit3")->setText(QStringLiteral("康健大药房"));
     f.t.exec(QStringLiteral("insert into x_djmxlsb (djh, khmc, drq, spmc, xhgg, dw, dj, sl, je, djlx) values "
                             "('%1', '康健大药房', '2026-12-01', '手写', '5', '支', 1, 1, 1, '出库单')")
-                 .arg(f.edit("Edit2")->text()));
+               .arg(f.edit("Edit2")->text()));
     f.page->reopenDraft();
     f.dialogs.handlers.insert(QStringLiteral("ProductPicker"), [](QDialog &d) {
         static_cast<PickerDialog &>(d).grid()->selectRow(0);

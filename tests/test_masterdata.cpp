@@ -116,8 +116,7 @@ void TestMasterData::staffChecks()
 void TestMasterData::staffSavedWithAHash()
 {
     MasterFixture f;
-    f.fill(QStringLiteral("钱七"), QStringLiteral("007"), QStringLiteral("外勤"), QStringLiteral("s3cret"),
-        QStringLiteral("s3cret"));
+    f.fill(QStringLiteral("钱七"), QStringLiteral("007"), QStringLiteral("外勤"), QStringLiteral("s3cret"), QStringLiteral("s3cret"));
     QVERIFY(f.page.addStaff());
     QCOMPARE(f.staffChanged, 1);
     const QString stored = f.t.scalar(QStringLiteral("select mm from zgxxb where py='007'"));
@@ -140,9 +139,8 @@ void TestMasterData::deleteBySharedNameKeepsTheSuperUser()
 {
     MasterFixture f;
     const QString superName = f.t.scalar(QStringLiteral("select zgxm from zgxxb where py='005'"));
-    f.t.exec(
-        QStringLiteral("insert into zgxxb (zgxm, py, mm) values ('%1', '008', 'x'), ('张三', '009', 'x'), ('张三', '010', 'x')")
-            .arg(superName));
+    f.t.exec(QStringLiteral("insert into zgxxb (zgxm, py, mm) values ('%1', '008', 'x'), ('张三', '009', 'x'), ('张三', '010', 'x')")
+                 .arg(superName));
     f.page.pageShown();
     auto select = [&f](const QString &number) {
         for (int r = 0; r < f.t.dm().qzg->rowCount(); ++r) {
@@ -159,9 +157,7 @@ void TestMasterData::deleteBySharedNameKeepsTheSuperUser()
     select(QStringLiteral("008"));
     f.prompter.expectAsk(QString(), true);
     QVERIFY(f.page.removeStaff());
-    QCOMPARE(f.t.joined(
-                 QStringLiteral("select py from zgxxb where zgxm='%1'").arg(superName), QStringLiteral("/"), QStringLiteral(",")),
-        QStringLiteral("005"));
+    QCOMPARE(f.t.joined(QStringLiteral("select py from zgxxb where zgxm='%1'").arg(superName), QStringLiteral("/"), QStringLiteral(",")), QStringLiteral("005"));
     // A shared name: both rows go.
     select(QStringLiteral("009"));
     f.prompter.expectAsk(QString(), true);
@@ -176,8 +172,7 @@ void TestMasterData::passwordChange()
     MasterFixture f;
     f.fill(QStringLiteral("钱七"), QStringLiteral("007"), QStringLiteral("业务员"), QStringLiteral("old"), QStringLiteral("old"));
     QVERIFY(f.page.addStaff());
-    f.page.findChild<QTableView *>(QStringLiteral("DBGrid3"))
-        ->setCurrentIndex(f.t.dm().qzg->index(f.t.dm().qzg->rowCount() - 1, 0));
+    f.page.findChild<QTableView *>(QStringLiteral("DBGrid3"))->setCurrentIndex(f.t.dm().qzg->index(f.t.dm().qzg->rowCount() - 1, 0));
     int shown = 0;
     f.dialogs.handlers.insert(QStringLiteral("PasswordDialog"), [&](QDialog &d) {
         auto *old = d.findChild<QLineEdit *>(QStringLiteral("edOld"));
@@ -243,8 +238,8 @@ void TestMasterData::companyAndOptions()
     QVERIFY(f.global.quickEntryOn());
     QVERIFY(f.iniText().contains(QStringLiteral("strkslr=Y")));
     // The paper radios set the layout and the lines per sheet together.
-    const std::tuple<const char *, const char *, const char *> papers[]
-        = { { "rbHalves", "N", "7" }, { "rbThirds", "Y", "5" }, { "rbThreeLines", "k", "3" } };
+    const std::tuple<const char *, const char *, const char *> papers[] = { { "rbHalves", "N", "7" }, { "rbThirds", "Y", "5" },
+        { "rbThreeLines", "k", "3" } };
     for (const auto &[radio, stra2, lines] : papers) {
         f.page.findChild<QRadioButton *>(QLatin1String(radio))->click();
         QCOMPARE(f.global.stra2, QLatin1String(stra2));
@@ -308,8 +303,7 @@ void TestMasterData::referenceLists()
         QVERIFY(lists.saveMaker());
         QVERIFY(maker->text().isEmpty());
     }
-    QCOMPARE(t.joined(QStringLiteral("select sccj, pyzjh from x_sccjb"), QStringLiteral(":"), QStringLiteral(",")),
-        QStringLiteral("鱼跃医疗:yyyl"));
+    QCOMPARE(t.joined(QStringLiteral("select sccj, pyzjh from x_sccjb"), QStringLiteral(":"), QStringLiteral(",")), QStringLiteral("鱼跃医疗:yyyl"));
     if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty()) {
         approvalCombo->setFocus();
         lists.resize(1100, 320);
@@ -330,8 +324,7 @@ void TestMasterData::referenceLists()
         auto *grid = lists.findChild<QTableView *>(QLatin1String(name));
         for (int c = 0; c < grid->model()->columnCount(); ++c) {
             if (!grid->isColumnHidden(c))
-                QVERIFY2(grid->columnWidth(c) >= static_cast<QAbstractItemView *>(grid)->sizeHintForColumn(c),
-                    qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(c)));
+                QVERIFY2(grid->columnWidth(c) >= static_cast<QAbstractItemView *>(grid)->sizeHintForColumn(c), qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(c)));
         }
     }
     lists.findChild<QTableView *>(QStringLiteral("gridApprovals"))->setCurrentIndex(t.dm().qwj->index(0, 0));

@@ -8,13 +8,13 @@
 #include "programpaths.h"
 #include "quvo.h"
 #include "scriptedprompter.h"
-#include "seams.h"
-#include "seamscope.h"
 #include "searchdialog.h"
 #include "seeding.h"
+#include "seamscope.h"
+#include "testdoubles.h"
+#include "seams.h"
 #include "stockdialogs.h"
 #include "testdatabase.h"
-#include "testdoubles.h"
 #include "textconv.h"
 #include "tglobal.h"
 
@@ -22,24 +22,24 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlField>
-#include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlQuery>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QTableView>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -104,7 +104,10 @@ class TestProgram : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { ProgramPaths::clearOverride(); }
+    void cleanup()
+    {
+        ProgramPaths::clearOverride();
+    }
     void logsInAndShowsTenPages();
     void quitAtLoginEndsAndWritesSettings();
     void missingDatabaseSaysDataError();
@@ -165,8 +168,8 @@ void TestProgram::restoreRereadsTheHelpListsAndIsBackedUp()
     SeamScope<ModalRunner> runnerScope(&runner);
     ScriptedPrompter prompter;
     SeamScope<Prompter> prompterScope(&prompter);
-    prompter.expectAsk(
-        QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!"), true, QStringLiteral("提示"));
+    prompter.expectAsk(QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!"), true,
+        QStringLiteral("提示"));
     prompter.expectInfo(QString());
     int makersBefore = -1;
     int makersAfter = -1;
@@ -194,8 +197,7 @@ void TestProgram::restoreRereadsTheHelpListsAndIsBackedUp()
     QCOMPARE(copies.size(), 1);
     const QString copy = QDir(dataDir).filePath(copies.first());
     QCOMPARE(onFile(copy, QStringLiteral("select group_concat(sccj) from x_sccjb")), QStringLiteral("旧厂家"));
-    QCOMPARE(
-        onFile(copy, QStringLiteral("select group_concat(khmc) from x_khmcb where khmc='新客户'")), QStringLiteral("新客户"));
+    QCOMPARE(onFile(copy, QStringLiteral("select group_concat(khmc) from x_khmcb where khmc='新客户'")), QStringLiteral("新客户"));
 }
 
 void TestProgram::logsInAndShowsTenPages()
@@ -256,10 +258,10 @@ void TestProgram::logsInAndShowsTenPages()
     QVERIFY(title.startsWith(QStringLiteral("Quvo医疗器械进销存财务管理系统单机版 ")));
     QCOMPARE(operatorShown, QStringLiteral("操作员：系统管理员（005）"));
     QCOMPARE(captions,
-        QStringList(
-            { QStringLiteral("入库/销售出库单录入"), QStringLiteral("单据明细查询"), QStringLiteral("单据汇总(付款和收款管理)"),
-                QStringLiteral("库存报表"), QStringLiteral("销售分析"), QStringLiteral("利润查询"), QStringLiteral("应收款查询"),
-                QStringLiteral("应付款查询"), QStringLiteral("基础数据管理"), QStringLiteral("在线帮助") }));
+        QStringList({ QStringLiteral("入库/销售出库单录入"), QStringLiteral("单据明细查询"),
+            QStringLiteral("单据汇总(付款和收款管理)"), QStringLiteral("库存报表"), QStringLiteral("销售分析"),
+            QStringLiteral("利润查询"), QStringLiteral("应收款查询"), QStringLiteral("应付款查询"),
+            QStringLiteral("基础数据管理"), QStringLiteral("在线帮助") }));
     const QString dataDir = QDir(dir.path()).filePath(QStringLiteral("data"));
     QCOMPARE(backupField, dataDir);
     QCOMPARE(launcher.opened, QStringList { QDir(dir.path()).filePath(QStringLiteral("帮助说明")) });
@@ -432,142 +434,6 @@ void TestProgram::unsavedBillSaidAtClosingAndBackAtStart()
     QVERIFY2(note.contains(number), qPrintable(note));
 }
 
-namespace {
-
-// Answers every question with No and keeps quiet: what is looked at is the windows.
-class QuietPrompter : public Prompter {
-public:
-    void info(const QString &) override { }
-    void warn(const QString &) override { }
-    bool question(const QString &, DefaultButton) override { return false; }
-};
-
-// Some months of trade for pictures of the pages: parties, batches, staff,
-// bills of the last weeks with their salesmen, a receipt.
-void seedTrade(TestDatabase &t)
-{
-    t.exec(QStringLiteral(
-        "insert into zgxxb (zgxm, py, mm, bz) values ('张三', '001', 'x', '业务员'), ('李四', '002', 'x', '业务员'), "
-        "('王五', '003', 'x', '仓管')"));
-    t.exec(QStringLiteral("insert into x_khmcb (khmc, pyzjh, khdh, khdz, bz) values "
-                          "('康健大药房', 'kjdyf', '0571-1234567', '文三路1号', '客户'), "
-                          "('仁和医院', 'rhyy', '0571-7654321', '天目山路8号', '客户'), "
-                          "('江西洪达医疗器械集团有限公司', 'jxhdylqxjtyxgs', '0791-8888888', '南昌进贤', '供应商')"));
-    const char *names[][2] = { { "一次性使用无菌注射器", "5ml" }, { "一次性使用无菌注射器", "10ml" },
-        { "医用外科口罩", "17.5x9.5" }, { "医用脱脂纱布", "8x10cm" }, { "电子体温计", "MT-101" }, { "血压计", "YE660B" } };
-    for (const auto &n : names)
-        Seed::batchWithStock(
-            t, QString::fromUtf8(n[0]), QString::fromUtf8(n[1]), QStringLiteral("B-") + QString::fromUtf8(n[1]), 500);
-    // Makers as long as a shop's real ones.
-    for (const char *table : { "x_spmcb", "x_jxcb" })
-        t.exec(QStringLiteral("update %1 set sccj='江西洪达医疗器械集团有限公司'").arg(QLatin1String(table)));
-    const QDate today = QDate::currentDate();
-    for (int i = 0; i < 12; ++i) {
-        const QString number = today.addDays(-2 * i).toString(QStringLiteral("yyyyMMdd"))
-            + QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0'));
-        const bool hospital = i % 3 == 0;
-        Seed::savedBill(t, number, TextConv::dateText(today.addDays(-2 * i)),
-            hospital ? QStringLiteral("仁和医院") : QStringLiteral("康健大药房"),
-            hospital ? QStringLiteral("rhyy") : QStringLiteral("kjdyf"), true,
-            { { names[i % 6][0], names[i % 6][1], double(10 + i), 2.5 + i },
-                { names[(i + 2) % 6][0], names[(i + 2) % 6][1], 5, 12.8 } },
-            i % 2 ? QStringLiteral("张三") : QStringLiteral("李四"));
-        if (i % 4 == 1)
-            Seed::receipt(t, number, number + QStringLiteral("R"), 20);
-    }
-}
-
-} // namespace
-
-// The pictures' names, page by page.
-const char *const kPageFiles[] = { "entry", "detail-query", "bill-summary", "stock-report", "sales-analysis", "profit",
-    "receivables", "payables", "master-data", "help" };
-
-void TestProgram::everyPageAtTwoScreenSizes()
-{
-    QTemporaryDir dir;
-    {
-        TestDatabase t;
-        QVERIFY(t.ok());
-        seedTrade(t);
-        QVERIFY(QFile::copy(t.file(), QDir(dir.path()).filePath(QStringLiteral("vidOzer.mdb"))));
-    }
-    ProgramPaths::setOverride(dir.path(), QStringLiteral("quvo"));
-    LoginRunner runner;
-    runner.number = QStringLiteral("005");
-    runner.password = QStringLiteral("1234");
-    SeamScope<ModalRunner> runnerScope(&runner);
-    QuietPrompter prompter;
-    SeamScope<Prompter> prompterScope(&prompter);
-    const QString shots = qEnvironmentVariable("QUVO_SHOTS");
-
-    struct Fit {
-        QString what;
-        QSize screen;
-        bool ok;
-    };
-    QList<Fit> fits;
-    QTimer::singleShot(0, [&] {
-        QMainWindow *frame = mainWindow();
-        auto *pages = frame->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
-        // The start maximises the window (on the test's small screen) a moment later: after that, the sizes are ours.
-        QTest::qWait(700);
-        frame->setWindowState(Qt::WindowNoState);
-        for (const QSize screen : { QSize(1366, 768), QSize(1920, 1080) }) {
-            frame->resize(screen);
-            for (int i = 0; i < pages->count() && i < int(std::size(kPageFiles)); ++i) {
-                pages->setCurrentIndex(i);
-                QWidget *page = pages->currentWidget();
-                for (QPushButton *b : page->findChildren<QPushButton *>()) {
-                    if (b->isVisible()
-                        && (b->objectName() == QLatin1String("btnQuery") || b->objectName() == QLatin1String("btnCount")))
-                        b->click();
-                }
-                QApplication::processEvents();
-                const QImage picture = frame->grab().toImage();
-                fits.append({ QStringLiteral("window of page %1").arg(i + 1), screen, picture.size() == screen });
-                // Nothing cut: every button shows its whole text inside the window.
-                for (QPushButton *b : page->findChildren<QPushButton *>()) {
-                    if (!b->isVisible() || b->text().isEmpty())
-                        continue;
-                    const QRect r(b->mapTo(frame, QPoint(0, 0)), b->size());
-                    fits.append({ QStringLiteral("button %1 on page %2").arg(b->text()).arg(i + 1), screen,
-                        frame->rect().contains(r) && b->width() >= b->fontMetrics().horizontalAdvance(b->text()) });
-                }
-                // The charts take their share of the width.
-                for (const char *chart : { "chartGroups", "chartMonths" }) {
-                    if (QWidget *c = page->findChild<QWidget *>(QLatin1String(chart)); c && c->isVisible())
-                        fits.append({ QStringLiteral("%1 on page %2").arg(QLatin1String(chart)).arg(i + 1), screen,
-                            c->width() >= page->width() * 35 / 100 });
-                }
-                // Lists that show all their columns: the catalogue on a large screen, the staff always.
-                for (const char *grid : { "DBGrid2", "DBGrid3" }) {
-                    auto *g = page->findChild<QTableView *>(QLatin1String(grid));
-                    if (!g || !g->isVisible() || page->objectName() != QLatin1String("MasterDataPage")
-                        || (QByteArray(grid) == "DBGrid2" && screen.width() < 1920))
-                        continue;
-                    fits.append({ QStringLiteral("all columns of %1").arg(QLatin1String(grid)), screen,
-                        g->horizontalHeader()->length() <= g->viewport()->width() });
-                }
-                if (!shots.isEmpty()) {
-                    const QString folder = QDir(shots).filePath(QString::number(screen.width()));
-                    QDir().mkpath(folder);
-                    picture.save(QDir(folder).filePath(
-                        QStringLiteral("%1-%2.png").arg(i + 1, 2, 10, QLatin1Char('0')).arg(QLatin1String(kPageFiles[i]))));
-                }
-            }
-        }
-        frame->close();
-    });
-    QCOMPARE(runQuvo(application()), 0);
-    QStringList unfit;
-    for (const Fit &f : fits) {
-        if (!f.ok)
-            unfit << QStringLiteral("%1 at %2x%3").arg(f.what).arg(f.screen.width()).arg(f.screen.height());
-    }
-    QVERIFY(!fits.isEmpty());
-    QVERIFY2(unfit.isEmpty(), qPrintable(unfit.join(QLatin1Char('\n'))));
-}
 
 namespace {
 
@@ -753,6 +619,14 @@ void TestProgram::qtDialogsSpeakChineseFromTheFirstWindow()
 
 namespace {
 
+// Answers every question with No and keeps quiet: the keyboard is what is tested.
+class QuietPrompter : public Prompter {
+public:
+    void info(const QString &) override { }
+    void warn(const QString &) override { }
+    bool question(const QString &, DefaultButton) override { return false; }
+};
+
 // A row as the lists give it to a dialog: every named column, empty.
 QSqlRecord emptyRow(const QStringList &columns)
 {
@@ -881,6 +755,136 @@ void TestProgram::enterAndTabMoveOnInEveryDialog()
     }
     QVERIFY(window->isVisible());
 }
+
+namespace {
+
+// Some months of trade for pictures of the pages: parties, batches, staff,
+// bills of the last weeks with their salesmen, a receipt.
+void seedTrade(TestDatabase &t)
+{
+    t.exec(QStringLiteral(
+        "insert into zgxxb (zgxm, py, mm, bz) values ('张三', '001', 'x', '业务员'), ('李四', '002', 'x', '业务员'), "
+        "('王五', '003', 'x', '仓管')"));
+    t.exec(QStringLiteral("insert into x_khmcb (khmc, pyzjh, khdh, khdz, bz) values "
+                          "('康健大药房', 'kjdyf', '0571-1234567', '文三路1号', '客户'), "
+                          "('仁和医院', 'rhyy', '0571-7654321', '天目山路8号', '客户'), "
+                          "('江西洪达医疗器械集团有限公司', 'jxhdylqxjtyxgs', '0791-8888888', '南昌进贤', '供应商')"));
+    const char *names[][2] = { { "一次性使用无菌注射器", "5ml" }, { "一次性使用无菌注射器", "10ml" },
+        { "医用外科口罩", "17.5x9.5" }, { "医用脱脂纱布", "8x10cm" }, { "电子体温计", "MT-101" }, { "血压计", "YE660B" } };
+    for (const auto &n : names)
+        Seed::batchWithStock(
+            t, QString::fromUtf8(n[0]), QString::fromUtf8(n[1]), QStringLiteral("B-") + QString::fromUtf8(n[1]), 500);
+    // Makers as long as a shop's real ones.
+    for (const char *table : { "x_spmcb", "x_jxcb" })
+        t.exec(QStringLiteral("update %1 set sccj='江西洪达医疗器械集团有限公司'").arg(QLatin1String(table)));
+    const QDate today = QDate::currentDate();
+    for (int i = 0; i < 12; ++i) {
+        const QString number = today.addDays(-2 * i).toString(QStringLiteral("yyyyMMdd"))
+            + QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0'));
+        const bool hospital = i % 3 == 0;
+        Seed::savedBill(t, number, TextConv::dateText(today.addDays(-2 * i)),
+            hospital ? QStringLiteral("仁和医院") : QStringLiteral("康健大药房"),
+            hospital ? QStringLiteral("rhyy") : QStringLiteral("kjdyf"), true,
+            { { names[i % 6][0], names[i % 6][1], double(10 + i), 2.5 + i },
+                { names[(i + 2) % 6][0], names[(i + 2) % 6][1], 5, 12.8 } },
+            i % 2 ? QStringLiteral("张三") : QStringLiteral("李四"));
+        if (i % 4 == 1)
+            Seed::receipt(t, number, number + QStringLiteral("R"), 20);
+    }
+}
+
+} // namespace
+
+// The pictures' names, page by page.
+const char *const kPageFiles[] = { "entry", "detail-query", "bill-summary", "stock-report", "sales-analysis", "profit",
+    "receivables", "payables", "master-data", "help" };
+
+void TestProgram::everyPageAtTwoScreenSizes()
+{
+    QTemporaryDir dir;
+    {
+        TestDatabase t;
+        QVERIFY(t.ok());
+        seedTrade(t);
+        QVERIFY(QFile::copy(t.file(), QDir(dir.path()).filePath(QStringLiteral("vidOzer.mdb"))));
+    }
+    ProgramPaths::setOverride(dir.path(), QStringLiteral("quvo"));
+    LoginRunner runner;
+    runner.number = QStringLiteral("005");
+    runner.password = QStringLiteral("1234");
+    SeamScope<ModalRunner> runnerScope(&runner);
+    QuietPrompter prompter;
+    SeamScope<Prompter> prompterScope(&prompter);
+    const QString shots = qEnvironmentVariable("QUVO_SHOTS");
+
+    struct Fit {
+        QString what;
+        QSize screen;
+        bool ok;
+    };
+    QList<Fit> fits;
+    QTimer::singleShot(0, [&] {
+        QMainWindow *frame = mainWindow();
+        auto *pages = frame->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+        // The start maximises the window (on the test's small screen) a moment later: after that, the sizes are ours.
+        QTest::qWait(700);
+        frame->setWindowState(Qt::WindowNoState);
+        for (const QSize screen : { QSize(1366, 768), QSize(1920, 1080) }) {
+            frame->resize(screen);
+            for (int i = 0; i < pages->count() && i < int(std::size(kPageFiles)); ++i) {
+                pages->setCurrentIndex(i);
+                QWidget *page = pages->currentWidget();
+                for (QPushButton *b : page->findChildren<QPushButton *>()) {
+                    if (b->isVisible()
+                        && (b->objectName() == QLatin1String("btnQuery") || b->objectName() == QLatin1String("btnCount")))
+                        b->click();
+                }
+                QApplication::processEvents();
+                const QImage picture = frame->grab().toImage();
+                fits.append({ QStringLiteral("window of page %1").arg(i + 1), screen, picture.size() == screen });
+                // Nothing cut: every button shows its whole text inside the window.
+                for (QPushButton *b : page->findChildren<QPushButton *>()) {
+                    if (!b->isVisible() || b->text().isEmpty())
+                        continue;
+                    const QRect r(b->mapTo(frame, QPoint(0, 0)), b->size());
+                    fits.append({ QStringLiteral("button %1 on page %2").arg(b->text()).arg(i + 1), screen,
+                        frame->rect().contains(r) && b->width() >= b->fontMetrics().horizontalAdvance(b->text()) });
+                }
+                // The charts take their share of the width.
+                for (const char *chart : { "chartGroups", "chartMonths" }) {
+                    if (QWidget *c = page->findChild<QWidget *>(QLatin1String(chart)); c && c->isVisible())
+                        fits.append({ QStringLiteral("%1 on page %2").arg(QLatin1String(chart)).arg(i + 1), screen,
+                            c->width() >= page->width() * 35 / 100 });
+                }
+                // Lists that show all their columns: the catalogue on a large screen, the staff always.
+                for (const char *grid : { "DBGrid2", "DBGrid3" }) {
+                    auto *g = page->findChild<QTableView *>(QLatin1String(grid));
+                    if (!g || !g->isVisible() || page->objectName() != QLatin1String("MasterDataPage")
+                        || (QByteArray(grid) == "DBGrid2" && screen.width() < 1920))
+                        continue;
+                    fits.append({ QStringLiteral("all columns of %1").arg(QLatin1String(grid)), screen,
+                        g->horizontalHeader()->length() <= g->viewport()->width() });
+                }
+                if (!shots.isEmpty()) {
+                    const QString folder = QDir(shots).filePath(QString::number(screen.width()));
+                    QDir().mkpath(folder);
+                    picture.save(QDir(folder).filePath(
+                        QStringLiteral("%1-%2.png").arg(i + 1, 2, 10, QLatin1Char('0')).arg(QLatin1String(kPageFiles[i]))));
+                }
+            }
+        }
+        frame->close();
+    });
+    QCOMPARE(runQuvo(application()), 0);
+    QStringList unfit;
+    for (const Fit &f : fits) {
+        if (!f.ok)
+            unfit << QStringLiteral("%1 at %2x%3").arg(f.what).arg(f.screen.width()).arg(f.screen.height());
+    }
+    QVERIFY(!fits.isEmpty());
+    QVERIFY2(unfit.isEmpty(), qPrintable(unfit.join(QLatin1Char('\n'))));
+}
+
 
 QTEST_MAIN(TestProgram)
 #include "test_program.moc"

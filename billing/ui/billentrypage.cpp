@@ -5,8 +5,8 @@
 #include "datefield.h"
 #include "entryfields.h"
 #include "errors.h"
-#include "gridcolumns.h"
 #include "guarded.h"
+#include "gridcolumns.h"
 #include "keyfilter.h"
 #include "lineamount.h"
 #include "lookupfield.h"
@@ -16,8 +16,8 @@
 #include "seams.h"
 #include "tdemodm.h"
 #include "textconv.h"
-#include "tglobal.h"
 #include "totalsbar.h"
+#include "tglobal.h"
 #include "wheelrowfilter.h"
 
 #include <QComboBox>
@@ -80,10 +80,9 @@ BillEntryPage::BillEntryPage(TDemoDM &dm, TGlobal &global, Prompter &prompter, Q
     left->addWidget(buildLineGroup());
     left->addWidget(redLabel(QStringLiteral("提示：输入好内容后直接回车光标自动往后移动，数据录入过一次后自动保存！"), this));
     left->addWidget(redLabel(QStringLiteral("不用提前录入基础数据,整张单据录入好后，点“保存整张单据”按钮！"), this));
-    left->addWidget(
-        redLabel(QStringLiteral("注意：商品名称、规格、批号、有效日期、批准文号、生产厂家、生产日期完全相同才算同一种商品；"
-                                "入库单增加库存，出库单减少库存。"),
-            this));
+    left->addWidget(redLabel(QStringLiteral("注意：商品名称、规格、批号、有效日期、批准文号、生产厂家、生产日期完全相同才算同一种商品；"
+                                            "入库单增加库存，出库单减少库存。"),
+        this));
 
     auto *gridGroup = new QGroupBox(QStringLiteral("双击下面网格的一行记录可以修改"), this);
     m_grid = new QTableView(gridGroup);

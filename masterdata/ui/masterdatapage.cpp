@@ -41,8 +41,8 @@ public:
         auto *layout = new QVBoxLayout(this);
         auto *form = new QFormLayout;
         layout->addLayout(form);
-        for (auto [field, label, name] : { std::tuple { &oldPassword, "原密码", "edOld" },
-                 std::tuple { &newPassword, "新密码", "edNew" }, std::tuple { &confirm, "确认密码", "edConfirm" } }) {
+        for (auto [field, label, name] : { std::tuple { &oldPassword, "原密码", "edOld" }, std::tuple { &newPassword, "新密码", "edNew" },
+                 std::tuple { &confirm, "确认密码", "edConfirm" } }) {
             *field = new QLineEdit(this);
             (*field)->setObjectName(QLatin1String(name));
             (*field)->setEchoMode(QLineEdit::Password);
@@ -297,8 +297,7 @@ bool MasterDataPage::removeStaff()
     const QSqlRecord row = m_staff->currentRecord();
     bool removed = false;
     runGuarded(m_prompter, [&] {
-        removed = Staff::remove(
-            m_dm, m_prompter, row.value(QStringLiteral("zgxm")).toString(), row.value(QStringLiteral("py")).toString());
+        removed = Staff::remove(m_dm, m_prompter, row.value(QStringLiteral("zgxm")).toString(), row.value(QStringLiteral("py")).toString());
     });
     if (!removed)
         return false;

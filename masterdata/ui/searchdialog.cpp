@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-SearchDialog::SearchDialog(
-    const QString &objectName, const QString &title, const QString &firstLabel, const QString &secondLabel, QWidget *parent)
+SearchDialog::SearchDialog(const QString &objectName, const QString &title, const QString &firstLabel,
+    const QString &secondLabel, QWidget *parent)
     : QDialog(parent)
     , first(new QLineEdit(this))
     , second(new QLineEdit(this))
@@ -30,8 +30,8 @@ SearchDialog::SearchDialog(
     addOkCancel(this, layout, { first, second });
 }
 
-std::optional<std::pair<QString, QString>> SearchDialog::ask(
-    const QString &objectName, const QString &title, const QString &firstLabel, const QString &secondLabel, QWidget *parent)
+std::optional<std::pair<QString, QString>> SearchDialog::ask(const QString &objectName, const QString &title,
+    const QString &firstLabel, const QString &secondLabel, QWidget *parent)
 {
     SearchDialog dialog(objectName, title, firstLabel, secondLabel, parent);
     if (ModalRunner::instance().run(dialog) != QDialog::Accepted)

@@ -13,12 +13,12 @@ class QLineEdit;
 // each search, its fields empty.
 class SearchDialog : public QDialog {
 public:
-    SearchDialog(
-        const QString &objectName, const QString &title, const QString &firstLabel, const QString &secondLabel, QWidget *parent);
+    SearchDialog(const QString &objectName, const QString &title, const QString &firstLabel, const QString &secondLabel,
+        QWidget *parent);
 
     // Made afresh and shown: the two texts on "确定", nothing on "取消".
-    static std::optional<std::pair<QString, QString>> ask(
-        const QString &objectName, const QString &title, const QString &firstLabel, const QString &secondLabel, QWidget *parent);
+    static std::optional<std::pair<QString, QString>> ask(const QString &objectName, const QString &title,
+        const QString &firstLabel, const QString &secondLabel, QWidget *parent);
 
     QLineEdit *first;
     QLineEdit *second;
