@@ -115,6 +115,7 @@ private slots:
     void datePickerSteps_data();
     void datePickerSteps();
     void pickerEnterOnEmptyGridDoesNothing();
+    void pickerSearchEnterGoesToTheList();
     void draftModelIsSound();
     void screenshots();
 };
@@ -576,6 +577,26 @@ void TestBillEntry::pickerEnterOnEmptyGridDoesNothing()
     QTest::keyClick(picker.grid(), Qt::Key_Return);
     QCOMPARE(picker.result(), int(QDialog::Rejected));
     QVERIFY(!picker.isVisible());
+}
+
+void TestBillEntry::pickerSearchEnterGoesToTheList()
+{
+    PageFixture f;
+    PickerQueries::findProducts(f.t.dm(), QStringLiteral("zsq"));
+    PickerDialog picker(*f.t.dm().qdcsp, Pickers::product(f.t.dm(), f.prompter), f.page.get());
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowActive(&picker));
+    auto *search = picker.findChild<QLineEdit *>(QStringLiteral("edSearch"));
+    for (Qt::Key key : { Qt::Key_Tab, Qt::Key_Return }) {
+        search->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(search, key);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(picker.grid()));
+        QVERIFY(picker.isVisible());
+    }
+    // A further Enter takes the row.
+    QTest::keyClick(picker.grid(), Qt::Key_Return);
+    QCOMPARE(picker.result(), int(QDialog::Accepted));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
 }
 
 void TestBillEntry::draftModelIsSound()
