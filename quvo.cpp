@@ -16,9 +16,9 @@
 #include "messageboxprompter.h"
 #include "printjobs.h"
 #include "profitpage.h"
-#include "qttranslations.h"
 #include "programpaths.h"
 #include "prompter.h"
+#include "qttranslations.h"
 #include "referencelists.h"
 #include "salesanalysispage.h"
 #include "stockreportpage.h"
@@ -56,6 +56,9 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
     frame.addPage(entry);
     QObject::connect(entry, &BillEntryPage::billSaved, &frame,
         [&frame](const QString &number) { frame.showNote(QStringLiteral("单据%1已保存").arg(number)); });
+    QObject::connect(entry, &BillEntryPage::draftResumed, &frame, [&frame](const QString &number, int lines) {
+        frame.showNote(QStringLiteral("上次没有保存的单据%1（%2行）已恢复，可以接着录入").arg(number).arg(lines));
+    });
     auto *detail = new DetailQueryPage(dm, prompter, *entry, jobs, [&frame, entry] { frame.pages()->setCurrentWidget(entry); });
     QObject::connect(entry, &BillEntryPage::staffNamesChanged, detail, &DetailQueryPage::setSalesmen);
     frame.addPage(detail);

@@ -65,7 +65,7 @@ QStringList readLines(const QString &file)
 
 } // namespace
 
-const TGlobal::Key TGlobal::s_keys[22] = {
+const TGlobal::Key TGlobal::s_keys[23] = {
     { "str_zg", &TGlobal::str_zg, "" },
     { "str_kj", &TGlobal::str_kj, "" },
     { "str_skr", &TGlobal::str_skr, "" },
@@ -88,6 +88,7 @@ const TGlobal::Key TGlobal::s_keys[22] = {
     { "strjczy", &TGlobal::strjczy, "005" },
     { "strjxqts", &TGlobal::strjxqts, "180" },
     { "strbfts", &TGlobal::strbfts, "30" },
+    { "strkslr", &TGlobal::strkslr, "N" },
 };
 
 TGlobal::TGlobal(const QString &iniFile)

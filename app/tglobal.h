@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QString>
 
-// The settings object: twenty-two text values kept in the ini file beside the program.
+// The settings object: twenty-three text values kept in the ini file beside the program.
 // Loaded once when created, written whole by save() and once more when destroyed.
 // Options are on exactly when their value is "Y".
 class TGlobal {
@@ -24,6 +24,7 @@ public:
     bool stockCheckOn() const { return isOn(str_kc); }
     bool customerPricesOn() const { return isOn(strjyjg); }
     bool printAfterSave() const { return isOn(strdyf); }
+    bool quickEntryOn() const { return isOn(strkslr); }
     // Places a line amount is rounded to; 2 when the value is not a number.
     int amountDecimals() const;
     // The near-expiry warning period in days; 180 when the value is not a
@@ -33,7 +34,7 @@ public:
     // number of zero or more; 0 keeps all.
     int automaticCopiesKept() const;
 
-    // A key of our section that is not one of the twenty-two (the database
+    // A key of our section that is not one of the twenty-three (the database
     // engine's, say): read from the file, kept in it as it stands, never
     // written by the program. Empty when absent.
     QString extra(const QString &key) const { return m_extra.value(key.toLower()); }
@@ -62,6 +63,7 @@ public:
     QString strjczy; // the operator number the login offers
     QString strjxqts; // days ahead in which an expiry date is near (see nearExpiryDays())
     QString strbfts; // automatic backup copies kept (see automaticCopiesKept())
+    QString strkslr; // "Y": a picked product goes straight to its quantity (see quickEntryOn())
 
 private:
     struct Key {
@@ -69,7 +71,7 @@ private:
         QString TGlobal::*member;
         const char *defaultValue;
     };
-    static const Key s_keys[22];
+    static const Key s_keys[23];
 
     QString m_file;
     QHash<QString, QString> m_extra; // by lower-case key

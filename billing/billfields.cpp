@@ -130,3 +130,15 @@ bool reportMissingLine(Prompter &prompter, const BillHeader &h, const LineFields
     return reportMissingHeader(prompter, h)
         || reportFirstEmpty(prompter, { { line.spec, "商品规格不能为空！" }, { line.name, "商品名称不能为空！" } });
 }
+
+EntryField firstEmptyForQuickEntry(const BillHeader &h, const LineFields &line)
+{
+    const std::pair<const QString &, EntryField> fields[] = { { h.date, EntryField::Date }, { h.party, EntryField::Party },
+        { line.spec, EntryField::Spec }, { line.name, EntryField::Name }, { line.unit, EntryField::Unit },
+        { line.price, EntryField::Price }, { line.quantity, EntryField::Quantity } };
+    for (const auto &[text, field] : fields) {
+        if (text.isEmpty())
+            return field;
+    }
+    return EntryField::None;
+}

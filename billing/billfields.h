@@ -97,3 +97,9 @@ bool reportMissingHeader(Prompter &prompter, const BillHeader &header);
 // line asks for its unit first.
 enum class UnitCheck { Required, NotChecked };
 bool reportMissingLine(Prompter &prompter, const BillHeader &header, const LineFields &line, UnitCheck unit);
+
+// Quick entry: Enter in the quantity confirms the line when date, party,
+// specification, name, unit, price and quantity all hold something; otherwise
+// the focus goes to the first of them that is empty (None: confirm).
+enum class EntryField { None, Date, Party, Spec, Name, Unit, Price, Quantity };
+EntryField firstEmptyForQuickEntry(const BillHeader &header, const LineFields &line);

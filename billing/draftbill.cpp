@@ -99,6 +99,25 @@ void DraftBill::clear()
         m_dm.statement(QStringLiteral("delete from x_djmxlsb")).run();
 }
 
+std::optional<DraftBill::Unsaved> DraftBill::unsaved()
+{
+    const int lines = m_dm.statement(QStringLiteral("select count(*) from x_djmxlsb")).scalar().toInt();
+    if (lines == 0)
+        return std::nullopt;
+    const int copied = m_dm.statement(QStringLiteral("select count(*) from x_djmxlsb d where exists "
+                                                     "(select 1 from x_djmxb s where s.iid=d.iid)"))
+                           .scalar()
+                           .toInt();
+    if (copied > 0)
+        return std::nullopt;
+    SqlStatement last = m_dm.statement(QStringLiteral("select * from x_djmxlsb order by iid desc"));
+    QSqlQuery &q = last.exec();
+    if (!q.next())
+        return std::nullopt;
+    const QSqlRecord line = q.record();
+    return Unsaved { line.value(QStringLiteral("djh")).toString(), lines, line };
+}
+
 void DraftBill::open()
 {
     m_dm.qsplsb->setSql(QStringLiteral("select * from x_djmxlsb order by iid"));

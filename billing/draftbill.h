@@ -30,6 +30,16 @@ public:
     QString nextBillNumberText();
     // Empties the draft without asking.
     void clear();
+    // A bill typed in and not saved, as the draft keeps it between two runs:
+    // its number, its number of lines and its last line (the header as last
+    // confirmed). Nothing when the draft is empty or holds a saved bill copied
+    // back (browsing, correcting), whose lines carry their saved iid.
+    struct Unsaved {
+        QString billNumber;
+        int lines = 0;
+        QSqlRecord lastLine;
+    };
+    std::optional<Unsaved> unsaved();
     // (Re)opens the draft grid's query.
     void open();
     Totals totals();
@@ -91,5 +101,4 @@ private:
 };
 
 // A stop with a message for the user; nothing was written.
-class InputRefused {
-};
+class InputRefused { };

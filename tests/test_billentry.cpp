@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
@@ -99,6 +100,10 @@ class TestBillEntry : public QObject {
 
 private slots:
     void threeLinesByKeyboard();
+    void quickEntryKeys_data();
+    void quickEntryKeys();
+    void unsavedBillKeptForNextStart_data();
+    void unsavedBillKeptForNextStart();
     void lookupButtonsShowOnlyWithFocus();
     void priceFieldTakesOnlyNumbers();
     void numericFieldsWhateverTheWayIn();
@@ -110,6 +115,7 @@ private slots:
     void datePickerSteps_data();
     void datePickerSteps();
     void pickerEnterOnEmptyGridDoesNothing();
+    void pickerSearchEnterGoesToTheList();
     void draftModelIsSound();
     void screenshots();
 };
@@ -182,6 +188,118 @@ void TestBillEntry::threeLinesByKeyboard()
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb")), QStringLiteral("0"));
     QVERIFY(f.find<QLabel>("lblTotalAmount")->text().isEmpty());
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+}
+
+void TestBillEntry::quickEntryKeys_data()
+{
+    QTest::addColumn<bool>("quick");
+    QTest::addColumn<QString>("party");
+    // Typed from "商品规格" on, one key a character; "\n" is Enter. The
+    // product picker takes the key that comes when it opens.
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QByteArray>("focusAfter");
+    QTest::addColumn<QString>("lines");
+
+    const QString party = QStringLiteral("康健大药房");
+    const QString line = QStringLiteral("10ml:4.0:2.5");
+    QTest::newRow("Enter through every field")
+        << false << party << QStringLiteral("zsq\n\n\n\n\n4\n\n\n\n\n\n\n") << QByteArray("Edit6") << line;
+    QTest::newRow("quick entry") << true << party << QStringLiteral("zsq\n\n4\n") << QByteArray("Edit6") << line;
+    QTest::newRow("quick entry, party missing")
+        << true << QString() << QStringLiteral("zsq\n\n4\n") << QByteArray("Edit3") << QString();
+    QTest::newRow("quick entry, quantity missing")
+        << true << party << QStringLiteral("zsq\n\n\n") << QByteArray("Edit9") << QString();
+}
+
+void TestBillEntry::quickEntryKeys()
+{
+    QFETCH(bool, quick);
+    QFETCH(QString, party);
+    QFETCH(QString, keys);
+    QFETCH(QByteArray, focusAfter);
+    QFETCH(QString, lines);
+    PageFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.page.get()));
+    f.global.strkslr = quick ? QStringLiteral("Y") : QStringLiteral("N");
+    f.edit("Edit3")->setText(party);
+    f.edit("Edit6")->setFocus();
+
+    QString left = keys;
+    auto press = [&left](QWidget *w) {
+        const QChar key = left.front();
+        left.remove(0, 1);
+        if (key == QLatin1Char('\n'))
+            QTest::keyClick(w, Qt::Key_Return);
+        else
+            QTest::keyClick(w, key.toLatin1());
+    };
+    f.dialogs.handlers.insert(QStringLiteral("ProductPicker"), [&press](QDialog &d) {
+        QTableView *grid = static_cast<PickerDialog &>(d).grid();
+        grid->setFocus();
+        press(grid);
+    });
+    while (!left.isEmpty())
+        press(f.focused());
+
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.dialogs.seen, QStringList { QStringLiteral("ProductPicker") });
+    QCOMPARE(f.focused()->objectName(), QString::fromLatin1(focusAfter));
+    QCOMPARE(
+        f.t.joined(QStringLiteral("select xhgg, sl, dj from x_djmxlsb order by iid"), QStringLiteral(":"), QStringLiteral(",")),
+        lines);
+    if (!lines.isEmpty())
+        qInfo("%s: %d keys for one sale line", QTest::currentDataTag(), int(keys.size()));
+}
+
+void TestBillEntry::unsavedBillKeptForNextStart_data()
+{
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("typed, not saved") << false;
+    QTest::newRow("a saved bill browsed") << true;
+}
+
+void TestBillEntry::unsavedBillKeptForNextStart()
+{
+    QFETCH(bool, saved);
+    PageFixture f;
+    f.edit("Edit3")->setText(QStringLiteral("康健大药房"));
+    f.edit("Edit74")->setText(QStringLiteral("SG-7"));
+    f.page->setLine(PageFixtureLine());
+    f.page->confirmLine();
+    const QString number = f.edit("Edit2")->text();
+    if (saved) {
+        f.edit("Edit57")->setText(QStringLiteral("10"));
+        f.prompter.expectAsk(QStringLiteral("您选择的是出库单，确认要保存吗？"), true);
+        f.page->saveBill();
+        // What browsing the saved bill leaves in the draft.
+        QVERIFY(f.t.exec(QStringLiteral("insert into x_djmxlsb select * from x_djmxb")));
+    }
+    const QString note = f.page->closingNote();
+    f.page.reset();
+
+    // The next start.
+    BillEntryPage next(f.t.dm(), f.global, f.prompter);
+    QSignalSpy resumed(&next, &BillEntryPage::draftResumed);
+    next.prepareAfterLogin();
+    auto field = [&next](const char *name) { return next.findChild<QLineEdit *>(QLatin1String(name))->text(); };
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    if (saved) {
+        QVERIFY2(note.isEmpty(), qPrintable(note));
+        QCOMPARE(resumed.count(), 0);
+        QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb")), QStringLiteral("0"));
+        QVERIFY(field("Edit2") > number);
+        QVERIFY(field("Edit3").isEmpty());
+    } else {
+        QVERIFY2(note.contains(number) && note.contains(QStringLiteral("已保留到下次启动")), qPrintable(note));
+        QCOMPARE(resumed.count(), 1);
+        QCOMPARE(resumed.first().at(1).toInt(), 1);
+        QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb")), QStringLiteral("1"));
+        QCOMPARE(field("Edit2"), number);
+        QCOMPARE(field("Edit3"), QStringLiteral("康健大药房"));
+        QCOMPARE(field("Edit74"), QStringLiteral("SG-7"));
+        QCOMPARE(next.findChild<QLabel *>(QStringLiteral("lblTotalAmount"))->text(), QStringLiteral("10"));
+        QCOMPARE(f.t.dm().qsplsb->rowCount(), 1);
+    }
 }
 
 void TestBillEntry::lookupButtonsShowOnlyWithFocus()
@@ -459,6 +577,26 @@ void TestBillEntry::pickerEnterOnEmptyGridDoesNothing()
     QTest::keyClick(picker.grid(), Qt::Key_Return);
     QCOMPARE(picker.result(), int(QDialog::Rejected));
     QVERIFY(!picker.isVisible());
+}
+
+void TestBillEntry::pickerSearchEnterGoesToTheList()
+{
+    PageFixture f;
+    PickerQueries::findProducts(f.t.dm(), QStringLiteral("zsq"));
+    PickerDialog picker(*f.t.dm().qdcsp, Pickers::product(f.t.dm(), f.prompter), f.page.get());
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowActive(&picker));
+    auto *search = picker.findChild<QLineEdit *>(QStringLiteral("edSearch"));
+    for (Qt::Key key : { Qt::Key_Tab, Qt::Key_Return }) {
+        search->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(search, key);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(picker.grid()));
+        QVERIFY(picker.isVisible());
+    }
+    // A further Enter takes the row.
+    QTest::keyClick(picker.grid(), Qt::Key_Return);
+    QCOMPARE(picker.result(), int(QDialog::Accepted));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
 }
 
 void TestBillEntry::draftModelIsSound()

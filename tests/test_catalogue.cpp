@@ -117,6 +117,8 @@ private slots:
     void initialsFollowTheNameOnEveryLeave();
     void partySearchAndModify();
     void partyKindsRelabel();
+    void editDialogsMoveOnWithEnter_data();
+    void editDialogsMoveOnWithEnter();
     void partyRemove();
     void productChecks_data();
     void productChecks();
@@ -247,6 +249,64 @@ void TestCatalogue::partySearchAndModify()
     QCOMPARE(f.t.dm().qkh2->rowCount(), 0);
     f.parties.modify(); // on an empty list: nothing, no dialog
     QCOMPARE(f.dialogs.seen.count(QStringLiteral("PartyModifyDialog")), 2);
+}
+
+void TestCatalogue::editDialogsMoveOnWithEnter_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("party") << QStringLiteral("PartyModifyDialog") << QStringLiteral("Edit1") << QStringLiteral("Edit2")
+                           << QStringLiteral("Edit4");
+    QTest::newRow("product") << QStringLiteral("ProductModifyDialog") << QStringLiteral("Edit5") << QStringLiteral("Edit6")
+                             << QStringLiteral("Edit9");
+}
+
+void TestCatalogue::editDialogsMoveOnWithEnter()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, field);
+    QFETCH(QString, next);
+    QFETCH(QString, last);
+    CatalogueFixture f;
+    QVERIFY(
+        f.t.exec(QStringLiteral("insert into x_khmcb (khmc, pyzjh, khdh, khdz, bz) values ('药都', 'yd', '1', '2', '客户')")));
+    QVERIFY(f.t.exec(QStringLiteral("insert into x_spmcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, dw, dj, jhdj) values "
+                                    "('甲', 'S', 'A1', '2027-01-01', 'P', 'M', '', '盒', 7, 3)")));
+    QString tabTo;
+    QString enterTo;
+    int lastEnter = -1;
+    f.dialogs.handlers.insert(dialog, [&](QDialog &d) {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        if (!QTest::qWaitForWindowActive(&d))
+            return d.reject();
+        QWidget *start = d.findChild<QWidget *>(field);
+        start->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        tabTo = QApplication::focusWidget()->objectName();
+        start->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        enterTo = QApplication::focusWidget()->objectName();
+        const bool stillOpen = d.result() == 0 && d.isVisible();
+        d.findChild<QWidget *>(last)->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // presses "确定"
+        lastEnter = stillOpen ? d.result() : -2;
+    });
+    if (dialog == QLatin1String("PartyModifyDialog")) {
+        f.parties.reload();
+        f.parties.grid()->selectRow(0);
+        f.parties.modify();
+    } else {
+        f.products.reload();
+        f.products.grid()->selectRow(0);
+        f.products.modify();
+    }
+    QCOMPARE(f.dialogs.seen, QStringList { dialog });
+    QCOMPARE(tabTo, next);
+    QCOMPARE(enterTo, next);
+    QCOMPARE(lastEnter, int(QDialog::Accepted));
 }
 
 void TestCatalogue::partyKindsRelabel()

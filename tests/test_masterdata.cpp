@@ -230,6 +230,13 @@ void TestMasterData::companyAndOptions()
     f.page.findChild<QCheckBox *>(QStringLiteral("cbPrintAfterSave"))->click();
     QCOMPARE(f.global.strdyf, QStringLiteral("Y"));
     QVERIFY(f.iniText().contains(QStringLiteral("strdyf=Y")));
+    // Quick entry starts off; its box turns it on.
+    auto *quick = f.page.findChild<QCheckBox *>(QStringLiteral("cbQuickEntry"));
+    QVERIFY(!quick->isChecked());
+    QVERIFY(!f.global.quickEntryOn());
+    quick->click();
+    QVERIFY(f.global.quickEntryOn());
+    QVERIFY(f.iniText().contains(QStringLiteral("strkslr=Y")));
     // The paper radios set the layout and the lines per sheet together.
     const std::tuple<const char *, const char *, const char *> papers[] = { { "rbHalves", "N", "7" }, { "rbThirds", "Y", "5" },
         { "rbThreeLines", "k", "3" } };

@@ -1,5 +1,7 @@
 // The whole program started in-process through runQuvo on a temporary program folder.
+#include "billentrypage.h"
 #include "bookingdialog.h"
+#include "correctiondialog.h"
 #include "framepage.h"
 #include "guidewindow.h"
 #include "logindialog.h"
@@ -7,11 +9,14 @@
 #include "programpaths.h"
 #include "quvo.h"
 #include "scriptedprompter.h"
+#include "searchdialog.h"
+#include "seeding.h"
 #include "seamscope.h"
 #include "testdoubles.h"
 #include "seams.h"
 #include "stockdialogs.h"
 #include "testdatabase.h"
+#include "textconv.h"
 #include "tglobal.h"
 
 #include "newdatabase.h"
@@ -19,6 +24,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QDir>
@@ -32,6 +38,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -77,6 +84,16 @@ QApplication &application()
     return *static_cast<QApplication *>(QCoreApplication::instance());
 }
 
+// The running program's main window, or nullptr.
+QMainWindow *mainWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("Formmain"))
+            return qobject_cast<QMainWindow *>(w);
+    }
+    return nullptr;
+}
+
 QString iniText(const QString &dir)
 {
     QFile f(QDir(dir).filePath(QStringLiteral("quvo.ini")));
@@ -99,6 +116,8 @@ private slots:
     void quitAtLoginEndsAndWritesSettings();
     void missingDatabaseSaysDataError();
     void loginByKeyboardInTheRealDialog();
+    void unsavedBillSaidAtClosingAndBackAtStart();
+    void everyPageAtTwoScreenSizes();
     void restoreRereadsTheHelpListsAndIsBackedUp();
     void dataFolderFollowsTheProgramFolder_data();
     void dataFolderFollowsTheProgramFolder();
@@ -360,6 +379,69 @@ void TestProgram::loginByKeyboardInTheRealDialog()
     QCOMPARE(TGlobal(QDir(dir.path()).filePath(QStringLiteral("quvo.ini"))).strjczy, QStringLiteral("005"));
 }
 
+void TestProgram::unsavedBillSaidAtClosingAndBackAtStart()
+{
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY(createNewDatabase(QDir(dir.path()).filePath(QStringLiteral("vidOzer.mdb")), QStringLiteral("1234"), &error));
+    ProgramPaths::setOverride(dir.path(), QStringLiteral("quvo"));
+    LoginRunner runner;
+    runner.number = QStringLiteral("005");
+    runner.password = QStringLiteral("1234");
+    SeamScope<ModalRunner> runnerScope(&runner);
+    ScriptedPrompter prompter;
+    SeamScope<Prompter> prompterScope(&prompter);
+    const auto frame = mainWindow;
+
+    // One inbound line typed, then the program closed.
+    QString number;
+    QTimer::singleShot(0, [&] {
+        auto *entry = frame()->findChild<BillEntryPage *>(QStringLiteral("BillEntryPage"));
+        entry->setOutbound(false);
+        entry->findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(QStringLiteral("洪达器械"));
+        LineFields line;
+        line.spec = QStringLiteral("5ml");
+        line.name = QStringLiteral("注射器");
+        line.unit = QStringLiteral("支");
+        line.price = QStringLiteral("1.5");
+        line.quantity = QStringLiteral("20");
+        entry->setLine(line);
+        entry->confirmLine();
+        number = entry->findChild<QLineEdit *>(QStringLiteral("Edit2"))->text();
+        frame()->close();
+    });
+    prompter.expectInfo(QString());
+    QCOMPARE(runQuvo(application()), 0);
+    QVERIFY2(prompter.done(), qPrintable(prompter.report()));
+    QCOMPARE(prompter.shown().size(), 1);
+    QVERIFY2(prompter.shown().first().contains(number) && prompter.shown().first().contains(QStringLiteral("已保留到下次启动")),
+        qPrintable(prompter.shown().first()));
+
+    // The next start shows it.
+    QString shownNumber;
+    QString party;
+    int lines = -1;
+    QString note;
+    QTimer::singleShot(0, [&] {
+        QMainWindow *w = frame();
+        auto *entry = w->findChild<BillEntryPage *>(QStringLiteral("BillEntryPage"));
+        shownNumber = entry->findChild<QLineEdit *>(QStringLiteral("Edit2"))->text();
+        party = entry->findChild<QLineEdit *>(QStringLiteral("Edit3"))->text();
+        lines = entry->grid()->model()->rowCount();
+        note = w->statusBar()->currentMessage();
+        w->close();
+    });
+    prompter.reset();
+    prompter.expectInfo(QString()); // still not saved
+    QCOMPARE(runQuvo(application()), 0);
+    QVERIFY2(prompter.done(), qPrintable(prompter.report()));
+    QCOMPARE(shownNumber, number);
+    QCOMPARE(party, QStringLiteral("洪达器械"));
+    QCOMPARE(lines, 1);
+    QVERIFY2(note.contains(number), qPrintable(note));
+}
+
+
 namespace {
 
 // A program installed under <root>/bin with its shared files under <root>/share/quvo,
@@ -604,6 +686,15 @@ void TestProgram::enterAndTabMoveOnInEveryDialog_data()
     row("opening stock: quantity", "TFormgxkc", "Edit8", "btnSave", "btnSave");
     row("count: counted", "TFormxzpd", "Edit11", "Edit12", "Edit12");
     row("count: note", "TFormxzpd", "Edit12", "btnSave", "btnSave");
+    row("search: first", "PartySearchDialog", "Edit1", "Edit2", "Edit2");
+    row("search: second", "PartySearchDialog", "Edit2", "btnOk", "btnOk");
+    row("correction: specification", "CorrectionDialog", "Edit1", "Edit2", "Edit2");
+    row("correction: unit", "CorrectionDialog", "Edit3", "Edit7", "Edit7");
+    row("correction: expiry", "CorrectionDialog", "Edit10", "ComboBox6", "ComboBox6");
+    row("correction: approval", "CorrectionDialog", "ComboBox6", "Edit11", "Edit11");
+    row("correction: production", "CorrectionDialog", "Edit11", "Edit4", "Edit4");
+    row("correction: quantity", "CorrectionDialog", "Edit5", "Edit6", "Edit6");
+    row("correction: amount", "CorrectionDialog", "Edit6", "btnOk", "btnOk");
 }
 
 void TestProgram::enterAndTabMoveOnInEveryDialog()
@@ -632,6 +723,11 @@ void TestProgram::enterAndTabMoveOnInEveryDialog()
         owner = std::make_unique<OpeningStockDialog>(t.dm(), prompter,
             emptyRow({ QStringLiteral("spmc"), QStringLiteral("xhgg"), QStringLiteral("ph"), QStringLiteral("yxrq"),
                 QStringLiteral("scrq"), QStringLiteral("pzwj"), QStringLiteral("sccj"), QStringLiteral("sl") }));
+    } else if (dialog == QLatin1String("PartySearchDialog")) {
+        owner = std::make_unique<SearchDialog>(
+            dialog, QStringLiteral("查询提示"), QStringLiteral("输入单位名称"), QStringLiteral("输入拼音助记符"), nullptr);
+    } else if (dialog == QLatin1String("CorrectionDialog")) {
+        owner = std::make_unique<CorrectionDialog>(t.dm(), prompter);
     } else {
         owner = std::make_unique<CountDialog>(t.dm(), prompter, std::function<void()>());
     }
@@ -666,6 +762,136 @@ void TestProgram::enterAndTabMoveOnInEveryDialog()
     }
     QVERIFY(window->isVisible());
 }
+
+namespace {
+
+// Some months of trade for pictures of the pages: parties, batches, staff,
+// bills of the last weeks with their salesmen, a receipt.
+void seedTrade(TestDatabase &t)
+{
+    t.exec(QStringLiteral(
+        "insert into zgxxb (zgxm, py, mm, bz) values ('张三', '001', 'x', '业务员'), ('李四', '002', 'x', '业务员'), "
+        "('王五', '003', 'x', '仓管')"));
+    t.exec(QStringLiteral("insert into x_khmcb (khmc, pyzjh, khdh, khdz, bz) values "
+                          "('康健大药房', 'kjdyf', '0571-1234567', '文三路1号', '客户'), "
+                          "('仁和医院', 'rhyy', '0571-7654321', '天目山路8号', '客户'), "
+                          "('江西洪达医疗器械集团有限公司', 'jxhdylqxjtyxgs', '0791-8888888', '南昌进贤', '供应商')"));
+    const char *names[][2] = { { "一次性使用无菌注射器", "5ml" }, { "一次性使用无菌注射器", "10ml" },
+        { "医用外科口罩", "17.5x9.5" }, { "医用脱脂纱布", "8x10cm" }, { "电子体温计", "MT-101" }, { "血压计", "YE660B" } };
+    for (const auto &n : names)
+        Seed::batchWithStock(
+            t, QString::fromUtf8(n[0]), QString::fromUtf8(n[1]), QStringLiteral("B-") + QString::fromUtf8(n[1]), 500);
+    // Makers as long as a shop's real ones.
+    for (const char *table : { "x_spmcb", "x_jxcb" })
+        t.exec(QStringLiteral("update %1 set sccj='江西洪达医疗器械集团有限公司'").arg(QLatin1String(table)));
+    const QDate today = QDate::currentDate();
+    for (int i = 0; i < 12; ++i) {
+        const QString number = today.addDays(-2 * i).toString(QStringLiteral("yyyyMMdd"))
+            + QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0'));
+        const bool hospital = i % 3 == 0;
+        Seed::savedBill(t, number, TextConv::dateText(today.addDays(-2 * i)),
+            hospital ? QStringLiteral("仁和医院") : QStringLiteral("康健大药房"),
+            hospital ? QStringLiteral("rhyy") : QStringLiteral("kjdyf"), true,
+            { { names[i % 6][0], names[i % 6][1], double(10 + i), 2.5 + i },
+                { names[(i + 2) % 6][0], names[(i + 2) % 6][1], 5, 12.8 } },
+            i % 2 ? QStringLiteral("张三") : QStringLiteral("李四"));
+        if (i % 4 == 1)
+            Seed::receipt(t, number, number + QStringLiteral("R"), 20);
+    }
+}
+
+} // namespace
+
+// The pictures' names, page by page.
+const char *const kPageFiles[] = { "entry", "detail-query", "bill-summary", "stock-report", "sales-analysis", "profit",
+    "receivables", "payables", "master-data", "help" };
+
+void TestProgram::everyPageAtTwoScreenSizes()
+{
+    QTemporaryDir dir;
+    {
+        TestDatabase t;
+        QVERIFY(t.ok());
+        seedTrade(t);
+        QVERIFY(QFile::copy(t.file(), QDir(dir.path()).filePath(QStringLiteral("vidOzer.mdb"))));
+    }
+    ProgramPaths::setOverride(dir.path(), QStringLiteral("quvo"));
+    LoginRunner runner;
+    runner.number = QStringLiteral("005");
+    runner.password = QStringLiteral("1234");
+    SeamScope<ModalRunner> runnerScope(&runner);
+    QuietPrompter prompter;
+    SeamScope<Prompter> prompterScope(&prompter);
+    const QString shots = qEnvironmentVariable("QUVO_SHOTS");
+
+    struct Fit {
+        QString what;
+        QSize screen;
+        bool ok;
+    };
+    QList<Fit> fits;
+    QTimer::singleShot(0, [&] {
+        QMainWindow *frame = mainWindow();
+        auto *pages = frame->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+        // The start maximises the window (on the test's small screen) a moment later: after that, the sizes are ours.
+        QTest::qWait(700);
+        frame->setWindowState(Qt::WindowNoState);
+        for (const QSize screen : { QSize(1366, 768), QSize(1920, 1080) }) {
+            frame->resize(screen);
+            for (int i = 0; i < pages->count() && i < int(std::size(kPageFiles)); ++i) {
+                pages->setCurrentIndex(i);
+                QWidget *page = pages->currentWidget();
+                for (QPushButton *b : page->findChildren<QPushButton *>()) {
+                    if (b->isVisible()
+                        && (b->objectName() == QLatin1String("btnQuery") || b->objectName() == QLatin1String("btnCount")))
+                        b->click();
+                }
+                QApplication::processEvents();
+                const QImage picture = frame->grab().toImage();
+                fits.append({ QStringLiteral("window of page %1").arg(i + 1), screen, picture.size() == screen });
+                // Nothing cut: every button shows its whole text inside the window.
+                for (QPushButton *b : page->findChildren<QPushButton *>()) {
+                    if (!b->isVisible() || b->text().isEmpty())
+                        continue;
+                    const QRect r(b->mapTo(frame, QPoint(0, 0)), b->size());
+                    fits.append({ QStringLiteral("button %1 on page %2").arg(b->text()).arg(i + 1), screen,
+                        frame->rect().contains(r) && b->width() >= b->fontMetrics().horizontalAdvance(b->text()) });
+                }
+                // The charts take their share of the width.
+                for (const char *chart : { "chartGroups", "chartMonths" }) {
+                    if (QWidget *c = page->findChild<QWidget *>(QLatin1String(chart)); c && c->isVisible())
+                        fits.append({ QStringLiteral("%1 on page %2").arg(QLatin1String(chart)).arg(i + 1), screen,
+                            c->width() >= page->width() * 35 / 100 });
+                }
+                // Lists that show all their columns: the catalogue on a large screen, the staff always.
+                for (const char *grid : { "DBGrid2", "DBGrid3" }) {
+                    auto *g = page->findChild<QTableView *>(QLatin1String(grid));
+                    if (!g || !g->isVisible() || page->objectName() != QLatin1String("MasterDataPage")
+                        || (QByteArray(grid) == "DBGrid2" && screen.width() < 1920))
+                        continue;
+                    fits.append({ QStringLiteral("all columns of %1").arg(QLatin1String(grid)), screen,
+                        g->horizontalHeader()->length() <= g->viewport()->width() });
+                }
+                if (!shots.isEmpty()) {
+                    const QString folder = QDir(shots).filePath(QString::number(screen.width()));
+                    QDir().mkpath(folder);
+                    picture.save(QDir(folder).filePath(
+                        QStringLiteral("%1-%2.png").arg(i + 1, 2, 10, QLatin1Char('0')).arg(QLatin1String(kPageFiles[i]))));
+                }
+            }
+        }
+        frame->close();
+    });
+    QCOMPARE(runQuvo(application()), 0);
+    QStringList unfit;
+    for (const Fit &f : fits) {
+        if (!f.ok)
+            unfit << QStringLiteral("%1 at %2x%3").arg(f.what).arg(f.screen.width()).arg(f.screen.height());
+    }
+    QVERIFY(!fits.isEmpty());
+    QVERIFY2(unfit.isEmpty(), qPrintable(unfit.join(QLatin1Char('\n'))));
+}
+
 
 QTEST_MAIN(TestProgram)
 // F1 on each page shows the guide at that page's section, pictures and all;

@@ -15,6 +15,8 @@ public:
     virtual void pageShown() { }
     // The page's part of the start-up after a successful login.
     virtual void prepareAfterLogin() { }
+    // What the user should hear as the program closes (empty: nothing).
+    virtual QString closingNote() { return {}; }
 
 private:
     QString m_caption;

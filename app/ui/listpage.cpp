@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -69,11 +70,52 @@ void ListPage::rememberRow(int row)
         m_rememberedIid = m_list.value(row, QStringLiteral("iid")).toLongLong();
 }
 
+namespace {
+
+// Keeps the parts of a splitter at their shares of its width, whatever the
+// width it was first laid out at, until the user drags a handle.
+class SplitterShares : public QObject {
+public:
+    SplitterShares(QSplitter *splitter, QList<int> shares)
+        : QObject(splitter)
+        , m_splitter(splitter)
+        , m_shares(std::move(shares))
+    {
+        splitter->installEventFilter(this);
+        connect(splitter, &QSplitter::splitterMoved, this, [this] { m_userMoved = true; });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && !m_userMoved) {
+            const int handles = (m_splitter->count() - 1) * m_splitter->handleWidth();
+            const int width = static_cast<QResizeEvent *>(event)->size().width() - handles;
+            int total = 0;
+            for (int share : m_shares)
+                total += share;
+            QList<int> sizes;
+            for (int share : m_shares)
+                sizes << width * share / total;
+            m_splitter->setSizes(sizes);
+        }
+        return false;
+    }
+
+private:
+    QSplitter *m_splitter;
+    QList<int> m_shares;
+    bool m_userMoved = false;
+};
+
+} // namespace
+
 void ListPage::addBeside(QWidget *widget, int gridShare, int besideShare)
 {
     m_gridRow->addWidget(widget);
     m_gridRow->setStretchFactor(0, gridShare);
     m_gridRow->setStretchFactor(m_gridRow->count() - 1, besideShare);
+    new SplitterShares(m_gridRow, { gridShare, besideShare });
 }
 
 void ListPage::setGridGroup(const QString &title)

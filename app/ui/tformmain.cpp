@@ -131,6 +131,15 @@ void TFormmain::closeEvent(QCloseEvent *event)
 {
     // Nothing that fails here may keep the window open; a failure is logged.
     try {
+        QStringList notes;
+        for (int i = 0; i < m_pages->count(); ++i) {
+            if (FramePage *p = page(i)) {
+                if (const QString note = p->closingNote(); !note.isEmpty())
+                    notes << note;
+            }
+        }
+        if (!notes.isEmpty())
+            m_prompter.info(notes.join(QLatin1Char('\n')));
         m_dm.closeConnection();
         if (m_autoBackup && m_help)
             m_autoBackup(m_help->backupDir());

@@ -156,7 +156,7 @@ void BillEntryPage::wireKeyboard()
         { m_name, focus(m_unit) },
         { m_unit, focus(m_price) },
         { m_price, focus(m_quantity) },
-        { m_quantity, focus(m_amount) },
+        { m_quantity, [this] { quantityEntered(); } },
         { m_amount, focus(m_maker->edit()) },
         { m_maker->edit(), [this] { lookupMaker(); } },
         { m_batch, focus(m_expiry->edit()) },
@@ -468,7 +468,12 @@ void BillEntryPage::lookupProduct()
         m_price->setText(chosen.price); // the live amount follows
         if (const auto remembered = m_draft.rememberedPrice(line(), m_party->text()))
             m_price->setText(*remembered);
-        m_name->setFocus();
+        if (m_global.quickEntryOn()) {
+            m_quantity->setFocus();
+            m_quantity->selectAll();
+        } else {
+            m_name->setFocus();
+        }
     });
 }
 
@@ -522,6 +527,24 @@ std::optional<Udi::Product> BillEntryPage::linkIdentifier(const QString &gtin)
     const Udi::Product product = Udi::Product::of(PickerQueries::productKey(m_dm, row));
     Udi::link(m_dm, gtin, product);
     return product;
+}
+
+void BillEntryPage::quantityEntered()
+{
+    if (!m_global.quickEntryOn()) {
+        m_amount->setFocus();
+        return;
+    }
+    const std::pair<EntryField, QWidget *> fields[] = { { EntryField::Date, m_date->edit() },
+        { EntryField::Party, m_party->edit() }, { EntryField::Spec, m_spec->edit() }, { EntryField::Name, m_name },
+        { EntryField::Unit, m_unit }, { EntryField::Price, m_price }, { EntryField::Quantity, m_quantity } };
+    const EntryField empty = firstEmptyForQuickEntry(header(), line());
+    if (empty == EntryField::None)
+        confirmLine();
+    for (const auto &[field, widget] : fields) {
+        if (field == empty)
+            widget->setFocus();
+    }
 }
 
 void BillEntryPage::lookupMaker()
@@ -594,12 +617,53 @@ void BillEntryPage::deleteLine()
 
 void BillEntryPage::prepareAfterLogin()
 {
-    newBill();
+    std::optional<DraftBill::Unsaved> kept;
+    runGuarded(m_prompter, [&] { kept = m_draft.unsaved(); });
+    if (!kept)
+        newBill();
     refillApprovals();
     m_approval->setEditText(QString());
     m_expiry->setText(today());
-    m_handler->setEditText(m_dm.operatorName());
+    if (kept)
+        resumeDraft(*kept);
+    else
+        m_handler->setEditText(m_dm.operatorName());
     runGuarded(m_prompter, [this] { reopenDraft(); });
+}
+
+void BillEntryPage::resumeDraft(const DraftBill::Unsaved &kept)
+{
+    runGuarded(m_prompter, [&] {
+        refillUnits();
+        refillStaff();
+        m_billNumber->setText(kept.billNumber);
+        showLineHeader(kept.lastLine);
+        m_manual->setText(kept.lastLine.value(QStringLiteral("sgdh")).toString());
+        m_production->setText(today());
+        for (QLineEdit *e : { m_spec->edit(), m_name, m_price, m_quantity, m_amount, m_paid, m_note })
+            e->clear();
+        m_unit->setEditText(QString());
+        m_saved.forgetOrigin();
+        reopenDraft();
+        refreshTotals();
+        m_spec->edit()->setFocus();
+    });
+    emit draftResumed(kept.billNumber, kept.lines);
+}
+
+QString BillEntryPage::closingNote()
+{
+    std::optional<DraftBill::Unsaved> kept;
+    try {
+        kept = m_draft.unsaved();
+    } catch (const QuvoError &) {
+        return {}; // no database to look at: nothing typed can be in it
+    }
+    if (!kept)
+        return {};
+    return QStringLiteral("单据%1还没有保存（已录入%2行），已保留到下次启动，届时仍在录入页上，可以接着录入后保存。")
+        .arg(kept->billNumber)
+        .arg(kept->lines);
 }
 
 void BillEntryPage::saveBill()

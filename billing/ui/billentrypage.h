@@ -91,7 +91,10 @@ public:
     // "前一张单据" / "后一张单据"
     void stepBill(bool next);
 
+    // Start-up: a new bill, or the bill left unsaved at the last closing.
     void prepareAfterLogin() override;
+    // A bill typed in and not saved stays in the draft for the next start.
+    QString closingNote() override;
 
     TDemoDM &dm() { return m_dm; }
     DraftBill &draft() { return m_draft; }
@@ -108,6 +111,8 @@ signals:
     void staffNamesChanged(const QStringList &names);
     // A bill was saved under `number` (another workstation may have moved it on).
     void billSaved(const QString &number);
+    // The bill left unsaved at the last closing is back on the page.
+    void draftResumed(const QString &number, int lines);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -118,6 +123,9 @@ private:
     QWidget *buildButtons();
     void wireKeyboard();
     void updateAmount();
+    // Enter in "数量": on to "金额", or with quick entry on, confirm the line
+    // or go to the first required field still empty.
+    void quantityEntered();
     // Everything of a line but its price, quantity and amount.
     void setProductFields(const LineFields &line);
     // The batch of a line without its product: maker, form, batch, dates, approval.
@@ -129,6 +137,9 @@ private:
     // first receipt as paid amount, each only where the bill has it.
     void showSavedExtras(const DraftBill::SavedBillExtras &extras);
     void clearZeroNumbers();
+    // Shows the kept draft as the bill being typed: its number, its header as
+    // last confirmed, its lines and totals; the line fields empty.
+    void resumeDraft(const DraftBill::Unsaved &kept);
     void refillUnits();
     // The product picker over the catalogue for an identifier not yet known;
     // the chosen product keeps it from then on.

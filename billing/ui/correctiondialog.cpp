@@ -1,5 +1,6 @@
 #include "correctiondialog.h"
 
+#include "enterchain.h"
 #include "entryfields.h"
 
 #include "errors.h"
@@ -47,10 +48,9 @@ CorrectionDialog::CorrectionDialog(TDemoDM &dm, Prompter &prompter, QWidget *par
     m_approval->setEditable(true);
 
     auto *grid = new QGridLayout;
-    const std::pair<const char *, QWidget *> rows[] = { { "药品规格", m_spec }, { "药品名称", m_name },
-        { "单位", m_unit }, { "生产厂家", m_maker }, { "批号", m_batch }, { "有效日期", m_expiry },
-        { "批准文号", m_approval }, { "生产日期", m_production }, { "单价", m_price }, { "数量", m_quantity },
-        { "金额", m_amount } };
+    const std::pair<const char *, QWidget *> rows[] = { { "药品规格", m_spec }, { "药品名称", m_name }, { "单位", m_unit },
+        { "生产厂家", m_maker }, { "批号", m_batch }, { "有效日期", m_expiry }, { "批准文号", m_approval },
+        { "生产日期", m_production }, { "单价", m_price }, { "数量", m_quantity }, { "金额", m_amount } };
     int i = 0;
     for (const auto &[label, widget] : rows) {
         auto *caption = new QLabel(QString::fromUtf8(label), this);
@@ -80,6 +80,12 @@ CorrectionDialog::CorrectionDialog(TDemoDM &dm, Prompter &prompter, QWidget *par
     layout->addLayout(grid);
     layout->addLayout(buttons);
 
+    // Enter and Tab go down the two columns as they are read, "确定" last.
+    EnterChain::install(
+        { m_spec, m_name, m_unit, m_maker, m_batch, m_expiry, m_approval, m_production, m_price, m_quantity, m_amount }, ok);
+    QWidget::setTabOrder(ok, cancel);
+    QWidget::setTabOrder(cancel, m_choose);
+
     connect(m_choose, &QPushButton::clicked, this, &CorrectionDialog::chooseProduct);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -89,8 +95,10 @@ CorrectionDialog::CorrectionDialog(TDemoDM &dm, Prompter &prompter, QWidget *par
 
 void CorrectionDialog::setLocked(bool locked)
 {
-    for (QLineEdit *e : { m_spec, m_name, m_unit, m_maker, m_dosage, m_batch, m_expiry, m_production })
+    for (QLineEdit *e : { m_spec, m_name, m_unit, m_maker, m_dosage, m_batch, m_expiry, m_production }) {
         e->setReadOnly(locked);
+        e->setFocusPolicy(locked ? Qt::ClickFocus : Qt::StrongFocus); // Tab skips what cannot change
+    }
     m_approval->setEnabled(!locked);
     m_choose->setVisible(!locked);
 }

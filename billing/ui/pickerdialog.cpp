@@ -98,6 +98,9 @@ PickerDialog::PickerDialog(NamedQuery &query, Setup setup, QWidget *parent)
         ExpiryMarker::install(m_grid, m_setup.expiryField, m_setup.warnDays);
     m_grid->resizeColumnsToContents();
     m_grid->installEventFilter(this);
+    // Enter in the search text goes on to the list, as Tab does.
+    m_search->installEventFilter(this);
+    setTabOrder(m_search, m_grid);
     if (m_setup.wheelRule)
         WheelRowFilter::install(m_grid);
     if (m_query.rowCount() > 0)
@@ -147,10 +150,13 @@ void PickerDialog::removeCurrent()
 
 bool PickerDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+    if ((watched == m_grid || watched == m_search) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            confirm();
+            if (watched == m_search)
+                m_grid->setFocus(Qt::TabFocusReason);
+            else
+                confirm();
             return true;
         }
     }

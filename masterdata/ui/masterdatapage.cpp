@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -81,7 +82,11 @@ public:
         for (QLineEdit *e : { password, confirm })
             e->setEchoMode(QLineEdit::Password);
         grid()->setObjectName(QStringLiteral("DBGrid3"));
-        grid()->horizontalHeader()->setStretchLastSection(true);
+        // Three short columns share the width: nothing to scroll sideways.
+        grid()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+        // A shop has a handful of staff: room for ten, the rest of the column stays free.
+        grid()->setMaximumHeight(grid()->horizontalHeader()->sizeHint().height()
+            + 10 * grid()->verticalHeader()->defaultSectionSize() + 2 * grid()->frameWidth());
         placeButtonsBelow(3);
         setColumns({ { QStringLiteral("zgxm"), QStringLiteral("姓名") }, { QStringLiteral("py"), QStringLiteral("编号") },
             { QStringLiteral("bz"), QStringLiteral("类型") } });
@@ -137,10 +142,19 @@ MasterDataPage::MasterDataPage(TDemoDM &dm, TGlobal &global, Prompter &prompter,
     });
 
     // Parties and the company on the left, the catalogue in the middle, staff
-    // and options on the right: all of it on one 1366×768 screen.
+    // and options on the right: all of it on one 1366×768 screen. On a larger
+    // screen the two sides stop at what their fields need and the catalogue
+    // takes the rest of the width for its columns.
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    auto *left = new QVBoxLayout;
+    auto column = [this](int maximumWidth) {
+        auto *w = new QWidget(this);
+        w->setMaximumWidth(maximumWidth);
+        auto *box = new QVBoxLayout(w);
+        box->setContentsMargins(0, 0, 0, 0);
+        return std::pair { w, box };
+    };
+    auto [leftColumn, left] = column(520);
     left->addWidget(m_parties, 1);
     // The two plain groups line up with the list groups' margins.
     const QMargins inset = m_parties->layout()->contentsMargins();
@@ -151,12 +165,16 @@ MasterDataPage::MasterDataPage(TDemoDM &dm, TGlobal &global, Prompter &prompter,
         return box;
     };
     left->addLayout(aligned(companyGroup()));
-    layout->addLayout(left, 29);
+    layout->addWidget(leftColumn, 29);
     layout->addWidget(m_products, 49);
-    auto *right = new QVBoxLayout;
+    auto [rightColumn, right] = column(360);
     right->addWidget(m_staff, 1);
-    right->addLayout(aligned(optionsGroup()));
-    layout->addLayout(right, 22);
+    QWidget *options = optionsGroup();
+    options->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    right->addLayout(aligned(options));
+    // What the staff list leaves at its ten rows stays below the options.
+    right->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Preferred));
+    layout->addWidget(rightColumn, 22);
 }
 
 QWidget *MasterDataPage::companyGroup()
@@ -200,15 +218,19 @@ QWidget *MasterDataPage::optionsGroup()
     m_batches = box(QStringLiteral("启用记录批号有效期和批准文号"), "cbBatches", &TGlobal::strqyjy);
     m_batches->setVisible(false); // stored and shown nowhere else, as before
     m_printAfterSave = box(QStringLiteral("在单据录入时点保存按钮直接打印单据"), "cbPrintAfterSave", &TGlobal::strdyf);
+    m_quickEntry = box(QStringLiteral("快速录入"), "cbQuickEntry", &TGlobal::strkslr);
+    m_quickEntry->setToolTip(QStringLiteral("选好商品后光标直接到数量，在数量中回车即确定这一行"));
 
     auto *paper = new QGroupBox(QStringLiteral("打印纸张设置"), group);
-    // One under the other: the staff column stays narrow and the catalogue gets the width.
-    auto *radios = new QVBoxLayout(paper);
+    // Two short ones side by side, the long one below: the staff column stays
+    // narrow and the catalogue gets the width.
+    auto *radios = new QGridLayout(paper);
     auto *choices = new QButtonGroup(paper);
     auto radio = [&](const QString &text, const char *name, const char *stra2, const char *lines) {
         auto *r = new QRadioButton(text, paper);
         r->setObjectName(QLatin1String(name));
-        radios->addWidget(r);
+        const int at = radios->count();
+        radios->addWidget(r, at / 2, at % 2, 1, at == 2 ? 2 : 1);
         choices->addButton(r);
         connect(r, &QRadioButton::toggled, this, [this, stra2, lines](bool on) {
             if (!on || m_filling)
@@ -336,6 +358,7 @@ void MasterDataPage::fillFromSettings()
     m_prices->setChecked(TGlobal::isOn(m_global.strjyjg));
     m_batches->setChecked(TGlobal::isOn(m_global.strqyjy));
     m_printAfterSave->setChecked(TGlobal::isOn(m_global.strdyf));
+    m_quickEntry->setChecked(TGlobal::isOn(m_global.strkslr));
     if (m_global.stra2 == QLatin1String("k"))
         m_threeLines->setChecked(true);
     else if (m_global.stra2 == QLatin1String("Y"))

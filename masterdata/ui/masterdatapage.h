@@ -64,6 +64,7 @@ private:
     QCheckBox *m_prices;
     QCheckBox *m_batches;
     QCheckBox *m_printAfterSave;
+    QCheckBox *m_quickEntry;
     QRadioButton *m_thirds;
     QRadioButton *m_halves;
     QRadioButton *m_threeLines;

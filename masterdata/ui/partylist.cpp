@@ -57,7 +57,7 @@ public:
             form->addRow(*label, *field);
         }
         initialsLabel->setText(QStringLiteral("拼音助记符"));
-        addOkCancel(this, layout);
+        addOkCancel(this, layout, { name, initials, phone, address });
     }
     void label(const QString &name, const QString &phone, const QString &address)
     {

@@ -54,7 +54,8 @@ public:
             static_cast<QLabel *>(form->labelForField(*field))->setBuddy(*field);
         }
         form->setRowVisible(form_, false);
-        addOkCancel(this, layout);
+        addOkCancel(
+            this, layout, { name, spec, batch, expiry, approval, salePrice, purchasePrice, maker, productionDate });
     }
     QLineEdit *name;
     QLineEdit *spec;

@@ -1,5 +1,6 @@
 #include "searchdialog.h"
 
+#include "enterchain.h"
 #include "seams.h"
 
 #include <QFormLayout>
@@ -26,7 +27,7 @@ SearchDialog::SearchDialog(const QString &objectName, const QString &title, cons
     form->addRow(firstLabel, first);
     form->addRow(secondLabel, second);
     layout->addWidget(group);
-    addOkCancel(this, layout);
+    addOkCancel(this, layout, { first, second });
 }
 
 std::optional<std::pair<QString, QString>> SearchDialog::ask(const QString &objectName, const QString &title,
@@ -38,7 +39,7 @@ std::optional<std::pair<QString, QString>> SearchDialog::ask(const QString &obje
     return std::pair { dialog.first->text(), dialog.second->text() };
 }
 
-void addOkCancel(QDialog *dialog, QBoxLayout *layout)
+void addOkCancel(QDialog *dialog, QBoxLayout *layout, const QList<QWidget *> &fields)
 {
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -52,4 +53,5 @@ void addOkCancel(QDialog *dialog, QBoxLayout *layout)
     layout->addLayout(buttons);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    EnterChain::install(fields, ok);
 }

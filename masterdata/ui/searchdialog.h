@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <optional>
 #include <utility>
 
@@ -23,5 +24,6 @@ public:
     QLineEdit *second;
 };
 
-// The "确定" / "取消" row of the master-data dialogs.
-void addOkCancel(QDialog *dialog, QBoxLayout *layout);
+// The "确定" / "取消" row of the master-data dialogs: Enter moves through
+// `fields` (Tab in the same order) and presses "确定" in the last.
+void addOkCancel(QDialog *dialog, QBoxLayout *layout, const QList<QWidget *> &fields);
