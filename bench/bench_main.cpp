@@ -1,48 +1,86 @@
 // Benchmarks: figures only, never a failure. `make bench`.
-#include "benchdata.h"
-#include "gbkcollation.h"
-#include "numbering.h"
-#include "gs1.h"
-#include "pinyin.h"
-#include "programpaths.h"
-#include "prompter.h"
-#include "savedbills.h"
-#include "tdemodm.h"
-#include "tglobal.h"
-#include "billentrypage.h"
 #include "accountstatement.h"
-#include "billsummarypage.h"
 #include "backup.h"
 #include "batchtracedialog.h"
+#include "benchdata.h"
+#include "billentrypage.h"
+#include "billsummarypage.h"
+#include "clearing.h"
 #include "debtpage.h"
-#include "sqlfunctions.h"
-#include "profitpage.h"
-#include "salesanalysispage.h"
-#include "stockreportpage.h"
 #include "detailquerypage.h"
+#include "gbkcollation.h"
 #include "gridexport.h"
+#include "gs1.h"
+#include "imports.h"
+#include "numbering.h"
+#include "pinyin.h"
 #include "printjobs.h"
+#include "profitpage.h"
+#include "programpaths.h"
+#include "progresswindow.h"
+#include "prompter.h"
+#include "salesanalysispage.h"
+#include "savedbills.h"
 #include "seams.h"
+#include "sqlfunctions.h"
+#include "stockreportpage.h"
+#include "tdemodm.h"
 #include "textconv.h"
+#include "tglobal.h"
+#include "worksheetreader.h"
+#include <QTimer>
 
 #include <QAbstractTableModel>
 #include <QTableView>
 
 #include <QApplication>
 #include <QDateTime>
-#include <unistd.h>
 #include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSqlRecord>
-#include <QLineEdit>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
+
+// The longest time the event loop waited while an action ran: a zero timer
+// fires on every pass of the loop (the progress window's included), and the
+// gaps between its firings, from the action's start to its end, are measured.
+class GapMeter {
+public:
+    GapMeter()
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_clock.start();
+        m_timer.start();
+    }
+    // Milliseconds.
+    double stop()
+    {
+        tick();
+        m_timer.stop();
+        return static_cast<double>(m_longest) / 1e6;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
 
 void BM_PinyinInitials10MB(benchmark::State &state)
 {
@@ -60,8 +98,8 @@ void BM_Gs1Scans(benchmark::State &state)
 {
     QStringList scans;
     for (int i = 0; i < 1000; ++i)
-        scans << QStringLiteral("]d2010690123456789211260301172703311") + QStringLiteral("0B") + QString::number(i)
-                + QChar(29) + QStringLiteral("21SN") + QString::number(i);
+        scans << QStringLiteral("]d2010690123456789211260301172703311") + QStringLiteral("0B") + QString::number(i) + QChar(29)
+                + QStringLiteral("21SN") + QString::number(i);
     qint64 read = 0;
     for (auto _ : state) {
         for (const QString &scan : scans) {
@@ -200,14 +238,18 @@ template <bool Workbook> void BM_Export65535x21(benchmark::State &state)
     FileDialogs::setInstance(&dialogs);
     DesktopLauncher::setInstance(&launcher);
     int n = 0;
+    double gap = 0;
     for (auto _ : state) {
         dialogs.name = QDir(dir.path()).filePath(QStringLiteral("grid%1.%2").arg(++n).arg(Workbook ? "xlsx" : "xls"));
+        GapMeter meter;
         const bool ok = Workbook ? GridExport::toWorkbook(&view, yes) : GridExport::toXls(&view, yes);
+        gap = std::max(gap, meter.stop());
         if (!ok) {
             state.SkipWithError("export failed");
             break;
         }
     }
+    state.counters["gap_ms"] = gap;
     FileDialogs::setInstance(nullptr);
     DesktopLauncher::setInstance(nullptr);
 }
@@ -225,8 +267,8 @@ double rawSeconds(sqlite3 *db, const char *sql, const QList<QPair<const char *, 
         return -1;
     for (const auto &[name, value] : params) {
         const QByteArray utf8 = value.toUtf8();
-        sqlite3_bind_text(st, sqlite3_bind_parameter_index(st, name), utf8.constData(), static_cast<int>(utf8.size()),
-            SQLITE_TRANSIENT);
+        sqlite3_bind_text(
+            st, sqlite3_bind_parameter_index(st, name), utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
     }
     int n = 0;
     while (n < rows && sqlite3_step(st) == SQLITE_ROW) {
@@ -252,7 +294,7 @@ void BM_DetailQuery(benchmark::State &state, DetailCase c)
     YesPrompter yes;
     PrintJobs jobs(*trade.dm, global, yes);
     BillEntryPage entry(*trade.dm, global, yes);
-    DetailQueryPage page(*trade.dm, yes, entry, jobs, [] { });
+    DetailQueryPage page(*trade.dm, yes, entry, jobs, [] {});
     page.prepareAfterLogin();
     const QString party = QString::fromUtf8(c.party);
     page.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(party);
@@ -269,7 +311,8 @@ void BM_DetailQuery(benchmark::State &state, DetailCase c)
         : QByteArray(" where (khmc like :khmc or khzjh like :khzjh ) ");
     const QByteArray listSql = "select * from x_djmxb" + where + " order by djh ";
     const QByteArray sumSql = "select sum(sl) as expr1001,sum(je) as expr1002 from x_djmxb" + where;
-    QList<QPair<const char *, QString>> params = { { ":khmc", party + QLatin1Char('%') }, { ":khzjh", party + QLatin1Char('%') } };
+    QList<QPair<const char *, QString>> params
+        = { { ":khmc", party + QLatin1Char('%') }, { ":khzjh", party + QLatin1Char('%') } };
     if (c.lastThirtyDays)
         params += { { ":rq0", from }, { ":rq1", to } };
 
@@ -293,11 +336,17 @@ void BM_DetailQuery(benchmark::State &state, DetailCase c)
     state.counters["rows"] = trade.dm->qdjcx->rowCount();
 }
 BENCHMARK_CAPTURE(BM_DetailQuery, default30Days, DetailCase { "", true })
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 BENCHMARK_CAPTURE(BM_DetailQuery, partyInitialsAllDates, DetailCase { "kj", false })
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 BENCHMARK_CAPTURE(BM_DetailQuery, everythingAllDates, DetailCase { "", false })
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 // The program's Chinese name order on a raw connection, as the data module registers it.
 int rawGbk(void *, int la, const void *a, int lb, const void *b)
@@ -336,7 +385,8 @@ void BM_Accounts(benchmark::State &state, AccountCase c)
         { ":khmc2", party }, { ":djlx2", QStringLiteral("出库单") }, { ":bz", QStringLiteral("应收款") } };
     switch (c) {
     case AccountCase::SummaryDefault: {
-        const QByteArray where = " where (khmc like :khmc or khzjh like :khzjh )  and drq>= :rq0  and drq<= :rq1  and djlx= :djlx ";
+        const QByteArray where
+            = " where (khmc like :khmc or khzjh like :khzjh )  and drq>= :rq0  and drq<= :rq1  and djlx= :djlx ";
         const QList<QPair<const char *, QString>> p = { { ":khmc", QStringLiteral("%") }, { ":khzjh", QStringLiteral("%") },
             { ":rq0", from }, { ":rq1", to }, { ":djlx", QStringLiteral("出库单") } };
         statements = { { "select * from x_djhzb" + where + " order by djh ", p, 256 },
@@ -346,16 +396,18 @@ void BM_Accounts(benchmark::State &state, AccountCase c)
     }
     case AccountCase::DebtCount: {
         const QByteArray where = " where (khmc like :khmc or khzjh like :khzjh )  and djlx= :djlx ";
-        const QList<QPair<const char *, QString>> p = { { ":khmc", QStringLiteral("%") }, { ":khzjh", QStringLiteral("%") },
-            { ":djlx", QStringLiteral("出库单") } };
-        statements = { { "select khmc ,sum(wfkje) as wfkje  from x_djhzb" + where + " group by khmc order by khmc collate gbk", p, 256 },
-            { "select sum(wfkje) as wfkje  from x_djhzb" + where, p, 1 } };
+        const QList<QPair<const char *, QString>> p
+            = { { ":khmc", QStringLiteral("%") }, { ":khzjh", QStringLiteral("%") }, { ":djlx", QStringLiteral("出库单") } };
+        statements
+            = { { "select khmc ,sum(wfkje) as wfkje  from x_djhzb" + where + " group by khmc order by khmc collate gbk", p, 256 },
+                  { "select sum(wfkje) as wfkje  from x_djhzb" + where, p, 1 } };
         action = [&debts] { debts.count(); };
         break;
     }
     case AccountCase::PartyBookingsAllDates: {
         const QByteArray where = " where khmc like :khmc  and bz= :bz ";
-        const QList<QPair<const char *, QString>> p = { { ":khmc", party + QLatin1Char('%') }, { ":bz", QStringLiteral("应收款") } };
+        const QList<QPair<const char *, QString>> p
+            = { { ":khmc", party + QLatin1Char('%') }, { ":bz", QStringLiteral("应收款") } };
         statements = { { "select * from x_hkb" + where + " order by djrq ", p, 256 },
             { "select sum(hkje) as expr1001 from x_hkb" + where, p, 1 } };
         debts.findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(party);
@@ -394,13 +446,21 @@ void BM_Accounts(benchmark::State &state, AccountCase c)
     state.counters["ratio"] = page_s / raw_s;
 }
 BENCHMARK_CAPTURE(BM_Accounts, summaryDefault30Days, AccountCase::SummaryDefault)
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 BENCHMARK_CAPTURE(BM_Accounts, debtCountAllBills, AccountCase::DebtCount)
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 BENCHMARK_CAPTURE(BM_Accounts, partyBookingsAllDates, AccountCase::PartyBookingsAllDates)
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 BENCHMARK_CAPTURE(BM_Accounts, statementOneYear, AccountCase::StatementOneYear)
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 // The stock report over 20,000 batches (each sort, and the near-expiry list) and
 // a batch trace over two million lines, beside the same statements through sqlite3.
@@ -453,7 +513,9 @@ void BM_Stock(benchmark::State &state, StockCase c)
                 params.append({ k, batch.value(QLatin1String(k + 1)).toString() });
             totals = "select sum(case when djlx='入库单' then sl else 0 end) as expr1001, sum(case when djlx='出库单' then sl "
                      "else 0 end) as expr1002, count(distinct case when djlx='出库单' then khmc end) as expr1003 from x_djmxb"
-                + sql.mid(sql.indexOf(QStringLiteral(" where ")), sql.indexOf(QStringLiteral(" order by")) - sql.indexOf(QStringLiteral(" where "))).toUtf8();
+                + sql.mid(sql.indexOf(QStringLiteral(" where ")),
+                         sql.indexOf(QStringLiteral(" order by")) - sql.indexOf(QStringLiteral(" where ")))
+                      .toUtf8();
         } else {
             params = { { ":spmc", QStringLiteral("%") }, { ":t0", QStringLiteral("0") },
                 { ":t2", TextConv::dateText(QDate::currentDate().addDays(180)) } };
@@ -521,15 +583,18 @@ void BM_Sales(benchmark::State &state, SalesCase c)
         statements = { "select spmc,xhgg,dw,sum(sl) as sl2,sum(je) as je2 ,sum((dj-jhdj)*sl) as llje from x_djmxb " + where
                 + " group by spmc,xhgg,dw  order by spmc collate gbk",
             "select sum(je) as je ,sum((dj-jhdj)*sl) as llje  from x_djmxb " + where,
-            "select substr(drq,1,7) as ym, sum(je), sum((dj-jhdj)*sl) from x_djmxb" + where + " group by substr(drq,1,7) order by ym" };
+            "select substr(drq,1,7) as ym, sum(je), sum((dj-jhdj)*sl) from x_djmxb" + where
+                + " group by substr(drq,1,7) order by ym" };
         action = [&profit] { profit.query(); };
     }
-    double page_s = 0, raw_s = 0;
+    double page_s = 0, raw_s = 0, gap = 0;
     int n = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        GapMeter meter;
         action();
+        gap = std::max(gap, meter.stop());
         const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
         page_s += seconds;
@@ -537,6 +602,7 @@ void BM_Sales(benchmark::State &state, SalesCase c)
             raw_s += rawSeconds(raw, sql.constData(), params, 1 << 30);
         ++n;
     }
+    state.counters["gap_ms"] = gap;
     sqlite3_close(raw);
     state.counters["raw_ms"] = raw_s / n * 1000;
     state.counters["ratio"] = page_s / raw_s;
@@ -546,11 +612,19 @@ BENCHMARK_CAPTURE(BM_Sales, byName30Days, SalesCase { 1, 30 })->Unit(benchmark::
 BENCHMARK_CAPTURE(BM_Sales, bySalesman30Days, SalesCase { 2, 30 })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK_CAPTURE(BM_Sales, byPartyOneYear, SalesCase { 0, 365 })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_Sales, byNameOneYear, SalesCase { 1, 365 })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK_CAPTURE(BM_Sales, bySalesmanOneYear, SalesCase { 2, 365 })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK_CAPTURE(BM_Sales, profitOneCustomerAllDates, SalesCase { -1, 0 })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_Sales, bySalesmanOneYear, SalesCase { 2, 365 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_Sales, profitOneCustomerAllDates, SalesCase { -1, 0 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
-// Backing up the ten-year file through SQLite's online backup, beside a plain
-// file copy in the same run; and restoring it with its checks.
+// Backing up the ten-year file as the backup window does (its progress window
+// shown after half a second), beside a plain durable copy of the same file in
+// the same run (copied, then fsync'd); and restoring it with its checks. gap_ms:
+// the longest wait of the event loop during the action.
 void BM_Backup(benchmark::State &state, bool restoring)
 {
     TradeCopy trade;
@@ -558,18 +632,24 @@ void BM_Backup(benchmark::State &state, bool restoring)
     YesPrompter yes;
     QTemporaryDir target;
     const QString copy = QDir(target.path()).filePath(QStringLiteral("plain.mdb"));
-    double ours = 0, plain = 0;
+    double ours = 0, plain = 0, gap = 0;
     int n = 0;
     if (restoring)
         Backup::manualBackup(*trade.dm, yes, target.path());
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        if (restoring)
-            Backup::restore(*trade.dm, yes, QDir(target.path()).filePath(QStringLiteral("vidozer.mdb")),
-                QDir(target.path()).filePath(QStringLiteral("safety")), QDateTime::currentDateTime().addSecs(n));
-        else
-            Backup::manualBackup(*trade.dm, yes, target.path());
+        GapMeter meter;
+        {
+            ProgressWindow progress(
+                nullptr, QStringLiteral("数据备份与恢复"), QStringLiteral("正在备份数据，请稍候……"), ProgressWindow::Cancellable);
+            if (restoring)
+                Backup::restore(*trade.dm, yes, QDir(target.path()).filePath(QStringLiteral("vidozer.mdb")),
+                    QDir(target.path()).filePath(QStringLiteral("safety")), QDateTime::currentDateTime().addSecs(n), progress);
+            else
+                Backup::manualBackup(*trade.dm, yes, target.path(), progress);
+        }
+        gap = std::max(gap, meter.stop());
         const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
         ours += seconds;
@@ -587,9 +667,60 @@ void BM_Backup(benchmark::State &state, bool restoring)
     }
     state.counters["copy_ms"] = plain / n * 1000;
     state.counters["ratio"] = ours / plain;
+    state.counters["gap_ms"] = gap;
 }
 BENCHMARK_CAPTURE(BM_Backup, backup, false)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_Backup, restoreWithChecks, true)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+// Clearing the oldest year of the ten (about 200,000 lines and their bills) as the clearing window does.
+void BM_ClearYear(benchmark::State &state)
+{
+    TradeCopy trade;
+    YesPrompter yes;
+    const QDate first = QDate::currentDate().addYears(-10);
+    double gap = 0;
+    for (auto _ : state) {
+        GapMeter meter;
+        ProgressWindow progress(nullptr, QStringLiteral("清除数据"), QStringLiteral("正在清除数据，请稍候……"));
+        if (!Clearing::clearBills(
+                *trade.dm, yes, TextConv::dateText(first), TextConv::dateText(first.addYears(1).addDays(-1)), progress))
+            state.SkipWithError("clearing failed");
+        gap = std::max(gap, meter.stop());
+    }
+    state.counters["gap_ms"] = gap;
+}
+BENCHMARK(BM_ClearYear)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 20,000 new products from a worksheet (.csv in the export's columns) into the ten-year catalogue.
+void BM_ImportProducts20000(benchmark::State &state)
+{
+    TradeCopy trade;
+    const QString csv = QDir(trade.dir.path()).filePath(QStringLiteral("products.csv"));
+    {
+        QFile f(csv);
+        f.open(QIODevice::WriteOnly);
+        QByteArray text = "商品名称,助记符,规格,单位,售价,进价,批号,有效期,批准文号,生产厂家,生产日期\n";
+        for (int i = 0; i < 20000; ++i)
+            text += QStringLiteral("导入商品%1,drsp,%2ml,支,12.5,10,N%3,2030-01-01,国械注准2026%4,导入厂家,2026-01-01\n")
+                        .arg(i)
+                        .arg(i % 50 + 1)
+                        .arg(i, 6, 10, QLatin1Char('0'))
+                        .arg(i % 1000)
+                        .toUtf8();
+        f.write(text);
+    }
+    double gap = 0;
+    for (auto _ : state) {
+        GapMeter meter;
+        const Worksheet sheet = WorksheetReader::read(csv);
+        ProgressWindow progress(nullptr, QStringLiteral("导入数据"), QStringLiteral("正在导入数据，请稍候……"));
+        const Imports::Result r = Imports::products(*trade.dm, sheet, progress);
+        gap = std::max(gap, meter.stop());
+        state.counters["added"] = r.added;
+    }
+    state.counters["gap_ms"] = gap;
+}
+BENCHMARK(BM_ImportProducts20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

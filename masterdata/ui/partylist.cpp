@@ -6,9 +6,10 @@
 #include "namedquery.h"
 #include "parties.h"
 #include "pinyin.h"
+#include "progresswindow.h"
 #include "prompter.h"
-#include "searchdialog.h"
 #include "seams.h"
+#include "searchdialog.h"
 #include "tdemodm.h"
 #include "worksheetreader.h"
 
@@ -46,8 +47,9 @@ public:
         layout->addLayout(kinds);
         auto *form = new QFormLayout;
         layout->addLayout(form);
-        for (auto [field, label, name] : { std::tuple { &this->name, &nameLabel, "Edit1" }, std::tuple { &initials, &initialsLabel, "Edit2" },
-                 std::tuple { &phone, &phoneLabel, "Edit3" }, std::tuple { &address, &addressLabel, "Edit4" } }) {
+        for (auto [field, label, name] :
+            { std::tuple { &this->name, &nameLabel, "Edit1" }, std::tuple { &initials, &initialsLabel, "Edit2" },
+                std::tuple { &phone, &phoneLabel, "Edit3" }, std::tuple { &address, &addressLabel, "Edit4" } }) {
             *field = new QLineEdit(this);
             (*field)->setObjectName(QLatin1String(name));
             (*field)->setMinimumWidth(260);
@@ -92,9 +94,9 @@ PartyList::PartyList(TDemoDM &dm, Prompter &prompter, QWidget *parent)
     m_phone = addTextField(QStringLiteral("客户电话"), "edPartyPhone", 3, 0);
     m_address = addTextField(QStringLiteral("客户地址"), "edPartyAddress", 4, 0);
     grid()->setObjectName(QStringLiteral("DBGrid1"));
-    setColumns({ { QStringLiteral("khmc"), QStringLiteral("客户名称") }, { QStringLiteral("pyzjh"), QStringLiteral("拼音助记符") },
-        { QStringLiteral("khdh"), QStringLiteral("电话") }, { QStringLiteral("khdz"), QStringLiteral("地址") },
-        { QStringLiteral("bz"), QStringLiteral("是否客户") } });
+    setColumns({ { QStringLiteral("khmc"), QStringLiteral("客户名称") },
+        { QStringLiteral("pyzjh"), QStringLiteral("拼音助记符") }, { QStringLiteral("khdh"), QStringLiteral("电话") },
+        { QStringLiteral("khdz"), QStringLiteral("地址") }, { QStringLiteral("bz"), QStringLiteral("是否客户") } });
     placeButtonsBelow(4);
     addButton(QStringLiteral("保存"), "btnSaveParty", [this] { save(); });
     addButton(QStringLiteral("查询"), "btnSearchParties", [this] { search(); });
@@ -130,7 +132,8 @@ void PartyList::kindChosen()
     labelOf(m_phone)->setText(phone);
     labelOf(m_address)->setText(address);
     setColumns({ { QStringLiteral("khmc"), name }, { QStringLiteral("pyzjh"), QStringLiteral("拼音助记符") },
-        { QStringLiteral("khdh"), phone }, { QStringLiteral("khdz"), address }, { QStringLiteral("bz"), QStringLiteral("是否客户") } });
+        { QStringLiteral("khdh"), phone }, { QStringLiteral("khdz"), address },
+        { QStringLiteral("bz"), QStringLiteral("是否客户") } });
     reload();
 }
 
@@ -160,8 +163,8 @@ bool PartyList::save()
 
 void PartyList::search()
 {
-    const auto texts = SearchDialog::ask(QStringLiteral("PartySearchDialog"), QStringLiteral("查询提示"), QStringLiteral("输入单位名称"),
-        QStringLiteral("输入联系电话"), this);
+    const auto texts = SearchDialog::ask(QStringLiteral("PartySearchDialog"), QStringLiteral("查询提示"),
+        QStringLiteral("输入单位名称"), QStringLiteral("输入联系电话"), this);
     if (!texts)
         return;
     const auto &[name, phone] = *texts;
@@ -199,8 +202,8 @@ void PartyList::modify()
     dialog.phone->setText(row.value(QStringLiteral("khdh")).toString());
     dialog.address->setText(row.value(QStringLiteral("khdz")).toString());
     if (ModalRunner::instance().run(dialog) == QDialog::Accepted) {
-        const Parties::Party party { dialog.name->text(), dialog.initials->text(), dialog.phone->text(),
-            dialog.address->text(), dialog.customer->isChecked() ? Parties::customer : Parties::supplier };
+        const Parties::Party party { dialog.name->text(), dialog.initials->text(), dialog.phone->text(), dialog.address->text(),
+            dialog.customer->isChecked() ? Parties::customer : Parties::supplier };
         run([&] { Parties::modify(m_dm, iid, party); });
     }
     // A search stays a search; the cursor goes back on the edited row.
@@ -222,12 +225,16 @@ bool PartyList::remove()
 
 bool PartyList::importFile()
 {
-    const QString file = FileDialogs::instance().openFile(this, QStringLiteral("导入客户信息"), QString(),
-        QStringLiteral("工作表 (*.xls *.csv);;所有文件 (*)"));
+    const QString file = FileDialogs::instance().openFile(
+        this, QStringLiteral("导入客户信息"), QString(), QStringLiteral("工作表 (*.xls *.csv);;所有文件 (*)"));
     if (file.isEmpty())
         return false;
     Imports::Result result;
-    if (!run([&] { result = Imports::parties(m_dm, WorksheetReader::read(file), kind()); }))
+    if (!run([&] {
+            const Worksheet sheet = WorksheetReader::read(file);
+            ProgressWindow progress(this, QStringLiteral("导入数据"), QStringLiteral("正在导入数据，请稍候……"));
+            result = Imports::parties(m_dm, sheet, kind(), progress);
+        }))
         return false;
     reload();
     prompter().info(Imports::summary(result));

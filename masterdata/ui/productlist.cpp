@@ -3,15 +3,16 @@
 #include "catalogue.h"
 #include "gridexport.h"
 #include "imports.h"
-#include "leaveaction.h"
 #include "keyfilter.h"
+#include "leaveaction.h"
 #include "namedquery.h"
 #include "pickerqueries.h"
 #include "pickers.h"
 #include "pinyin.h"
+#include "progresswindow.h"
 #include "prompter.h"
-#include "searchdialog.h"
 #include "seams.h"
+#include "searchdialog.h"
 #include "tdemodm.h"
 #include "textconv.h"
 #include "worksheetreader.h"
@@ -39,11 +40,12 @@ public:
         auto *layout = new QVBoxLayout(this);
         auto *form = new QFormLayout;
         layout->addLayout(form);
-        for (auto [field, label, name] : { std::tuple { &this->name, "商品名称", "Edit1" }, std::tuple { &spec, "型号规格", "Edit2" },
-                 std::tuple { &batch, "批号", "Edit3" }, std::tuple { &expiry, "有效期", "Edit4" },
-                 std::tuple { &approval, "批准文号", "Edit5" }, std::tuple { &salePrice, "销售价", "Edit6" },
-                 std::tuple { &purchasePrice, "进货价", "Edit7" }, std::tuple { &maker, "生产厂家", "Edit8" },
-                 std::tuple { &productionDate, "生产日期", "Edit9" }, std::tuple { &form_, "剂型", "Edit10" } }) {
+        for (auto [field, label, name] :
+            { std::tuple { &this->name, "商品名称", "Edit1" }, std::tuple { &spec, "型号规格", "Edit2" },
+                std::tuple { &batch, "批号", "Edit3" }, std::tuple { &expiry, "有效期", "Edit4" },
+                std::tuple { &approval, "批准文号", "Edit5" }, std::tuple { &salePrice, "销售价", "Edit6" },
+                std::tuple { &purchasePrice, "进货价", "Edit7" }, std::tuple { &maker, "生产厂家", "Edit8" },
+                std::tuple { &productionDate, "生产日期", "Edit9" }, std::tuple { &form_, "剂型", "Edit10" } }) {
             *field = new QLineEdit(this);
             (*field)->setObjectName(QLatin1String(name));
             (*field)->setMinimumWidth(260);
@@ -102,12 +104,12 @@ ProductList::ProductList(TDemoDM &dm, Prompter &prompter, QWidget *parent)
         KeyFilter::installKeysOnly(price, QStringLiteral("0123456789-."));
     grid()->setObjectName(QStringLiteral("DBGrid2"));
     grid()->setToolTip(QStringLiteral("提示：双击下面一行记录可以显示详细信息"));
-    setColumns({ { QStringLiteral("spmc"), QStringLiteral("商品名称") }, { QStringLiteral("pyzjh"), QStringLiteral("拼音助记符") },
-        { QStringLiteral("xhgg"), QStringLiteral("商品规格") }, { QStringLiteral("dw"), QStringLiteral("单位") },
-        { QStringLiteral("dj"), QStringLiteral("销售单价") }, { QStringLiteral("jhdj"), QStringLiteral("进货单价") },
-        { QStringLiteral("ph"), QStringLiteral("生产批号") }, { QStringLiteral("yxrq"), QStringLiteral("有效期") },
-        { QStringLiteral("pzwj"), QStringLiteral("批准文号") }, { QStringLiteral("sccj"), QStringLiteral("生产厂家") },
-        { QStringLiteral("scrq"), QStringLiteral("生产日期") } });
+    setColumns({ { QStringLiteral("spmc"), QStringLiteral("商品名称") },
+        { QStringLiteral("pyzjh"), QStringLiteral("拼音助记符") }, { QStringLiteral("xhgg"), QStringLiteral("商品规格") },
+        { QStringLiteral("dw"), QStringLiteral("单位") }, { QStringLiteral("dj"), QStringLiteral("销售单价") },
+        { QStringLiteral("jhdj"), QStringLiteral("进货单价") }, { QStringLiteral("ph"), QStringLiteral("生产批号") },
+        { QStringLiteral("yxrq"), QStringLiteral("有效期") }, { QStringLiteral("pzwj"), QStringLiteral("批准文号") },
+        { QStringLiteral("sccj"), QStringLiteral("生产厂家") }, { QStringLiteral("scrq"), QStringLiteral("生产日期") } });
     placeButtonsBelow(5);
     addButton(QStringLiteral("保存"), "btnSaveProduct", [this] { save(); });
     addButton(QStringLiteral("查询"), "btnSearchProducts", [this] { search(); });
@@ -242,8 +244,8 @@ void ProductList::modify()
 
 void ProductList::search()
 {
-    const auto texts = SearchDialog::ask(QStringLiteral("ProductSearchDialog"), QStringLiteral("商品信息查询"), QStringLiteral("输入商品名称"),
-        QStringLiteral("输入型号规格"), this);
+    const auto texts = SearchDialog::ask(QStringLiteral("ProductSearchDialog"), QStringLiteral("商品信息查询"),
+        QStringLiteral("输入商品名称"), QStringLiteral("输入型号规格"), this);
     if (!texts)
         return;
     const auto &[name, spec] = *texts;
@@ -263,8 +265,8 @@ void ProductList::search()
 
 void ProductList::clearFields()
 {
-    for (QLineEdit *e : { m_name, m_initials, m_spec, m_unit, m_purchasePrice, m_salePrice, m_form, m_batch, m_expiry,
-             m_approval, m_maker, m_productionDate })
+    for (QLineEdit *e : { m_name, m_initials, m_spec, m_unit, m_purchasePrice, m_salePrice, m_form, m_batch, m_expiry, m_approval,
+             m_maker, m_productionDate })
         e->clear();
     m_name->setFocus();
 }
@@ -284,12 +286,16 @@ bool ProductList::remove()
 
 bool ProductList::importFile()
 {
-    const QString file = FileDialogs::instance().openFile(this, QStringLiteral("导入商品信息"), QString(),
-        QStringLiteral("工作表 (*.xls *.csv);;所有文件 (*)"));
+    const QString file = FileDialogs::instance().openFile(
+        this, QStringLiteral("导入商品信息"), QString(), QStringLiteral("工作表 (*.xls *.csv);;所有文件 (*)"));
     if (file.isEmpty())
         return false;
     Imports::Result result;
-    if (!run([&] { result = Imports::products(m_dm, WorksheetReader::read(file)); }))
+    if (!run([&] {
+            const Worksheet sheet = WorksheetReader::read(file);
+            ProgressWindow progress(this, QStringLiteral("导入数据"), QStringLiteral("正在导入数据，请稍候……"));
+            result = Imports::products(m_dm, sheet, progress);
+        }))
         return false;
     reload();
     prompter().info(Imports::summary(result));
