@@ -18,6 +18,8 @@
 #include <cstring>
 #include <filesystem>
 #include <sqlite3.h>
+#include <sys/sendfile.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -74,33 +76,34 @@ constexpr qint64 kCopyBlock = 8 << 20;
 
 // Copies `source` to `target` block by block, telling `progress` the bytes
 // done, and sums the bytes on the way when asked (one reading of the file).
-// Without a checksum the kernel copies (copy_file_range): nothing passes
-// through this process. Stops when the progress is cancelled.
+// Without a checksum the kernel copies (sendfile): the bytes never pass
+// through this process, several times faster than a buffer on a busy machine.
+// Stops when the progress is cancelled.
 QString copyBlocks(const QString &source, const QString &target, QByteArray *checksum, Progress &progress)
 {
     QFile in(source);
     QFile out(target);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return in.errorString();
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return out.errorString();
     const qint64 size = in.size();
     progress.setRange(size);
     progress.setValue(0);
     QCryptographicHash hash(QCryptographicHash::Sha1);
     QByteArray block;
-    if (checksum)
+    bool kernelCopy = !checksum;
+    if (!kernelCopy)
         block.resize(kCopyBlock);
     qint64 done = 0;
-    bool kernelCopy = !checksum;
     for (;;) {
         if (progress.wasCancelled())
             return QStringLiteral("cancelled");
         qint64 n = 0;
         if (kernelCopy) {
-            n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, static_cast<size_t>(kCopyBlock), 0);
-            if (n < 0 && done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
-                // A file system that cannot copy on its own: through a buffer, as with a checksum.
+            n = ::sendfile(out.handle(), in.handle(), nullptr, static_cast<size_t>(kCopyBlock));
+            if (n < 0 && done == 0 && (errno == EINVAL || errno == ENOSYS)) {
+                // A file system that cannot: through a buffer, as with a checksum.
                 kernelCopy = false;
                 block.resize(kCopyBlock);
                 continue;
@@ -121,8 +124,6 @@ QString copyBlocks(const QString &source, const QString &target, QByteArray *che
         done += n;
         progress.setValue(std::min(done, size));
     }
-    if (!out.flush())
-        return out.errorString();
     // On the disk before it takes the old copy's place.
     if (::fsync(out.handle()) != 0)
         return out.errorString();
@@ -130,6 +131,26 @@ QString copyBlocks(const QString &source, const QString &target, QByteArray *che
         *checksum = hash.result().toHex();
     progress.setValue(size);
     return QString();
+}
+
+// Puts the whole copy `partial` in the place of `target` in one step (a rename
+// over it). The copy it replaces keeps a second name until then, so the rename
+// only moves names; freeing its blocks (most of a second for a large file on a
+// disk that discards) is left to `release`, a thread the caller waits for when
+// it is done telling the user.
+QString replaceWith(const QString &partial, const QString &target, std::jthread &release)
+{
+    const QByteArray to = QFile::encodeName(target);
+    const QByteArray old = to + ".superseded";
+    ::unlink(old.constData()); // left by a run that was stopped, or nothing
+    const bool held = ::link(to.constData(), old.constData()) == 0;
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(partial).toStdString(), to.toStdString(), error);
+    if (held && error)
+        ::unlink(old.constData()); // the target still holds the data: only a name goes
+    else if (held)
+        release = std::jthread([old] { ::unlink(old.constData()); });
+    return error ? QString::fromStdString(error.message()) : QString();
 }
 
 // Pages copied between two looks at the progress (4 MB of 4 KB pages).
@@ -163,6 +184,43 @@ QString copyPages(sqlite3 *from, const QString &target, Progress &progress)
     if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
         return written.errorString();
     return QString();
+}
+
+// safeCopy(), the replaced copy's blocks freed by `release`.
+QString copyInto(const QString &source, const QString &target, QByteArray *checksum, Progress &progress, std::jthread &release)
+{
+    const QString partial = target + QStringLiteral(".part");
+    QFile::remove(partial);
+    QString failure;
+    {
+        Connection from;
+        int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &from.db, SQLITE_OPEN_READONLY, nullptr);
+        if (rc != SQLITE_OK)
+            return lastError(from.db, rc);
+        if (text(from.db, "PRAGMA journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+            // A read transaction holds off every writer: the file's bytes are one
+            // consistent state of the database while they are copied.
+            if (sqlite3_exec(from.db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
+                return lastError(from.db, SQLITE_ERROR);
+            failure = copyBlocks(source, partial, checksum, progress);
+            sqlite3_exec(from.db, "COMMIT", nullptr, nullptr, nullptr);
+        } else {
+            failure = copyPages(from.db, partial, progress);
+            if (failure.isEmpty() && checksum)
+                *checksum = Backup::checksumOf(partial);
+        }
+    }
+    // A cancelled copy leaves nothing behind, and the old copy as it was.
+    if (failure.isEmpty() && !progress.wasCancelled()) {
+        // Replaces the old copy only now that the new one is whole.
+        failure = replaceWith(partial, target, release);
+        if (failure.isEmpty())
+            return QString();
+    }
+    QFile::remove(partial);
+    if (progress.wasCancelled())
+        return QStringLiteral("cancelled");
+    return failure.isEmpty() ? QStringLiteral("unknown error") : failure;
 }
 
 } // namespace
@@ -204,40 +262,8 @@ QString safeCopy(const QString &source, const QString &target, QByteArray *check
 
 QString safeCopy(const QString &source, const QString &target, QByteArray *checksum, Progress &progress)
 {
-    const QString partial = target + QStringLiteral(".part");
-    QFile::remove(partial);
-    QString failure;
-    {
-        Connection from;
-        int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &from.db, SQLITE_OPEN_READONLY, nullptr);
-        if (rc != SQLITE_OK)
-            return lastError(from.db, rc);
-        if (text(from.db, "PRAGMA journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
-            // A read transaction holds off every writer: the file's bytes are one
-            // consistent state of the database while they are copied.
-            if (sqlite3_exec(from.db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
-                return lastError(from.db, SQLITE_ERROR);
-            failure = copyBlocks(source, partial, checksum, progress);
-            sqlite3_exec(from.db, "COMMIT", nullptr, nullptr, nullptr);
-        } else {
-            failure = copyPages(from.db, partial, progress);
-            if (failure.isEmpty() && checksum)
-                *checksum = checksumOf(partial);
-        }
-    }
-    // A cancelled copy leaves nothing behind, and the old copy as it was.
-    if (failure.isEmpty() && !progress.wasCancelled()) {
-        // Replaces the old copy in one step (rename over it), only now that the new one is whole.
-        std::error_code error;
-        std::filesystem::rename(QFile::encodeName(partial).toStdString(), QFile::encodeName(target).toStdString(), error);
-        if (!error)
-            return QString();
-        failure = QString::fromStdString(error.message());
-    }
-    QFile::remove(partial);
-    if (progress.wasCancelled())
-        return QStringLiteral("cancelled");
-    return failure.isEmpty() ? QStringLiteral("unknown error") : failure;
+    std::jthread release;
+    return copyInto(source, target, checksum, progress, release);
 }
 
 namespace {
@@ -432,7 +458,9 @@ bool manualBackup(TDemoDM &dm, Prompter &prompter, const QString &folder, Progre
         prompter.warn(QStringLiteral("备份路径不对，不能备份！"));
         return false;
     }
-    const QString failure = safeCopy(dm.databaseFile(), target, nullptr, progress);
+    // The previous copy's blocks are freed while the user reads the message.
+    std::jthread release;
+    const QString failure = copyInto(dm.databaseFile(), target, nullptr, progress, release);
     progress.finish();
     if (progress.wasCancelled()) {
         prompter.info(QStringLiteral("数据备份已取消，原有的备份没有改动。"));
@@ -561,7 +589,8 @@ bool restore(
     dm.closeConnection();
     // Until the rename at the end of this copy the database file is untouched.
     ProgressPart put(progress, sourceSize + liveSize, sourceSize);
-    const QString failure = safeCopy(source, dm.databaseFile(), nullptr, put);
+    std::jthread release;
+    const QString failure = copyInto(source, dm.databaseFile(), nullptr, put, release);
     const bool reopened = dm.reopen();
     progress.finish();
     if (progress.wasCancelled() && !failure.isEmpty()) {

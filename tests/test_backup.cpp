@@ -115,6 +115,7 @@ private slots:
     void backupShowsItsProgressWindow();
     void serverIsBackedUpOnTheServer();
     void clearingARange();
+    void clearingCountsTheMonths();
     void failedClearingRemovesNothing();
 };
 
@@ -557,6 +558,29 @@ void TestBackup::clearingARange()
     });
     ClearDialog::open(f.t.dm(), f.prompter);
     QCOMPARE(f.bills(), QStringLiteral("20240201000001,20261201000001"));
+}
+
+void TestBackup::clearingCountsTheMonths()
+{
+    BackupFixture f;
+    // The range starts and ends inside a month; bills on each side of every month's edge.
+    for (const char *d :
+        { "2023-12-14", "2023-12-15", "2023-12-31", "2024-01-01", "2024-01-31", "2024-02-01", "2024-02-10", "2024-02-11" }) {
+        const QString date = QString::fromLatin1(d);
+        Seed::savedBill(f.t, QString(date).remove(QLatin1Char('-')) + QStringLiteral("000001"), date,
+            QStringLiteral("康健大药房"), QStringLiteral("kjdyf"), true, { { "纱布", "5cm", 1, 3 } });
+    }
+    RecordingProgress progress;
+    f.prompter.expectAsk(QStringLiteral("您确定要清除本日期段的数据吗？"), true);
+    f.prompter.expectInfo(QStringLiteral("数据清除成功！"));
+    QVERIFY(Clearing::clearBills(f.t.dm(), f.prompter, QStringLiteral("2023-12-15"), QStringLiteral("2024-2-10"), progress));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.bills(), QStringLiteral("20231214000001,20240211000001,20261201000001"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select group_concat(drq) from (select distinct drq from x_djmxb order by drq)")),
+        QStringLiteral("2023-12-14,2024-02-11,2026-12-01"));
+    QCOMPARE(progress.maximum, 3);
+    QCOMPARE(progress.values, (QList<qint64> { 0, 1, 2, 3 }));
+    QVERIFY(progress.finished);
 }
 
 void TestBackup::failedClearingRemovesNothing()
