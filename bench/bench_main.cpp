@@ -38,6 +38,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSqlRecord>
@@ -621,24 +622,40 @@ BENCHMARK_CAPTURE(BM_Sales, profitOneCustomerAllDates, SalesCase { -1, 0 })
     ->UseManualTime()
     ->Iterations(3);
 
+// Says yes, and notes when the first message came: the end of the user's wait.
+class TimedPrompter : public YesPrompter {
+public:
+    QElapsedTimer *clock = nullptr;
+    qint64 toldAt = -1;
+    void info(const QString &) override
+    {
+        if (toldAt < 0 && clock)
+            toldAt = clock->nsecsElapsed();
+    }
+};
+
 // Backing up the ten-year file as the backup window does (its progress window
 // shown after half a second), beside a plain durable copy of the same file in
-// the same run (copied, then fsync'd); and restoring it with its checks. gap_ms:
-// the longest wait of the event loop during the action.
+// the same run (copied, then fsync'd); and restoring it with its checks.
+// The time is the user's wait, from the click to the closing message
+// ("数据备份完毕"); whole_ms adds the freeing of the replaced copy that follows
+// while the message is read. gap_ms: the longest wait of the event loop.
 void BM_Backup(benchmark::State &state, bool restoring)
 {
     TradeCopy trade;
     trade.dm->setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
-    YesPrompter yes;
+    TimedPrompter yes;
     QTemporaryDir target;
     const QString copy = QDir(target.path()).filePath(QStringLiteral("plain.mdb"));
-    double ours = 0, plain = 0, gap = 0;
+    double ours = 0, whole = 0, plain = 0, gap = 0;
     int n = 0;
     if (restoring)
         Backup::manualBackup(*trade.dm, yes, target.path());
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        yes.clock = &timer;
+        yes.toldAt = -1;
         GapMeter meter;
         {
             ProgressWindow progress(
@@ -650,7 +667,8 @@ void BM_Backup(benchmark::State &state, bool restoring)
                 Backup::manualBackup(*trade.dm, yes, target.path(), progress);
         }
         gap = std::max(gap, meter.stop());
-        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        const double seconds = static_cast<double>(yes.toldAt) / 1e9;
+        whole += static_cast<double>(timer.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
         ours += seconds;
         QFile::remove(copy);
@@ -666,8 +684,11 @@ void BM_Backup(benchmark::State &state, bool restoring)
         QDir(QDir(target.path()).filePath(QStringLiteral("safety"))).removeRecursively();
     }
     state.counters["copy_ms"] = plain / n * 1000;
+    state.counters["whole_ms"] = whole / n * 1000;
     state.counters["ratio"] = ours / plain;
+    state.counters["whole_ratio"] = whole / plain;
     state.counters["gap_ms"] = gap;
+    state.counters["MB"] = static_cast<double>(QFileInfo(trade.dm->databaseFile()).size()) / (1 << 20);
 }
 BENCHMARK_CAPTURE(BM_Backup, backup, false)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_Backup, restoreWithChecks, true)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <sqlite3.h>
 #include <sys/sendfile.h>
 #include <thread>
@@ -69,6 +70,19 @@ sqlite3_backup *startCopy(sqlite3 *to, sqlite3 *from)
 {
     sqlite3_exec(to, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
     return sqlite3_backup_init(to, "main", from, "main");
+}
+
+// fsync() of `fd` on a thread of its own while `progress` keeps the window
+// painted: writing out a gigabyte can take seconds. False (errno set) when the
+// disk refused.
+bool durable(int fd, Progress &progress)
+{
+    auto synced = std::async(std::launch::async, [fd] { return ::fsync(fd) == 0 ? 0 : errno; });
+    while (synced.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        progress.pulse();
+    const int error = synced.get();
+    errno = error;
+    return error == 0;
 }
 
 // Bytes copied between two looks at the progress and its "取消".
@@ -125,8 +139,8 @@ QString copyBlocks(const QString &source, const QString &target, QByteArray *che
         progress.setValue(std::min(done, size));
     }
     // On the disk before it takes the old copy's place.
-    if (::fsync(out.handle()) != 0)
-        return out.errorString();
+    if (!durable(out.handle(), progress))
+        return QString::fromLocal8Bit(std::strerror(errno));
     if (checksum)
         *checksum = hash.result().toHex();
     progress.setValue(size);
@@ -181,8 +195,10 @@ QString copyPages(sqlite3 *from, const QString &target, Progress &progress)
     if (rc != SQLITE_DONE)
         return QString::fromUtf8(sqlite3_errstr(rc));
     QFile written(target);
-    if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
+    if (!written.open(QIODevice::ReadWrite))
         return written.errorString();
+    if (!durable(written.handle(), progress))
+        return QString::fromLocal8Bit(std::strerror(errno));
     return QString();
 }
 

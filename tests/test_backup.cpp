@@ -464,8 +464,11 @@ void TestBackup::backupShowsItsProgressWindow()
         bool eventFilter(QObject *o, QEvent *e) override
         {
             if (auto *d = qobject_cast<QProgressDialog *>(o)) {
-                if (e->type() == QEvent::Show)
+                if (e->type() == QEvent::Show) {
                     shown << d->labelText();
+                    if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty())
+                        d->grab().save(QDir(shots).filePath(QStringLiteral("backup-progress.png")));
+                }
                 if (e->type() == QEvent::Hide && !shown.isEmpty())
                     lastValues << d->value() * 100 / d->maximum();
             }
