@@ -28,6 +28,7 @@
 #include "textconv.h"
 #include "tglobal.h"
 #include "worksheetreader.h"
+#include <QProgressDialog>
 #include <QTimer>
 
 #include <QAbstractTableModel>
@@ -749,6 +750,13 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    {
+        // The program's window is up before any action: its fonts and style are loaded.
+        QProgressDialog warm(QStringLiteral("正在备份数据，请稍候……"), QStringLiteral("取消"), 0, 100);
+        warm.show();
+        warm.setValue(50);
+        QCoreApplication::processEvents();
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

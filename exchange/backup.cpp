@@ -3,7 +3,6 @@
 #include "programpaths.h"
 #include "progress.h"
 #include "prompter.h"
-#include "statementpulse.h"
 #include "tdemodm.h"
 
 #include <QCryptographicHash>
@@ -503,17 +502,17 @@ QString checkRestorable(TDemoDM &dm, const QString &file, Progress &progress)
         = "file:" + QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toEncoded(QUrl::RemoveScheme) + "?mode=ro";
     if (sqlite3_open_v2(uri.constData(), &backup.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
         return refused;
-    // The check reads the whole file: the window stays painted, and "取消" stops it.
-    QString checked;
-    {
-        progress.setRange(1);
-        progress.setValue(0);
-        StatementPulse pulse(backup.db, [&progress] {
-            progress.pulse();
-            return progress.wasCancelled();
-        });
-        checked = text(backup.db, "PRAGMA quick_check");
+    // The check reads the whole file in one step of SQLite's machine: it runs on
+    // a thread of its own while the window stays painted, and "取消" interrupts it.
+    progress.setRange(1);
+    progress.setValue(0);
+    auto check = std::async(std::launch::async, [db = backup.db] { return text(db, "PRAGMA quick_check"); });
+    while (check.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        progress.pulse();
+        if (progress.wasCancelled())
+            sqlite3_interrupt(backup.db);
     }
+    const QString checked = check.get();
     if (progress.wasCancelled())
         return QStringLiteral("cancelled");
     progress.setValue(1);
