@@ -641,8 +641,11 @@ public:
 // The time is the user's wait, from the click to the closing message
 // ("数据备份完毕"); whole_ms adds the freeing of the replaced copy that follows
 // while the message is read. gap_ms: the longest wait of the event loop.
-void BM_Backup(benchmark::State &state, bool restoring)
+enum class BackupCase { Backup, BackupWithoutWindow, Restore };
+
+void BM_Backup(benchmark::State &state, BackupCase c)
 {
+    const bool restoring = c == BackupCase::Restore;
     TradeCopy trade;
     trade.dm->setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
     TimedPrompter yes;
@@ -664,6 +667,8 @@ void BM_Backup(benchmark::State &state, bool restoring)
             if (restoring)
                 Backup::restore(*trade.dm, yes, QDir(target.path()).filePath(QStringLiteral("vidozer.mdb")),
                     QDir(target.path()).filePath(QStringLiteral("safety")), QDateTime::currentDateTime().addSecs(n), progress);
+            else if (c == BackupCase::BackupWithoutWindow)
+                Backup::manualBackup(*trade.dm, yes, target.path(), Progress::none());
             else
                 Backup::manualBackup(*trade.dm, yes, target.path(), progress);
         }
@@ -691,8 +696,16 @@ void BM_Backup(benchmark::State &state, bool restoring)
     state.counters["gap_ms"] = gap;
     state.counters["MB"] = static_cast<double>(QFileInfo(trade.dm->databaseFile()).size()) / (1 << 20);
 }
-BENCHMARK_CAPTURE(BM_Backup, backup, false)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK_CAPTURE(BM_Backup, restoreWithChecks, true)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_Backup, backup, BackupCase::Backup)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+// The same without its window: what the window's painting costs.
+BENCHMARK_CAPTURE(BM_Backup, backupWithoutWindow, BackupCase::BackupWithoutWindow)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_Backup, restoreWithChecks, BackupCase::Restore)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);
 
 // Clearing the oldest year of the ten (about 200,000 lines and their bills) as the clearing window does.
 void BM_ClearYear(benchmark::State &state)

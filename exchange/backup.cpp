@@ -146,12 +146,34 @@ QString copyBlocks(const QString &source, const QString &target, QByteArray *che
     return QString();
 }
 
+// The unlinking of a replaced copy's last name on a thread of its own; waited
+// for (the window kept painted) when the caller is done, or when this goes.
+class Release {
+public:
+    ~Release() { wait(Progress::none()); }
+    void start(const QByteArray &name)
+    {
+        m_done = std::async(std::launch::async, [name] { ::unlink(name.constData()); });
+    }
+    void wait(Progress &progress)
+    {
+        if (!m_done.valid())
+            return;
+        while (m_done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            progress.pulse();
+        m_done.get();
+    }
+
+private:
+    std::future<void> m_done;
+};
+
 // Puts the whole copy `partial` in the place of `target` in one step (a rename
 // over it). The copy it replaces keeps a second name until then, so the rename
 // only moves names; freeing its blocks (most of a second for a large file on a
 // disk that discards) is left to `release`, a thread the caller waits for when
 // it is done telling the user.
-QString replaceWith(const QString &partial, const QString &target, std::jthread &release)
+QString replaceWith(const QString &partial, const QString &target, Release &release)
 {
     const QByteArray to = QFile::encodeName(target);
     const QByteArray old = to + ".superseded";
@@ -162,7 +184,7 @@ QString replaceWith(const QString &partial, const QString &target, std::jthread 
     if (held && error)
         ::unlink(old.constData()); // the target still holds the data: only a name goes
     else if (held)
-        release = std::jthread([old] { ::unlink(old.constData()); });
+        release.start(old);
     return error ? QString::fromStdString(error.message()) : QString();
 }
 
@@ -202,7 +224,7 @@ QString copyPages(sqlite3 *from, const QString &target, Progress &progress)
 }
 
 // safeCopy(), the replaced copy's blocks freed by `release`.
-QString copyInto(const QString &source, const QString &target, QByteArray *checksum, Progress &progress, std::jthread &release)
+QString copyInto(const QString &source, const QString &target, QByteArray *checksum, Progress &progress, Release &release)
 {
     const QString partial = target + QStringLiteral(".part");
     QFile::remove(partial);
@@ -277,7 +299,7 @@ QString safeCopy(const QString &source, const QString &target, QByteArray *check
 
 QString safeCopy(const QString &source, const QString &target, QByteArray *checksum, Progress &progress)
 {
-    std::jthread release;
+    Release release;
     return copyInto(source, target, checksum, progress, release);
 }
 
@@ -474,7 +496,7 @@ bool manualBackup(TDemoDM &dm, Prompter &prompter, const QString &folder, Progre
         return false;
     }
     // The previous copy's blocks are freed while the user reads the message.
-    std::jthread release;
+    Release release;
     const QString failure = copyInto(dm.databaseFile(), target, nullptr, progress, release);
     progress.finish();
     if (progress.wasCancelled()) {
@@ -486,6 +508,7 @@ bool manualBackup(TDemoDM &dm, Prompter &prompter, const QString &folder, Progre
         return false;
     }
     prompter.info(QStringLiteral("数据备份完毕"));
+    release.wait(progress);
     return true;
 }
 
@@ -604,7 +627,7 @@ bool restore(
     dm.closeConnection();
     // Until the rename at the end of this copy the database file is untouched.
     ProgressPart put(progress, sourceSize + liveSize, sourceSize);
-    std::jthread release;
+    Release release;
     const QString failure = copyInto(source, dm.databaseFile(), nullptr, put, release);
     const bool reopened = dm.reopen();
     progress.finish();
@@ -617,6 +640,7 @@ bool restore(
         return false;
     }
     prompter.info(QStringLiteral("数据已经恢复!\n恢复前的数据已另存为：%1").arg(QDir::toNativeSeparators(safety)));
+    release.wait(progress);
     return true;
 }
 

@@ -94,9 +94,14 @@ void ProgressWindow::finish()
 
 void ProgressWindow::keepPainted(bool force)
 {
-    if (!m_dialog || m_finished || (!force && m_lastPass.elapsed() < kPassInterval))
+    if (!m_dialog || (!force && m_lastPass.elapsed() < kPassInterval))
         return;
     m_lastPass.restart();
+    if (m_finished) {
+        // What is left after the closing message: the window is gone, the program stays painted.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return;
+    }
     const double share
         = m_maximum <= 0 ? 0.0 : static_cast<double>(qBound<qint64>(0, m_value, m_maximum)) / static_cast<double>(m_maximum);
     // QProgressDialog::setValue runs the event loop itself once shown and modal: the bar's value goes in first.
