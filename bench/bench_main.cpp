@@ -652,10 +652,25 @@ void BM_Backup(benchmark::State &state, BackupCase c)
     QTemporaryDir target;
     const QString copy = QDir(target.path()).filePath(QStringLiteral("plain.mdb"));
     double ours = 0, whole = 0, plain = 0, gap = 0;
+    QList<double> ratios;
     int n = 0;
     if (restoring)
         Backup::manualBackup(*trade.dm, yes, target.path());
+    // The plain durable copy: copied, then on the disk before it counts.
+    const auto plainCopy = [&] {
+        QFile::remove(copy);
+        QElapsedTimer timer;
+        timer.start();
+        QFile::copy(trade.dm->databaseFile(), copy);
+        QFile written(copy);
+        written.open(QIODevice::ReadWrite);
+        ::fsync(written.handle());
+        written.close();
+        return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    };
     for (auto _ : state) {
+        // The disk is shared and busy: which goes first alternates.
+        const double plainBefore = n % 2 == 1 ? plainCopy() : 0.0;
         QElapsedTimer timer;
         timer.start();
         yes.clock = &timer;
@@ -677,21 +692,17 @@ void BM_Backup(benchmark::State &state, BackupCase c)
         whole += static_cast<double>(timer.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
         ours += seconds;
-        QFile::remove(copy);
-        timer.restart();
-        // The plain copy is made as durable as ours: on the disk before it counts.
-        QFile::copy(trade.dm->databaseFile(), copy);
-        QFile written(copy);
-        written.open(QIODevice::ReadWrite);
-        ::fsync(written.handle());
-        written.close();
-        plain += static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        const double plainSeconds = n % 2 == 1 ? plainBefore : plainCopy();
+        plain += plainSeconds;
+        ratios << seconds / plainSeconds;
         ++n;
         QDir(QDir(target.path()).filePath(QStringLiteral("safety"))).removeRecursively();
     }
+    std::sort(ratios.begin(), ratios.end());
     state.counters["copy_ms"] = plain / n * 1000;
     state.counters["whole_ms"] = whole / n * 1000;
     state.counters["ratio"] = ours / plain;
+    state.counters["median_ratio"] = ratios.at(ratios.size() / 2);
     state.counters["whole_ratio"] = whole / plain;
     state.counters["gap_ms"] = gap;
     state.counters["MB"] = static_cast<double>(QFileInfo(trade.dm->databaseFile()).size()) / (1 << 20);
