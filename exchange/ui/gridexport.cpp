@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QTableView>
+#include <future>
 #include <xlsxwriter.h>
 
 namespace {
@@ -199,8 +200,12 @@ bool toWorkbook(QTableView *grid, Prompter &prompter)
                 progress.setValue(r + 1);
             }
             grid->setUpdatesEnabled(true);
-            // Closing writes the shared strings and zips the sheet: the last step of the bar.
-            result = workbook_close(book);
+            // Closing zips the sheet, seconds for a full one: on a thread of its own
+            // while the window stays painted; the last step of the bar.
+            auto closed = std::async(std::launch::async, [book] { return workbook_close(book); });
+            while (closed.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+                progress.pulse();
+            result = closed.get();
             progress.setValue(dataRows + 1);
         }
     }
