@@ -19,7 +19,6 @@
 #include <future>
 #include <sqlite3.h>
 #include <sys/sendfile.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {

@@ -579,7 +579,8 @@ void TestBackup::clearingCountsTheMonths()
     QVERIFY(Clearing::clearBills(f.t.dm(), f.prompter, QStringLiteral("2023-12-15"), QStringLiteral("2024-2-10"), progress));
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QCOMPARE(f.bills(), QStringLiteral("20231214000001,20240211000001,20261201000001"));
-    QCOMPARE(f.t.scalar(QStringLiteral("select group_concat(drq) from (select distinct drq from x_djmxb order by drq)")),
+    QCOMPARE(
+        f.t.joined(QStringLiteral("select distinct drq from x_djmxb order by drq"), QStringLiteral("/"), QStringLiteral(",")),
         QStringLiteral("2023-12-14,2024-02-11,2026-12-01"));
     QCOMPARE(progress.maximum, 3);
     QCOMPARE(progress.values, (QList<qint64> { 0, 1, 2, 3 }));
