@@ -25,7 +25,8 @@ ProgressWindow::ProgressWindow(QWidget *parent, const QString &title, const QStr
     m_dialog->setRange(0, kBarSteps);
     // The dialog's own timer would show it on its own estimate: this class decides.
     m_dialog->setMinimumDuration(INT_MAX);
-    if (cancel == Cancellable)
+    m_cancellable = cancel == Cancellable;
+    if (m_cancellable)
         m_dialog->setCancelButtonText(QStringLiteral("取消"));
     else
         m_dialog->setCancelButton(nullptr);
@@ -82,7 +83,8 @@ void ProgressWindow::pulse()
 
 bool ProgressWindow::wasCancelled() const
 {
-    return m_dialog && m_dialog->wasCanceled();
+    // Closing the window of an action that cannot stop only hides it.
+    return m_cancellable && m_dialog && m_dialog->wasCanceled();
 }
 
 void ProgressWindow::finish()
@@ -104,13 +106,13 @@ void ProgressWindow::keepPainted(bool force)
     }
     const double share
         = m_maximum <= 0 ? 0.0 : static_cast<double>(qBound<qint64>(0, m_value, m_maximum)) / static_cast<double>(m_maximum);
-    // QProgressDialog::setValue runs the event loop itself once shown and modal: the bar's value goes in first.
     const int bar = static_cast<int>(share * kBarSteps);
-    if (!m_dialog->isVisible() && !m_dialog->wasCanceled() && m_started.isValid() && m_started.elapsed() >= g_delay)
+    if (!m_dialog->isVisible() && !wasCancelled() && m_started.isValid() && m_started.elapsed() >= g_delay)
         m_dialog->show();
     if (m_dialog->isVisible()) {
         if (m_dialog->value() != bar)
             m_dialog->setValue(bar);
+        // The window is modal: only its "取消" takes clicks.
         QCoreApplication::processEvents();
     } else {
         m_dialog->setValue(bar);

@@ -39,4 +39,5 @@ private:
     qint64 m_maximum = 0;
     qint64 m_value = 0;
     bool m_finished = false;
+    bool m_cancellable = false;
 };
