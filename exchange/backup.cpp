@@ -70,12 +70,12 @@ sqlite3_backup *startCopy(sqlite3 *to, sqlite3 *from)
     return sqlite3_backup_init(to, "main", from, "main");
 }
 
-// fsync() of `fd` on a thread of its own while `progress` keeps the window
-// painted: writing out a gigabyte can take seconds. False (errno set) when the
-// disk refused.
+// fdatasync() of `fd` (the bytes and the file's length, all a copy needs to be
+// read back) on a thread of its own while `progress` keeps the window painted:
+// writing out a gigabyte can take seconds. False (errno set) when the disk refused.
 bool durable(int fd, Progress &progress)
 {
-    auto synced = std::async(std::launch::async, [fd] { return ::fsync(fd) == 0 ? 0 : errno; });
+    auto synced = std::async(std::launch::async, [fd] { return ::fdatasync(fd) == 0 ? 0 : errno; });
     while (synced.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
         progress.pulse();
     const int error = synced.get();
