@@ -8,7 +8,9 @@ struct sqlite3;
 // While it lives, `pulse` runs every few thousand steps of SQLite's virtual
 // machine inside the statements of `db`: one long statement (a year's sums, a
 // delete of a year of bills) no longer holds the caller for its whole length.
-// `pulse` returns true to interrupt the statement (it then fails). Nothing
+// `pulse` returns true to interrupt the statement (it then fails). It may let
+// the windows repaint from what their lists already hold, but must run no
+// statement on `db`: SQLite forbids that in the middle of one. Nothing
 // happens on a server connection.
 class StatementPulse {
 public:
