@@ -5,16 +5,19 @@
 #include "benchdata.h"
 #include "billentrypage.h"
 #include "billsummarypage.h"
+#include "clearing.h"
 #include "debtpage.h"
 #include "detailquerypage.h"
 #include "gbkcollation.h"
 #include "gridexport.h"
 #include "gs1.h"
+#include "imports.h"
 #include "numbering.h"
 #include "pinyin.h"
 #include "printjobs.h"
 #include "profitpage.h"
 #include "programpaths.h"
+#include "progresswindow.h"
 #include "prompter.h"
 #include "salesanalysispage.h"
 #include "savedbills.h"
@@ -24,6 +27,9 @@
 #include "tdemodm.h"
 #include "textconv.h"
 #include "tglobal.h"
+#include "worksheetreader.h"
+#include <QProgressDialog>
+#include <QTimer>
 
 #include <QAbstractTableModel>
 #include <QTableView>
@@ -33,6 +39,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSqlRecord>
@@ -43,6 +50,39 @@
 #include <unistd.h>
 
 namespace {
+
+// The longest time the event loop waited while an action ran: a zero timer
+// fires on every pass of the loop (the progress window's included), and the
+// gaps between its firings, from the action's start to its end, are measured.
+class GapMeter {
+public:
+    GapMeter()
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_clock.start();
+        m_timer.start();
+    }
+    // Milliseconds.
+    double stop()
+    {
+        tick();
+        m_timer.stop();
+        return static_cast<double>(m_longest) / 1e6;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
 
 void BM_PinyinInitials10MB(benchmark::State &state)
 {
@@ -200,14 +240,18 @@ template <bool Workbook> void BM_Export65535x21(benchmark::State &state)
     FileDialogs::setInstance(&dialogs);
     DesktopLauncher::setInstance(&launcher);
     int n = 0;
+    double gap = 0;
     for (auto _ : state) {
         dialogs.name = QDir(dir.path()).filePath(QStringLiteral("grid%1.%2").arg(++n).arg(Workbook ? "xlsx" : "xls"));
+        GapMeter meter;
         const bool ok = Workbook ? GridExport::toWorkbook(&view, yes) : GridExport::toXls(&view, yes);
+        gap = std::max(gap, meter.stop());
         if (!ok) {
             state.SkipWithError("export failed");
             break;
         }
     }
+    state.counters["gap_ms"] = gap;
     FileDialogs::setInstance(nullptr);
     DesktopLauncher::setInstance(nullptr);
 }
@@ -609,12 +653,14 @@ void BM_Sales(benchmark::State &state, SalesCase c)
                 + " group by substr(drq,1,7) order by ym" };
         action = [&profit] { profit.query(); };
     }
-    double page_s = 0, raw_s = 0;
+    double page_s = 0, raw_s = 0, gap = 0;
     int n = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        GapMeter meter;
         action();
+        gap = std::max(gap, meter.stop());
         const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
         page_s += seconds;
@@ -622,6 +668,7 @@ void BM_Sales(benchmark::State &state, SalesCase c)
             raw_s += rawSeconds(raw, sql.constData(), params, 1 << 30);
         ++n;
     }
+    state.counters["gap_ms"] = gap;
     sqlite3_close(raw);
     state.counters["raw_ms"] = raw_s / n * 1000;
     state.counters["ratio"] = page_s / raw_s;
@@ -640,47 +687,150 @@ BENCHMARK_CAPTURE(BM_Sales, profitOneCustomerAllDates, SalesCase { -1, 0 })
     ->UseManualTime()
     ->Iterations(3);
 
-// Backing up the ten-year file through SQLite's online backup, beside a plain
-// file copy in the same run; and restoring it with its checks.
-void BM_Backup(benchmark::State &state, bool restoring)
+// Says yes, and notes when the first message came: the end of the user's wait.
+class TimedPrompter : public YesPrompter {
+public:
+    QElapsedTimer *clock = nullptr;
+    qint64 toldAt = -1;
+    void info(const QString &) override
+    {
+        if (toldAt < 0 && clock)
+            toldAt = clock->nsecsElapsed();
+    }
+};
+
+// Backing up the ten-year file as the backup window does (its progress window
+// shown after half a second), beside a plain durable copy of the same file in
+// the same run (copied, then fsync'd); and restoring it with its checks.
+// The time is the user's wait, from the click to the closing message
+// ("数据备份完毕"); whole_ms adds the freeing of the replaced copy that follows
+// while the message is read. gap_ms: the longest wait of the event loop.
+enum class BackupCase { Backup, BackupWithoutWindow, Restore };
+
+void BM_Backup(benchmark::State &state, BackupCase c)
 {
+    const bool restoring = c == BackupCase::Restore;
     TradeCopy trade;
     trade.dm->setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
-    YesPrompter yes;
+    TimedPrompter yes;
     QTemporaryDir target;
     const QString copy = QDir(target.path()).filePath(QStringLiteral("plain.mdb"));
-    double ours = 0, plain = 0;
+    double ours = 0, whole = 0, plain = 0, gap = 0;
+    QList<double> ratios;
     int n = 0;
     if (restoring)
         Backup::manualBackup(*trade.dm, yes, target.path());
-    for (auto _ : state) {
+    // The plain durable copy: copied, then on the disk before it counts.
+    const auto plainCopy = [&] {
+        QFile::remove(copy);
         QElapsedTimer timer;
         timer.start();
-        if (restoring)
-            Backup::restore(*trade.dm, yes, QDir(target.path()).filePath(QStringLiteral("vidozer.mdb")),
-                QDir(target.path()).filePath(QStringLiteral("safety")), QDateTime::currentDateTime().addSecs(n));
-        else
-            Backup::manualBackup(*trade.dm, yes, target.path());
-        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(seconds);
-        ours += seconds;
-        QFile::remove(copy);
-        timer.restart();
-        // The plain copy is made as durable as ours: on the disk before it counts.
         QFile::copy(trade.dm->databaseFile(), copy);
         QFile written(copy);
         written.open(QIODevice::ReadWrite);
         ::fsync(written.handle());
         written.close();
-        plain += static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    };
+    for (auto _ : state) {
+        // The disk is shared and busy: which goes first alternates.
+        const double plainBefore = n % 2 == 1 ? plainCopy() : 0.0;
+        QElapsedTimer timer;
+        timer.start();
+        yes.clock = &timer;
+        yes.toldAt = -1;
+        GapMeter meter;
+        {
+            ProgressWindow progress(
+                nullptr, QStringLiteral("数据备份与恢复"), QStringLiteral("正在备份数据，请稍候……"), ProgressWindow::Cancellable);
+            if (restoring)
+                Backup::restore(*trade.dm, yes, QDir(target.path()).filePath(QStringLiteral("vidozer.mdb")),
+                    QDir(target.path()).filePath(QStringLiteral("safety")), QDateTime::currentDateTime().addSecs(n), progress);
+            else if (c == BackupCase::BackupWithoutWindow)
+                Backup::manualBackup(*trade.dm, yes, target.path(), Progress::none());
+            else
+                Backup::manualBackup(*trade.dm, yes, target.path(), progress);
+        }
+        gap = std::max(gap, meter.stop());
+        const double seconds = static_cast<double>(yes.toldAt) / 1e9;
+        whole += static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        ours += seconds;
+        const double plainSeconds = n % 2 == 1 ? plainBefore : plainCopy();
+        plain += plainSeconds;
+        ratios << seconds / plainSeconds;
         ++n;
         QDir(QDir(target.path()).filePath(QStringLiteral("safety"))).removeRecursively();
     }
+    std::sort(ratios.begin(), ratios.end());
     state.counters["copy_ms"] = plain / n * 1000;
+    state.counters["whole_ms"] = whole / n * 1000;
     state.counters["ratio"] = ours / plain;
+    state.counters["median_ratio"] = ratios.at(ratios.size() / 2);
+    state.counters["whole_ratio"] = whole / plain;
+    state.counters["gap_ms"] = gap;
+    state.counters["MB"] = static_cast<double>(QFileInfo(trade.dm->databaseFile()).size()) / (1 << 20);
 }
-BENCHMARK_CAPTURE(BM_Backup, backup, false)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK_CAPTURE(BM_Backup, restoreWithChecks, true)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_Backup, backup, BackupCase::Backup)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+// The same without its window: what the window's painting costs.
+BENCHMARK_CAPTURE(BM_Backup, backupWithoutWindow, BackupCase::BackupWithoutWindow)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_Backup, restoreWithChecks, BackupCase::Restore)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);
+
+// Clearing the oldest year of the ten (about 200,000 lines and their bills) as the clearing window does.
+void BM_ClearYear(benchmark::State &state)
+{
+    TradeCopy trade;
+    YesPrompter yes;
+    const QDate first = QDate::currentDate().addYears(-10);
+    double gap = 0;
+    for (auto _ : state) {
+        GapMeter meter;
+        ProgressWindow progress(nullptr, QStringLiteral("清除数据"), QStringLiteral("正在清除数据，请稍候……"));
+        if (!Clearing::clearBills(
+                *trade.dm, yes, TextConv::dateText(first), TextConv::dateText(first.addYears(1).addDays(-1)), progress))
+            state.SkipWithError("clearing failed");
+        gap = std::max(gap, meter.stop());
+    }
+    state.counters["gap_ms"] = gap;
+}
+BENCHMARK(BM_ClearYear)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 20,000 new products from a worksheet (.csv in the export's columns) into the ten-year catalogue.
+void BM_ImportProducts20000(benchmark::State &state)
+{
+    TradeCopy trade;
+    const QString csv = QDir(trade.dir.path()).filePath(QStringLiteral("products.csv"));
+    {
+        QFile f(csv);
+        f.open(QIODevice::WriteOnly);
+        QByteArray text = "商品名称,助记符,规格,单位,售价,进价,批号,有效期,批准文号,生产厂家,生产日期\n";
+        for (int i = 0; i < 20000; ++i)
+            text += QStringLiteral("导入商品%1,drsp,%2ml,支,12.5,10,N%3,2030-01-01,国械注准2026%4,导入厂家,2026-01-01\n")
+                        .arg(i)
+                        .arg(i % 50 + 1)
+                        .arg(i, 6, 10, QLatin1Char('0'))
+                        .arg(i % 1000)
+                        .toUtf8();
+        f.write(text);
+    }
+    double gap = 0;
+    for (auto _ : state) {
+        GapMeter meter;
+        const Worksheet sheet = WorksheetReader::read(csv);
+        ProgressWindow progress(nullptr, QStringLiteral("导入数据"), QStringLiteral("正在导入数据，请稍候……"));
+        const Imports::Result r = Imports::products(*trade.dm, sheet, progress);
+        gap = std::max(gap, meter.stop());
+        state.counters["added"] = r.added;
+    }
+    state.counters["gap_ms"] = gap;
+}
+BENCHMARK(BM_ImportProducts20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -688,6 +838,13 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    {
+        // The program's window is up before any action: its fonts and style are loaded.
+        QProgressDialog warm(QStringLiteral("正在备份数据，请稍候……"), QStringLiteral("取消"), 0, 100);
+        warm.show();
+        warm.setValue(50);
+        QCoreApplication::processEvents();
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

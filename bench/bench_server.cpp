@@ -17,6 +17,7 @@
 #include "numbering.h"
 #include "pgcluster.h"
 #include "printjobs.h"
+#include "progress.h"
 #include "prompter.h"
 #include "savedbills.h"
 #include "sqldialect.h"
@@ -287,6 +288,46 @@ void pageQueries(TDemoDM &dm)
     }
 }
 
+// The move of the ten-year file onto the server as quvo-migrate makes it, with
+// the longest time between two reports of its progress: the tool has no event
+// loop, so that is the longest its display stands still.
+class ReportGaps : public Progress {
+public:
+    ReportGaps() { m_clock.start(); }
+    void setRange(qint64 maximum) override { m_maximum = maximum; }
+    void setValue(qint64 value) override
+    {
+        const qint64 now = m_clock.elapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+        m_value = value;
+    }
+    qint64 longestMs() { return std::max(m_longest, m_clock.elapsed() - m_last); }
+    qint64 m_maximum = 0;
+    qint64 m_value = 0;
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+bool migrateMeasured(PgCluster &cluster, const QString &service, QString *why)
+{
+    QString report;
+    ReportGaps progress;
+    QElapsedTimer timer;
+    timer.start();
+    if (!cluster.createDatabase(service, why)
+        || !migrateToServer(BenchData::tradeDatabase(), cluster.server(service), &report, why, progress))
+        return false;
+    std::printf("%-40s %12.1f s, rows %lld of %lld, longest between two progress reports %lld ms\n",
+        "moving the data to the server", static_cast<double>(timer.nsecsElapsed()) / 1e9, progress.m_value, progress.m_maximum,
+        progress.longestMs());
+    std::fflush(stdout);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -306,12 +347,17 @@ int main(int argc, char **argv)
     if (!cluster.existed()) {
         std::printf("moving the ten-year data onto the server (once; minutes)...\n");
         std::fflush(stdout);
-        QString report;
-        if (!cluster.createDatabase(kService, &why)
-            || !migrateToServer(BenchData::tradeDatabase(), cluster.server(kService), &report, &why)) {
+        if (!migrateMeasured(cluster, kService, &why)) {
             std::fprintf(stderr, "cannot move the data: %s\n", qPrintable(why));
             return 0;
         }
+    } else if (args.contains(QLatin1String("--migrate"))) {
+        // The move measured again, into a database of its own.
+        const QString again = QStringLiteral("quvomigrate");
+        cluster.dropDatabase(again);
+        if (!migrateMeasured(cluster, again, &why))
+            std::fprintf(stderr, "cannot move the data: %s\n", qPrintable(why));
+        cluster.dropDatabase(again);
     }
 
     std::printf("%-40s %12s %12s\n", "200-line outbound bills", "bills/s", "p99 save ms");

@@ -1,6 +1,7 @@
 #include "backup.h"
 
 #include "programpaths.h"
+#include "progress.h"
 #include "prompter.h"
 #include "tdemodm.h"
 
@@ -12,8 +13,12 @@
 #include <QSet>
 #include <QStorageInfo>
 #include <QUrl>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <future>
 #include <sqlite3.h>
+#include <sys/sendfile.h>
 #include <unistd.h>
 
 namespace {
@@ -34,8 +39,9 @@ QHash<QString, QSet<QString>> layoutOf(sqlite3 *db)
 {
     QHash<QString, QSet<QString>> tables;
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, "select m.name, p.name from sqlite_master m join pragma_table_info(m.name) p "
-                               "where m.type='table' and m.name not like 'sqlite_%'",
+    if (sqlite3_prepare_v2(db,
+            "select m.name, p.name from sqlite_master m join pragma_table_info(m.name) p "
+            "where m.type='table' and m.name not like 'sqlite_%'",
             -1, &st, nullptr)
         != SQLITE_OK)
         return tables;
@@ -64,31 +70,193 @@ sqlite3_backup *startCopy(sqlite3 *to, sqlite3 *from)
     return sqlite3_backup_init(to, "main", from, "main");
 }
 
-// Copies `source` to `target` and sums the bytes on the way: one reading of the file.
-QString copyWithChecksum(const QString &source, const QString &target, QByteArray *checksum)
+// fdatasync() of `fd` (the bytes and the file's length, all a copy needs to be
+// read back) on a thread of its own while `progress` keeps the window painted:
+// writing out a gigabyte can take seconds. False (errno set) when the disk refused.
+bool durable(int fd, Progress &progress)
+{
+    auto synced = std::async(std::launch::async, [fd] { return ::fdatasync(fd) == 0 ? 0 : errno; });
+    while (synced.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        progress.pulse();
+    const int error = synced.get();
+    errno = error;
+    return error == 0;
+}
+
+// Bytes copied between two looks at the progress and its "取消".
+constexpr qint64 kCopyBlock = 8 << 20;
+
+// Copies `source` to `target` block by block, telling `progress` the bytes
+// done, and sums the bytes on the way when asked (one reading of the file).
+// Without a checksum the kernel copies (sendfile): the bytes never pass
+// through this process, several times faster than a buffer on a busy machine.
+// Stops when the progress is cancelled.
+QString copyBlocks(const QString &source, const QString &target, QByteArray *checksum, Progress &progress)
 {
     QFile in(source);
     QFile out(target);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return in.errorString();
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return out.errorString();
+    const qint64 size = in.size();
+    progress.setRange(size);
+    progress.setValue(0);
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    QByteArray block(1 << 20, Qt::Uninitialized);
+    QByteArray block;
+    bool kernelCopy = !checksum;
+    if (!kernelCopy)
+        block.resize(kCopyBlock);
+    qint64 done = 0;
     for (;;) {
-        const qint64 n = in.read(block.data(), block.size());
-        if (n < 0)
-            return in.errorString();
+        if (progress.wasCancelled())
+            return QStringLiteral("cancelled");
+        qint64 n = 0;
+        if (kernelCopy) {
+            n = ::sendfile(out.handle(), in.handle(), nullptr, static_cast<size_t>(kCopyBlock));
+            if (n < 0 && done == 0 && (errno == EINVAL || errno == ENOSYS)) {
+                // A file system that cannot: through a buffer, as with a checksum.
+                kernelCopy = false;
+                block.resize(kCopyBlock);
+                continue;
+            }
+            if (n < 0)
+                return QString::fromLocal8Bit(std::strerror(errno));
+        } else {
+            n = in.read(block.data(), block.size());
+            if (n < 0)
+                return in.errorString();
+            if (checksum)
+                hash.addData(QByteArrayView(block.constData(), n));
+            if (n > 0 && out.write(block.constData(), n) != n)
+                return out.errorString();
+        }
         if (n == 0)
             break;
-        hash.addData(QByteArrayView(block.constData(), n));
-        if (out.write(block.constData(), n) != n)
-            return out.errorString();
+        done += n;
+        progress.setValue(std::min(done, size));
     }
-    if (!out.flush())
-        return out.errorString();
-    *checksum = hash.result().toHex();
+    // On the disk before it takes the old copy's place.
+    if (!durable(out.handle(), progress))
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (checksum)
+        *checksum = hash.result().toHex();
+    progress.setValue(size);
     return QString();
+}
+
+// The unlinking of a replaced copy's last name on a thread of its own; waited
+// for (the window kept painted) when the caller is done, or when this goes.
+class Release {
+public:
+    ~Release() { wait(Progress::none()); }
+    void start(const QByteArray &name)
+    {
+        m_done = std::async(std::launch::async, [name] { ::unlink(name.constData()); });
+    }
+    void wait(Progress &progress)
+    {
+        if (!m_done.valid())
+            return;
+        while (m_done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            progress.pulse();
+        m_done.get();
+    }
+
+private:
+    std::future<void> m_done;
+};
+
+// Puts the whole copy `partial` in the place of `target` in one step (a rename
+// over it). The copy it replaces keeps a second name until then, so the rename
+// only moves names; freeing its blocks (most of a second for a large file on a
+// disk that discards) is left to `release`, a thread the caller waits for when
+// it is done telling the user.
+QString replaceWith(const QString &partial, const QString &target, Release &release)
+{
+    const QByteArray to = QFile::encodeName(target);
+    const QByteArray old = to + ".superseded";
+    ::unlink(old.constData()); // left by a run that was stopped, or nothing
+    const bool held = ::link(to.constData(), old.constData()) == 0;
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(partial).toStdString(), to.toStdString(), error);
+    if (held && error)
+        ::unlink(old.constData()); // the target still holds the data: only a name goes
+    else if (held)
+        release.start(old);
+    return error ? QString::fromStdString(error.message()) : QString();
+}
+
+// Pages copied between two looks at the progress (4 MB of 4 KB pages).
+constexpr int kPagesPerStep = 1024;
+
+// A database in WAL mode, page by page through SQLite's online backup.
+QString copyPages(sqlite3 *from, const QString &target, Progress &progress)
+{
+    Connection to;
+    int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &to.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK)
+        return lastError(to.db, rc);
+    sqlite3_backup *copy = startCopy(to.db, from);
+    if (!copy)
+        return lastError(to.db, SQLITE_ERROR);
+    progress.setValue(0);
+    do {
+        rc = sqlite3_backup_step(copy, kPagesPerStep);
+        const int pages = sqlite3_backup_pagecount(copy);
+        progress.setRange(pages);
+        progress.setValue(pages - sqlite3_backup_remaining(copy));
+        if (rc != SQLITE_DONE && progress.wasCancelled()) {
+            sqlite3_backup_finish(copy);
+            return QStringLiteral("cancelled");
+        }
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    sqlite3_backup_finish(copy);
+    if (rc != SQLITE_DONE)
+        return QString::fromUtf8(sqlite3_errstr(rc));
+    QFile written(target);
+    if (!written.open(QIODevice::ReadWrite))
+        return written.errorString();
+    if (!durable(written.handle(), progress))
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return QString();
+}
+
+// safeCopy(), the replaced copy's blocks freed by `release`.
+QString copyInto(const QString &source, const QString &target, QByteArray *checksum, Progress &progress, Release &release)
+{
+    const QString partial = target + QStringLiteral(".part");
+    QFile::remove(partial);
+    QString failure;
+    {
+        Connection from;
+        int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &from.db, SQLITE_OPEN_READONLY, nullptr);
+        if (rc != SQLITE_OK)
+            return lastError(from.db, rc);
+        if (text(from.db, "PRAGMA journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+            // A read transaction holds off every writer: the file's bytes are one
+            // consistent state of the database while they are copied.
+            if (sqlite3_exec(from.db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
+                return lastError(from.db, SQLITE_ERROR);
+            failure = copyBlocks(source, partial, checksum, progress);
+            sqlite3_exec(from.db, "COMMIT", nullptr, nullptr, nullptr);
+        } else {
+            failure = copyPages(from.db, partial, progress);
+            if (failure.isEmpty() && checksum)
+                *checksum = Backup::checksumOf(partial);
+        }
+    }
+    // A cancelled copy leaves nothing behind, and the old copy as it was.
+    if (failure.isEmpty() && !progress.wasCancelled()) {
+        // Replaces the old copy only now that the new one is whole.
+        failure = replaceWith(partial, target, release);
+        if (failure.isEmpty())
+            return QString();
+    }
+    QFile::remove(partial);
+    if (progress.wasCancelled())
+        return QStringLiteral("cancelled");
+    return failure.isEmpty() ? QStringLiteral("unknown error") : failure;
 }
 
 } // namespace
@@ -125,135 +293,83 @@ bool sameFile(const QString &a, const QString &b)
 
 QString safeCopy(const QString &source, const QString &target, QByteArray *checksum)
 {
-    const QString partial = target + QStringLiteral(".part");
-    QFile::remove(partial);
-    QString failure;
-    {
-        Connection from;
-        int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &from.db, SQLITE_OPEN_READONLY, nullptr);
-        if (rc != SQLITE_OK)
-            return lastError(from.db, rc);
-        if (text(from.db, "PRAGMA journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
-            // A read transaction holds off every writer: the file's bytes are one
-            // consistent state of the database while they are copied.
-            if (sqlite3_exec(from.db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
-                return lastError(from.db, SQLITE_ERROR);
-            if (checksum) {
-                failure = copyWithChecksum(source, partial, checksum);
-            } else {
-                std::error_code error;
-                std::filesystem::copy_file(QFile::encodeName(source).toStdString(), QFile::encodeName(partial).toStdString(),
-                    std::filesystem::copy_options::overwrite_existing, error);
-                if (error)
-                    failure = QString::fromStdString(error.message());
-            }
-            QFile out(partial);
-            if (failure.isEmpty() && (!out.open(QIODevice::ReadWrite) || ::fsync(out.handle()) != 0))
-                failure = out.errorString();
-            sqlite3_exec(from.db, "COMMIT", nullptr, nullptr, nullptr);
-        } else {
-            // A database in WAL mode is copied page by page through SQLite's online backup.
-            Connection to;
-            rc = sqlite3_open_v2(QFile::encodeName(partial).constData(), &to.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                nullptr);
-            if (rc != SQLITE_OK) {
-                failure = lastError(to.db, rc);
-            } else if (sqlite3_backup *copy = startCopy(to.db, from.db)) {
-                rc = sqlite3_backup_step(copy, -1);
-                sqlite3_backup_finish(copy);
-                if (rc != SQLITE_DONE)
-                    failure = QString::fromUtf8(sqlite3_errstr(rc));
-            } else {
-                failure = lastError(to.db, SQLITE_ERROR);
-            }
-            if (failure.isEmpty()) {
-                QFile written(partial);
-                if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
-                    failure = written.errorString();
-            }
-            if (failure.isEmpty() && checksum)
-                *checksum = checksumOf(partial);
-        }
-    }
-    if (failure.isEmpty()) {
-        // Replaces the old copy in one step (rename over it), only now that the new one is whole.
-        std::error_code error;
-        std::filesystem::rename(QFile::encodeName(partial).toStdString(), QFile::encodeName(target).toStdString(), error);
-        if (!error)
-            return QString();
-        failure = QString::fromStdString(error.message());
-    }
-    QFile::remove(partial);
-    return failure.isEmpty() ? QStringLiteral("unknown error") : failure;
+    return safeCopy(source, target, checksum, Progress::none());
+}
+
+QString safeCopy(const QString &source, const QString &target, QByteArray *checksum, Progress &progress)
+{
+    Release release;
+    return copyInto(source, target, checksum, progress, release);
 }
 
 namespace {
 
-// What a copy's <name>.sum says: its checksum, its place in the order of writing
-// (0 for a copy made before copies kept one) and when it was written.
-struct CopyRecord {
-    QString name;
-    QByteArray checksum;
-    QByteArray stamp;
-    qint64 order = 0;
-    QDateTime written;
-};
+    // What a copy's <name>.sum says: its checksum, its place in the order of writing
+    // (0 for a copy made before copies kept one) and when it was written.
+    struct CopyRecord {
+        QString name;
+        QByteArray checksum;
+        QByteArray stamp;
+        qint64 order = 0;
+        QDateTime written;
+    };
 
-QString recordFile(const QDir &dir, const QString &name)
-{
-    return dir.filePath(name + QStringLiteral(".sum"));
-}
+    QString recordFile(const QDir &dir, const QString &name)
+    {
+        return dir.filePath(name + QStringLiteral(".sum"));
+    }
 
-CopyRecord readRecord(const QDir &dir, const QString &name)
-{
-    CopyRecord r;
-    r.name = name;
-    QFile f(recordFile(dir, name));
-    if (f.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : f.readAll().split('\n')) {
-            const qsizetype space = line.indexOf(' ');
-            const QByteArray key = line.left(space);
-            const QByteArray value = space < 0 ? QByteArray() : line.mid(space + 1).trimmed();
-            if (key == "sha1")
-                r.checksum = value;
-            else if (key == "stamp")
-                r.stamp = value;
-            else if (key == "order")
-                r.order = value.toLongLong();
-            else if (key == "written")
-                r.written = QDateTime::fromString(QString::fromLatin1(value), Qt::ISODate);
+    CopyRecord readRecord(const QDir &dir, const QString &name)
+    {
+        CopyRecord r;
+        r.name = name;
+        QFile f(recordFile(dir, name));
+        if (f.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : f.readAll().split('\n')) {
+                const qsizetype space = line.indexOf(' ');
+                const QByteArray key = line.left(space);
+                const QByteArray value = space < 0 ? QByteArray() : line.mid(space + 1).trimmed();
+                if (key == "sha1")
+                    r.checksum = value;
+                else if (key == "stamp")
+                    r.stamp = value;
+                else if (key == "order")
+                    r.order = value.toLongLong();
+                else if (key == "written")
+                    r.written = QDateTime::fromString(QString::fromLatin1(value), Qt::ISODate);
+            }
         }
+        // A copy without its record: the time its name gives.
+        if (!r.written.isValid())
+            r.written = QDateTime::fromString(name.left(10), QStringLiteral("yyyyMMddhh"));
+        return r;
     }
-    // A copy without its record: the time its name gives.
-    if (!r.written.isValid())
-        r.written = QDateTime::fromString(name.left(10), QStringLiteral("yyyyMMddhh"));
-    return r;
-}
 
-bool writeRecord(const QDir &dir, const CopyRecord &r)
-{
-    QFile f(recordFile(dir, r.name));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray text = "sha1 " + r.checksum + "\nstamp " + r.stamp + "\norder " + QByteArray::number(r.order)
-        + "\nwritten " + r.written.toString(Qt::ISODate).toLatin1() + '\n';
-    return f.write(text) == text.size() && f.flush();
-}
-
-// The automatic copies of a folder with their records, oldest first: in the
-// order of writing, copies without a record before the others, by name.
-QList<CopyRecord> copyRecords(const QString &folder)
-{
-    static const QRegularExpression pattern(QStringLiteral("^\\d{10}vidozer\\.mdb$"));
-    const QDir dir(folder);
-    QList<CopyRecord> copies;
-    for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
-        if (pattern.match(name).hasMatch())
-            copies << readRecord(dir, name);
+    bool writeRecord(const QDir &dir, const CopyRecord &r)
+    {
+        QFile f(recordFile(dir, r.name));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        const QByteArray text = "sha1 " + r.checksum + "\nstamp " + r.stamp + "\norder " + QByteArray::number(r.order)
+            + "\nwritten " + r.written.toString(Qt::ISODate).toLatin1() + '\n';
+        return f.write(text) == text.size() && f.flush();
     }
-    std::stable_sort(copies.begin(), copies.end(), [](const CopyRecord &a, const CopyRecord &b) { return a.order < b.order; });
-    return copies;
-}
+
+    // The automatic copies of a folder with their records, oldest first: in the
+    // order of writing, copies without a record before the others, by name.
+    QList<CopyRecord> copyRecords(const QString &folder)
+    {
+        static const QRegularExpression pattern(QStringLiteral("^\\d{10}vidozer\\.mdb$"));
+        const QDir dir(folder);
+        QList<CopyRecord> copies;
+        for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
+            if (pattern.match(name).hasMatch())
+                copies << readRecord(dir, name);
+        }
+        std::stable_sort(
+            copies.begin(), copies.end(), [](const CopyRecord &a, const CopyRecord &b) { return a.order < b.order; });
+        return copies;
+    }
 
 } // namespace
 
@@ -267,29 +383,29 @@ QStringList automaticCopies(const QString &folder)
 
 namespace {
 
-// What SQLite changes on every committed write: the file change counter in the
-// header (bytes 24–27), with the file's size. Different stamps: different data;
-// the same stamp may still be other data (after a restore), so the checksum decides.
-QByteArray dataStamp(const QString &file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray header = f.read(100);
-    if (header.size() < 100 || !header.startsWith("SQLite format 3"))
-        return {};
-    return header.mid(24, 4).toHex() + '-' + QByteArray::number(f.size());
-}
+    // What SQLite changes on every committed write: the file change counter in the
+    // header (bytes 24–27), with the file's size. Different stamps: different data;
+    // the same stamp may still be other data (after a restore), so the checksum decides.
+    QByteArray dataStamp(const QString &file)
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray header = f.read(100);
+        if (header.size() < 100 || !header.startsWith("SQLite format 3"))
+            return {};
+        return header.mid(24, 4).toHex() + '-' + QByteArray::number(f.size());
+    }
 
-QString megabytes(qint64 bytes)
-{
-    return QString::number((bytes + (1 << 20) - 1) >> 20);
-}
+    QString megabytes(qint64 bytes)
+    {
+        return QString::number((bytes + (1 << 20) - 1) >> 20);
+    }
 
 } // namespace
 
-Outcome automaticBackup(const QString &folder, const QString &databaseFile, int keep, const QDateTime &now,
-    const FreeSpace &freeSpace, bool restored)
+Outcome automaticBackup(
+    const QString &folder, const QString &databaseFile, int keep, const QDateTime &now, const FreeSpace &freeSpace, bool restored)
 {
     if (folder.trimmed().isEmpty())
         return { Outcome::Refused, {} };
@@ -315,8 +431,9 @@ Outcome automaticBackup(const QString &folder, const QString &databaseFile, int 
         for (const CopyRecord &c : copies)
             held += QFileInfo(dir.filePath(c.name)).size();
         return { Outcome::NoSpace,
-            QStringLiteral("自动备份没有进行：备份目录 %1 所在的磁盘只剩 %2 MB，需要 %3 MB。\n该目录中的 %4 份自动备份共占 %5 MB，"
-                           "可以删去其中较早的，或在“在线帮助”页换一个备份目录。")
+            QStringLiteral(
+                "自动备份没有进行：备份目录 %1 所在的磁盘只剩 %2 MB，需要 %3 MB。\n该目录中的 %4 份自动备份共占 %5 MB，"
+                "可以删去其中较早的，或在“在线帮助”页换一个备份目录。")
                 .arg(QDir::toNativeSeparators(folder), megabytes(free), megabytes(needed))
                 .arg(copies.size())
                 .arg(megabytes(held)) };
@@ -354,10 +471,15 @@ Outcome automaticBackup(const QString &folder, const QString &databaseFile, int 
 
 bool manualBackup(TDemoDM &dm, Prompter &prompter, const QString &folder)
 {
+    return manualBackup(dm, prompter, folder, Progress::none());
+}
+
+bool manualBackup(TDemoDM &dm, Prompter &prompter, const QString &folder, Progress &progress)
+{
     if (dm.onServer()) {
         prompter.warn(QStringLiteral("数据在服务器（%1）上，由各工作站共用，不能在这里备份成文件。\n"
                                      "请在服务器上用 pg_dump 备份，见使用指南“多台电脑同时使用一套账”。")
-                .arg(dm.databaseFile()));
+                          .arg(dm.databaseFile()));
         return false;
     }
     QDir dir(folder);
@@ -372,23 +494,51 @@ bool manualBackup(TDemoDM &dm, Prompter &prompter, const QString &folder)
         prompter.warn(QStringLiteral("备份路径不对，不能备份！"));
         return false;
     }
-    const QString failure = safeCopy(dm.databaseFile(), target);
+    // The previous copy's blocks are freed while the user reads the message.
+    Release release;
+    const QString failure = copyInto(dm.databaseFile(), target, nullptr, progress, release);
+    progress.finish();
+    if (progress.wasCancelled()) {
+        prompter.info(QStringLiteral("数据备份已取消，原有的备份没有改动。"));
+        return false;
+    }
     if (!failure.isEmpty()) {
         prompter.info(QStringLiteral("数据备份出错，请确定退出了所有应用程序！\n%1").arg(failure));
         return false;
     }
     prompter.info(QStringLiteral("数据备份完毕"));
+    release.wait(progress);
     return true;
 }
 
 QString checkRestorable(TDemoDM &dm, const QString &file)
 {
+    return checkRestorable(dm, file, Progress::none());
+}
+
+QString checkRestorable(TDemoDM &dm, const QString &file, Progress &progress)
+{
     const QString refused = QStringLiteral("所选文件不是本系统的备份数据，不能恢复！");
     Connection backup;
-    const QByteArray uri = "file:" + QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toEncoded(QUrl::RemoveScheme) + "?mode=ro";
+    const QByteArray uri
+        = "file:" + QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toEncoded(QUrl::RemoveScheme) + "?mode=ro";
     if (sqlite3_open_v2(uri.constData(), &backup.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
         return refused;
-    if (text(backup.db, "PRAGMA quick_check") != QLatin1String("ok"))
+    // The check reads the whole file in one step of SQLite's machine: it runs on
+    // a thread of its own while the window stays painted, and "取消" interrupts it.
+    progress.setRange(1);
+    progress.setValue(0);
+    auto check = std::async(std::launch::async, [db = backup.db] { return text(db, "PRAGMA quick_check"); });
+    while (check.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        progress.pulse();
+        if (progress.wasCancelled())
+            sqlite3_interrupt(backup.db);
+    }
+    const QString checked = check.get();
+    if (progress.wasCancelled())
+        return QStringLiteral("cancelled");
+    progress.setValue(1);
+    if (checked != QLatin1String("ok"))
         return refused + QStringLiteral("（文件已损坏）");
     // Every table and column of this program, and the super user.
     Connection live;
@@ -407,10 +557,16 @@ QString checkRestorable(TDemoDM &dm, const QString &file)
 
 bool restore(TDemoDM &dm, Prompter &prompter, const QString &source, const QString &safetyFolder, const QDateTime &now)
 {
+    return restore(dm, prompter, source, safetyFolder, now, Progress::none());
+}
+
+bool restore(
+    TDemoDM &dm, Prompter &prompter, const QString &source, const QString &safetyFolder, const QDateTime &now, Progress &progress)
+{
     if (dm.onServer()) {
         prompter.warn(QStringLiteral("数据在服务器（%1）上，由各工作站共用，不能在这里用备份文件恢复。\n"
                                      "请在服务器上用 pg_restore 恢复，见使用指南“多台电脑同时使用一套账”。")
-                .arg(dm.databaseFile()));
+                          .arg(dm.databaseFile()));
         return false;
     }
     if (dm.operatorNumber().trimmed().toUpper() != QLatin1String("005")) {
@@ -421,7 +577,8 @@ bool restore(TDemoDM &dm, Prompter &prompter, const QString &source, const QStri
         prompter.warn(QStringLiteral("请您先选择需恢复的源数据路径！"));
         return false;
     }
-    if (!prompter.askTitled(QStringLiteral("提示"), QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!")))
+    if (!prompter.askTitled(
+            QStringLiteral("提示"), QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!")))
         return false;
     if (!QFileInfo(source).isFile()) {
         prompter.warn(QStringLiteral("以前备份的路径或文件找不到,不能恢复！"));
@@ -431,27 +588,58 @@ bool restore(TDemoDM &dm, Prompter &prompter, const QString &source, const QStri
         prompter.warn(QStringLiteral("以前备份的路径或文件不对，不能备份！"));
         return false;
     }
-    if (const QString why = checkRestorable(dm, source); !why.isEmpty()) {
-        prompter.warn(why);
+    // One bar over the three steps, each by the bytes it reads: the check, the copy of now, the restore.
+    const qint64 sourceSize = QFileInfo(source).size();
+    const qint64 liveSize = QFileInfo(dm.databaseFile()).size();
+    progress.setRange(2 * sourceSize + liveSize);
+    progress.setValue(0);
+    const auto cancelled = [&prompter, &progress] {
+        progress.finish();
+        prompter.info(QStringLiteral("数据恢复已取消，数据没有改动。"));
         return false;
+    };
+    {
+        ProgressPart check(progress, 0, sourceSize);
+        const QString why = checkRestorable(dm, source, check);
+        if (progress.wasCancelled())
+            return cancelled();
+        if (!why.isEmpty()) {
+            progress.finish();
+            prompter.warn(why);
+            return false;
+        }
     }
     // The data of now is kept first, so a restore can be undone.
     QDir().mkpath(safetyFolder);
-    const QString safety = QDir(safetyFolder).filePath(QStringLiteral("恢复前") + now.toString(QStringLiteral("yyyyMMddhhmmss"))
-        + QStringLiteral("vidozer.mdb"));
-    if (const QString failure = safeCopy(dm.databaseFile(), safety); !failure.isEmpty()) {
+    const QString safety = QDir(safetyFolder)
+                               .filePath(QStringLiteral("恢复前") + now.toString(QStringLiteral("yyyyMMddhhmmss"))
+                                   + QStringLiteral("vidozer.mdb"));
+    ProgressPart keep(progress, sourceSize, liveSize);
+    if (const QString failure = safeCopy(dm.databaseFile(), safety, nullptr, keep); !failure.isEmpty()) {
+        if (progress.wasCancelled())
+            return cancelled();
         // The copy of the data of now is a backup like any other: its failure is told as one.
+        progress.finish();
         prompter.info(QStringLiteral("数据备份出错，请确定退出了所有应用程序！\n%1").arg(failure));
         return false;
     }
     dm.closeConnection();
-    const QString failure = safeCopy(source, dm.databaseFile());
+    // Until the rename at the end of this copy the database file is untouched.
+    ProgressPart put(progress, sourceSize + liveSize, sourceSize);
+    Release release;
+    const QString failure = copyInto(source, dm.databaseFile(), nullptr, put, release);
     const bool reopened = dm.reopen();
+    progress.finish();
+    if (progress.wasCancelled() && !failure.isEmpty()) {
+        QFile::remove(safety);
+        return cancelled();
+    }
     if (!failure.isEmpty() || !reopened) {
         prompter.info(QStringLiteral("出错!系统恢复数据时,应关闭所有数据表,建议您先退出本系统,再登录进行恢复!\n%1").arg(failure));
         return false;
     }
     prompter.info(QStringLiteral("数据已经恢复!\n恢复前的数据已另存为：%1").arg(QDir::toNativeSeparators(safety)));
+    release.wait(progress);
     return true;
 }
 

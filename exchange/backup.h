@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 
+class Progress;
 class Prompter;
 class TDemoDM;
 
@@ -23,8 +24,11 @@ bool sameFile(const QString &a, const QString &b);
 
 // Copies the SQLite database `source` to `target` as described above. Returns
 // an empty text, or why it failed. With `checksum`, it receives the checksum of
-// the bytes copied.
+// the bytes copied. `progress` hears the bytes (or pages) copied; when it is
+// cancelled the copy stops, the partial file is removed and `target` stays as
+// it was.
 QString safeCopy(const QString &source, const QString &target, QByteArray *checksum = nullptr);
+QString safeCopy(const QString &source, const QString &target, QByteArray *checksum, Progress &progress);
 
 // The checksum the automatic copies keep beside them, of a whole file (empty
 // when it cannot be read).
@@ -53,17 +57,24 @@ Outcome automaticBackup(const QString &folder, const QString &databaseFile, int 
 QStringList automaticCopies(const QString &folder);
 
 // "备份" into `folder`: <folder>/vidozer.mdb. Says what happened; true when written.
+// Cancelled through `progress`, the previous vidozer.mdb of the folder stays.
 bool manualBackup(TDemoDM &dm, Prompter &prompter, const QString &folder);
+bool manualBackup(TDemoDM &dm, Prompter &prompter, const QString &folder, Progress &progress);
 
 // Why `file` cannot be restored (not an SQLite file, damaged, not this program's
 // tables and columns, no super user), or an empty text when it can.
 QString checkRestorable(TDemoDM &dm, const QString &file);
+QString checkRestorable(TDemoDM &dm, const QString &file, Progress &progress);
 
 // "恢复" from `source` (operator 005 only, checked here): asks, checks the file,
 // keeps the current data as <safetyFolder>/恢复前<yyyyMMddhhmmss>vidozer.mdb, then
 // puts the backup in place of the database and opens it again. Says what happened;
-// true when restored.
+// true when restored. `progress` runs once over the check and both copies; it
+// can be cancelled until the backup takes the database's place: the database
+// then stays as it was and the copy kept of it is removed.
 bool restore(TDemoDM &dm, Prompter &prompter, const QString &source, const QString &safetyFolder,
     const QDateTime &now = QDateTime::currentDateTime());
+bool restore(TDemoDM &dm, Prompter &prompter, const QString &source, const QString &safetyFolder, const QDateTime &now,
+    Progress &progress);
 
 } // namespace Backup

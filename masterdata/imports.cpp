@@ -3,6 +3,7 @@
 #include "catalogue.h"
 #include "parties.h"
 #include "pinyin.h"
+#include "progress.h"
 #include "serverlocks.h"
 #include "tdemodm.h"
 #include "transaction.h"
@@ -46,7 +47,7 @@ bool isProductTitle(const QStringList &c)
 
 // Runs `row` over the data rows in one transaction. `row` returns true for
 // an added row, false for an updated one, and throws what stops the import.
-Imports::Result each(TDemoDM &dm, const Worksheet &sheet, int columns, const TitleRule &isTitle,
+Imports::Result each(TDemoDM &dm, const Worksheet &sheet, int columns, const TitleRule &isTitle, Progress &progress,
     const std::function<bool(const QStringList &)> &row)
 {
     QList<WorksheetRow> rows = sheet.rows;
@@ -61,6 +62,9 @@ Imports::Result each(TDemoDM &dm, const Worksheet &sheet, int columns, const Tit
     Transaction tx(dm.db());
     // Two imports from two workstations run one after the other.
     ServerLocks::lockTask(dm, QStringLiteral("import"));
+    progress.setRange(rows.size());
+    progress.setValue(0);
+    qint64 done = 0;
     for (const WorksheetRow &r : rows) {
         QStringList cells = r.cells;
         while (cells.size() < columns)
@@ -70,6 +74,7 @@ Imports::Result each(TDemoDM &dm, const Worksheet &sheet, int columns, const Tit
         } catch (const QuvoError &e) {
             throw WorksheetError(QStringLiteral("第%1行：%2\n没有导入任何数据。").arg(r.number).arg(e.message()));
         }
+        progress.setValue(++done);
     }
     tx.commit();
     return result;
@@ -79,9 +84,9 @@ Imports::Result each(TDemoDM &dm, const Worksheet &sheet, int columns, const Tit
 
 namespace Imports {
 
-Result parties(TDemoDM &dm, const Worksheet &sheet, const QString &kind)
+Result parties(TDemoDM &dm, const Worksheet &sheet, const QString &kind, Progress &progress)
 {
-    return each(dm, sheet, kPartyColumns, isPartyTitle, [&dm, &kind](const QStringList &c) {
+    return each(dm, sheet, kPartyColumns, isPartyTitle, progress, [&dm, &kind](const QStringList &c) {
         Parties::Party p { c[0], c[1], c[2], c[3], c[4].trimmed(), {} };
         if (p.name.trimmed().isEmpty())
             throw WorksheetError(QStringLiteral("客户名称不能为空！"));
@@ -96,9 +101,9 @@ Result parties(TDemoDM &dm, const Worksheet &sheet, const QString &kind)
     });
 }
 
-Result products(TDemoDM &dm, const Worksheet &sheet)
+Result products(TDemoDM &dm, const Worksheet &sheet, Progress &progress)
 {
-    return each(dm, sheet, kProductColumns, isProductTitle, [&dm](const QStringList &c) {
+    return each(dm, sheet, kProductColumns, isProductTitle, progress, [&dm](const QStringList &c) {
         Catalogue::Product p;
         p.name = c[0];
         p.initials = c[1];

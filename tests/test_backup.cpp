@@ -5,6 +5,8 @@
 #include "clearing.h"
 #include "numbering.h"
 #include "programpaths.h"
+#include "progress.h"
+#include "progresswindow.h"
 #include "scriptedprompter.h"
 #include "seamscope.h"
 #include "seeding.h"
@@ -15,11 +17,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QToolButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -42,13 +45,51 @@ struct BackupFixture {
         Seed::savedBill(t, QStringLiteral("20261201000001"), QStringLiteral("2026-12-01"), QStringLiteral("康健大药房"),
             QStringLiteral("kjdyf"), true, { { "纱布", "5cm", 2, 3 } });
     }
-    QString bills() { return t.joined(QStringLiteral("select djh from x_djhzb order by djh"), QStringLiteral("/"), QStringLiteral(",")); }
+    QString bills()
+    {
+        return t.joined(QStringLiteral("select djh from x_djhzb order by djh"), QStringLiteral("/"), QStringLiteral(","));
+    }
     QString dump()
     {
         return t.scalar(QStringLiteral("select (select count(*) from x_djhzb) || '/' || (select count(*) from x_djmxb) || '/' || "
                                        "(select count(*) from x_hkb) || '/' || (select count(*) from x_jxcb) || '/' || "
                                        "(select count(*) from x_djmxlsb) || '/' || (select count(*) from x_ckpdb) || '/' || "
                                        "(select count(*) from tb_khb)"));
+    }
+};
+
+// Grows the database by `megabytes` of rows no query reads: a file a copy
+// takes several blocks for.
+bool grow(TestDatabase &t, int megabytes)
+{
+    return t.exec(QStringLiteral("create table filler (b blob)"))
+        && t.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                                 "insert into filler select randomblob(1048576) from n")
+                      .arg(megabytes));
+}
+
+// Every value an operation reports, and "取消" pressed once a value reaches `cancelAt`.
+class RecordingProgress : public Progress {
+public:
+    qint64 maximum = 0;
+    QList<qint64> values;
+    qint64 cancelAt = -1;
+    bool cancelled = false;
+    bool finished = false;
+
+    void setRange(qint64 m) override { maximum = m; }
+    void setValue(qint64 v) override
+    {
+        values << v;
+        if (cancelAt >= 0 && v >= cancelAt)
+            cancelled = true;
+    }
+    bool wasCancelled() const override { return cancelled; }
+    void finish() override { finished = true; }
+    bool risesToTheEnd() const
+    {
+        return maximum > 0 && values.size() > 2 && std::is_sorted(values.cbegin(), values.cend()) && values.last() == maximum
+            && values.first() == 0;
     }
 };
 
@@ -67,8 +108,14 @@ private slots:
     void restoreBringsTheDataBack();
     void restoreOnlyForTheSuperUser();
     void failedSafetyCopySaysTheBackupFailed();
+    void backupProgressRisesToTheEnd();
+    void cancelledBackupKeepsTheOldCopy();
+    void cancelledRestoreLeavesTheData_data();
+    void cancelledRestoreLeavesTheData();
+    void backupShowsItsProgressWindow();
     void serverIsBackedUpOnTheServer();
     void clearingARange();
+    void clearingCountsTheMonths();
     void failedClearingRemovesNothing();
 };
 
@@ -142,8 +189,8 @@ void TestBackup::restoreGuardsInOrder()
     f.prompter.expectWarn(QStringLiteral("请您先选择需恢复的源数据路径！"));
     QVERIFY(!Backup::restore(f.t.dm(), f.prompter, QString(), safety));
     // The question is titled "提示", as the restore's messages are.
-    f.prompter.expectAsk(QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!"), false,
-        QStringLiteral("提示"));
+    f.prompter.expectAsk(
+        QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!"), false, QStringLiteral("提示"));
     QVERIFY(!Backup::restore(f.t.dm(), f.prompter, f.usb.filePath(QStringLiteral("none.mdb")), safety));
     f.prompter.expectAsk(QString(), true);
     f.prompter.expectWarn(QStringLiteral("以前备份的路径或文件找不到,不能恢复！"));
@@ -321,6 +368,133 @@ void TestBackup::failedSafetyCopySaysTheBackupFailed()
     QCOMPARE(bytesOf(f.t.file()), live);
 }
 
+void TestBackup::backupProgressRisesToTheEnd()
+{
+    if (TestDatabase::onServer())
+        QSKIP("a file backup: see serverIsBackedUpOnTheServer");
+    BackupFixture f;
+    QVERIFY(grow(f.t, 24));
+    RecordingProgress backup;
+    f.prompter.expectInfo(QStringLiteral("数据备份完毕"));
+    QVERIFY(Backup::manualBackup(f.t.dm(), f.prompter, f.usb.path(), backup));
+    QVERIFY2(backup.risesToTheEnd(), qPrintable(QString::number(backup.values.size())));
+    QCOMPARE(backup.maximum, QFileInfo(f.t.file()).size());
+    QVERIFY(backup.finished);
+
+    RecordingProgress restore;
+    f.prompter.expectAsk(QString(), true, QStringLiteral("提示"));
+    f.prompter.expectInfo(QString());
+    QVERIFY(Backup::restore(f.t.dm(), f.prompter, f.usb.filePath(QStringLiteral("vidozer.mdb")),
+        f.usb.filePath(QStringLiteral("safety")), QDateTime::currentDateTime(), restore));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QVERIFY(restore.risesToTheEnd());
+    // The check and both copies: more than one block each.
+    QVERIFY(restore.values.size() > 6);
+}
+
+void TestBackup::cancelledBackupKeepsTheOldCopy()
+{
+    if (TestDatabase::onServer())
+        QSKIP("a file backup: see serverIsBackedUpOnTheServer");
+    BackupFixture f;
+    f.prompter.expectInfo(QStringLiteral("数据备份完毕"));
+    QVERIFY(Backup::manualBackup(f.t.dm(), f.prompter, f.usb.path()));
+    const QString copy = f.usb.filePath(QStringLiteral("vidozer.mdb"));
+    const QByteArray old = bytesOf(copy);
+    QVERIFY(grow(f.t, 24));
+    RecordingProgress progress;
+    progress.cancelAt = 1; // after the first block
+    f.prompter.expectInfo(QStringLiteral("数据备份已取消，原有的备份没有改动。"));
+    QVERIFY(!Backup::manualBackup(f.t.dm(), f.prompter, f.usb.path(), progress));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QVERIFY(progress.values.last() < progress.maximum);
+    QCOMPARE(bytesOf(copy), old);
+    QCOMPARE(QDir(f.usb.path()).entryList(QDir::Files), QStringList { QStringLiteral("vidozer.mdb") });
+}
+
+void TestBackup::cancelledRestoreLeavesTheData_data()
+{
+    // Where "取消" is pressed, as a share of the whole bar: the check, the copy of now, the backup's copy.
+    QTest::addColumn<double>("share");
+    QTest::newRow("checking the backup") << 0.0;
+    QTest::newRow("keeping the data of now") << 0.5;
+    QTest::newRow("copying the backup in") << 0.8;
+}
+
+void TestBackup::cancelledRestoreLeavesTheData()
+{
+    if (TestDatabase::onServer())
+        QSKIP("a file backup: see serverIsBackedUpOnTheServer");
+    QFETCH(double, share);
+    BackupFixture f;
+    QVERIFY(grow(f.t, 16));
+    f.prompter.expectInfo(QStringLiteral("数据备份完毕"));
+    QVERIFY(Backup::manualBackup(f.t.dm(), f.prompter, f.usb.path()));
+    f.prompter.expectAsk(QStringLiteral("您确定要清除本日期段的数据吗？"), true);
+    f.prompter.expectInfo(QStringLiteral("数据清除成功！"));
+    QVERIFY(Clearing::clearBills(f.t.dm(), f.prompter, QStringLiteral("2026-12-01"), QStringLiteral("2026-12-01")));
+    const QString before = f.dump();
+    const QByteArray live = bytesOf(f.t.file());
+    const QString safety = f.usb.filePath(QStringLiteral("safety"));
+    const qint64 whole = 2 * QFileInfo(f.usb.filePath(QStringLiteral("vidozer.mdb"))).size() + QFileInfo(f.t.file()).size();
+    RecordingProgress progress;
+    progress.cancelAt = static_cast<qint64>(share * static_cast<double>(whole));
+    f.prompter.expectAsk(QString(), true, QStringLiteral("提示"));
+    f.prompter.expectInfo(QStringLiteral("数据恢复已取消，数据没有改动。"));
+    QVERIFY(!Backup::restore(
+        f.t.dm(), f.prompter, f.usb.filePath(QStringLiteral("vidozer.mdb")), safety, QDateTime::currentDateTime(), progress));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QVERIFY(progress.values.last() < whole);
+    // The data as it was, the connection open on it, and no copy left behind.
+    QCOMPARE(bytesOf(f.t.file()), live);
+    QCOMPARE(f.dump(), before);
+    QCOMPARE(f.bills(), QString());
+    QVERIFY(QDir(safety).isEmpty());
+    QCOMPARE(QDir(f.t.dir()).entryList({ QStringLiteral("*.part") }, QDir::Files), QStringList());
+}
+
+void TestBackup::backupShowsItsProgressWindow()
+{
+    if (TestDatabase::onServer())
+        QSKIP("a file backup: see serverIsBackedUpOnTheServer");
+    // Records the progress windows shown and where their bar stood when they went.
+    struct Watcher : QObject {
+        QStringList shown;
+        QList<int> lastValues;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (auto *d = qobject_cast<QProgressDialog *>(o)) {
+                if (e->type() == QEvent::Show) {
+                    shown << d->labelText();
+                    if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty())
+                        d->grab().save(QDir(shots).filePath(QStringLiteral("backup-progress.png")));
+                }
+                if (e->type() == QEvent::Hide && !shown.isEmpty())
+                    lastValues << d->value() * 100 / d->maximum();
+            }
+            return false;
+        }
+    } watcher;
+    BackupFixture f;
+    QVERIFY(grow(f.t, 24));
+    const int delay = ProgressWindow::delay();
+    ProgressWindow::setDelay(0); // the file is large for a test, not for a half-second
+    qApp->installEventFilter(&watcher);
+    BackupDialog dialog(f.t.dm(), f.prompter, {});
+    dialog.findChild<QRadioButton *>(QStringLiteral("rbChosen"))->click();
+    dialog.findChild<QLineEdit *>(QStringLiteral("edPath"))->setText(f.usb.path());
+    f.prompter.expectInfo(QStringLiteral("数据备份完毕"));
+    dialog.findChild<QPushButton *>(QStringLiteral("btnBackup"))->click();
+    qApp->removeEventFilter(&watcher);
+    ProgressWindow::setDelay(delay);
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(watcher.shown, QStringList { QStringLiteral("正在备份数据，请稍候……") });
+    QCOMPARE(watcher.lastValues, QList<int> { 100 });
+    QVERIFY(QFileInfo::exists(f.usb.filePath(QStringLiteral("vidozer.mdb"))));
+    // Gone once the backup is done: no window left behind.
+    QVERIFY(dialog.findChildren<QProgressDialog *>().isEmpty());
+}
+
 void TestBackup::serverIsBackedUpOnTheServer()
 {
     if (!TestDatabase::onServer())
@@ -329,11 +503,11 @@ void TestBackup::serverIsBackedUpOnTheServer()
     const QString before = f.dump();
     f.prompter.expectWarn(QStringLiteral("数据在服务器（%1）上，由各工作站共用，不能在这里备份成文件。\n"
                                          "请在服务器上用 pg_dump 备份，见使用指南“多台电脑同时使用一套账”。")
-            .arg(f.t.dm().databaseFile()));
+                              .arg(f.t.dm().databaseFile()));
     QVERIFY(!Backup::manualBackup(f.t.dm(), f.prompter, f.usb.path()));
     f.prompter.expectWarn(QStringLiteral("数据在服务器（%1）上，由各工作站共用，不能在这里用备份文件恢复。\n"
                                          "请在服务器上用 pg_restore 恢复，见使用指南“多台电脑同时使用一套账”。")
-            .arg(f.t.dm().databaseFile()));
+                              .arg(f.t.dm().databaseFile()));
     QVERIFY(!Backup::restore(f.t.dm(), f.prompter, f.usb.filePath(QStringLiteral("vidozer.mdb")), f.usb.path()));
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QVERIFY(QDir(f.usb.path()).isEmpty());
@@ -346,8 +520,8 @@ void TestBackup::clearingARange()
     // Bills on both ends, one before and one after; a receipt, a draft, a print row and a count stay.
     for (const char *d : { "2024-01-01", "2024-01-31", "2023-12-31", "2024-02-01" }) {
         const QString date = QString::fromLatin1(d);
-        Seed::savedBill(f.t, QString(date).remove(QLatin1Char('-')) + QStringLiteral("000001"), date, QStringLiteral("康健大药房"),
-            QStringLiteral("kjdyf"), true, { { "纱布", "5cm", 1, 3 } });
+        Seed::savedBill(f.t, QString(date).remove(QLatin1Char('-')) + QStringLiteral("000001"), date,
+            QStringLiteral("康健大药房"), QStringLiteral("kjdyf"), true, { { "纱布", "5cm", 1, 3 } });
     }
     Seed::receipt(f.t, QStringLiteral("20240131000001"), QStringLiteral("HK1"), 1);
     Seed::batchWithStock(f.t, QStringLiteral("纱布"), QStringLiteral("5cm"), QStringLiteral("B-5cm"), 9);
@@ -377,7 +551,8 @@ void TestBackup::clearingARange()
     DialogScript dialogs;
     SeamScope<ModalRunner> dialogsScope(&dialogs);
     dialogs.handlers.insert(QStringLiteral("ClearDialog"), [&f](QDialog &d) {
-        QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("Edit2"))->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("Edit2"))->text(),
+            QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
         d.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("2023-12-31"));
         d.findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(QStringLiteral("2023-12-31"));
         f.prompter.expectAsk(QString(), true);
@@ -386,6 +561,30 @@ void TestBackup::clearingARange()
     });
     ClearDialog::open(f.t.dm(), f.prompter);
     QCOMPARE(f.bills(), QStringLiteral("20240201000001,20261201000001"));
+}
+
+void TestBackup::clearingCountsTheMonths()
+{
+    BackupFixture f;
+    // The range starts and ends inside a month; bills on each side of every month's edge.
+    for (const char *d :
+        { "2023-12-14", "2023-12-15", "2023-12-31", "2024-01-01", "2024-01-31", "2024-02-01", "2024-02-10", "2024-02-11" }) {
+        const QString date = QString::fromLatin1(d);
+        Seed::savedBill(f.t, QString(date).remove(QLatin1Char('-')) + QStringLiteral("000001"), date,
+            QStringLiteral("康健大药房"), QStringLiteral("kjdyf"), true, { { "纱布", "5cm", 1, 3 } });
+    }
+    RecordingProgress progress;
+    f.prompter.expectAsk(QStringLiteral("您确定要清除本日期段的数据吗？"), true);
+    f.prompter.expectInfo(QStringLiteral("数据清除成功！"));
+    QVERIFY(Clearing::clearBills(f.t.dm(), f.prompter, QStringLiteral("2023-12-15"), QStringLiteral("2024-2-10"), progress));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.bills(), QStringLiteral("20231214000001,20240211000001,20261201000001"));
+    QCOMPARE(
+        f.t.joined(QStringLiteral("select distinct drq from x_djmxb order by drq"), QStringLiteral("/"), QStringLiteral(",")),
+        QStringLiteral("2023-12-14,2024-02-11,2026-12-01"));
+    QCOMPARE(progress.maximum, 3);
+    QCOMPARE(progress.values, (QList<qint64> { 0, 1, 2, 3 }));
+    QVERIFY(progress.finished);
 }
 
 void TestBackup::failedClearingRemovesNothing()

@@ -2,6 +2,7 @@
 #include "catalogue.h"
 #include "gbk.h"
 #include "gridcolumns.h"
+#include "imports.h"
 #include "masterdatapage.h"
 #include "namedquery.h"
 #include "partylist.h"
@@ -9,6 +10,7 @@
 #include "pickerqueries.h"
 #include "productlist.h"
 #include "programpaths.h"
+#include "progress.h"
 #include "scriptedprompter.h"
 #include "seamscope.h"
 #include "tdemodm.h"
@@ -90,18 +92,19 @@ struct CatalogueFixture {
             out << q.text(r, field);
         return out.join(QLatin1Char(','));
     }
-    QString titles(QTableView *grid)
-    {
-        return gridTitles(grid).join(QLatin1Char(','));
-    }
+    QString titles(QTableView *grid) { return gridTitles(grid).join(QLatin1Char(',')); }
     QString table(const QString &sql, const QString &columns = QStringLiteral("/"), const QString &rows = QStringLiteral(";"))
     {
         return t.joined(sql, columns, rows);
     }
-    QString allParties() { return table(QStringLiteral("select khmc, pyzjh, khdh, khdz, bz from x_khmcb order by iid"), QStringLiteral("|")); }
+    QString allParties()
+    {
+        return table(QStringLiteral("select khmc, pyzjh, khdh, khdz, bz from x_khmcb order by iid"), QStringLiteral("|"));
+    }
     QString allProducts()
     {
-        return table(QStringLiteral("select spmc, pyzjh, xhgg, dw, dj, jhdj, ph, yxrq, pzwj, sccj, scrq from x_spmcb order by iid"),
+        return table(
+            QStringLiteral("select spmc, pyzjh, xhgg, dw, dj, jhdj, ph, yxrq, pzwj, sccj, scrq from x_spmcb order by iid"),
             QStringLiteral("|"));
     }
 };
@@ -112,6 +115,7 @@ class TestCatalogue : public QObject {
     Q_OBJECT
 
 private slots:
+    void importCountsTheRows();
     void partySaveRule();
     void initialsFollowTheNameOnEveryLeave_data();
     void initialsFollowTheNameOnEveryLeave();
@@ -174,8 +178,10 @@ void TestCatalogue::initialsFollowTheNameOnEveryLeave_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("initials");
-    QTest::newRow("party") << "edPartyName" << "edPartyInitials";
-    QTest::newRow("product") << "edProductName" << "edProductInitials";
+    QTest::newRow("party") << "edPartyName"
+                           << "edPartyInitials";
+    QTest::newRow("product") << "edProductName"
+                             << "edProductInitials";
 }
 
 void TestCatalogue::initialsFollowTheNameOnEveryLeave()
@@ -205,9 +211,10 @@ void TestCatalogue::initialsFollowTheNameOnEveryLeave()
 void TestCatalogue::partySearchAndModify()
 {
     CatalogueFixture f;
-    QVERIFY(f.t.exec(QStringLiteral("insert into x_khmcb (khmc, pyzjh, khdh, khdz, bz) values "
-                                    "('华东药业', 'HDYY', '0571123', 'a', '供应商'), ('康复器械', 'KFQX', '0571999', 'b', '客户'), "
-                                    "('仁和大药房', 'RHDYF', '0574123', 'c', '客户'), ('药都', 'YD', '1380571', 'd', '客户')")));
+    QVERIFY(
+        f.t.exec(QStringLiteral("insert into x_khmcb (khmc, pyzjh, khdh, khdz, bz) values "
+                                "('华东药业', 'HDYY', '0571123', 'a', '供应商'), ('康复器械', 'KFQX', '0571999', 'b', '客户'), "
+                                "('仁和大药房', 'RHDYF', '0574123', 'c', '客户'), ('药都', 'YD', '1380571', 'd', '客户')")));
     f.searchWith(QStringLiteral("PartySearchDialog"), QStringLiteral("药"), QString());
     f.parties.search();
     QCOMPARE(f.column(*f.t.dm().qkh2, QStringLiteral("khmc")), QStringLiteral("华东药业,仁和大药房,药都"));
@@ -234,7 +241,8 @@ void TestCatalogue::partySearchAndModify()
     });
     f.parties.modify();
     QCOMPARE(label, QStringLiteral("客户单位名称"));
-    QCOMPARE(f.table(QStringLiteral("select pyzjh, bz, khdh from x_khmcb where khmc='仁和药房'"), QStringLiteral("")), QStringLiteral("rhyf供应商0574123"));
+    QCOMPARE(f.table(QStringLiteral("select pyzjh, bz, khdh from x_khmcb where khmc='仁和药房'"), QStringLiteral("")),
+        QStringLiteral("rhyf供应商0574123"));
     QCOMPARE(f.column(*f.t.dm().qkh2, QStringLiteral("khmc")), QStringLiteral("华东药业,仁和药房,药都"));
     QCOMPARE(f.parties.grid()->currentIndex().row(), 1);
     // Cancel writes nothing but still opens the list again.
@@ -345,7 +353,8 @@ void TestCatalogue::productChecks_data()
     QTest::addColumn<QString>("message");
     const QStringList full { QStringLiteral("纱布"), QStringLiteral("10cm"), QStringLiteral("B1"), QStringLiteral("2027-01-01"),
         QStringLiteral("械准1"), QString(), QString(), QStringLiteral("3"), QStringLiteral("2") };
-    const char *messages[] = { "商品名称不能为空！", "型号规格不能为空！", "批号不能为空！", "有效期不能为空！", "批准文号不能为空！" };
+    const char *messages[]
+        = { "商品名称不能为空！", "型号规格不能为空！", "批号不能为空！", "有效期不能为空！", "批准文号不能为空！" };
     for (int i = 0; i < 5; ++i) {
         QStringList fields = full;
         for (int j = i; j < 5; ++j)
@@ -383,7 +392,8 @@ void TestCatalogue::productSave()
     f.edit("edProductUnit")->setText(QStringLiteral("包"));
     QVERIFY(f.products.save());
     QCOMPARE(f.allProducts(), QStringLiteral("医用纱布|yysb|10cm|包|0.0|2.5|B1|2027-01-01|械准1||"));
-    QCOMPARE(f.table(QStringLiteral("select spmc, sl, je, dw from x_jxcb"), QStringLiteral("")), QStringLiteral("医用纱布0.00.0包"));
+    QCOMPARE(
+        f.table(QStringLiteral("select spmc, sl, je, dw from x_jxcb"), QStringLiteral("")), QStringLiteral("医用纱布0.00.0包"));
     // Purchase price, manufacturer and production date stay; the rest are emptied.
     QCOMPARE(f.edit("edPurchasePrice")->text(), QStringLiteral("2.5"));
     QVERIFY(f.edit("edProductName")->text().isEmpty() && f.edit("edSalePrice")->text().isEmpty());
@@ -402,7 +412,8 @@ void TestCatalogue::productResaveKeepsStock()
 {
     CatalogueFixture f;
     const QStringList batch { QStringLiteral("口罩"), QStringLiteral("平面"), QStringLiteral("K1"), QStringLiteral("2027-05-01"),
-        QStringLiteral("械准2"), QStringLiteral("稳健"), QStringLiteral("2025-05-01"), QStringLiteral("1"), QStringLiteral("0.5") };
+        QStringLiteral("械准2"), QStringLiteral("稳健"), QStringLiteral("2025-05-01"), QStringLiteral("1"),
+        QStringLiteral("0.5") };
     f.product(batch);
     QVERIFY(f.products.save());
     QVERIFY(f.t.exec(QStringLiteral("update x_jxcb set sl=40, je=20")));
@@ -444,9 +455,9 @@ void TestCatalogue::productModifyCarriesTheKey()
     });
     f.products.modify();
     QCOMPARE(shownPrices, QStringLiteral("12.5/3"));
-    QCOMPARE(f.table(QStringLiteral("select spmc, ph, sl, je from x_jxcb where spmc like '甲%'"), QStringLiteral("")), QStringLiteral("甲乙A27.021.0"));
-    QCOMPARE(f.table(QStringLiteral("select pyzjh, dj, jhdj, dw from x_spmcb where ph='A2'")),
-        QStringLiteral("jy/0.0/3.0/盒"));
+    QCOMPARE(f.table(QStringLiteral("select spmc, ph, sl, je from x_jxcb where spmc like '甲%'"), QStringLiteral("")),
+        QStringLiteral("甲乙A27.021.0"));
+    QCOMPARE(f.table(QStringLiteral("select pyzjh, dj, jhdj, dw from x_spmcb where ph='A2'")), QStringLiteral("jy/0.0/3.0/盒"));
     // Saved bills keep the old key; the cursor is back on the edited row.
     QCOMPARE(f.table(QStringLiteral("select spmc, ph from x_djmxb"), QStringLiteral("")), QStringLiteral("甲A1"));
     QCOMPARE(f.products.grid()->currentIndex().row(), 0);
@@ -470,7 +481,8 @@ void TestCatalogue::productModifyOntoAnotherBatchIsRefused()
         QVERIFY(f.products.save());
     }
     QVERIFY(f.t.exec(QStringLiteral("update x_jxcb set sl = case ph when 'A1' then 5 else 6 end")));
-    const QString before = f.allProducts() + f.table(QStringLiteral("select ph, sl from x_jxcb"), QStringLiteral(""), QStringLiteral(","));
+    const QString before
+        = f.allProducts() + f.table(QStringLiteral("select ph, sl from x_jxcb"), QStringLiteral(""), QStringLiteral(","));
     f.products.grid()->selectRow(0);
     f.dialogs.handlers.insert(QStringLiteral("ProductModifyDialog"), [](QDialog &d) {
         d.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(QStringLiteral("B1"));
@@ -479,7 +491,8 @@ void TestCatalogue::productModifyOntoAnotherBatchIsRefused()
     f.prompter.expectWarn(QStringLiteral("该商品批次已存在，不能修改！"));
     f.products.modify();
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
-    QCOMPARE(f.allProducts() + f.table(QStringLiteral("select ph, sl from x_jxcb"), QStringLiteral(""), QStringLiteral(",")), before);
+    QCOMPARE(
+        f.allProducts() + f.table(QStringLiteral("select ph, sl from x_jxcb"), QStringLiteral(""), QStringLiteral(",")), before);
     // The same key kept (only a price changed) is no conflict.
     f.dialogs.handlers.insert(QStringLiteral("ProductModifyDialog"), [](QDialog &d) {
         d.findChild<QLineEdit *>(QStringLiteral("Edit6"))->setText(QStringLiteral("8"));
@@ -492,9 +505,11 @@ void TestCatalogue::productModifyOntoAnotherBatchIsRefused()
 void TestCatalogue::productSearchClearAndRemove()
 {
     CatalogueFixture f;
-    QVERIFY(f.t.exec(QStringLiteral("insert into x_spmcb (spmc, xhgg, ph) values ('医用纱布', '10cm', '1'), ('纱布块', '5cm', '2'), "
-                                    "('口罩', '10cm', '3')")));
-    QVERIFY(f.t.exec(QStringLiteral("insert into x_jxcb (spmc, xhgg, ph) values ('医用纱布', '10cm', '1'), ('纱布块', '5cm', '2')")));
+    QVERIFY(
+        f.t.exec(QStringLiteral("insert into x_spmcb (spmc, xhgg, ph) values ('医用纱布', '10cm', '1'), ('纱布块', '5cm', '2'), "
+                                "('口罩', '10cm', '3')")));
+    QVERIFY(
+        f.t.exec(QStringLiteral("insert into x_jxcb (spmc, xhgg, ph) values ('医用纱布', '10cm', '1'), ('纱布块', '5cm', '2')")));
     f.searchWith(QStringLiteral("ProductSearchDialog"), QStringLiteral("纱布"), QString());
     f.products.search();
     QCOMPARE(f.column(*f.t.dm().qsp, QStringLiteral("spmc")), QStringLiteral("医用纱布,纱布块"));
@@ -509,7 +524,8 @@ void TestCatalogue::productSearchClearAndRemove()
     f.prompter.expectAsk(QStringLiteral("您确定要删除你选择的这条记录吗？"), true);
     QVERIFY(f.products.remove());
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
-    QCOMPARE(f.table(QStringLiteral("select spmc from x_jxcb"), QStringLiteral("/"), QStringLiteral(",")), QStringLiteral("纱布块"));
+    QCOMPARE(
+        f.table(QStringLiteral("select spmc from x_jxcb"), QStringLiteral("/"), QStringLiteral(",")), QStringLiteral("纱布块"));
     QCOMPARE(f.t.dm().qsp->rowCount(), 0);
     f.searchWith(QStringLiteral("ProductSearchDialog"), QStringLiteral("没有"), QString());
     f.prompter.expectInfo(QStringLiteral("没有您需要查询的数据！"));
@@ -520,7 +536,8 @@ void TestCatalogue::productSearchClearAndRemove()
 void TestCatalogue::makerLookup()
 {
     CatalogueFixture f;
-    QVERIFY(f.t.exec(QStringLiteral("insert into x_sccjb (sccj, pyzjh) values ('稳健医疗', 'WJYL'), ('振德医疗', 'ZDYL'), ('振华', 'ZH')")));
+    QVERIFY(f.t.exec(
+        QStringLiteral("insert into x_sccjb (sccj, pyzjh) values ('稳健医疗', 'WJYL'), ('振德医疗', 'ZDYL'), ('振华', 'ZH')")));
     f.page.show();
     QVERIFY(QTest::qWaitForWindowActive(&f.page));
     QLineEdit *maker = f.edit("edProductMaker");
@@ -548,12 +565,14 @@ void TestCatalogue::makerLookup()
 void TestCatalogue::importOwnExportRoundTrip()
 {
     CatalogueFixture f;
-    QVERIFY(f.t.exec(QStringLiteral("insert into x_khmcb (khmc, pyzjh, khdh, khdz, bz) values "
-                                    "('华东医药', 'HDYY', '13800000000', '杭州', '客户'), ('康健', 'kj', '', '宁波, 江东', '客户'), "
-                                    "('稳健', 'WJ', '0755', '', '供应商')")));
-    QVERIFY(f.t.exec(QStringLiteral("insert into x_spmcb (spmc, pyzjh, xhgg, dw, dj, jhdj, ph, yxrq, pzwj, sccj, scrq) values "
-                                    "('医用纱布', 'YYSB', '10cm', '包', 12.5, 3, '210501', '2027-05-01', '械准1', '稳健', '2025-01-01'), "
-                                    "('口罩', 'KZ', '平面', '', 0.35, 0, 'K1', '2027', '械准2', '', '')")));
+    QVERIFY(
+        f.t.exec(QStringLiteral("insert into x_khmcb (khmc, pyzjh, khdh, khdz, bz) values "
+                                "('华东医药', 'HDYY', '13800000000', '杭州', '客户'), ('康健', 'kj', '', '宁波, 江东', '客户'), "
+                                "('稳健', 'WJ', '0755', '', '供应商')")));
+    QVERIFY(f.t.exec(
+        QStringLiteral("insert into x_spmcb (spmc, pyzjh, xhgg, dw, dj, jhdj, ph, yxrq, pzwj, sccj, scrq) values "
+                       "('医用纱布', 'YYSB', '10cm', '包', 12.5, 3, '210501', '2027-05-01', '械准1', '稳健', '2025-01-01'), "
+                       "('口罩', 'KZ', '平面', '', 0.35, 0, 'K1', '2027', '械准2', '', '')")));
     const QString parties = f.allParties();
     const QString products = f.allProducts();
     const QString dir = f.t.dir();
@@ -593,6 +612,37 @@ void TestCatalogue::importOwnExportRoundTrip()
     f.prompter.expectInfo(QStringLiteral("导入完成：新增0条，更新2条。"));
     QVERIFY(f.products.importFile());
     QCOMPARE(f.table(QStringLiteral("select count(*) from x_jxcb")), QStringLiteral("2"));
+}
+
+void TestCatalogue::importCountsTheRows()
+{
+    // Every row an import reports, the title row not counted.
+    struct Rows : Progress {
+        qint64 maximum = -1;
+        QList<qint64> values;
+        void setRange(qint64 m) override { maximum = m; }
+        void setValue(qint64 v) override { values << v; }
+    };
+    CatalogueFixture f;
+    const auto product = [](int number, const QString &batch) {
+        return WorksheetRow { number,
+            { QStringLiteral("纱布"), QStringLiteral("sb"), QStringLiteral("%1cm").arg(number), QStringLiteral("卷"),
+                QStringLiteral("3"), QStringLiteral("2"), batch, QStringLiteral("2027-01-01"), QStringLiteral("国械注准1"),
+                QStringLiteral("厂家"), QStringLiteral("2025-01-01") } };
+    };
+    Worksheet sheet;
+    sheet.columns = 11;
+    sheet.rows = { { 1, { QStringLiteral("商品名称") } }, product(2, QStringLiteral("B2")), product(3, QStringLiteral("B3")),
+        product(4, QStringLiteral("B4")) };
+    Rows progress;
+    QCOMPARE(Imports::products(f.t.dm(), sheet, progress).added, 3);
+    QCOMPARE(progress.maximum, 3);
+    QCOMPARE(progress.values, (QList<qint64> { 0, 1, 2, 3 }));
+    // A row that stops the import (no batch): the count stops before it.
+    sheet.rows[2] = product(3, QString());
+    Rows stopped;
+    QVERIFY_THROWS_EXCEPTION(WorksheetError, Imports::products(f.t.dm(), sheet, stopped));
+    QCOMPARE(stopped.values, (QList<qint64> { 0, 1 }));
 }
 
 void TestCatalogue::importExcel97Workbook()
@@ -691,19 +741,22 @@ void TestCatalogue::importFailingRowWritesNothing_data()
                            << QStringLiteral("第3行：'abc' is not a valid floating point value\n没有导入任何数据。") << csv;
     QTest::newRow("name") << head + good + ",,平面,,1,,K1,2027,械准2,,\n"
                           << QStringLiteral("第3行：商品名称不能为空！\n没有导入任何数据。") << csv;
-    QTest::newRow("columns") << QByteArray("纱布,,10cm\n") << QStringLiteral("文件只有3列，导入需要11列（与“导出Excel”的列相同）。") << csv;
+    QTest::newRow("columns") << QByteArray("纱布,,10cm\n")
+                             << QStringLiteral("文件只有3列，导入需要11列（与“导出Excel”的列相同）。") << csv;
     QTest::newRow("empty") << head << QStringLiteral("文件中没有可导入的数据。") << csv;
     QTest::newRow("binary") << QByteArray("PK\x03\x04\x00\x00", 6) << QString() << QStringLiteral("products.xlsx");
     QTest::newRow("a workbook named .csv") << QByteArray("PK\x03\x04\x14\x00\x06\x00", 8) << QString() << csv;
-    const QString unpaired = QStringLiteral("文件第%1行的引号（\"）没有配对，这一行以后的内容会被当成一个单元格。请改正这一行后再导入，没有导入任何数据。");
-    QTest::newRow("a quote never closed") << head + good + "\"口罩,,平面,,1,,K1,2027,械准2,,\n" + good + good
-                                          << unpaired.arg(3) << csv;
-    QTest::newRow("a stray pair of quotes") << head + "\"纱布,,10cm,包,1,0.5,B1,2027,械准1,,\r\n" + good + "\"口罩\",,平面,,1,,K1,2027,械准2,,\n"
+    const QString unpaired = QStringLiteral(
+        "文件第%1行的引号（\"）没有配对，这一行以后的内容会被当成一个单元格。请改正这一行后再导入，没有导入任何数据。");
+    QTest::newRow("a quote never closed") << head + good + "\"口罩,,平面,,1,,K1,2027,械准2,,\n" + good + good << unpaired.arg(3)
+                                          << csv;
+    QTest::newRow("a stray pair of quotes") << head + "\"纱布,,10cm,包,1,0.5,B1,2027,械准1,,\r\n" + good
+            + "\"口罩\",,平面,,1,,K1,2027,械准2,,\n"
                                             << unpaired.arg(2) << csv;
-    QTest::newRow("a cut .xls") << biff2Sheet({ { QStringLiteral("纱布"), {}, QStringLiteral("10cm"), {}, QStringLiteral("1"), QStringLiteral("0.5"),
-                                                    QStringLiteral("B1"), QStringLiteral("2027"), QStringLiteral("械准1"), QStringLiteral("稳健"), QStringLiteral("2025") } },
-                                       false)
-                                << QStringLiteral("工作表文件不完整（缺少结束标记，文件可能只复制了一部分），没有导入任何数据。")
+    QTest::newRow("a cut .xls") << biff2Sheet({ { QStringLiteral("纱布"), {}, QStringLiteral("10cm"), {}, QStringLiteral("1"),
+                                                  QStringLiteral("0.5"), QStringLiteral("B1"), QStringLiteral("2027"),
+                                                  QStringLiteral("械准1"), QStringLiteral("稳健"), QStringLiteral("2025") } },
+        false) << QStringLiteral("工作表文件不完整（缺少结束标记，文件可能只复制了一部分），没有导入任何数据。")
                                 << QStringLiteral("products.xls");
 }
 
@@ -736,16 +789,20 @@ void TestCatalogue::importSoundFilesOfOtherPrograms_data()
     QTest::addColumn<QString>("names");
     const QByteArray gauze = "纱布,,10cm,包,1,0.5,B1,2027,械准1,,\n";
     const QByteArray mask = "口罩,,平面,只,0.5,0.3,K1,2027,械准2,,\n";
-    QTest::newRow("no titles, the optional last columns empty") << gauze + mask << "products.csv" << "纱布,口罩";
-    QTest::newRow("another program's titles") << QByteArray("名称,助记符,规格,单位,售价,进价,批号,有效期,批准文号,厂家,生产日期\n") + gauze
-                                              << "products.csv" << "纱布";
-    QTest::newRow("a quoted cell over two lines") << QByteArray("\"纱布\n大包\",,10cm,包,1,0.5,B1,2027,械准1,,\n") + mask
-                                                  << "products.csv" << "纱布\n大包,口罩";
+    QTest::newRow("no titles, the optional last columns empty") << gauze + mask << "products.csv"
+                                                                << "纱布,口罩";
+    QTest::newRow("another program's titles")
+        << QByteArray("名称,助记符,规格,单位,售价,进价,批号,有效期,批准文号,厂家,生产日期\n") + gauze << "products.csv"
+        << "纱布";
+    QTest::newRow("a quoted cell over two lines")
+        << QByteArray("\"纱布\n大包\",,10cm,包,1,0.5,B1,2027,械准1,,\n") + mask << "products.csv"
+        << "纱布\n大包,口罩";
     QTest::newRow(".xls, the optional last columns empty")
-        << biff2Sheet({ { QStringLiteral("纱布"), {}, QStringLiteral("10cm"), {}, QStringLiteral("1"), QStringLiteral("0.5"), QStringLiteral("B1"),
-                           QStringLiteral("2027"), QStringLiteral("械准1"), {}, {} } },
+        << biff2Sheet({ { QStringLiteral("纱布"), {}, QStringLiteral("10cm"), {}, QStringLiteral("1"), QStringLiteral("0.5"),
+                          QStringLiteral("B1"), QStringLiteral("2027"), QStringLiteral("械准1"), {}, {} } },
                true)
-        << "products.xls" << "纱布";
+        << "products.xls"
+        << "纱布";
 }
 
 void TestCatalogue::importSoundFilesOfOtherPrograms()
@@ -777,12 +834,14 @@ void TestCatalogue::newTraderStartsFromLastYearsSheet()
         f.files.name = out.fileName();
     };
     f.page.findChild<QRadioButton *>(QStringLiteral("rbSupplier"))->setChecked(true);
-    write("suppliers.csv", QStringLiteral("供应商名称,拼音助记符,电话,地址,是否客户\n稳健医疗,,0755-1,深圳,\n振德医疗,,0575-2,绍兴,\n"));
+    write("suppliers.csv",
+        QStringLiteral("供应商名称,拼音助记符,电话,地址,是否客户\n稳健医疗,,0755-1,深圳,\n振德医疗,,0575-2,绍兴,\n"));
     f.prompter.expectInfo(QStringLiteral("导入完成：新增2条，更新0条。"));
     QVERIFY(f.parties.importFile());
     QCOMPARE(f.column(*f.t.dm().qkh2, QStringLiteral("bz")), QStringLiteral("供应商,供应商"));
-    write("products.csv", QStringLiteral("医用纱布,,10cm,包,12.5,8,210501,2027-05-01,械准1,稳健医疗,2025-05-01\n"
-                                         "医用口罩,,平面,只,0.5,0.3,K1,2027-06-01,械准2,振德医疗,2025-06-01\n"));
+    write("products.csv",
+        QStringLiteral("医用纱布,,10cm,包,12.5,8,210501,2027-05-01,械准1,稳健医疗,2025-05-01\n"
+                       "医用口罩,,平面,只,0.5,0.3,K1,2027-06-01,械准2,振德医疗,2025-06-01\n"));
     f.prompter.expectInfo(QStringLiteral("导入完成：新增2条，更新0条。"));
     QVERIFY(f.products.importFile());
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
@@ -842,7 +901,8 @@ void TestCatalogue::pageFitsTheScreen()
     const QRect page = f.page.rect();
     QList<QWidget *> shown;
     for (QWidget *w : f.page.findChildren<QWidget *>()) {
-        if (!w->isVisible() || !(qobject_cast<QLineEdit *>(w) || qobject_cast<QPushButton *>(w) || qobject_cast<QRadioButton *>(w)))
+        if (!w->isVisible()
+            || !(qobject_cast<QLineEdit *>(w) || qobject_cast<QPushButton *>(w) || qobject_cast<QRadioButton *>(w)))
             continue;
         if (qobject_cast<QLineEdit *>(w->parentWidget()) || w->parentWidget()->inherits("QComboBox"))
             continue;

@@ -95,9 +95,10 @@ QString serverChecksum(QSqlDatabase &server, const QString &table, const QList<C
     if (texts.isEmpty())
         return QStringLiteral("0");
     QSqlQuery q(server);
-    if (!q.exec(QStringLiteral("select coalesce(sum(('x' || substr(md5(concat_ws(chr(31), %1)), 1, 8))::bit(32)::int::bigint), 0) "
-                               "from %2")
-                    .arg(texts.join(QLatin1Char(',')), table))
+    if (!q.exec(
+            QStringLiteral("select coalesce(sum(('x' || substr(md5(concat_ws(chr(31), %1)), 1, 8))::bit(32)::int::bigint), 0) "
+                           "from %2")
+                .arg(texts.join(QLatin1Char(',')), table))
         || !q.next())
         return q.lastError().text();
     return q.value(0).toString();
@@ -121,8 +122,14 @@ QString duplicateNumbers(QSqlDatabase &file)
     return QString();
 }
 
+// Rows copied so far out of every table's rows, for the progress.
+struct RowsDone {
+    Progress &progress;
+    qint64 done = 0;
+};
+
 bool copyTable(QSqlDatabase &file, QSqlDatabase &server, const QString &table, const QList<Column> &columns, QString *error,
-    QString *checksum)
+    QString *checksum, RowsDone &rows)
 {
     QStringList names;
     for (const Column &c : columns)
@@ -151,11 +158,14 @@ bool copyTable(QSqlDatabase &file, QSqlDatabase &server, const QString &table, c
             for (const QVariant &v : values)
                 insert.addBindValue(v);
         }
+        const qint64 sent = pending.size();
         pending.clear();
         if (!insert.exec()) {
             *error = refusal(table, insert.lastError());
             return false;
         }
+        rows.done += sent;
+        rows.progress.setValue(rows.done);
         return true;
     };
     qint64 sum = 0;
@@ -211,7 +221,7 @@ bool copyTable(QSqlDatabase &file, QSqlDatabase &server, const QString &table, c
 
 } // namespace
 
-bool migrateToServer(const QString &file, const ServerSettings &server, QString *report, QString *error)
+bool migrateToServer(const QString &file, const ServerSettings &server, QString *report, QString *error, Progress &progress)
 {
     if (!QFileInfo(file).isFile()) {
         *error = QStringLiteral("找不到数据库文件：%1").arg(file);
@@ -252,6 +262,17 @@ bool migrateToServer(const QString &file, const ServerSettings &server, QString 
             *error = duplicateNumbers(source);
             ok = error->isEmpty();
         }
+        RowsDone rows { progress };
+        if (ok) {
+            qint64 total = 0;
+            for (const QString &table : tables) {
+                QSqlQuery count(source);
+                if (count.exec(QStringLiteral("select count(*) from %1").arg(table)) && count.next())
+                    total += count.value(0).toLongLong();
+            }
+            progress.setRange(total);
+            progress.setValue(0);
+        }
         const bool begun = ok && target.transaction();
         ok = begun && Schema::create(target, error);
         for (const QString &table : tables) {
@@ -259,7 +280,7 @@ bool migrateToServer(const QString &file, const ServerSettings &server, QString 
                 break;
             const QList<Column> columns = columnsOf(source, table);
             QString checksum;
-            ok = copyTable(source, target, table, columns, error, &checksum);
+            ok = copyTable(source, target, table, columns, error, &checksum, rows);
             if (!ok)
                 break;
             const QStringList was = figures(source, table, columns) << checksum;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "progress.h"
+
 #include <QString>
 
 struct ServerSettings;
@@ -8,5 +10,6 @@ struct ServerSettings;
 // every table's rows into an empty database, in one transaction, committed
 // only when each table's row count and the sums of its number columns agree
 // with the file's. The file is only read. False, with the reason, when nothing
-// was committed.
-bool migrateToServer(const QString &file, const ServerSettings &server, QString *report, QString *error);
+// was committed. `progress` counts the rows copied out of all the file's rows.
+bool migrateToServer(
+    const QString &file, const ServerSettings &server, QString *report, QString *error, Progress &progress = Progress::none());

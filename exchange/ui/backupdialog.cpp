@@ -4,11 +4,13 @@
 #include "keyfilter.h"
 #include "lookupfield.h"
 #include "programpaths.h"
+#include "progresswindow.h"
 #include "prompter.h"
 #include "seams.h"
 #include "tdemodm.h"
 
 #include <QButtonGroup>
+#include <QDateTime>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -134,8 +136,8 @@ void BackupDialog::chooseSource()
     QString folder = QDir::fromNativeSeparators(m_path->text());
     if (!QDir(folder).exists())
         folder = defaultFolder();
-    const QString file = FileDialogs::instance().openFileHiding(this, QStringLiteral("选择备份数据"), folder,
-        QStringLiteral("数据库文件 (*.mdb);;mdb文件 (*.mdb)"), m_dm.databaseFile());
+    const QString file = FileDialogs::instance().openFileHiding(
+        this, QStringLiteral("选择备份数据"), folder, QStringLiteral("数据库文件 (*.mdb);;mdb文件 (*.mdb)"), m_dm.databaseFile());
     if (!file.isEmpty())
         m_source->setText(QDir::toNativeSeparators(file));
 }
@@ -146,7 +148,12 @@ bool BackupDialog::backup()
         m_prompter.warn(QStringLiteral("请您先选择备份路径！"));
         return false;
     }
-    if (!Backup::manualBackup(m_dm, m_prompter, QDir::fromNativeSeparators(m_path->text())))
+    bool written = false;
+    {
+        ProgressWindow progress(this, windowTitle(), QStringLiteral("正在备份数据，请稍候……"), ProgressWindow::Cancellable);
+        written = Backup::manualBackup(m_dm, m_prompter, QDir::fromNativeSeparators(m_path->text()), progress);
+    }
+    if (!written)
         return false;
     accept();
     return true;
@@ -158,7 +165,13 @@ bool BackupDialog::restore()
         m_prompter.warn(QStringLiteral("请您先选择需恢复的源数据路径！"));
         return false;
     }
-    if (!Backup::restore(m_dm, m_prompter, QDir::fromNativeSeparators(m_source->text()), defaultFolder()))
+    bool restored = false;
+    {
+        ProgressWindow progress(this, windowTitle(), QStringLiteral("正在恢复数据，请稍候……"), ProgressWindow::Cancellable);
+        restored = Backup::restore(m_dm, m_prompter, QDir::fromNativeSeparators(m_source->text()), defaultFolder(),
+            QDateTime::currentDateTime(), progress);
+    }
+    if (!restored)
         return false;
     if (m_restored)
         m_restored();

@@ -3,6 +3,7 @@
 #include "busycursor.h"
 #include "clearing.h"
 #include "datefield.h"
+#include "progresswindow.h"
 #include "seams.h"
 #include "textconv.h"
 
@@ -51,8 +52,13 @@ void ClearDialog::open(TDemoDM &dm, Prompter &prompter, QWidget *parent)
 
 bool ClearDialog::clear()
 {
-    BusyCursor busy;
-    if (!Clearing::clearBills(m_dm, m_prompter, m_from->text(), m_to->text()))
+    bool cleared = false;
+    {
+        BusyCursor busy;
+        ProgressWindow progress(this, windowTitle(), QStringLiteral("正在清除数据，请稍候……"));
+        cleared = Clearing::clearBills(m_dm, m_prompter, m_from->text(), m_to->text(), progress);
+    }
+    if (!cleared)
         return false;
     accept();
     return true;

@@ -2,6 +2,7 @@
 
 #include "busycursor.h"
 #include "gridcolumns.h"
+#include "progresswindow.h"
 #include "prompter.h"
 #include "seams.h"
 #include "xlswriter.h"
@@ -9,11 +10,11 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QTableView>
+#include <future>
 #include <xlsxwriter.h>
 
 namespace {
@@ -47,22 +48,6 @@ int fetchBeyond(QAbstractItemModel *model, int limit)
         model->fetchMore(QModelIndex());
     return model->rowCount();
 }
-
-// Keeps the window answering during a long export without slowing it down.
-class Responsive {
-public:
-    Responsive() { m_timer.start(); }
-    void tick()
-    {
-        if (m_timer.elapsed() >= 30) {
-            QCoreApplication::processEvents();
-            m_timer.restart();
-        }
-    }
-
-private:
-    QElapsedTimer m_timer;
-};
 
 bool isInteger(const QVariant &v)
 {
@@ -107,8 +92,8 @@ bool toXls(QTableView *grid, Prompter &prompter)
     if (rows == 0)
         return false;
     if (rows > kMaxDataRows) {
-        prompter.warn(QStringLiteral("需要导出的数据超过%1行，.xls文件最多只能容纳%1行数据，请缩小查询范围后再导出！")
-                          .arg(kMaxDataRows));
+        prompter.warn(
+            QStringLiteral("需要导出的数据超过%1行，.xls文件最多只能容纳%1行数据，请缩小查询范围后再导出！").arg(kMaxDataRows));
         return false;
     }
     QString file = FileDialogs::instance().saveFile(grid, QString(), QString(), QStringLiteral("Excel files (*.xls)"));
@@ -130,12 +115,12 @@ bool toXls(QTableView *grid, Prompter &prompter)
             grid->setUpdatesEnabled(false);
             for (const Column &c : columns)
                 XlsWriteLabel(*xls, 0, c.position, c.title);
-            Responsive responsive;
+            ProgressWindow progress(grid, QStringLiteral("导出Excel"), QStringLiteral("正在导出数据，请稍候……"));
+            progress.setRange(rows);
             for (int r = 0; r < rows && !xls->failed; ++r) {
-                for (const Column &c : columns) {
+                for (const Column &c : columns)
                     writeXlsCell(*xls, r + 1, c.position, model->data(model->index(r, c.logical), Qt::EditRole));
-                    responsive.tick();
-                }
+                progress.setValue(r + 1);
             }
             grid->setCurrentIndex(model->index(0, grid->horizontalHeader()->logicalIndex(0)));
             grid->setUpdatesEnabled(true);
@@ -155,7 +140,8 @@ bool toXls(QTableView *grid, Prompter &prompter)
 
 QString noApplicationMessage(const QString &file)
 {
-    return QStringLiteral("数据已导出到：%1\n但无法调用Excel打开它（没有安装Excel、WPS或其他能打开.xlsx文件的软件）。文件已保留，请另行打开。")
+    return QStringLiteral(
+        "数据已导出到：%1\n但无法调用Excel打开它（没有安装Excel、WPS或其他能打开.xlsx文件的软件）。文件已保留，请另行打开。")
         .arg(QDir::toNativeSeparators(file));
 }
 
@@ -165,8 +151,7 @@ bool toWorkbook(QTableView *grid, Prompter &prompter)
     if (!model)
         return false;
     const int rows = std::min(fetchBeyond(model, kMaxDataRows + 1), kMaxDataRows + 2);
-    if (rows > kMaxDataRows + 1
-        && !prompter.ask(QStringLiteral("需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？")))
+    if (rows > kMaxDataRows + 1 && !prompter.ask(QStringLiteral("需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？")))
         return false;
     QString file = FileDialogs::instance().saveFile(grid, QString(), QString(), QStringLiteral("Excel文件(*.xlsx)"));
     if (file.isEmpty())
@@ -197,8 +182,9 @@ bool toWorkbook(QTableView *grid, Prompter &prompter)
             for (qsizetype c = 0; c < columns.size(); ++c)
                 worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), columns[c].title.toUtf8().constData(), bold);
             grid->setUpdatesEnabled(false);
-            Responsive responsive;
             const int dataRows = std::min(rows, kMaxDataRows);
+            ProgressWindow progress(grid, QStringLiteral("导出Excel"), QStringLiteral("正在导出数据，请稍候……"));
+            progress.setRange(dataRows + 1);
             for (int r = 0; r < dataRows; ++r) {
                 for (qsizetype c = 0; c < columns.size(); ++c) {
                     const QVariant v = model->data(model->index(r, columns[c].logical), Qt::EditRole);
@@ -211,15 +197,22 @@ bool toWorkbook(QTableView *grid, Prompter &prompter)
                     else
                         worksheet_write_string(sheet, row, col, v.toString().toUtf8().constData(), nullptr);
                 }
-                responsive.tick();
+                progress.setValue(r + 1);
             }
             grid->setUpdatesEnabled(true);
-            result = workbook_close(book);
+            // Closing zips the sheet, seconds for a full one: on a thread of its own
+            // while the window stays painted; the last step of the bar.
+            auto closed = std::async(std::launch::async, [book] { return workbook_close(book); });
+            while (closed.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+                progress.pulse();
+            result = closed.get();
+            progress.setValue(dataRows + 1);
         }
     }
     if (result != LXW_NO_ERROR) {
         QFile::remove(file);
-        prompter.warn(QStringLiteral("数据导出失败：%1\n%2").arg(QDir::toNativeSeparators(file), QString::fromUtf8(lxw_strerror(result))));
+        prompter.warn(
+            QStringLiteral("数据导出失败：%1\n%2").arg(QDir::toNativeSeparators(file), QString::fromUtf8(lxw_strerror(result))));
         return false;
     }
     // The file is written either way: say where when nothing can open it.

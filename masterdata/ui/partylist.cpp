@@ -6,6 +6,7 @@
 #include "namedquery.h"
 #include "parties.h"
 #include "pinyin.h"
+#include "progresswindow.h"
 #include "prompter.h"
 #include "seams.h"
 #include "searchdialog.h"
@@ -231,7 +232,11 @@ bool PartyList::importFile()
     if (file.isEmpty())
         return false;
     Imports::Result result;
-    if (!run([&] { result = Imports::parties(m_dm, WorksheetReader::read(file), kind()); }))
+    if (!run([&] {
+            const Worksheet sheet = WorksheetReader::read(file);
+            ProgressWindow progress(this, QStringLiteral("导入数据"), QStringLiteral("正在导入数据，请稍候……"));
+            result = Imports::parties(m_dm, sheet, kind(), progress);
+        }))
         return false;
     reload();
     prompter().info(Imports::summary(result));

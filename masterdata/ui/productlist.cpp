@@ -9,6 +9,7 @@
 #include "pickerqueries.h"
 #include "pickers.h"
 #include "pinyin.h"
+#include "progresswindow.h"
 #include "prompter.h"
 #include "scancatcher.h"
 #include "seams.h"
@@ -270,8 +271,8 @@ void ProductList::modify()
 
 void ProductList::search()
 {
-    const auto texts = SearchDialog::ask(QStringLiteral("ProductSearchDialog"), QStringLiteral("商品信息查询"), QStringLiteral("输入商品名称"),
-        QStringLiteral("输入型号规格"), this);
+    const auto texts = SearchDialog::ask(QStringLiteral("ProductSearchDialog"), QStringLiteral("商品信息查询"),
+        QStringLiteral("输入商品名称"), QStringLiteral("输入型号规格"), this);
     if (!texts)
         return;
     const auto &[name, spec] = *texts;
@@ -312,12 +313,16 @@ bool ProductList::remove()
 
 bool ProductList::importFile()
 {
-    const QString file = FileDialogs::instance().openFile(this, QStringLiteral("导入商品信息"), QString(),
-        QStringLiteral("工作表 (*.xls *.csv);;所有文件 (*)"));
+    const QString file = FileDialogs::instance().openFile(
+        this, QStringLiteral("导入商品信息"), QString(), QStringLiteral("工作表 (*.xls *.csv);;所有文件 (*)"));
     if (file.isEmpty())
         return false;
     Imports::Result result;
-    if (!run([&] { result = Imports::products(m_dm, WorksheetReader::read(file)); }))
+    if (!run([&] {
+            const Worksheet sheet = WorksheetReader::read(file);
+            ProgressWindow progress(this, QStringLiteral("导入数据"), QStringLiteral("正在导入数据，请稍候……"));
+            result = Imports::products(m_dm, sheet, progress);
+        }))
         return false;
     reload();
     prompter().info(Imports::summary(result));

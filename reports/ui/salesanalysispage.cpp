@@ -7,9 +7,11 @@
 #include "listconditions.h"
 #include "monthlysums.h"
 #include "namedquery.h"
+#include "progresswindow.h"
 #include "prompter.h"
 #include "saleschart.h"
 #include "seams.h"
+#include "statementpulse.h"
 #include "tdemodm.h"
 #include "textconv.h"
 
@@ -92,6 +94,13 @@ bool SalesAnalysisPage::query()
     const int grouping = m_grouping->checkedId();
     const QString field = QLatin1String(kGroupings[grouping].field);
     const bool done = runQuery([&] {
+        // A year of a busy shop is a long sum: three statements, each step on the bar.
+        ProgressWindow progress(this, QStringLiteral("销售分析"), QStringLiteral("正在统计，请稍候……"));
+        progress.setRange(3);
+        StatementPulse pulse(m_dm.db(), [&progress] {
+            progress.pulse();
+            return false;
+        });
         ListConditions c(QStringLiteral(" where drq>= :rq0 and drq<= :rq1 and djlx= :djlx "));
         c.addDate(QString(), "rq0", m_from->text());
         c.addDate(QString(), "rq1", m_to->text());
@@ -100,17 +109,21 @@ bool SalesAnalysisPage::query()
             + QStringLiteral("group by %1 order by %1 collate gbk ").arg(field));
         c.bindTo(list());
         list().open();
-        SqlStatement sums = m_dm.statement(QStringLiteral("select  sum(sl) as expr1001,sum(je) as expr1002 from x_djmxb") + c.sql());
+        progress.setValue(1);
+        SqlStatement sums
+            = m_dm.statement(QStringLiteral("select  sum(sl) as expr1001,sum(je) as expr1002 from x_djmxb") + c.sql());
         c.bindTo(sums);
         showSums(sums, { Figure::Sum, Figure::Money });
+        progress.setValue(2);
 
         // The charts follow the grid: every group (a few hundred at most) by amount, and the months.
         SalesChart::Figures groups;
         for (int r = 0; r < list().count(); ++r)
             groups.append({ list().text(r, field), list().number(r, QStringLiteral("expr1002")) });
         m_bars->showBars(QStringLiteral("销售金额（前15名）"), SalesChart::topWithOthers(groups));
-        const MonthlySums monthly =
-            MonthlySums::read(m_dm, c, { { QStringLiteral("销售金额"), QStringLiteral("je") } }, m_from->text(), m_to->text());
+        const MonthlySums monthly
+            = MonthlySums::read(m_dm, c, { { QStringLiteral("销售金额"), QStringLiteral("je") } }, m_from->text(), m_to->text());
+        progress.setValue(3);
         m_months->showMonths(QStringLiteral("每月销售金额"), monthly.months, monthly.series);
     });
     if (!done) {
