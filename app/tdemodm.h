@@ -53,6 +53,8 @@ public:
     const QString &operatorNumber() const { return m_operatorNumber; }
     const QString &operatorName() const { return m_operatorName; }
     void setOperator(const QString &number, const QString &name);
+    // This workstation's name, written into the log beside each action.
+    QString workstation() const { return m_connection.workstation(); }
 
     // Query results shown in grids.
     NamedQuery *qsplsb; // draft bill lines on the entry page

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSysInfo>
 
 #include <unistd.h>
 
@@ -372,4 +373,9 @@ bool DatabaseConnection::isOpen() const
 QSqlDatabase DatabaseConnection::db() const
 {
     return QSqlDatabase::database(m_name, false);
+}
+
+QString DatabaseConnection::workstation() const
+{
+    return m_server && !m_server->workstation.isEmpty() ? m_server->workstation : QSysInfo::machineHostName();
 }
