@@ -78,8 +78,14 @@ void append(TDemoDM &dm, const QString &action, const QString &billNumber, const
 
 void note(TDemoDM &dm, const QString &action, const QString &billNumber, const QString &details)
 {
+    noteFor(dm, dm.operatorNumber(), dm.operatorName(), action, billNumber, details);
+}
+
+void noteFor(TDemoDM &dm, const QString &operatorNumber, const QString &operatorName, const QString &action,
+    const QString &billNumber, const QString &details)
+{
     try {
-        append(dm, action, billNumber, details);
+        appendFor(dm, operatorNumber, operatorName, action, billNumber, details);
     } catch (const QuvoError &) {
         // A database that cannot be written (read-only, a disk fault) keeps no note.
     }

@@ -45,6 +45,8 @@ void appendFor(TDemoDM &dm, const QString &operatorNumber, const QString &operat
 // recorded after the fact (a refused action, a login) where the log must not
 // stop the program.
 void note(TDemoDM &dm, const QString &action, const QString &billNumber, const QString &details);
+void noteFor(TDemoDM &dm, const QString &operatorNumber, const QString &operatorName, const QString &action,
+    const QString &billNumber, const QString &details);
 
 // "日志完整", or where the chain breaks: the first entry changed, or the place
 // an entry was removed.

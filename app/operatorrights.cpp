@@ -87,10 +87,12 @@ QString refusal(Right right)
     return QStringLiteral("您没有“%1”权限，不能进行此操作！").arg(name(right));
 }
 
-void demand(TDemoDM &dm, Right right)
+void demand(TDemoDM &dm, Right right, const QString &billNumber)
 {
-    if (!has(dm, right))
-        throw Missing(right);
+    if (has(dm, right))
+        return;
+    OperationLog::note(dm, OperationLog::kRefused, billNumber, QStringLiteral("缺少权限：") + name(right));
+    throw Missing(right);
 }
 
 void set(TDemoDM &dm, const QString &number, const QList<Right> &rights)

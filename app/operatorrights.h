@@ -56,8 +56,10 @@ private:
     Right m_right;
 };
 
-// Throws Missing when the logged-in operator lacks `right`.
-void demand(TDemoDM &dm, Right right);
+// Throws Missing when the logged-in operator lacks `right`, after noting the
+// refused attempt in the log (`billNumber` the bill it was about). Called before
+// the operation's transaction begins, so the note stays.
+void demand(TDemoDM &dm, Right right, const QString &billNumber = QString());
 
 // The super user gives operator `number` exactly the rights `rights`, logged
 // in the same transaction. Throws QuvoError when the logged-in operator is not

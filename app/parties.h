@@ -27,6 +27,9 @@ enum class Saved { Added, Updated };
 // as given. Texts are stored as typed. Throws DatabaseError.
 Saved save(TDemoDM &dm, const Party &party);
 
+// "保存" of the party list: save() for an operator with the right "编辑单位商品".
+Saved saveInList(TDemoDM &dm, const Party &party);
+
 // "信息修改": writes the five values over the row `iid`, nothing checked.
 void modify(TDemoDM &dm, qint64 iid, const Party &party);
 

@@ -1,5 +1,7 @@
 #include "pickerqueries.h"
 
+#include "operationlog.h"
+#include "operatorrights.h"
 #include "referencetexts.h"
 #include "tdemodm.h"
 #include "textconv.h"
@@ -140,6 +142,7 @@ int searchSummaries(TDemoDM &dm, const QString &text)
 
 void deleteBatch(TDemoDM &dm, const BatchKey &key)
 {
+    OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     Transaction tx(dm.db());
     for (const char *table : { "x_jxcb", "x_spmcb" }) {
         SqlStatement st = dm.statement(
@@ -147,6 +150,8 @@ void deleteBatch(TDemoDM &dm, const BatchKey &key)
         key.bind(st);
         st.run();
     }
+    OperationLog::append(dm, OperationLog::kDeleteProduct, QString(),
+        key.spmc + QLatin1Char(' ') + key.xhgg + QStringLiteral(" 批号") + key.ph + QStringLiteral(" 有效期") + key.yxrq);
     tx.commit();
 }
 

@@ -1,5 +1,7 @@
 #include "backup.h"
 
+#include "operationlog.h"
+#include "operatorrights.h"
 #include "programpaths.h"
 #include "prompter.h"
 #include "tdemodm.h"
@@ -360,6 +362,12 @@ bool manualBackup(TDemoDM &dm, Prompter &prompter, const QString &folder)
                 .arg(dm.databaseFile()));
         return false;
     }
+    try {
+        OperatorRights::demand(dm, OperatorRights::Right::Backup);
+    } catch (const QuvoError &e) {
+        prompter.warn(e.message());
+        return false;
+    }
     QDir dir(folder);
     if (!folder.trimmed().isEmpty() && !dir.exists())
         QDir().mkdir(folder);
@@ -377,6 +385,7 @@ bool manualBackup(TDemoDM &dm, Prompter &prompter, const QString &folder)
         prompter.info(QStringLiteral("数据备份出错，请确定退出了所有应用程序！\n%1").arg(failure));
         return false;
     }
+    OperationLog::note(dm, OperationLog::kBackup, QString(), QDir::toNativeSeparators(target));
     prompter.info(QStringLiteral("数据备份完毕"));
     return true;
 }
@@ -394,7 +403,10 @@ QString checkRestorable(TDemoDM &dm, const QString &file)
     Connection live;
     if (sqlite3_open_v2(QFile::encodeName(dm.databaseFile()).constData(), &live.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return refused;
-    const auto wanted = layoutOf(live.db);
+    auto wanted = layoutOf(live.db);
+    // What the upgrade steps bring comes with the opening of an older backup.
+    for (const char *table : { "x_czyqx", "x_czrz", "x_czrzt" })
+        wanted.remove(QLatin1String(table));
     const auto found = layoutOf(backup.db);
     for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
         if (!found.contains(it.key()) || !found.value(it.key()).contains(it.value()))
@@ -451,6 +463,8 @@ bool restore(TDemoDM &dm, Prompter &prompter, const QString &source, const QStri
         prompter.info(QStringLiteral("出错!系统恢复数据时,应关闭所有数据表,建议您先退出本系统,再登录进行恢复!\n%1").arg(failure));
         return false;
     }
+    OperationLog::note(dm, OperationLog::kRestore, QString(),
+        QStringLiteral("从%1恢复；恢复前的数据另存为%2").arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(safety)));
     prompter.info(QStringLiteral("数据已经恢复!\n恢复前的数据已另存为：%1").arg(QDir::toNativeSeparators(safety)));
     return true;
 }

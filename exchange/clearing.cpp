@@ -2,6 +2,8 @@
 
 #include "errors.h"
 #include "namedquery.h"
+#include "operationlog.h"
+#include "operatorrights.h"
 #include "prompter.h"
 #include "serverlocks.h"
 #include "tdemodm.h"
@@ -16,6 +18,12 @@ bool clearBills(TDemoDM &dm, Prompter &prompter, const QString &from, const QStr
         prompter.warn(QStringLiteral("日期不能为空！"));
         return false;
     }
+    try {
+        OperatorRights::demand(dm, OperatorRights::Right::ClearBills);
+    } catch (const QuvoError &e) {
+        prompter.warn(e.message());
+        return false;
+    }
     if (!prompter.ask(QStringLiteral("您确定要清除本日期段的数据吗？")))
         return false;
     try {
@@ -23,12 +31,18 @@ bool clearBills(TDemoDM &dm, Prompter &prompter, const QString &from, const QStr
         const QDate end = TextConv::toDate(to);
         Transaction tx(dm.db());
         ServerLocks::lockAllBills(dm);
+        int bills = -1;
         for (const char *table : { "x_djhzb", "x_djmxb" }) {
-            dm.statement(QStringLiteral("delete from %1 where drq>= :rq0 and drq<= :rq1 ").arg(QLatin1String(table)))
-                .bind(QStringLiteral("rq0"), start)
-                .bind(QStringLiteral("rq1"), end)
-                .run();
+            SqlStatement del
+                = dm.statement(QStringLiteral("delete from %1 where drq>= :rq0 and drq<= :rq1 ").arg(QLatin1String(table)));
+            del.bind(QStringLiteral("rq0"), start).bind(QStringLiteral("rq1"), end);
+            const int n = del.changed();
+            if (bills < 0)
+                bills = n; // the headers: one per bill
         }
+        // The log stays: the clearing is one more entry of it.
+        OperationLog::append(dm, OperationLog::kClear, QString(),
+            QStringLiteral("%1 至 %2，%3张单据").arg(TextConv::dateText(start), TextConv::dateText(end)).arg(bills));
         tx.commit();
     } catch (const QuvoError &e) {
         prompter.warn(e.message());

@@ -1,6 +1,8 @@
 #include "imports.h"
 
 #include "catalogue.h"
+#include "operationlog.h"
+#include "operatorrights.h"
 #include "parties.h"
 #include "pinyin.h"
 #include "serverlocks.h"
@@ -46,9 +48,10 @@ bool isProductTitle(const QStringList &c)
 
 // Runs `row` over the data rows in one transaction. `row` returns true for
 // an added row, false for an updated one, and throws what stops the import.
-Imports::Result each(TDemoDM &dm, const Worksheet &sheet, int columns, const TitleRule &isTitle,
+Imports::Result each(TDemoDM &dm, const Worksheet &sheet, int columns, const TitleRule &isTitle, const QString &what,
     const std::function<bool(const QStringList &)> &row)
 {
+    OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     QList<WorksheetRow> rows = sheet.rows;
     if (!rows.isEmpty() && isTitle(rows.first().cells))
         rows.removeFirst();
@@ -71,6 +74,8 @@ Imports::Result each(TDemoDM &dm, const Worksheet &sheet, int columns, const Tit
             throw WorksheetError(QStringLiteral("第%1行：%2\n没有导入任何数据。").arg(r.number).arg(e.message()));
         }
     }
+    OperationLog::append(dm, OperationLog::kImport, QString(),
+        QStringLiteral("%1：新增%2条，更新%3条").arg(what).arg(result.added).arg(result.updated));
     tx.commit();
     return result;
 }
@@ -81,7 +86,7 @@ namespace Imports {
 
 Result parties(TDemoDM &dm, const Worksheet &sheet, const QString &kind)
 {
-    return each(dm, sheet, kPartyColumns, isPartyTitle, [&dm, &kind](const QStringList &c) {
+    return each(dm, sheet, kPartyColumns, isPartyTitle, QStringLiteral("客户信息"), [&dm, &kind](const QStringList &c) {
         Parties::Party p { c[0], c[1], c[2], c[3], c[4].trimmed() };
         if (p.name.trimmed().isEmpty())
             throw WorksheetError(QStringLiteral("客户名称不能为空！"));
@@ -97,7 +102,7 @@ Result parties(TDemoDM &dm, const Worksheet &sheet, const QString &kind)
 
 Result products(TDemoDM &dm, const Worksheet &sheet)
 {
-    return each(dm, sheet, kProductColumns, isProductTitle, [&dm](const QStringList &c) {
+    return each(dm, sheet, kProductColumns, isProductTitle, QStringLiteral("商品信息"), [&dm](const QStringList &c) {
         Catalogue::Product p;
         p.name = c[0];
         p.initials = c[1];
