@@ -631,7 +631,18 @@ void TestApp::oldFileUpgradedWithItsData()
     // Every table, index and definition of a new database, the rows unchanged.
     QCOMPARE(versionOf(file), SchemaUpgrades::currentVersion());
     QCOMPARE(schemaOf(file), schemaOf(fresh));
-    QCOMPARE(rowsOf(file), rows);
+    // The tables it had keep their rows; tables the upgrades brought hold what
+    // a new database's hold.
+    QStringList expected = rows;
+    for (const QString &table : rowsOf(fresh)) {
+        const QString name = table.section(QStringLiteral(": "), 0, 0) + QStringLiteral(": ");
+        if (std::none_of(rows.cbegin(), rows.cend(), [&](const QString &r) { return r.startsWith(name); }))
+            expected << table;
+    }
+    expected.sort();
+    QStringList upgraded = rowsOf(file);
+    upgraded.sort();
+    QCOMPARE(upgraded, expected);
     // The copy kept first is the file as it was.
     const QString copy = dir.filePath(QStringLiteral("vidOzer-v0-backup.mdb"));
     QCOMPARE(versionOf(copy), 0);
