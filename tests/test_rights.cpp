@@ -1,16 +1,111 @@
 // Operators' rights and the log of what was done.
+#include "backup.h"
+#include "bookings.h"
+#include "catalogue.h"
+#include "clearing.h"
+#include "imports.h"
 #include "operationlog.h"
 #include "operatorrights.h"
-#include "scriptedprompter.h"
+#include "parties.h"
+#include "passwordhash.h"
+#include "pickerqueries.h"
+#include "programpaths.h"
+#include "prompter.h"
+#include "savedbills.h"
+#include "seeding.h"
+#include "staff.h"
+#include "stocktaking.h"
 #include "tdemodm.h"
 #include "testdatabase.h"
+#include "tglobal.h"
 #include "transaction.h"
 #include "upgrades.h"
+#include "worksheetreader.h"
 
 #include <QProcess>
 #include <QtTest>
+#include <functional>
 
 using OperatorRights::Right;
+
+namespace {
+
+const QString kBill = QStringLiteral("20261201000001");
+
+// Answers every question Yes and keeps every text shown.
+class YesPrompter : public Prompter {
+public:
+    QStringList shown;
+    void info(const QString &text) override { shown << text; }
+    void warn(const QString &text) override { shown << text; }
+    bool question(const QString &text, DefaultButton) override
+    {
+        shown << text;
+        return true;
+    }
+};
+
+// A database with a little of everything, operator 006 logged in.
+struct World {
+    TestDatabase t;
+    TGlobal global { ProgramPaths::iniFile() };
+    YesPrompter prompter;
+    SavedBills bills { t.dm(), global, prompter };
+
+    World()
+    {
+        global.str_kc = QStringLiteral("N");
+        Seed::batchWithStock(t, QStringLiteral("纱布"), QStringLiteral("8x10"), QStringLiteral("B1"), 10, 2.5, 1.2);
+        Seed::savedBill(t, kBill, QStringLiteral("2026-12-01"), QStringLiteral("康健大药房"), QStringLiteral("kjdyf"), true,
+            { { "纱布", "8x10", 2, 2.5 } });
+        Seed::receipt(t, kBill, QStringLiteral("HK26120100100001"), 1);
+        t.exec(QStringLiteral("insert into x_khmcb (khmc, pyzjh, bz) values ('康健大药房', 'kjdyf', '客户')"));
+        t.exec(QStringLiteral("insert into zgxxb (zgxm, py, mm, bz) values ('王五', '007', '%1', '经手人')")
+                   .arg(PasswordHash::make(QStringLiteral("1"))));
+        t.exec(
+            QStringLiteral("insert into x_ckpdb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, kcsl, pdsl, yksl, drq) values "
+                           "('纱布', '8x10', 'B1', '2028-12-31', '国械注准1', '洪达', '2026-01-01', 10, 10, 0, '2026-12-01')"));
+    }
+    BatchKey key() const
+    {
+        return { QStringLiteral("纱布"), QStringLiteral("8x10"), QStringLiteral("B1"), QStringLiteral("2028-12-31"),
+            QStringLiteral("国械注准1"), QStringLiteral("洪达"), QStringLiteral("2026-01-01") };
+    }
+    Catalogue::Product product(const QString &purchase) const
+    {
+        Catalogue::Product p;
+        p.name = QStringLiteral("纱布");
+        p.spec = QStringLiteral("8x10");
+        p.unit = QStringLiteral("包");
+        p.purchasePrice = purchase;
+        p.salePrice = QStringLiteral("2.5");
+        p.batch = QStringLiteral("B1");
+        p.expiry = QStringLiteral("2028-12-31");
+        p.approval = QStringLiteral("国械注准1");
+        p.maker = QStringLiteral("洪达");
+        p.productionDate = QStringLiteral("2026-01-01");
+        return p;
+    }
+    BillHeader header() const
+    {
+        BillHeader h;
+        h.date = QStringLiteral("2026-12-01");
+        h.billNumber = kBill;
+        h.party = QStringLiteral("康健大药房");
+        h.handler = QStringLiteral("张三");
+        h.paid = QStringLiteral("1");
+        h.outbound = true;
+        return h;
+    }
+    qint64 iidOf(const QString &sql) { return t.scalar(sql).toLongLong(); }
+};
+
+using Operation = std::function<bool(World &)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(OperatorRights::Right)
 
 namespace {
 
@@ -46,6 +141,9 @@ private slots:
     void tamperingIsFound();
     void rolledBackChangeLeavesNoEntry();
     void entriesCarryWhoAndWhere();
+    void operationsAskForTheirRight_data();
+    void operationsAskForTheirRight();
+    void newBillAndRolledBackSave();
 };
 
 void TestRights::schemaIsCurrent()
@@ -180,6 +278,191 @@ void TestRights::entriesCarryWhoAndWhere()
     const QDateTime when
         = QDateTime::fromString(t.scalar(QStringLiteral("select sj from x_czrz")), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     QVERIFY(qAbs(when.secsTo(QDateTime::currentDateTime())) < 60);
+}
+
+void TestRights::operationsAskForTheirRight_data()
+{
+    QTest::addColumn<Right>("right");
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("details");
+
+    QTest::newRow("re-save") << Right::ChangeBills << Operation([](World &w) {
+        w.bills.copyToDraft(kBill);
+        w.t.exec(QStringLiteral("update x_djmxlsb set sl=3, je=7.5"));
+        return w.bills.save(w.header());
+    }) << OperationLog::kResave
+                             << "出库单 康健大药房 合计7.5；纱布 8x10 批号.* 数量2 → 3";
+    QTest::newRow("delete bill") << Right::ChangeBills << Operation([](World &w) {
+        w.bills.copyToDraft(kBill);
+        return w.bills.deleteBill(true);
+    }) << OperationLog::kDeleteBill
+                                 << "出库单 康健大药房 合计5";
+    QTest::newRow("booking") << Right::Bookings << Operation([](World &w) {
+        Bookings::Entry e;
+        e.billNumber = kBill;
+        e.party = QStringLiteral("康健大药房");
+        e.autoNumber = QStringLiteral("HK26120100100002");
+        e.amount = QStringLiteral("2");
+        e.date = QStringLiteral("2026-12-02");
+        return Bookings(w.t.dm(), w.prompter).book(e);
+    }) << OperationLog::kBooking
+                             << "应收款 康健大药房 单号HK26120100100002 金额2";
+    QTest::newRow("booking removed") << Right::Bookings << Operation([](World &w) {
+        return Bookings(w.t.dm(), w.prompter).remove(QStringLiteral("HK26120100100001"));
+    }) << OperationLog::kRemoveBooking
+                                     << "单号HK26120100100001 金额1";
+    QTest::newRow("opening stock") << Right::StockCounts << Operation([](World &w) {
+        return Stocktaking::setOpeningStock(w.t.dm(), w.prompter, w.key(), QStringLiteral("10"), QStringLiteral("20"));
+    }) << OperationLog::kOpeningStock
+                                   << "纱布 8x10 批号B1 库存10 → 20";
+    QTest::newRow("count") << Right::StockCounts << Operation([](World &w) {
+        Stocktaking::Count c;
+        c.key = w.key();
+        c.bookQuantity = QStringLiteral("10");
+        c.counted = QStringLiteral("7");
+        return Stocktaking::record(w.t.dm(), w.prompter, c);
+    }) << OperationLog::kCount
+                           << "纱布 8x10 批号B1 账面10 盘点7";
+    QTest::newRow("count removed") << Right::StockCounts << Operation([](World &w) {
+        return Stocktaking::remove(w.t.dm(), w.iidOf(QStringLiteral("select iid from x_ckpdb")));
+    }) << OperationLog::kRemoveCount
+                                   << "纱布 8x10 批号B1 盘盈亏0";
+    QTest::newRow("product saved") << Right::MasterLists << Operation([](World &w) {
+        return Catalogue::save(w.t.dm(), w.product(QStringLiteral("1.5"))) == Catalogue::Saved::Replaced;
+    }) << OperationLog::kPriceChange
+                                   << "纱布 8x10 批号B1 进价1.2 → 1.5";
+    QTest::newRow("product modified") << Right::MasterLists << Operation([](World &w) {
+        return Catalogue::modify(
+                   w.t.dm(), w.iidOf(QStringLiteral("select iid from x_spmcb")), w.key(), w.product(QStringLiteral("0.9")))
+            == Catalogue::Modified::Done;
+    }) << OperationLog::kPriceChange << "纱布 8x10 批号B1 进价1.2 → 0.9";
+    QTest::newRow("product deleted") << Right::MasterLists << Operation([](World &w) {
+        PickerQueries::deleteBatch(w.t.dm(), w.key());
+        return true;
+    }) << OperationLog::kDeleteProduct
+                                     << "纱布 8x10 批号B1 有效期2028-12-31";
+    QTest::newRow("party saved") << Right::MasterLists << Operation([](World &w) {
+        Parties::saveInList(w.t.dm(), { QStringLiteral("华康"), QStringLiteral("hk"), {}, {}, Parties::customer });
+        return true;
+    }) << QString() << QString();
+    QTest::newRow("party modified") << Right::MasterLists << Operation([](World &w) {
+        Parties::modify(w.t.dm(), w.iidOf(QStringLiteral("select iid from x_khmcb")),
+            { QStringLiteral("康健"), QStringLiteral("kj"), {}, {}, Parties::customer });
+        return true;
+    }) << QString() << QString();
+    QTest::newRow("party deleted") << Right::MasterLists << Operation([](World &w) {
+        Parties::remove(w.t.dm(), w.iidOf(QStringLiteral("select iid from x_khmcb")));
+        return true;
+    }) << OperationLog::kDeleteParty
+                                   << "康健大药房 客户";
+    QTest::newRow("import") << Right::MasterLists << Operation([](World &w) {
+        Worksheet sheet;
+        sheet.columns = 5;
+        sheet.rows = { { 1, { QStringLiteral("华康"), {}, {}, {}, QStringLiteral("客户") } },
+            { 2, { QStringLiteral("康健大药房"), {}, QStringLiteral("1"), {}, QStringLiteral("客户") } } };
+        const Imports::Result r = Imports::parties(w.t.dm(), sheet, Parties::customer);
+        return r.added == 1 && r.updated == 1;
+    }) << OperationLog::kImport
+                            << "客户信息：新增1条，更新1条";
+    QTest::newRow("staff added") << Right::Staff << Operation([](World &w) {
+        return Staff::add(w.t.dm(), w.prompter,
+                   { QStringLiteral("赵六"), QStringLiteral("008"), QStringLiteral("业务员"), QStringLiteral("1"),
+                       QStringLiteral("1") })
+            == Staff::Field::None;
+    }) << OperationLog::kStaff << "新增职员：赵六（008，业务员）";
+    QTest::newRow("staff deleted") << Right::Staff << Operation([](World &w) {
+        return Staff::remove(w.t.dm(), w.prompter, QStringLiteral("王五"), QStringLiteral("007"));
+    }) << OperationLog::kStaff << "删除职员：王五（007）";
+    QTest::newRow("other's password") << Right::Staff << Operation([](World &w) {
+        return Staff::changePassword(
+            w.t.dm(), w.prompter, QStringLiteral("007"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("2"));
+    }) << OperationLog::kStaff << "修改密码：职员007";
+    QTest::newRow("clearing") << Right::ClearBills << Operation([](World &w) {
+        return Clearing::clearBills(w.t.dm(), w.prompter, QStringLiteral("2026-12-01"), QStringLiteral("2026-12-31"));
+    }) << OperationLog::kClear << "2026-12-01 至 2026-12-31，1张单据";
+    if (!TestDatabase::onServer()) {
+        QTest::newRow("backup") << Right::Backup << Operation([](World &w) {
+            return Backup::manualBackup(w.t.dm(), w.prompter, w.t.dir() + QStringLiteral("/copies"));
+        }) << OperationLog::kBackup
+                                << ".*copies.vidozer.mdb";
+    }
+}
+
+void TestRights::operationsAskForTheirRight()
+{
+    QFETCH(Right, right);
+    QFETCH(Operation, operation);
+    QFETCH(QString, action);
+    QFETCH(QString, details);
+    for (const bool granted : { false, true }) {
+        World w;
+        QVERIFY(w.t.ok());
+        w.t.dm().setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
+        QList<Right> rights = OperatorRights::all();
+        if (!granted)
+            rights.removeAll(right);
+        OperatorRights::set(w.t.dm(), QStringLiteral("006"), rights);
+        w.t.dm().setOperator(QStringLiteral("006"), QStringLiteral("张三"));
+        const QString before = w.t.scalar(QStringLiteral("select max(xh) from x_czrz"));
+        bool done = false;
+        QString refused;
+        try {
+            done = operation(w);
+        } catch (const OperatorRights::Missing &e) {
+            refused = e.message();
+        }
+        if (w.prompter.shown.contains(OperatorRights::refusal(right)))
+            refused = OperatorRights::refusal(right);
+        const QString entries = w.t.joined(
+            QStringLiteral("select czy, dz, nr from x_czrz where xh> %1 order by xh").arg(before), QStringLiteral("|"));
+        if (!granted) {
+            QCOMPARE(refused, QStringLiteral("您没有“%1”权限，不能进行此操作！").arg(OperatorRights::name(right)));
+            QVERIFY(!done);
+            // The attempt is logged, and nothing else is.
+            QCOMPARE(entries, QStringLiteral("006|操作被拒绝|缺少权限：") + OperatorRights::name(right));
+            continue;
+        }
+        QVERIFY2(done && refused.isEmpty(), qPrintable(w.prompter.shown.join(QLatin1Char('\n'))));
+        if (action.isEmpty()) {
+            QCOMPARE(entries, QString());
+        } else {
+            QVERIFY2(QRegularExpression(QStringLiteral("^006\\|") + action + QStringLiteral("\\|") + details + QLatin1Char('$'))
+                         .match(entries)
+                         .hasMatch(),
+                qPrintable(entries));
+        }
+        QCOMPARE(OperationLog::verify(w.t.dm()), OperationLog::kIntact);
+    }
+}
+
+void TestRights::newBillAndRolledBackSave()
+{
+    World w;
+    QVERIFY(w.t.ok());
+    w.t.dm().setOperator(QStringLiteral("006"), QStringLiteral("张三"));
+    QVERIFY(w.t.exec(QStringLiteral("delete from x_djmxb"))); // the draft's line takes the first iid
+    const QString number = QStringLiteral("20261201000002");
+    const auto draft = [&] {
+        w.t.exec(QStringLiteral("insert into x_djmxlsb (djh, khmc, drq, spmc, xhgg, dw, dj, sl, je, ph, zl, yxrq, sccj, scrq, "
+                                "djlx) values ('%1', '华康', '2026-12-01', '纱布', '8x10', '支', 3, 4, 12, 'B1', '国械注准1', "
+                                "'2028-12-31', '洪达', '2026-01-01', '出库单')")
+                     .arg(number));
+    };
+    BillHeader h = w.header();
+    h.billNumber = number;
+    h.party = QStringLiteral("华康");
+    // A save that fails half-way (the header cannot be written) leaves no entry.
+    draft();
+    QVERIFY(w.t.failOn(QStringLiteral("x_djhzb"), QStringLiteral("insert"), QStringLiteral("disk full")));
+    QVERIFY(!w.bills.save(h));
+    QVERIFY(w.t.breakOff(QStringLiteral("x_djhzb")));
+    QCOMPARE(w.t.scalar(QStringLiteral("select count(*) from x_czrz")), QStringLiteral("0"));
+    w.prompter.shown.clear();
+    QVERIFY2(w.bills.save(h), qPrintable(w.prompter.shown.join(QLatin1Char('\n'))));
+    QCOMPARE(w.t.joined(QStringLiteral("select czy, dz, djh, nr from x_czrz"), QStringLiteral("|")),
+        QStringLiteral("006|保存新单据|%1|出库单 华康 合计12").arg(number));
+    QCOMPARE(OperationLog::verify(w.t.dm()), OperationLog::kIntact);
 }
 
 QTEST_MAIN(TestRights)
