@@ -166,6 +166,9 @@ LineFields productLine(TDemoDM &dm, int row, bool outbound)
     LineFields f = LineFields::fromLine(q.record(row));
     // A sale offers the sale price, a purchase the purchase price; quantity and amount are the user's.
     f.price = TextConv::shortestText(q.number(row, outbound ? QStringLiteral("dj") : QStringLiteral("jhdj")));
+    // The purchase price is not offered to an operator who may not see it.
+    if (!outbound && !OperatorRights::has(dm, OperatorRights::Right::PurchasePrices))
+        f.price.clear();
     f.quantity.clear();
     f.amount.clear();
     return f;

@@ -81,7 +81,9 @@ Saved save(TDemoDM &dm, const Product &p, Initials initials)
 {
     OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     const double sale = price(p.salePrice);
-    const double purchase = price(p.purchasePrice);
+    // An operator who does not see purchase prices does not change them.
+    const bool seesPurchasePrices = OperatorRights::has(dm, OperatorRights::Right::PurchasePrices);
+    double purchase = seesPurchasePrices ? price(p.purchasePrice) : 0;
     const BatchKey key = p.key();
     Transaction tx(dm.db());
     const bool existing = countOf(dm, "x_spmcb", key) != 0;
@@ -89,8 +91,11 @@ Saved save(TDemoDM &dm, const Product &p, Initials initials)
         SqlStatement old = dm.statement(QStringLiteral("select dj, jhdj from x_spmcb where ") + BatchKey::condition());
         key.bind(old);
         QSqlQuery &row = old.exec();
-        if (row.next())
+        if (row.next()) {
+            if (!seesPurchasePrices)
+                purchase = row.value(1).toDouble();
             logPrices(dm, key, row.value(0).toDouble(), row.value(1).toDouble(), sale, purchase);
+        }
         row.finish();
         SqlStatement del = dm.statement(QStringLiteral("delete from x_spmcb  where ") + BatchKey::condition());
         key.bind(del);
@@ -132,7 +137,7 @@ Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p)
 {
     OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     const double sale = price(p.salePrice);
-    const double purchase = price(p.purchasePrice);
+    double purchase = price(p.purchasePrice);
     const BatchKey key = p.key();
     Transaction tx(dm.db());
     if (!(key == old) && (countOf(dm, "x_spmcb", key) != 0 || countOf(dm, "x_jxcb", key) != 0))
@@ -154,8 +159,11 @@ Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p)
     SqlStatement before = dm.statement(QStringLiteral("select dj, jhdj from x_spmcb where iid= :iid"));
     before.bind(QStringLiteral("iid"), iid);
     QSqlQuery &was = before.exec();
-    if (was.next())
+    if (was.next()) {
+        if (!OperatorRights::has(dm, OperatorRights::Right::PurchasePrices))
+            purchase = was.value(1).toDouble();
         logPrices(dm, key, was.value(0).toDouble(), was.value(1).toDouble(), sale, purchase);
+    }
     was.finish();
     SqlStatement row = dm.statement(
         QStringLiteral("update x_spmcb set dj= :dj,jhdj= :jhdj,spmc= :spmc,pyzjh= :pyzjh,xhgg= :xhgg,jx= :jx,ph= :ph,yxrq= :yxrq,"

@@ -131,8 +131,12 @@ MasterDataPage::MasterDataPage(TDemoDM &dm, TGlobal &global, Prompter &prompter,
     m_staff->addButton(QStringLiteral("密码修改"), "btnChangePassword", [this] { changePassword(); });
     connect(m_passwords->ok, &QPushButton::clicked, this, [this] {
         const QString number = m_staff->currentRecord().value(QStringLiteral("py")).toString();
-        if (Staff::changePassword(m_dm, m_prompter, number, m_passwords->oldPassword->text(), m_passwords->newPassword->text(),
-                m_passwords->confirm->text()))
+        bool changed = false;
+        runGuarded(m_prompter, [&] {
+            changed = Staff::changePassword(m_dm, m_prompter, number, m_passwords->oldPassword->text(),
+                m_passwords->newPassword->text(), m_passwords->confirm->text());
+        });
+        if (changed)
             m_passwords->accept();
     });
 

@@ -29,6 +29,9 @@ public:
     void traceBatch();
 
 private:
+    // The grid's columns; without `prices` no stock value.
+    void showColumns(bool prices);
+
     TDemoDM &m_dm;
     TGlobal &m_global;
     QLineEdit *m_name;
