@@ -79,6 +79,7 @@ public:
     NamedQuery *qzy;    // picker rows: summary texts
     NamedQuery *qkh;    // print table of sheets
     NamedQuery *qdd;    // print table of lines
+    NamedQuery *qczrz;  // the log of what was done
 
 private:
     NamedQuery *makeQuery(const char *name);
