@@ -20,6 +20,19 @@
 #include "tglobal.h"
 #include "transaction.h"
 #include "upgrades.h"
+#include "gridcolumns.h"
+#include "masterdatapage.h"
+#include "operationlogpage.h"
+#include "productlist.h"
+#include "stockreportpage.h"
+#include "testdoubles.h"
+#include "seamscope.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
 #include "worksheetreader.h"
 
 #include <QProcess>
@@ -144,6 +157,8 @@ private slots:
     void operationsAskForTheirRight_data();
     void operationsAskForTheirRight();
     void newBillAndRolledBackSave();
+    void purchasePricesHiddenWithoutTheRight();
+    void rightsDialogAndLogPage();
 };
 
 void TestRights::schemaIsCurrent()
@@ -463,6 +478,97 @@ void TestRights::newBillAndRolledBackSave()
     QCOMPARE(w.t.joined(QStringLiteral("select czy, dz, djh, nr from x_czrz"), QStringLiteral("|")),
         QStringLiteral("006|保存新单据|%1|出库单 华康 合计12").arg(number));
     QCOMPARE(OperationLog::verify(w.t.dm()), OperationLog::kIntact);
+}
+
+void TestRights::purchasePricesHiddenWithoutTheRight()
+{
+    for (const bool granted : { true, false }) {
+        World w;
+        QVERIFY(w.t.ok());
+        TDemoDM &dm = w.t.dm();
+        dm.setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
+        QList<Right> rights = OperatorRights::all();
+        if (!granted)
+            rights.removeAll(Right::PurchasePrices);
+        OperatorRights::set(dm, QStringLiteral("006"), rights);
+        dm.setOperator(QStringLiteral("006"), QStringLiteral("张三"));
+
+        // The catalogue: its grid (what its export writes) and its entry field.
+        ProductList catalogue(dm, w.prompter);
+        catalogue.reload();
+        QCOMPARE(gridTitles(catalogue.grid()).contains(QStringLiteral("进货单价")), granted);
+        QCOMPARE(catalogue.findChild<QLineEdit *>(QStringLiteral("edPurchasePrice"))->isVisibleTo(&catalogue), granted);
+        // The stock report: its value column and total.
+        StockReportPage stock(dm, w.global, w.prompter);
+        QVERIFY(stock.query());
+        QCOMPARE(gridTitles(stock.grid()).contains(QStringLiteral("库存金额(成本金额)")), granted);
+        QCOMPARE(stock.findChild<QLabel *>(QStringLiteral("lblTotalValue"))->text(), granted ? QStringLiteral("12") : QString());
+        const int valueColumn = dm.qtj->record().indexOf(QStringLiteral("kcje2"));
+        QCOMPARE(dm.qtj->value(0, QStringLiteral("kcje2")).isNull(), !granted);
+        QVERIFY(valueColumn >= 0);
+        // The product picker on an inbound line offers the purchase price only with the right.
+        QVERIFY(PickerQueries::searchProducts(dm, QStringLiteral("纱布"), PickerQueries::ProductOrder::NameAndSpec) > 0);
+        QCOMPARE(PickerQueries::productLine(dm, 0, false).price, granted ? QStringLiteral("1.2") : QString());
+        QCOMPARE(PickerQueries::productLine(dm, 0, true).price, QStringLiteral("2.5"));
+        // Saving the batch without seeing its purchase price keeps the stored one.
+        Catalogue::save(dm, w.product(QString()));
+        QCOMPARE(w.t.scalar(QStringLiteral("select jhdj from x_spmcb")), granted ? QStringLiteral("0") : QStringLiteral("1.2"));
+    }
+}
+
+void TestRights::rightsDialogAndLogPage()
+{
+    World w;
+    QVERIFY(w.t.ok());
+    TDemoDM &dm = w.t.dm();
+    DialogScript dialogs;
+    SeamScope<ModalRunner> scope { &dialogs };
+    dm.setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
+    MasterDataPage page(dm, w.global, w.prompter);
+    page.resize(1300, 700);
+    page.pageShown();
+    auto *rights = page.findChild<QPushButton *>(QStringLiteral("btnRights"));
+    QVERIFY(rights && rights->isVisibleTo(&page));
+    // 005 takes "查看进价" and "修改删除单据" from 007 (the last row).
+    QTableView *staff = nullptr;
+    for (QTableView *v : page.findChildren<QTableView *>()) {
+        if (v->model() == dm.qzg)
+            staff = v;
+    }
+    QVERIFY(staff);
+    staff->setCurrentIndex(dm.qzg->index(dm.qzg->rowCount() - 1, 0));
+    dialogs.handlers[QStringLiteral("RightsDialog")] = [](QDialog &d) {
+        QCOMPARE(d.findChildren<QCheckBox *>().size(), OperatorRights::all().size());
+        d.findChild<QCheckBox *>(QStringLiteral("cbRight0"))->setChecked(false);
+        d.findChild<QCheckBox *>(QStringLiteral("cbRight1"))->setChecked(false);
+        if (!qEnvironmentVariableIsEmpty("QUVO_SHOTS")) {
+            d.resize(d.sizeHint());
+            d.grab().save(qEnvironmentVariable("QUVO_SHOTS") + QStringLiteral("/rights-dialog.png"));
+        }
+        d.accept();
+    };
+    rights->click();
+    QCOMPARE(OperatorRights::granted(dm, QStringLiteral("007")).size(), OperatorRights::all().size() - 2);
+    QVERIFY(!OperatorRights::has(dm, QStringLiteral("007"), Right::ChangeBills));
+
+    // The log page lists it and says the chain is whole; a row changed behind
+    // the program's back is found.
+    OperationLogPage log(dm, w.prompter);
+    log.resize(1200, 600);
+    log.pageShown();
+    QCOMPARE(dm.qczrz->rowCount(), 1);
+    QCOMPARE(dm.qczrz->text(0, QStringLiteral("dz")), OperationLog::kRights);
+    QCOMPARE(log.findChild<QLabel *>(QStringLiteral("lblLogIntegrity"))->text(), OperationLog::kIntact);
+    QVERIFY(tamper(w.t, QStringLiteral("update x_czrz set nr='无' where xh=1")));
+    QVERIFY(log.check().contains(QStringLiteral("第1条")));
+    if (!qEnvironmentVariableIsEmpty("QUVO_SHOTS")) {
+        log.grab().save(qEnvironmentVariable("QUVO_SHOTS") + QStringLiteral("/operation-log.png"));
+        page.grab().save(qEnvironmentVariable("QUVO_SHOTS") + QStringLiteral("/master-data-rights.png"));
+    }
+    // Another operator sees no "权限" button.
+    dm.setOperator(QStringLiteral("007"), QStringLiteral("王五"));
+    page.pageShown();
+    QVERIFY(!rights->isVisibleTo(&page));
 }
 
 QTEST_MAIN(TestRights)
