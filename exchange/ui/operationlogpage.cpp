@@ -73,7 +73,8 @@ QString OperationLogPage::check()
     if (!run([&] { verdict = OperationLog::verify(m_dm); }))
         return {};
     m_integrity->setText(verdict);
-    m_integrity->setStyleSheet(verdict == OperationLog::kIntact ? QStringLiteral("color:#007000") : QStringLiteral("color:#d00000"));
+    m_integrity->setStyleSheet(
+        verdict == OperationLog::kIntact ? QStringLiteral("color:#007000") : QStringLiteral("color:#d00000"));
     return verdict;
 }
 
