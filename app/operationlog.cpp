@@ -6,6 +6,8 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QSqlQuery>
 
 namespace OperationLog {
@@ -30,44 +32,77 @@ namespace {
         return QStringLiteral("第%1条（%2 %3 %4）").arg(c.number).arg(c.time, c.operatorNumber, c.action);
     }
 
+    struct Pending {
+        QString time, operatorNumber, operatorName, action;
+    };
+    // Logins not yet written, per connection.
+    QHash<QString, QList<Pending>> &pending()
+    {
+        static QHash<QString, QList<Pending>> logins;
+        return logins;
+    }
+
+    QString now()
+    {
+        return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+
+    void write(TDemoDM &dm, Content c)
+    {
+        // The head first: it is the write lock of the log on both engines, so two
+        // workstations never append after the same entry.
+        if (dm.statement(QStringLiteral("update x_czrzt set xh=xh+1 where id=1")).changed() != 1)
+            throw DatabaseError(QStringLiteral("操作日志的表头行不见了"));
+        SqlStatement head = dm.statement(QStringLiteral("select xh, hash from x_czrzt where id=1"));
+        QSqlQuery &h = head.exec();
+        if (!h.next())
+            throw DatabaseError(QStringLiteral("操作日志的表头行不见了"));
+        c.number = h.value(0).toLongLong();
+        const QString previous = h.value(1).toString();
+        c.workstation = dm.workstation();
+        const QString hash = hashOf(previous, c);
+        dm.statement(QStringLiteral("insert into x_czrz(xh,sj,czy,czyxm,gzz,dz,djh,nr,hash) "
+                                    "values(:xh,:sj,:czy,:czyxm,:gzz,:dz,:djh,:nr,:hash)"))
+            .bind(QStringLiteral("xh"), c.number)
+            .bind(QStringLiteral("sj"), c.time)
+            .bind(QStringLiteral("czy"), c.operatorNumber)
+            .bind(QStringLiteral("czyxm"), c.operatorName)
+            .bind(QStringLiteral("gzz"), c.workstation)
+            .bind(QStringLiteral("dz"), c.action)
+            .bind(QStringLiteral("djh"), c.billNumber)
+            .bind(QStringLiteral("nr"), c.details)
+            .bind(QStringLiteral("hash"), hash)
+            .run();
+        dm.statement(QStringLiteral("update x_czrzt set hash= :hash where id=1")).bind(QStringLiteral("hash"), hash).run();
+    }
+
 } // namespace
+
+void noteLogin(TDemoDM &dm)
+{
+    pending()[dm.db().connectionName()].append({ now(), dm.operatorNumber().trimmed(), dm.operatorName(), kLogin });
+}
 
 void appendFor(TDemoDM &dm, const QString &operatorNumber, const QString &operatorName, const QString &action,
     const QString &billNumber, const QString &details)
 {
     Transaction tx(dm.db());
-    // The head first: it is the write lock of the log on both engines, so two
-    // workstations never append after the same entry.
-    if (dm.statement(QStringLiteral("update x_czrzt set xh=xh+1 where id=1")).changed() != 1)
-        throw DatabaseError(QStringLiteral("操作日志的表头行不见了"));
-    SqlStatement head = dm.statement(QStringLiteral("select xh, hash from x_czrzt where id=1"));
-    QSqlQuery &h = head.exec();
-    if (!h.next())
-        throw DatabaseError(QStringLiteral("操作日志的表头行不见了"));
+    for (const Pending &p : pending().take(dm.db().connectionName())) {
+        Content login;
+        login.time = p.time;
+        login.operatorNumber = p.operatorNumber;
+        login.operatorName = p.operatorName;
+        login.action = p.action;
+        write(dm, login);
+    }
     Content c;
-    c.number = h.value(0).toLongLong();
-    const QString previous = h.value(1).toString();
-    c.time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    c.time = now();
     c.operatorNumber = operatorNumber.trimmed();
     c.operatorName = operatorName;
-    c.workstation = dm.workstation();
     c.action = action;
     c.billNumber = billNumber;
     c.details = details;
-    const QString hash = hashOf(previous, c);
-    dm.statement(QStringLiteral("insert into x_czrz(xh,sj,czy,czyxm,gzz,dz,djh,nr,hash) "
-                                "values(:xh,:sj,:czy,:czyxm,:gzz,:dz,:djh,:nr,:hash)"))
-        .bind(QStringLiteral("xh"), c.number)
-        .bind(QStringLiteral("sj"), c.time)
-        .bind(QStringLiteral("czy"), c.operatorNumber)
-        .bind(QStringLiteral("czyxm"), c.operatorName)
-        .bind(QStringLiteral("gzz"), c.workstation)
-        .bind(QStringLiteral("dz"), c.action)
-        .bind(QStringLiteral("djh"), c.billNumber)
-        .bind(QStringLiteral("nr"), c.details)
-        .bind(QStringLiteral("hash"), hash)
-        .run();
-    dm.statement(QStringLiteral("update x_czrzt set hash= :hash where id=1")).bind(QStringLiteral("hash"), hash).run();
+    write(dm, c);
     tx.commit();
 }
 

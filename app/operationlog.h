@@ -48,6 +48,11 @@ void note(TDemoDM &dm, const QString &action, const QString &billNumber, const Q
 void noteFor(TDemoDM &dm, const QString &operatorNumber, const QString &operatorName, const QString &action,
     const QString &billNumber, const QString &details);
 
+// A login: kept until the session's first entry and written before it, with
+// the time it happened, so a session that changes nothing leaves the database
+// (and the automatic backup) exactly as it was.
+void noteLogin(TDemoDM &dm);
+
 // "日志完整", or where the chain breaks: the first entry changed, or the place
 // an entry was removed.
 QString verify(TDemoDM &dm);

@@ -159,6 +159,7 @@ private slots:
     void newBillAndRolledBackSave();
     void purchasePricesHiddenWithoutTheRight();
     void rightsDialogAndLogPage();
+    void loginWrittenWithTheFirstChange();
 };
 
 void TestRights::schemaIsCurrent()
@@ -569,6 +570,21 @@ void TestRights::rightsDialogAndLogPage()
     dm.setOperator(QStringLiteral("007"), QStringLiteral("王五"));
     page.pageShown();
     QVERIFY(!rights->isVisibleTo(&page));
+}
+
+void TestRights::loginWrittenWithTheFirstChange()
+{
+    TestDatabase t;
+    QVERIFY(t.ok());
+    t.dm().setOperator(QStringLiteral("006"), QStringLiteral("张三"));
+    OperationLog::noteLogin(t.dm());
+    // Logging in and looking changes nothing in the database.
+    QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_czrz")), QStringLiteral("0"));
+    OperationLog::append(t.dm(), OperationLog::kBackup, QString(), QString());
+    OperationLog::append(t.dm(), OperationLog::kBackup, QString(), QString());
+    QCOMPARE(t.joined(QStringLiteral("select czy, dz from x_czrz order by xh"), QStringLiteral("|")),
+        QStringLiteral("006|登录;006|数据备份;006|数据备份"));
+    QCOMPARE(OperationLog::verify(t.dm()), OperationLog::kIntact);
 }
 
 QTEST_MAIN(TestRights)

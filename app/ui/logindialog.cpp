@@ -132,7 +132,7 @@ void LoginDialog::confirm()
         return;
     }
     m_dm.setOperator(number, name);
-    OperationLog::note(m_dm, OperationLog::kLogin, QString(), QString());
+    OperationLog::noteLogin(m_dm);
     m_global.strjczy = number;
     m_global.save();
     accept();

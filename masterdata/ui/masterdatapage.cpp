@@ -85,7 +85,7 @@ public:
             e->setEchoMode(QLineEdit::Password);
         grid()->setObjectName(QStringLiteral("DBGrid3"));
         grid()->horizontalHeader()->setStretchLastSection(true);
-        placeButtonsBelow(3);
+        placeButtonsBelow(4);
         setColumns({ { QStringLiteral("zgxm"), QStringLiteral("姓名") }, { QStringLiteral("py"), QStringLiteral("编号") },
             { QStringLiteral("bz"), QStringLiteral("类型") } });
     }
