@@ -5,6 +5,7 @@
 #include "clearing.h"
 #include "gridcolumns.h"
 #include "imports.h"
+#include "logindialog.h"
 #include "masterdatapage.h"
 #include "operationlog.h"
 #include "operationlogpage.h"
@@ -30,6 +31,7 @@
 
 #include "worksheetreader.h"
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -160,6 +162,7 @@ private slots:
     void purchasePricesHiddenWithoutTheRight();
     void rightsDialogAndLogPage();
     void loginWrittenWithTheFirstChange();
+    void failedAndGoodLoginsInTheLog();
 };
 
 void TestRights::schemaIsCurrent()
@@ -585,6 +588,32 @@ void TestRights::loginWrittenWithTheFirstChange()
     QCOMPARE(t.joined(QStringLiteral("select czy, dz from x_czrz order by xh"), QStringLiteral("|")),
         QStringLiteral("006|登录;006|数据备份;006|数据备份"));
     QCOMPARE(OperationLog::verify(t.dm()), OperationLog::kIntact);
+}
+
+void TestRights::failedAndGoodLoginsInTheLog()
+{
+    TestDatabase t;
+    QVERIFY(t.ok());
+    TGlobal global(ProgramPaths::iniFile());
+    YesPrompter prompter;
+    LoginDialog dialog(t.dm(), global, prompter);
+    DialogScript runner;
+    QStringList passwords { QStringLiteral("wrong"), QStringLiteral("1234") };
+    runner.onAny = [&](QDialog &d) {
+        for (const QString &password : passwords) {
+            d.findChild<QComboBox *>(QStringLiteral("cbNumber"))->setEditText(QStringLiteral("005"));
+            d.findChild<QLineEdit *>(QStringLiteral("edPassword"))->setText(password);
+            d.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+        }
+    };
+    SeamScope<ModalRunner> scope(&runner);
+    QVERIFY(dialog.login());
+    // The failed attempt at once; the login itself with the first change.
+    QCOMPARE(
+        t.joined(QStringLiteral("select czy, dz from x_czrz order by xh"), QStringLiteral("|")), QStringLiteral("005|登录失败"));
+    OperationLog::append(t.dm(), OperationLog::kBackup, QString(), QString());
+    QCOMPARE(t.joined(QStringLiteral("select czy, czyxm, dz from x_czrz order by xh"), QStringLiteral("|")),
+        QStringLiteral("005||登录失败;005|系统管理员|登录;005|系统管理员|数据备份"));
 }
 
 QTEST_MAIN(TestRights)
