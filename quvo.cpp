@@ -11,6 +11,8 @@
 #include "framepage.h"
 #include "guarded.h"
 #include "helppage.h"
+#include "operationlogpage.h"
+#include "operatorrights.h"
 #include "logindialog.h"
 #include "masterdatapage.h"
 #include "messageboxprompter.h"
@@ -81,7 +83,11 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
     auto *help = new HelpPage(global, prompter);
     help->setListsWidget(lists);
     // Turning to the help page re-reads the manufacturers.
-    help->setShownAction([lists] { lists->reloadMakers(); });
+    help->setShownAction([lists, help, &dm] {
+        lists->reloadMakers();
+        help->setLogVisible(OperatorRights::isSuperUser(dm.operatorNumber()));
+    });
+    help->setLogAction([&dm, &prompter, help] { OperationLogPage::open(dm, prompter, help); });
     help->setBackupAction([&dm, &prompter, &restored, help, entry, lists] {
         // After a restore the entry page starts a new bill from the restored data, and
         // the lists shown on the help page are the restored ones.

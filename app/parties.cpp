@@ -1,9 +1,13 @@
 #include "parties.h"
 
 #include "alternativeinitials.h"
+#include "operationlog.h"
+#include "operatorrights.h"
 #include "serverlocks.h"
 #include "tdemodm.h"
 #include "transaction.h"
+
+#include <QSqlQuery>
 
 namespace Parties {
 
@@ -36,9 +40,19 @@ Saved save(TDemoDM &dm, const Party &party)
     tx.commit();
     return Saved::Added;
 }
+Saved saveInList(TDemoDM &dm, const Party &party)
+{
+    OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
+    Transaction tx(dm.db());
+    const Saved saved = save(dm, party);
+    tx.commit();
+    return saved;
+}
+
 
 void modify(TDemoDM &dm, qint64 iid, const Party &party)
 {
+    OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     Transaction tx(dm.db());
     dm.statement(QStringLiteral("update x_khmcb set khmc= :khmc,khdh= :khdh,khdz= :khdz,pyzjh= :pyzjh,bz= :bz  where iid= :iid "))
         .bind(QStringLiteral("khmc"), party.name)
@@ -54,7 +68,17 @@ void modify(TDemoDM &dm, qint64 iid, const Party &party)
 
 void remove(TDemoDM &dm, qint64 iid)
 {
-    dm.statement(QStringLiteral("delete from x_khmcb where iid= :iid ")).bind(QStringLiteral("iid"), iid).run();
+    OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
+    Transaction tx(dm.db());
+    SqlStatement del = dm.statement(QStringLiteral("delete from x_khmcb where iid= :iid returning khmc, bz"));
+    del.bind(QStringLiteral("iid"), iid);
+    QSqlQuery &row = del.exec();
+    if (row.next()) {
+        const QString what = row.value(0).toString() + QLatin1Char(' ') + row.value(1).toString();
+        row.finish();
+        OperationLog::append(dm, OperationLog::kDeleteParty, QString(), what);
+    }
+    tx.commit();
 }
 
 } // namespace Parties

@@ -31,6 +31,9 @@ enum class Saved { Added, Updated };
 // transaction. Throws DatabaseError.
 Saved save(TDemoDM &dm, const Party &party);
 
+// "保存" of the party list: save() for an operator with the right "编辑单位商品".
+Saved saveInList(TDemoDM &dm, const Party &party);
+
 // "信息修改": writes the five values over the row `iid`, nothing checked, and
 // keeps the name's other initials.
 void modify(TDemoDM &dm, qint64 iid, const Party &party);

@@ -31,6 +31,7 @@ TDemoDM::TDemoDM(const QString &databaseFile, QObject *parent)
     , qzy(makeQuery("qzy"))
     , qkh(makeQuery("qkh"))
     , qdd(makeQuery("qdd"))
+    , qczrz(makeQuery("qczrz"))
     , m_connection(kConnectionName, databaseFile)
 {
     setObjectName(QStringLiteral("DemoDM"));

@@ -53,6 +53,8 @@ public:
     const QString &operatorNumber() const { return m_operatorNumber; }
     const QString &operatorName() const { return m_operatorName; }
     void setOperator(const QString &number, const QString &name);
+    // This workstation's name, written into the log beside each action.
+    QString workstation() const { return m_connection.workstation(); }
 
     // Query results shown in grids.
     NamedQuery *qsplsb; // draft bill lines on the entry page
@@ -77,6 +79,7 @@ public:
     NamedQuery *qzy;    // picker rows: summary texts
     NamedQuery *qkh;    // print table of sheets
     NamedQuery *qdd;    // print table of lines
+    NamedQuery *qczrz;  // the log of what was done
 
 private:
     NamedQuery *makeQuery(const char *name);

@@ -1,6 +1,8 @@
 #include "pickerqueries.h"
 
 #include "alternativeinitials.h"
+#include "operationlog.h"
+#include "operatorrights.h"
 #include "referencetexts.h"
 #include "tdemodm.h"
 #include "textconv.h"
@@ -160,12 +162,15 @@ int searchSummaries(TDemoDM &dm, const QString &text)
 
 void deleteBatch(TDemoDM &dm, const BatchKey &key)
 {
+    OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     Transaction tx(dm.db());
     for (const char *table : { "x_jxcb", "x_spmcb" }) {
         SqlStatement st = dm.statement(QStringLiteral("delete from %1 where ").arg(QLatin1String(table)) + BatchKey::condition());
         key.bind(st);
         st.run();
     }
+    OperationLog::append(dm, OperationLog::kDeleteProduct, QString(),
+        key.spmc + QLatin1Char(' ') + key.xhgg + QStringLiteral(" 批号") + key.ph + QStringLiteral(" 有效期") + key.yxrq);
     tx.commit();
 }
 
@@ -180,6 +185,9 @@ LineFields productLine(TDemoDM &dm, int row, bool outbound)
     LineFields f = LineFields::fromLine(q.record(row));
     // A sale offers the sale price, a purchase the purchase price; quantity and amount are the user's.
     f.price = TextConv::shortestText(q.number(row, outbound ? QStringLiteral("dj") : QStringLiteral("jhdj")));
+    // The purchase price is not offered to an operator who may not see it.
+    if (!outbound && !OperatorRights::has(dm, OperatorRights::Right::PurchasePrices))
+        f.price.clear();
     f.quantity.clear();
     f.amount.clear();
     return f;

@@ -3,6 +3,8 @@
 #include "alternativeinitials.h"
 #include "errors.h"
 #include "numbering.h"
+#include "operationlog.h"
+#include "operatorrights.h"
 #include "pinyin.h"
 #include "prompter.h"
 #include "serverlocks.h"
@@ -47,6 +49,59 @@ QList<QSqlRecord> records(SqlStatement &st)
     while (q.next())
         rows.append(q.record());
     return rows;
+}
+
+QString lineText(const QSqlRecord &line)
+{
+    return line.value(QStringLiteral("spmc")).toString() + QLatin1Char(' ') + line.value(QStringLiteral("xhgg")).toString()
+        + QStringLiteral(" 批号") + line.value(QStringLiteral("ph")).toString();
+}
+
+QString number(const QSqlRecord &line, const char *column)
+{
+    return TextConv::shortestText(line.value(QLatin1String(column)).toDouble());
+}
+
+// What a re-save changed, line by line (lines keep their iid through the draft).
+QString changesOf(const QList<QSqlRecord> &before, const QList<QSqlRecord> &after)
+{
+    const auto byIid = [](const QList<QSqlRecord> &lines) {
+        std::map<qint64, QSqlRecord> out;
+        for (const QSqlRecord &l : lines)
+            out[l.value(QStringLiteral("iid")).toLongLong()] = l;
+        return out;
+    };
+    const std::map<qint64, QSqlRecord> old = byIid(before), now = byIid(after);
+    QStringList out;
+    if (!before.isEmpty() && !after.isEmpty()) {
+        for (const char *column : { "khmc", "drq", "djlx" }) {
+            const QString a = before.first().value(QLatin1String(column)).toString();
+            const QString b = after.first().value(QLatin1String(column)).toString();
+            if (a != b)
+                out << OperationLog::change(a, b);
+        }
+    }
+    for (const auto &[iid, line] : old) {
+        const auto it = now.find(iid);
+        if (it == now.end()) {
+            out << QStringLiteral("删除行：%1 数量%2 单价%3").arg(lineText(line), number(line, "sl"), number(line, "dj"));
+            continue;
+        }
+        QStringList moved;
+        if (number(line, "sl") != number(it->second, "sl"))
+            moved << QStringLiteral("数量") + OperationLog::change(number(line, "sl"), number(it->second, "sl"));
+        if (number(line, "dj") != number(it->second, "dj"))
+            moved << QStringLiteral("单价") + OperationLog::change(number(line, "dj"), number(it->second, "dj"));
+        if (lineText(line) != lineText(it->second))
+            moved << OperationLog::change(lineText(line), lineText(it->second));
+        if (!moved.isEmpty())
+            out << lineText(line) + QLatin1Char(' ') + moved.join(QLatin1Char(' '));
+    }
+    for (const auto &[iid, line] : now) {
+        if (!old.count(iid))
+            out << QStringLiteral("新增行：%1 数量%2 单价%3").arg(lineText(line), number(line, "sl"), number(line, "dj"));
+    }
+    return out.isEmpty() ? QStringLiteral("内容未变") : out.join(QStringLiteral("；"));
 }
 
 } // namespace
@@ -187,7 +242,7 @@ std::map<BatchKey, double> SavedBills::stockOfDraftBatches(const QList<QSqlRecor
     return stock;
 }
 
-void SavedBills::removeSavedBill(const QString &billNumber)
+QList<QSqlRecord> SavedBills::removeSavedBill(const QString &billNumber)
 {
     // The lines actually deleted are the ones reversed: what another
     // workstation removed first is not reversed twice.
@@ -202,6 +257,18 @@ void SavedBills::removeSavedBill(const QString &billNumber)
         moveStock(lines, sign, false);
     }
     m_dm.statement(QStringLiteral("delete from x_djhzb where djh= :djh")).bind(QStringLiteral("djh"), billNumber).run();
+    return lines;
+}
+
+QString SavedBills::headerSummary(const QString &billNumber)
+{
+    SqlStatement st = m_dm.statement(QStringLiteral("select djlx, khmc, zje from x_djhzb where djh= :djh"));
+    st.bind(QStringLiteral("djh"), billNumber);
+    QSqlQuery &q = st.exec();
+    if (!q.next())
+        return {};
+    return QStringLiteral("%1 %2 合计%3")
+        .arg(q.value(0).toString(), q.value(1).toString(), TextConv::shortestText(q.value(2).toDouble()));
 }
 
 bool SavedBills::save(const BillHeader &header)
@@ -211,6 +278,8 @@ bool SavedBills::save(const BillHeader &header)
             return false;
         if (reportMissingHeader(m_prompter, header))
             return false;
+        if (m_origin)
+            OperatorRights::demand(m_dm, OperatorRights::Right::ChangeBills, m_origin->billNumber);
         const double paid = TextConv::toFloat(header.paid);
         if (paid == 0 && !m_prompter.ask(QStringLiteral("已付款金额为0,确认要保存吗？")))
             return false;
@@ -227,6 +296,7 @@ bool SavedBills::save(const BillHeader &header)
                 Transaction tx(m_dm.db());
                 writeBill(header, date, paid);
                 const QByteArray version = versionOf(m_savedNumber);
+                logSave();
                 tx.commit();
                 // Saving again is a re-save of this bill.
                 m_origin = Origin { m_savedNumber, version };
@@ -340,7 +410,8 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     const std::map<BatchKey, double> before = checkStock ? stockOfDraftBatches(lines) : std::map<BatchKey, double>();
 
     // An earlier save of this number is taken out and replaced; its receipts stay.
-    removeSavedBill(billNumber);
+    m_resaved = m_origin && m_origin->billNumber == billNumber;
+    m_replaced = removeSavedBill(billNumber);
     m_dm.statement(QStringLiteral("insert into x_djmxb select * from x_djmxlsb")).run();
     moveStock(lines, outbound ? -1 : 1, true);
     if (checkStock)
@@ -453,6 +524,8 @@ bool SavedBills::deleteBill(bool outboundChecked)
         const QVariant number = firstLine.scalar(QStringLiteral("djh"));
         if (!number.isValid())
             return false;
+        if (m_origin || isSaved(number.toString()))
+            OperatorRights::demand(m_dm, OperatorRights::Right::ChangeBills, number.toString());
         if (!m_prompter.ask(outboundChecked ? QStringLiteral("您选择的是出库单,确定要删除整张单据吗？")
                                             : QStringLiteral("您选择的是入库单，确定要删除整张单据吗？")))
             return false;
@@ -464,8 +537,11 @@ bool SavedBills::deleteBill(bool outboundChecked)
         refuseIfChangedElsewhere(billNumber);
         m_dm.statement(QStringLiteral("delete from x_hkb where qkdh= :qkdh")).bind(QStringLiteral("qkdh"), billNumber).run();
         ServerLocks::lockStockOfBill(m_dm, billNumber);
+        const QString deleted = headerSummary(billNumber);
         removeSavedBill(billNumber);
         m_dm.statement(QStringLiteral("delete from x_djmxlsb")).run();
+        if (!deleted.isEmpty())
+            OperationLog::append(m_dm, OperationLog::kDeleteBill, billNumber, deleted);
         tx.commit();
         m_origin.reset();
         return true;
@@ -473,6 +549,25 @@ bool SavedBills::deleteBill(bool outboundChecked)
         m_prompter.warn(e.message());
         return false;
     }
+}
+
+bool SavedBills::isSaved(const QString &billNumber)
+{
+    SqlStatement st = m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_djhzb where djh= :djh"));
+    st.bind(QStringLiteral("djh"), billNumber);
+    return st.scalar(QStringLiteral("expr1001")).toInt() > 0;
+}
+
+void SavedBills::logSave()
+{
+    if (!m_resaved) {
+        OperationLog::append(m_dm, OperationLog::kNewBill, m_savedNumber, headerSummary(m_savedNumber));
+        return;
+    }
+    SqlStatement now = m_dm.statement(QStringLiteral("select * from x_djmxb where djh= :djh order by iid"));
+    now.bind(QStringLiteral("djh"), m_savedNumber);
+    OperationLog::append(m_dm, OperationLog::kResave, m_savedNumber,
+        headerSummary(m_savedNumber) + QStringLiteral("；") + changesOf(m_replaced, records(now)));
 }
 
 void SavedBills::copyToDraft(const QString &billNumber)

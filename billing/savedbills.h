@@ -29,6 +29,7 @@ public:
     const QString &savedNumber() const { return m_savedNumber; }
 
     // "删除整张单据" after its question. True when the draft's bill was deleted.
+    // Re-saving and deleting a saved bill take the right "修改删除单据".
     bool deleteBill(bool outboundChecked);
 
     // Empties the draft and copies the saved lines of `billNumber` into it,
@@ -54,7 +55,7 @@ public:
     // What "前一张单据" / "后一张单据" found.
     struct Browsed {
         QString billNumber;
-        QSqlRecord firstLine;  // empty when the bill has no saved lines
+        QSqlRecord firstLine; // empty when the bill has no saved lines
         DraftBill::SavedBillExtras extras;
         bool pastLast = false; // "已经是今天最后一张了！" is due
     };
@@ -70,7 +71,13 @@ private:
     bool draftIsEmpty();
     // Takes the saved bill out: its lines deleted and their stock movement
     // reversed, its header deleted. Its receipts stay.
-    void removeSavedBill(const QString &billNumber);
+    // The lines removed.
+    QList<QSqlRecord> removeSavedBill(const QString &billNumber);
+    // "出库单 客户 合计N" of a saved bill; empty when it is not saved.
+    QString headerSummary(const QString &billNumber);
+    bool isSaved(const QString &billNumber);
+    // The log entry of the save just written: a new bill, or what a re-save changed.
+    void logSave();
     // On a server: refuses (throws) when the draft was opened from `billNumber`
     // and the bill has changed since.
     void refuseIfChangedElsewhere(const QString &billNumber);
@@ -92,4 +99,6 @@ private:
     Prompter &m_prompter;
     QString m_savedNumber;
     std::optional<Origin> m_origin;
+    bool m_resaved = false; // the last writeBill() replaced the draft's own bill
+    QList<QSqlRecord> m_replaced; // and these were its lines
 };

@@ -1,5 +1,7 @@
 #include "backup.h"
 
+#include "operationlog.h"
+#include "operatorrights.h"
 #include "programpaths.h"
 #include "progress.h"
 #include "prompter.h"
@@ -482,6 +484,12 @@ bool manualBackup(TDemoDM &dm, Prompter &prompter, const QString &folder, Progre
                           .arg(dm.databaseFile()));
         return false;
     }
+    try {
+        OperatorRights::demand(dm, OperatorRights::Right::Backup);
+    } catch (const QuvoError &e) {
+        prompter.warn(e.message());
+        return false;
+    }
     QDir dir(folder);
     if (!folder.trimmed().isEmpty() && !dir.exists())
         QDir().mkdir(folder);
@@ -506,6 +514,7 @@ bool manualBackup(TDemoDM &dm, Prompter &prompter, const QString &folder, Progre
         prompter.info(QStringLiteral("数据备份出错，请确定退出了所有应用程序！\n%1").arg(failure));
         return false;
     }
+    OperationLog::note(dm, OperationLog::kBackup, QString(), QDir::toNativeSeparators(target));
     prompter.info(QStringLiteral("数据备份完毕"));
     release.wait(progress);
     return true;
@@ -544,7 +553,10 @@ QString checkRestorable(TDemoDM &dm, const QString &file, Progress &progress)
     Connection live;
     if (sqlite3_open_v2(QFile::encodeName(dm.databaseFile()).constData(), &live.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return refused;
-    const auto wanted = layoutOf(live.db);
+    auto wanted = layoutOf(live.db);
+    // What the upgrade steps bring comes with the opening of an older backup.
+    for (const char *table : { "x_czyqx", "x_czrz", "x_czrzt" })
+        wanted.remove(QLatin1String(table));
     const auto found = layoutOf(backup.db);
     for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
         if (!found.contains(it.key()) || !found.value(it.key()).contains(it.value()))
@@ -638,6 +650,8 @@ bool restore(
         prompter.info(QStringLiteral("出错!系统恢复数据时,应关闭所有数据表,建议您先退出本系统,再登录进行恢复!\n%1").arg(failure));
         return false;
     }
+    OperationLog::note(dm, OperationLog::kRestore, QString(),
+        QStringLiteral("从%1恢复；恢复前的数据另存为%2").arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(safety)));
     prompter.info(QStringLiteral("数据已经恢复!\n恢复前的数据已另存为：%1").arg(QDir::toNativeSeparators(safety)));
     release.wait(progress);
     return true;

@@ -3,6 +3,8 @@
 #include "errors.h"
 #include "namedquery.h"
 #include "progress.h"
+#include "operationlog.h"
+#include "operatorrights.h"
 #include "prompter.h"
 #include "serverlocks.h"
 #include "statementpulse.h"
@@ -23,6 +25,12 @@ bool clearBills(TDemoDM &dm, Prompter &prompter, const QString &from, const QStr
         prompter.warn(QStringLiteral("日期不能为空！"));
         return false;
     }
+    try {
+        OperatorRights::demand(dm, OperatorRights::Right::ClearBills);
+    } catch (const QuvoError &e) {
+        prompter.warn(e.message());
+        return false;
+    }
     if (!prompter.ask(QStringLiteral("您确定要清除本日期段的数据吗？")))
         return false;
     try {
@@ -38,19 +46,25 @@ bool clearBills(TDemoDM &dm, Prompter &prompter, const QString &from, const QStr
             progress.pulse();
             return false;
         });
+        int bills = 0;
         QDate first = start;
         for (int month = 0; month < months; ++month) {
             const QDate next = QDate(first.year(), first.month(), 1).addMonths(1);
             const QDate last = month + 1 == months ? end : next.addDays(-1);
             for (const char *table : { "x_djhzb", "x_djmxb" }) {
-                dm.statement(QStringLiteral("delete from %1 where drq>= :rq0 and drq<= :rq1 ").arg(QLatin1String(table)))
-                    .bind(QStringLiteral("rq0"), first)
-                    .bind(QStringLiteral("rq1"), last)
-                    .run();
+                SqlStatement del = dm.statement(
+                    QStringLiteral("delete from %1 where drq>= :rq0 and drq<= :rq1 ").arg(QLatin1String(table)));
+                del.bind(QStringLiteral("rq0"), first).bind(QStringLiteral("rq1"), last);
+                const int n = del.changed();
+                if (QLatin1String(table) == QLatin1String("x_djhzb"))
+                    bills += n; // the headers: one per bill
             }
             progress.setValue(month + 1);
             first = next;
         }
+        // The log stays: the clearing is one more entry of it.
+        OperationLog::append(dm, OperationLog::kClear, QString(),
+            QStringLiteral("%1 至 %2，%3张单据").arg(TextConv::dateText(start), TextConv::dateText(end)).arg(bills));
         tx.commit();
     } catch (const QuvoError &e) {
         progress.finish();

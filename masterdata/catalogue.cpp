@@ -1,11 +1,15 @@
 #include "catalogue.h"
 
 #include "alternativeinitials.h"
+#include "operationlog.h"
+#include "operatorrights.h"
 #include "pinyin.h"
 #include "tdemodm.h"
 #include "textconv.h"
 #include "transaction.h"
 #include "udi.h"
+
+#include <QSqlQuery>
 
 namespace {
 
@@ -56,15 +60,46 @@ QString missingMessage(Field field)
     return QString();
 }
 
+namespace {
+
+    // A price change of a batch, in the log.
+    void logPrices(TDemoDM &dm, const BatchKey &key, double sale0, double purchase0, double sale, double purchase)
+    {
+        QStringList changes;
+        if (TextConv::shortestText(sale0) != TextConv::shortestText(sale))
+            changes << QStringLiteral("售价") + OperationLog::change(TextConv::shortestText(sale0), TextConv::shortestText(sale));
+        if (TextConv::shortestText(purchase0) != TextConv::shortestText(purchase))
+            changes << QStringLiteral("进价")
+                    + OperationLog::change(TextConv::shortestText(purchase0), TextConv::shortestText(purchase));
+        if (!changes.isEmpty())
+            OperationLog::append(dm, OperationLog::kPriceChange, QString(),
+                key.spmc + QLatin1Char(' ') + key.xhgg + QStringLiteral(" 批号") + key.ph + QLatin1Char(' ')
+                    + changes.join(QLatin1Char(' ')));
+    }
+
+} // namespace
+
 Saved save(TDemoDM &dm, const Product &p, Initials initials)
 {
+    OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     const double sale = price(p.salePrice);
-    const double purchase = price(p.purchasePrice);
+    // An operator who does not see purchase prices does not change them.
+    const bool seesPurchasePrices = OperatorRights::has(dm, OperatorRights::Right::PurchasePrices);
+    double purchase = seesPurchasePrices ? price(p.purchasePrice) : 0;
     const QString udi = Udi::normalized(p.udi);
     const BatchKey key = p.key();
     Transaction tx(dm.db());
     const bool existing = countOf(dm, "x_spmcb", key) != 0;
     if (existing) {
+        SqlStatement old = dm.statement(QStringLiteral("select dj, jhdj from x_spmcb where ") + BatchKey::condition());
+        key.bind(old);
+        QSqlQuery &row = old.exec();
+        if (row.next()) {
+            if (!seesPurchasePrices)
+                purchase = row.value(1).toDouble();
+            logPrices(dm, key, row.value(0).toDouble(), row.value(1).toDouble(), sale, purchase);
+        }
+        row.finish();
         SqlStatement del = dm.statement(QStringLiteral("delete from x_spmcb  where ") + BatchKey::condition());
         key.bind(del);
         del.run();
@@ -104,8 +139,9 @@ Saved save(TDemoDM &dm, const Product &p, Initials initials)
 
 Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p)
 {
+    OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     const double sale = price(p.salePrice);
-    const double purchase = price(p.purchasePrice);
+    double purchase = price(p.purchasePrice);
     const QString udi = Udi::normalized(p.udi);
     const BatchKey key = p.key();
     Transaction tx(dm.db());
@@ -126,6 +162,15 @@ Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p)
             .bind(QStringLiteral("scrq") + suffix, k->scrq);
     }
     stock.bind(QStringLiteral("jx0"), p.form).run();
+    SqlStatement before = dm.statement(QStringLiteral("select dj, jhdj from x_spmcb where iid= :iid"));
+    before.bind(QStringLiteral("iid"), iid);
+    QSqlQuery &was = before.exec();
+    if (was.next()) {
+        if (!OperatorRights::has(dm, OperatorRights::Right::PurchasePrices))
+            purchase = was.value(1).toDouble();
+        logPrices(dm, key, was.value(0).toDouble(), was.value(1).toDouble(), sale, purchase);
+    }
+    was.finish();
     SqlStatement row = dm.statement(
         QStringLiteral("update x_spmcb set dj= :dj,jhdj= :jhdj,spmc= :spmc,pyzjh= :pyzjh,xhgg= :xhgg,jx= :jx,ph= :ph,yxrq= :yxrq,"
                        "pzwj= :pzwj,sccj= :sccj,scrq= :scrq where iid= :iid "));

@@ -1,6 +1,8 @@
 #include "imports.h"
 
 #include "catalogue.h"
+#include "operationlog.h"
+#include "operatorrights.h"
 #include "parties.h"
 #include "pinyin.h"
 #include "progress.h"
@@ -47,9 +49,11 @@ bool isProductTitle(const QStringList &c)
 
 // Runs `row` over the data rows in one transaction. `row` returns true for
 // an added row, false for an updated one, and throws what stops the import.
-Imports::Result each(TDemoDM &dm, const Worksheet &sheet, int columns, const TitleRule &isTitle, Progress &progress,
+Imports::Result each(TDemoDM &dm, const Worksheet &sheet, int columns, const TitleRule &isTitle, const QString &what,
+    Progress &progress,
     const std::function<bool(const QStringList &)> &row)
 {
+    OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     QList<WorksheetRow> rows = sheet.rows;
     if (!rows.isEmpty() && isTitle(rows.first().cells))
         rows.removeFirst();
@@ -76,6 +80,8 @@ Imports::Result each(TDemoDM &dm, const Worksheet &sheet, int columns, const Tit
         }
         progress.setValue(++done);
     }
+    OperationLog::append(dm, OperationLog::kImport, QString(),
+        QStringLiteral("%1：新增%2条，更新%3条").arg(what).arg(result.added).arg(result.updated));
     tx.commit();
     return result;
 }
@@ -86,7 +92,7 @@ namespace Imports {
 
 Result parties(TDemoDM &dm, const Worksheet &sheet, const QString &kind, Progress &progress)
 {
-    return each(dm, sheet, kPartyColumns, isPartyTitle, progress, [&dm, &kind](const QStringList &c) {
+    return each(dm, sheet, kPartyColumns, isPartyTitle, QStringLiteral("客户信息"), progress, [&dm, &kind](const QStringList &c) {
         Parties::Party p { c[0], c[1], c[2], c[3], c[4].trimmed(), {} };
         if (p.name.trimmed().isEmpty())
             throw WorksheetError(QStringLiteral("客户名称不能为空！"));
@@ -103,7 +109,7 @@ Result parties(TDemoDM &dm, const Worksheet &sheet, const QString &kind, Progres
 
 Result products(TDemoDM &dm, const Worksheet &sheet, Progress &progress)
 {
-    return each(dm, sheet, kProductColumns, isProductTitle, progress, [&dm](const QStringList &c) {
+    return each(dm, sheet, kProductColumns, isProductTitle, QStringLiteral("商品信息"), progress, [&dm](const QStringList &c) {
         Catalogue::Product p;
         p.name = c[0];
         p.initials = c[1];

@@ -1,10 +1,15 @@
 #include "staff.h"
 
 #include "errors.h"
+#include "operationlog.h"
+#include "operatorrights.h"
 #include "passwordhash.h"
 #include "prompter.h"
 #include "tdemodm.h"
 #include "transaction.h"
+
+#include <QSqlQuery>
+#include <QStringList>
 
 namespace {
 
@@ -33,6 +38,7 @@ Field add(TDemoDM &dm, Prompter &prompter, const Entry &e)
         prompter.warn(QStringLiteral("登密码和确认密码不相同，不能保存数据！"));
         return Field::Nothing;
     }
+    OperatorRights::demand(dm, OperatorRights::Right::Staff);
     Transaction tx(dm.db());
     SqlStatement count = dm.statement(QStringLiteral("select count(*) as expr1001 from zgxxb where py= :py "));
     count.bind(QStringLiteral("py"), e.number);
@@ -47,23 +53,35 @@ Field add(TDemoDM &dm, Prompter &prompter, const Entry &e)
         .bind(QStringLiteral("bz"), e.kind)
         .bind(QStringLiteral("mm"), PasswordHash::make(e.confirm))
         .run();
+    OperationLog::append(
+        dm, OperationLog::kStaff, QString(), QStringLiteral("新增职员：%1（%2，%3）").arg(e.name, e.number, e.kind));
     tx.commit();
     return Field::None;
 }
 
 bool remove(TDemoDM &dm, Prompter &prompter, const QString &name, const QString &number)
 {
+    OperatorRights::demand(dm, OperatorRights::Right::Staff);
     if (!prompter.ask(QStringLiteral("您确定要删除员工姓名为：") + name + QStringLiteral("记录吗？")))
         return false;
     if (number == kSuperUser) {
         prompter.warn(QStringLiteral("系统超级用户不能删除"));
         return false;
     }
-    // Every row of that name goes, but never the super user's.
-    dm.statement(QStringLiteral("delete from zgxxb where zgxm= :zgxm and py<> :py "))
-        .bind(QStringLiteral("zgxm"), name)
-        .bind(QStringLiteral("py"), kSuperUser)
-        .run();
+    // Every row of that name goes, but never the super user's; their rights with them.
+    Transaction tx(dm.db());
+    SqlStatement del = dm.statement(QStringLiteral("delete from zgxxb where zgxm= :zgxm and py<> :py returning py"));
+    del.bind(QStringLiteral("zgxm"), name).bind(QStringLiteral("py"), kSuperUser);
+    QStringList numbers;
+    QSqlQuery &gone = del.exec();
+    while (gone.next())
+        numbers << gone.value(0).toString();
+    gone.finish();
+    for (const QString &n : numbers)
+        OperatorRights::forget(dm, n);
+    OperationLog::append(
+        dm, OperationLog::kStaff, QString(), QStringLiteral("删除职员：%1（%2）").arg(name, numbers.join(QLatin1Char(','))));
+    tx.commit();
     return true;
 }
 
@@ -78,6 +96,9 @@ bool changePassword(TDemoDM &dm, Prompter &prompter, const QString &number, cons
         prompter.warn(QStringLiteral("密码和确认密码不相同！"));
         return false;
     }
+    // One's own password is one's own business; others' take the right.
+    if (number.trimmed() != dm.operatorNumber().trimmed())
+        OperatorRights::demand(dm, OperatorRights::Right::Staff);
     Transaction tx(dm.db());
     SqlStatement stored = dm.statement(QStringLiteral("select mm from zgxxb where py= :py "));
     stored.bind(QStringLiteral("py"), number);
@@ -90,6 +111,7 @@ bool changePassword(TDemoDM &dm, Prompter &prompter, const QString &number, cons
         .bind(QStringLiteral("mm"), PasswordHash::make(confirm))
         .bind(QStringLiteral("py"), number)
         .run();
+    OperationLog::append(dm, OperationLog::kStaff, QString(), QStringLiteral("修改密码：职员%1").arg(number));
     tx.commit();
     prompter.info(QStringLiteral("登录密码修改成功！"));
     return true;

@@ -2,6 +2,8 @@
 
 #include "errors.h"
 #include "numbering.h"
+#include "operationlog.h"
+#include "operatorrights.h"
 #include "prompter.h"
 #include "referencetexts.h"
 #include "serverlocks.h"
@@ -41,6 +43,7 @@ bool Bookings::book(const Entry &e)
         return false;
     }
     try {
+        OperatorRights::demand(m_dm, OperatorRights::Right::Bookings, e.billNumber);
         // Converted before anything is written.
         const double amount = TextConv::toFloat(e.amount);
         const QDate date = TextConv::toDate(e.date);
@@ -87,6 +90,9 @@ bool Bookings::book(const Entry &e)
                     throw DatabaseError(QStringLiteral("该单据已不存在，请重新查询！"));
                 if (!e.summary.isEmpty())
                     ReferenceTexts::addIfAbsent(m_dm, ReferenceTexts::List::Summaries, e.summary);
+                OperationLog::append(m_dm, OperationLog::kBooking, e.billNumber,
+                    QStringLiteral("%1 %2 单号%3 金额%4")
+                        .arg(directionText(e.direction), e.party, number, TextConv::shortestText(amount)));
                 tx.commit();
                 break;
             } catch (const DatabaseError &conflict) {
@@ -106,6 +112,7 @@ bool Bookings::book(const Entry &e)
 
 bool Bookings::remove(const QString &autoNumber)
 {
+    OperatorRights::demand(m_dm, OperatorRights::Right::Bookings);
     Transaction tx(m_dm.db());
     SqlStatement read = m_dm.statement(QStringLiteral("select qkdh from x_hkb where zddh= :zddh "));
     read.bind(QStringLiteral("zddh"), autoNumber);
@@ -127,6 +134,8 @@ bool Bookings::remove(const QString &autoNumber)
         .bind(QStringLiteral("wfkje"), amount)
         .bind(QStringLiteral("djh"), bill.toString())
         .run();
+    OperationLog::append(m_dm, OperationLog::kRemoveBooking, bill.toString(),
+        QStringLiteral("单号%1 金额%2").arg(autoNumber, TextConv::shortestText(amount)));
     tx.commit();
     return true;
 }

@@ -1,6 +1,8 @@
 #include "stocktaking.h"
 
 #include "errors.h"
+#include "operationlog.h"
+#include "operatorrights.h"
 #include "prompter.h"
 #include "serverlocks.h"
 #include "tdemodm.h"
@@ -40,6 +42,11 @@ double purchasePrice(TDemoDM &dm, const BatchKey &key)
     return st.scalar(QStringLiteral("jhdj")).toDouble();
 }
 
+QString batchText(const BatchKey &key)
+{
+    return key.spmc + QLatin1Char(' ') + key.xhgg + QStringLiteral(" 批号") + key.ph;
+}
+
 } // namespace
 
 namespace Stocktaking {
@@ -47,6 +54,7 @@ namespace Stocktaking {
 bool setOpeningStock(TDemoDM &dm, Prompter &prompter, const BatchKey &key, const QString &book, const QString &quantity)
 {
     try {
+        OperatorRights::demand(dm, OperatorRights::Right::StockCounts);
         const double sl = TextConv::toFloat(quantity);
         const double shown = TextConv::toFloat(book);
         Transaction tx(dm.db());
@@ -66,6 +74,9 @@ bool setOpeningStock(TDemoDM &dm, Prompter &prompter, const BatchKey &key, const
             prompter.warn(kStockGone);
             return false;
         }
+        OperationLog::append(dm, OperationLog::kOpeningStock, QString(),
+            batchText(key) + QStringLiteral(" 库存")
+                + OperationLog::change(TextConv::shortestText(*stock), TextConv::shortestText(sl)));
         tx.commit();
         return true;
     } catch (const QuvoError &e) {
@@ -85,6 +96,7 @@ bool record(TDemoDM &dm, Prompter &prompter, const Count &c)
         return false;
     }
     try {
+        OperatorRights::demand(dm, OperatorRights::Right::StockCounts);
         const double shown = TextConv::toFloat(c.bookQuantity);
         const double counted = TextConv::toFloat(c.counted);
         Transaction tx(dm.db());
@@ -118,6 +130,9 @@ bool record(TDemoDM &dm, Prompter &prompter, const Count &c)
             prompter.warn(QStringLiteral("该批号的库存记录已不存在，盘点记录没有保存！"));
             return false;
         }
+        OperationLog::append(dm, OperationLog::kCount, QString(),
+            batchText(c.key) + QStringLiteral(" 账面") + TextConv::shortestText(book) + QStringLiteral(" 盘点")
+                + TextConv::shortestText(counted));
         tx.commit();
         return true;
     } catch (const QuvoError &e) {
@@ -128,6 +143,7 @@ bool record(TDemoDM &dm, Prompter &prompter, const Count &c)
 
 bool remove(TDemoDM &dm, qint64 iid)
 {
+    OperatorRights::demand(dm, OperatorRights::Right::StockCounts);
     Transaction tx(dm.db());
     // Only a record this removal actually deleted is taken back out of the
     // stock: removed by two workstations at once, it comes out once.
@@ -147,6 +163,8 @@ bool remove(TDemoDM &dm, qint64 iid)
         if (update.changed() == 0)
             throw DatabaseError(QStringLiteral("该批号的库存记录已不存在，盘点记录没有删除！"));
     }
+    OperationLog::append(dm, OperationLog::kRemoveCount, QString(),
+        batchText(key) + QStringLiteral(" 盘盈亏") + TextConv::shortestText(difference));
     tx.commit();
     return true;
 }

@@ -185,6 +185,41 @@ CREATE TABLE zgxxb (
     bz TEXT NOT NULL DEFAULT ''
 );
 
+-- What each operator may do: one row per operator (py) and right (qx), yx "Y"
+-- or "N". An operator without a row for a right has it; "005" has every right.
+CREATE TABLE x_czyqx (
+    iid INTEGER PRIMARY KEY AUTOINCREMENT,
+    py TEXT NOT NULL DEFAULT '',
+    qx TEXT NOT NULL DEFAULT '',
+    yx TEXT NOT NULL DEFAULT 'Y'
+);
+CREATE UNIQUE INDEX x_czyqx_py_qx ON x_czyqx (py, qx);
+
+-- The log of what was done, append-only: each entry's hash is the SHA-256 of
+-- the previous entry's hash and its own content. x_czrzt is its head: the
+-- newest entry's number and hash.
+CREATE TABLE x_czrz (
+    iid INTEGER PRIMARY KEY AUTOINCREMENT,
+    xh INTEGER NOT NULL,
+    sj TEXT NOT NULL DEFAULT '',
+    czy TEXT NOT NULL DEFAULT '',
+    czyxm TEXT NOT NULL DEFAULT '',
+    gzz TEXT NOT NULL DEFAULT '',
+    dz TEXT NOT NULL DEFAULT '',
+    djh TEXT NOT NULL DEFAULT '',
+    nr TEXT NOT NULL DEFAULT '',
+    hash TEXT NOT NULL DEFAULT ''
+);
+CREATE UNIQUE INDEX x_czrz_xh ON x_czrz (xh);
+CREATE INDEX x_czrz_sj ON x_czrz (sj);
+CREATE INDEX x_czrz_djh ON x_czrz (djh);
+CREATE TABLE x_czrzt (
+    id INTEGER PRIMARY KEY,
+    xh INTEGER NOT NULL,
+    hash TEXT NOT NULL DEFAULT ''
+);
+INSERT INTO x_czrzt (id, xh, hash) VALUES (1, 0, '');
+
 -- Manufacturers.
 CREATE TABLE x_sccjb (
     iid INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <QSysInfo>
 
 #include <unistd.h>
 
@@ -389,4 +390,9 @@ bool DatabaseConnection::isOpen() const
 QSqlDatabase DatabaseConnection::db() const
 {
     return QSqlDatabase::database(m_name, false);
+}
+
+QString DatabaseConnection::workstation() const
+{
+    return m_server && !m_server->workstation.isEmpty() ? m_server->workstation : QSysInfo::machineHostName();
 }

@@ -65,6 +65,8 @@ public:
     // The schema of a workstation's own tables: "ws_" and its name in lower-case
     // letters, digits and "_", with a digest of the name when it had others.
     static QString workstationSchema(const QString &workstation);
+    // This workstation's name: the server's workstation, or the computer's name.
+    QString workstation() const;
 
     FileState state() const { return m_state; }
     // The file (or its folder) cannot be written: the program can only look.

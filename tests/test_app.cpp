@@ -661,13 +661,13 @@ void TestApp::oldFileUpgradedWithItsData()
     alternatives.sort();
     QCOMPARE(*kept, QStringLiteral("x_dyzjb: ") + alternatives.join(QLatin1Char(';')));
     upgraded.erase(kept);
-    // Any other table an upgrade step adds comes empty.
+    // Any other table an upgrade step adds holds what a new database's holds.
     QStringList expected = rows;
     const auto tableOf = [](const QString &entry) { return entry.section(QLatin1Char(':'), 0, 0); };
     for (const QString &entry : rowsOf(fresh)) {
         if (tableOf(entry) != QLatin1String("x_dyzjb")
             && std::none_of(rows.begin(), rows.end(), [&](const QString &r) { return tableOf(r) == tableOf(entry); }))
-            expected << tableOf(entry) + QStringLiteral(": ");
+            expected << entry;
     }
     expected.sort();
     QCOMPARE(upgraded, expected);

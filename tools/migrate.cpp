@@ -279,6 +279,9 @@ bool migrateToServer(const QString &file, const ServerSettings &server, QString 
             if (!ok)
                 break;
             const QList<Column> columns = columnsOf(source, table);
+            // The log's head row comes with the file, not the new schema.
+            if (table == QLatin1String("x_czrzt"))
+                QSqlQuery(target).exec(QStringLiteral("delete from x_czrzt"));
             QString checksum;
             ok = copyTable(source, target, table, columns, error, &checksum, rows);
             if (!ok)

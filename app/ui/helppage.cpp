@@ -64,9 +64,12 @@ HelpPage::HelpPage(TGlobal &global, Prompter &prompter, QWidget *parent)
     clear->setObjectName(QStringLiteral("btnClearBills"));
     auto *guide = new QPushButton(QStringLiteral("操作说明"), this);
     guide->setObjectName(QStringLiteral("btnGuide"));
+    m_logButton = new QPushButton(QStringLiteral("操作日志"), this);
+    m_logButton->setObjectName(QStringLiteral("btnOperationLog"));
+    m_logButton->setVisible(false);
 
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : { support, backup, clear, guide }) {
+    for (QPushButton *b : { support, backup, m_logButton, clear, guide }) {
         b->setMinimumHeight(32);
         buttons->addWidget(b);
     }
@@ -96,6 +99,15 @@ HelpPage::HelpPage(TGlobal &global, Prompter &prompter, QWidget *parent)
         if (m_clear)
             m_clear();
     });
+    connect(m_logButton, &QPushButton::clicked, this, [this] {
+        if (m_log)
+            m_log();
+    });
+}
+
+void HelpPage::setLogVisible(bool visible)
+{
+    m_logButton->setVisible(visible);
 }
 
 QString HelpPage::backupDir() const

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QLineEdit;
+class QPushButton;
 class QVBoxLayout;
 class Prompter;
 class TGlobal;
@@ -26,6 +27,9 @@ public:
     void setBackupDirChooser(std::function<QString(const QString &current)> chooser);
     void setBackupAction(std::function<void()> action) { m_backup = std::move(action); }
     void setClearAction(std::function<void()> action) { m_clear = std::move(action); }
+    // "操作日志", shown only while the super user is logged in.
+    void setLogAction(std::function<void()> action) { m_log = std::move(action); }
+    void setLogVisible(bool visible);
     void setShownAction(std::function<void()> action) { m_shown = std::move(action); }
     // "操作说明": the guide window of the main window.
     void setGuideAction(std::function<void()> action) { m_guide = std::move(action); }
@@ -44,6 +48,8 @@ private:
     std::function<QString(const QString &)> m_chooser;
     std::function<void()> m_backup;
     std::function<void()> m_clear;
+    std::function<void()> m_log;
+    QPushButton *m_logButton;
     std::function<void()> m_shown;
     std::function<void()> m_guide;
 };

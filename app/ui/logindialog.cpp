@@ -1,5 +1,7 @@
 #include "logindialog.h"
 
+#include "operationlog.h"
+
 #include "errors.h"
 #include "guarded.h"
 #include "passwordhash.h"
@@ -125,10 +127,12 @@ void LoginDialog::confirm()
     if (!runGuarded(m_prompter, [&] { matched = matches(number, m_password->text(), &name); }))
         return;
     if (!matched) {
+        OperationLog::noteFor(m_dm, number, QString(), OperationLog::kLoginFailed, QString(), QString());
         m_prompter.warn(QStringLiteral("用户编号或密码不对！"));
         return;
     }
     m_dm.setOperator(number, name);
+    OperationLog::noteLogin(m_dm);
     m_global.strjczy = number;
     m_global.save();
     accept();

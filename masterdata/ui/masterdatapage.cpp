@@ -1,5 +1,8 @@
 #include "masterdatapage.h"
 
+#include "operatorrights.h"
+#include "searchdialog.h"
+
 #include "comboboxes.h"
 #include "enterchain.h"
 #include "guarded.h"
@@ -134,10 +137,15 @@ MasterDataPage::MasterDataPage(TDemoDM &dm, TGlobal &global, Prompter &prompter,
     EnterChain::install({ m_staff->name, m_staff->number, m_staff->kind, m_staff->password, m_staff->confirm }, saveStaff);
     m_staff->addButton(QStringLiteral("删除"), "btnDeleteStaff", [this] { removeStaff(); });
     m_staff->addButton(QStringLiteral("密码修改"), "btnChangePassword", [this] { changePassword(); });
+    m_rightsButton = m_staff->addButton(QStringLiteral("权限"), "btnRights", [this] { editRights(); });
     connect(m_passwords->ok, &QPushButton::clicked, this, [this] {
         const QString number = m_staff->currentRecord().value(QStringLiteral("py")).toString();
-        if (Staff::changePassword(m_dm, m_prompter, number, m_passwords->oldPassword->text(), m_passwords->newPassword->text(),
-                m_passwords->confirm->text()))
+        bool changed = false;
+        runGuarded(m_prompter, [&] {
+            changed = Staff::changePassword(m_dm, m_prompter, number, m_passwords->oldPassword->text(),
+                m_passwords->newPassword->text(), m_passwords->confirm->text());
+        });
+        if (changed)
             m_passwords->accept();
     });
 
@@ -331,8 +339,46 @@ bool MasterDataPage::saveCompany()
     return true;
 }
 
+bool MasterDataPage::editRights()
+{
+    if (!m_staff->hasRows())
+        return false;
+    const QSqlRecord row = m_staff->currentRecord();
+    const QString number = row.value(QStringLiteral("py")).toString();
+    if (OperatorRights::isSuperUser(number)) {
+        m_prompter.warn(QStringLiteral("系统超级用户拥有全部权限，不能修改！"));
+        return false;
+    }
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("RightsDialog"));
+    dialog.setWindowTitle(QStringLiteral("操作员权限：%1（%2）").arg(row.value(QStringLiteral("zgxm")).toString(), number));
+    auto *layout = new QVBoxLayout(&dialog);
+    QList<QPair<OperatorRights::Right, QCheckBox *>> boxes;
+    QList<OperatorRights::Right> granted;
+    if (!runGuarded(m_prompter, [&] { granted = OperatorRights::granted(m_dm, number); }))
+        return false;
+    int i = 0;
+    for (OperatorRights::Right r : OperatorRights::all()) {
+        auto *box = new QCheckBox(OperatorRights::name(r), &dialog);
+        box->setObjectName(QStringLiteral("cbRight%1").arg(i++));
+        box->setChecked(granted.contains(r));
+        layout->addWidget(box);
+        boxes.append({ r, box });
+    }
+    addOkCancel(&dialog, layout);
+    if (ModalRunner::instance().run(dialog) != QDialog::Accepted)
+        return false;
+    QList<OperatorRights::Right> chosen;
+    for (const auto &[r, box] : boxes) {
+        if (box->isChecked())
+            chosen << r;
+    }
+    return runGuarded(m_prompter, [&] { OperatorRights::set(m_dm, number, chosen); });
+}
+
 void MasterDataPage::pageShown()
 {
+    m_rightsButton->setVisible(OperatorRights::isSuperUser(m_dm.operatorNumber()));
     if (m_shown)
         m_shown();
     m_parties->reload();

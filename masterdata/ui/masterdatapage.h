@@ -32,6 +32,8 @@ public:
     bool addStaff();
     bool removeStaff();
     void changePassword();
+    // "权限" (the super user only): the rights of the selected operator.
+    bool editRights();
     // Company "保存".
     bool saveCompany();
 
@@ -51,6 +53,7 @@ private:
     TGlobal &m_global;
     Prompter &m_prompter;
     std::function<void()> m_staffChanged;
+    class QPushButton *m_rightsButton;
     std::function<void()> m_shown;
     PartyList *m_parties;
     ProductList *m_products;

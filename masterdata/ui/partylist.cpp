@@ -154,7 +154,7 @@ bool PartyList::save()
     }
     const Parties::Party party { m_name->text(), m_initials->text(), m_phone->text(), m_address->text(), kind(),
         Pinyin::alternativeInitials(m_name->text()) };
-    if (!run([&] { Parties::save(m_dm, party); }))
+    if (!run([&] { Parties::saveInList(m_dm, party); }))
         return false;
     for (QLineEdit *e : { m_name, m_initials, m_phone, m_address })
         e->clear();

@@ -1,5 +1,7 @@
 #include "productlist.h"
 
+#include "operatorrights.h"
+
 #include "catalogue.h"
 #include "gridexport.h"
 #include "imports.h"
@@ -55,9 +57,11 @@ public:
             static_cast<QLabel *>(form->labelForField(*field))->setBuddy(*field);
         }
         form->setRowVisible(form_, false);
+        m_form = form;
         addOkCancel(
-            this, layout, { name, spec, batch, expiry, approval, salePrice, purchasePrice, maker, productionDate });
+            this, layout, { name, spec, batch, expiry, approval, salePrice, purchasePrice, maker, productionDate, udi });
     }
+    void hidePurchasePrice() { m_form->setRowVisible(purchasePrice, false); }
     QLineEdit *name;
     QLineEdit *spec;
     QLineEdit *batch;
@@ -69,6 +73,9 @@ public:
     QLineEdit *productionDate;
     QLineEdit *form_;
     QLineEdit *udi;
+
+private:
+    QFormLayout *m_form;
 };
 
 // The catalogue list: every column of x_spmcb and the product's device identifier.
@@ -117,13 +124,7 @@ ProductList::ProductList(TDemoDM &dm, Prompter &prompter, QWidget *parent)
         KeyFilter::installKeysOnly(price, QStringLiteral("0123456789-."));
     grid()->setObjectName(QStringLiteral("DBGrid2"));
     grid()->setToolTip(QStringLiteral("提示：双击下面一行记录可以显示详细信息"));
-    setColumns({ { QStringLiteral("spmc"), QStringLiteral("商品名称") },
-        { QStringLiteral("pyzjh"), QStringLiteral("拼音助记符") }, { QStringLiteral("xhgg"), QStringLiteral("商品规格") },
-        { QStringLiteral("dw"), QStringLiteral("单位") }, { QStringLiteral("dj"), QStringLiteral("销售单价") },
-        { QStringLiteral("jhdj"), QStringLiteral("进货单价") }, { QStringLiteral("ph"), QStringLiteral("生产批号") },
-        { QStringLiteral("yxrq"), QStringLiteral("有效期") }, { QStringLiteral("pzwj"), QStringLiteral("批准文号") },
-        { QStringLiteral("sccj"), QStringLiteral("生产厂家") }, { QStringLiteral("scrq"), QStringLiteral("生产日期") },
-        { QStringLiteral("cpbs"), QStringLiteral("产品标识(UDI-DI)") } });
+    showPrices(true);
     placeButtonsBelow(5);
     addButton(QStringLiteral("保存"), "btnSaveProduct", [this] { save(); });
     addButton(QStringLiteral("查询"), "btnSearchProducts", [this] { search(); });
@@ -153,8 +154,28 @@ ProductList::ProductList(TDemoDM &dm, Prompter &prompter, QWidget *parent)
     });
 }
 
+void ProductList::showPrices(bool prices)
+{
+    QList<GridColumn> columns { { QStringLiteral("spmc"), QStringLiteral("商品名称") },
+        { QStringLiteral("pyzjh"), QStringLiteral("拼音助记符") }, { QStringLiteral("xhgg"), QStringLiteral("商品规格") },
+        { QStringLiteral("dw"), QStringLiteral("单位") }, { QStringLiteral("dj"), QStringLiteral("销售单价") },
+        { QStringLiteral("jhdj"), QStringLiteral("进货单价") }, { QStringLiteral("ph"), QStringLiteral("生产批号") },
+        { QStringLiteral("yxrq"), QStringLiteral("有效期") }, { QStringLiteral("pzwj"), QStringLiteral("批准文号") },
+        { QStringLiteral("sccj"), QStringLiteral("生产厂家") }, { QStringLiteral("scrq"), QStringLiteral("生产日期") },
+        { QStringLiteral("cpbs"), QStringLiteral("产品标识(UDI-DI)") } };
+    if (!prices)
+        columns.removeAt(5);
+    setColumns(columns);
+    m_purchasePrice->setVisible(prices);
+    labelOf(m_purchasePrice)->setVisible(prices);
+    if (!prices)
+        m_purchasePrice->clear();
+}
+
 void ProductList::reload()
 {
+    // Purchase prices only for an operator with "查看进价".
+    showPrices(OperatorRights::has(m_dm, OperatorRights::Right::PurchasePrices));
     runQuery([this] {
         list().setSql(catalogueSelect() + QStringLiteral(" order by iid "));
         list().open();
@@ -213,7 +234,8 @@ void ProductList::loadCurrent()
     m_initials->setText(text("pyzjh"));
     m_spec->setText(text("xhgg"));
     m_unit->setText(text("dw"));
-    m_purchasePrice->setText(price("jhdj"));
+    if (m_purchasePrice->isVisibleTo(this))
+        m_purchasePrice->setText(price("jhdj"));
     m_salePrice->setText(price("dj"));
     m_form->setText(text("jx"));
     m_batch->setText(text("ph"));
@@ -243,7 +265,10 @@ void ProductList::modify()
     dialog.productionDate->setText(text("scrq"));
     dialog.udi->setText(text("cpbs"));
     dialog.salePrice->setText(TextConv::shortestText(r.value(QStringLiteral("dj")).toDouble()));
-    dialog.purchasePrice->setText(TextConv::shortestText(r.value(QStringLiteral("jhdj")).toDouble()));
+    if (OperatorRights::has(m_dm, OperatorRights::Right::PurchasePrices))
+        dialog.purchasePrice->setText(TextConv::shortestText(r.value(QStringLiteral("jhdj")).toDouble()));
+    else
+        dialog.hidePurchasePrice();
     if (ModalRunner::instance().run(dialog) != QDialog::Accepted)
         return;
     Catalogue::Product p;

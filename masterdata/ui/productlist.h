@@ -30,6 +30,8 @@ public:
     bool importFile();
 
 private:
+    // The purchase price column and field, shown or not.
+    void showPrices(bool prices);
     TDemoDM &m_dm;
     QLineEdit *m_name;
     QLineEdit *m_initials;

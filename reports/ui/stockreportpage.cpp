@@ -1,5 +1,7 @@
 #include "stockreportpage.h"
 
+#include "operatorrights.h"
+
 #include "batchtracedialog.h"
 #include "billfields.h"
 #include "expirymarker.h"
@@ -72,12 +74,7 @@ StockReportPage::StockReportPage(TDemoDM &dm, TGlobal &global, Prompter &prompte
     addButton(QStringLiteral("批号追溯"), "btnTrace", [this] { traceBatch(); });
     grid()->setObjectName(QStringLiteral("DBGrid1"));
     list().setMoneyColumns({ QStringLiteral("kcje2") });
-    setColumns({ { QStringLiteral("spmc"), QStringLiteral("名称") }, { QStringLiteral("xhgg"), QStringLiteral("型号") },
-        { QStringLiteral("dw"), QStringLiteral("单位") }, { QStringLiteral("ph"), QStringLiteral("批号") },
-        { QStringLiteral("scrq"), QStringLiteral("生产日期") }, { QStringLiteral("yxrq"), QStringLiteral("有效期") },
-        { QStringLiteral("pzwj"), QStringLiteral("批准文号") }, { QStringLiteral("sccj"), QStringLiteral("生产厂家") },
-        { QStringLiteral("sl"), QStringLiteral("库存数量") }, { QStringLiteral("kcje2"), QStringLiteral("库存金额(成本金额)") },
-        { QStringLiteral("sysd"), QStringLiteral("剩余天数") } });
+    showColumns(true);
     setTotals({ { QStringLiteral("总库存数量"), QStringLiteral("lblTotalQuantity") },
         { QStringLiteral("总库存金额"), QStringLiteral("lblTotalValue") } });
     ExpiryMarker::install(grid(), QStringLiteral("yxrq"), [this] { return m_global.nearExpiryDays(); },
@@ -85,9 +82,25 @@ StockReportPage::StockReportPage(TDemoDM &dm, TGlobal &global, Prompter &prompte
     connect(m_stock, &QButtonGroup::idClicked, this, [legend, legendText](int) { legend->setText(legendText()); });
 }
 
+void StockReportPage::showColumns(bool prices)
+{
+    QList<GridColumn> columns { { QStringLiteral("spmc"), QStringLiteral("名称") }, { QStringLiteral("xhgg"), QStringLiteral("型号") },
+        { QStringLiteral("dw"), QStringLiteral("单位") }, { QStringLiteral("ph"), QStringLiteral("批号") },
+        { QStringLiteral("scrq"), QStringLiteral("生产日期") }, { QStringLiteral("yxrq"), QStringLiteral("有效期") },
+        { QStringLiteral("pzwj"), QStringLiteral("批准文号") }, { QStringLiteral("sccj"), QStringLiteral("生产厂家") },
+        { QStringLiteral("sl"), QStringLiteral("库存数量") }, { QStringLiteral("kcje2"), QStringLiteral("库存金额(成本金额)") },
+        { QStringLiteral("sysd"), QStringLiteral("剩余天数") } };
+    if (!prices)
+        columns.removeAt(9);
+    setColumns(columns);
+}
+
 bool StockReportPage::query()
 {
-    return runQuery([this] {
+    // The stock value is the purchase price's: not for an operator without "查看进价".
+    const bool prices = OperatorRights::has(m_dm, OperatorRights::Right::PurchasePrices);
+    showColumns(prices);
+    return runQuery([this, prices] {
         ListConditions c { QLatin1String(kJoin) };
         c.bindStart({ "spmc" }, m_name->text());
         c.addStart(QStringLiteral("  and x_spmcb.xhgg like :xhgg "), { "xhgg" }, m_spec->text());
@@ -117,16 +130,20 @@ bool StockReportPage::query()
             break;
         }
         list().setSql(QStringLiteral("select x_jxcb.sccj,x_jxcb.scrq,x_jxcb.ph,x_jxcb.yxrq,x_jxcb.pzwj,x_jxcb.spmc,x_jxcb.xhgg,"
-                                     "x_jxcb.dw,x_jxcb.jx,x_jxcb.sl,(x_spmcb.jhdj*x_jxcb.sl) as kcje2")
+                                     "x_jxcb.dw,x_jxcb.jx,x_jxcb.sl,")
+            + (prices ? QStringLiteral("(x_spmcb.jhdj*x_jxcb.sl)") : QStringLiteral("null")) + QStringLiteral(" as kcje2")
             + days + QStringLiteral(" from x_jxcb,x_spmcb where ") + c.sql() + order);
         c.bindTo(list());
         if (!days.isEmpty())
             list().bind(QStringLiteral("t4"), QDate::currentDate());
         list().open();
         SqlStatement sums = m_dm.statement(
-            QStringLiteral("select sum(sl) as expr1001 ,sum(sl*jhdj) as expr1002 from x_jxcb,x_spmcb where ") + c.sql());
+            QStringLiteral("select sum(sl) as expr1001 ,") + (prices ? QStringLiteral("sum(sl*jhdj)") : QStringLiteral("null"))
+            + QStringLiteral(" as expr1002 from x_jxcb,x_spmcb where ") + c.sql());
         c.bindTo(sums);
         showSums(sums, { Figure::Sum, Figure::Money });
+        if (!prices)
+            totals()->setValue(1, QString());
     });
 }
 

@@ -32,6 +32,9 @@ public:
     void traceScanned(const QString &scanned);
 
 private:
+    // The grid's columns; without `prices` no stock value.
+    void showColumns(bool prices);
+
     TDemoDM &m_dm;
     TGlobal &m_global;
     QLineEdit *m_name;

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+
+class TDemoDM;
+
+// The log of what was done (x_czrz): append-only, one entry per action with its
+// time, operator, workstation, bill number and details. Each entry carries the
+// SHA-256 of the previous entry's hash and its own content, and the head row
+// (x_czrzt) the newest entry's number and hash, so an entry changed or removed
+// outside the program breaks the chain where it happened. An entry is written
+// in the transaction of the change it records: a change rolled back leaves none.
+namespace OperationLog {
+
+// The actions, as the log page lists them.
+inline const QString kLogin = QStringLiteral("登录");
+inline const QString kLoginFailed = QStringLiteral("登录失败");
+inline const QString kNewBill = QStringLiteral("保存新单据");
+inline const QString kResave = QStringLiteral("修改单据");
+inline const QString kDeleteBill = QStringLiteral("删除单据");
+inline const QString kBooking = QStringLiteral("登记收付款");
+inline const QString kRemoveBooking = QStringLiteral("删除收付款");
+inline const QString kCount = QStringLiteral("盘点");
+inline const QString kRemoveCount = QStringLiteral("删除盘点");
+inline const QString kOpeningStock = QStringLiteral("期初库存");
+inline const QString kPriceChange = QStringLiteral("商品价格修改");
+inline const QString kDeleteParty = QStringLiteral("删除单位");
+inline const QString kDeleteProduct = QStringLiteral("删除商品");
+inline const QString kImport = QStringLiteral("导入数据");
+inline const QString kClear = QStringLiteral("清除单据");
+inline const QString kBackup = QStringLiteral("数据备份");
+inline const QString kRestore = QStringLiteral("数据恢复");
+inline const QString kStaff = QStringLiteral("职员变动");
+inline const QString kRights = QStringLiteral("权限修改");
+inline const QString kRefused = QStringLiteral("操作被拒绝");
+
+// Appends an entry for the logged-in operator, inside the caller's transaction
+// (or its own). On a server the head row's lock makes workstations take turns.
+// Throws DatabaseError.
+void append(TDemoDM &dm, const QString &action, const QString &billNumber, const QString &details);
+// The same for an operator who is not (yet) logged in: a failed login.
+void appendFor(TDemoDM &dm, const QString &operatorNumber, const QString &operatorName, const QString &action,
+    const QString &billNumber, const QString &details);
+// Appends in a transaction of its own and swallows a failure: for what is
+// recorded after the fact (a refused action, a login) where the log must not
+// stop the program.
+void note(TDemoDM &dm, const QString &action, const QString &billNumber, const QString &details);
+void noteFor(TDemoDM &dm, const QString &operatorNumber, const QString &operatorName, const QString &action,
+    const QString &billNumber, const QString &details);
+
+// A login: kept until the session's first entry and written before it, with
+// the time it happened, so a session that changes nothing leaves the database
+// (and the automatic backup) exactly as it was.
+void noteLogin(TDemoDM &dm);
+
+// "日志完整", or where the chain breaks: the first entry changed, or the place
+// an entry was removed.
+QString verify(TDemoDM &dm);
+inline const QString kIntact = QStringLiteral("日志完整");
+
+// "12 → 15" for a before/after pair of a re-save or a price change.
+QString change(const QString &before, const QString &after);
+
+} // namespace OperationLog

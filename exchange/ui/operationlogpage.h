@@ -1,0 +1,36 @@
+#pragma once
+
+#include "listpage.h"
+
+class DateField;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class TDemoDM;
+
+// "操作日志": the log of what was done, for the super user: date range,
+// operator, action and bill-number filters, export, and the line that says
+// whether the chain of entries is whole ("日志完整") or where it breaks.
+class OperationLogPage : public ListPage {
+    Q_OBJECT
+public:
+    OperationLogPage(TDemoDM &dm, Prompter &prompter, QWidget *parent = nullptr);
+
+    bool query();
+    // Checks the chain and shows the verdict in the integrity line.
+    QString check();
+    void pageShown() override;
+
+    // A window of its own holding the page, opened from the help page; only the
+    // super user gets it (others are told so).
+    static void open(TDemoDM &dm, Prompter &prompter, QWidget *parent);
+
+private:
+    TDemoDM &m_dm;
+    DateField *m_from;
+    DateField *m_to;
+    QLineEdit *m_operator;
+    QComboBox *m_action;
+    QLineEdit *m_billNumber;
+    QLabel *m_integrity;
+};
