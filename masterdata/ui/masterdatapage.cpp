@@ -354,6 +354,7 @@ bool MasterDataPage::editRights()
     dialog.setWindowTitle(QStringLiteral("操作员权限：%1（%2）").arg(row.value(QStringLiteral("zgxm")).toString(), number));
     auto *layout = new QVBoxLayout(&dialog);
     QList<QPair<OperatorRights::Right, QCheckBox *>> boxes;
+    QList<QWidget *> fields; // Enter moves down the boxes and presses 确定 on the last
     QList<OperatorRights::Right> granted;
     if (!runGuarded(m_prompter, [&] { granted = OperatorRights::granted(m_dm, number); }))
         return false;
@@ -364,8 +365,9 @@ bool MasterDataPage::editRights()
         box->setChecked(granted.contains(r));
         layout->addWidget(box);
         boxes.append({ r, box });
+        fields.append(box);
     }
-    addOkCancel(&dialog, layout);
+    addOkCancel(&dialog, layout, fields);
     if (ModalRunner::instance().run(dialog) != QDialog::Accepted)
         return false;
     QList<OperatorRights::Right> chosen;
