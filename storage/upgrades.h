@@ -22,6 +22,9 @@ namespace SchemaUpgrades {
 // The version this program makes and works with: the number of steps.
 int currentVersion();
 
+// The version whose step is named `what` ("多音字的其他助记符"); -1 when none is.
+int versionBringing(const char *what);
+
 // The version the database records; -1 when it cannot be read.
 int versionOf(const QSqlDatabase &db);
 

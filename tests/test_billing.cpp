@@ -766,7 +766,9 @@ void TestBilling::namesSavedBeforeFoundAfterUpgrade()
     QVERIFY(t.exec(
         QStringLiteral("insert into x_djhzb (djh, khmc, khzjh, djlx) values ('20261201000001', '长沙康复', 'zskf', '入库单')")));
     const auto engine = SqlDialect::engineOf(t.dm().db());
-    for (const QString &sql : SchemaUpgrades::recordVersion(engine, SchemaUpgrades::currentVersion() - 1, false))
+    const int before = SchemaUpgrades::versionBringing("多音字的其他助记符") - 1;
+    QVERIFY(before > 0);
+    for (const QString &sql : SchemaUpgrades::recordVersion(engine, before, false))
         QVERIFY(t.exec(sql));
     QVERIFY(t.dm().reopen());
     QCOMPARE(SchemaUpgrades::versionOf(t.dm().db()), SchemaUpgrades::currentVersion());

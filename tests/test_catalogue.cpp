@@ -268,7 +268,7 @@ void TestCatalogue::editDialogsMoveOnWithEnter_data()
     QTest::newRow("party") << QStringLiteral("PartyModifyDialog") << QStringLiteral("Edit1") << QStringLiteral("Edit2")
                            << QStringLiteral("Edit4");
     QTest::newRow("product") << QStringLiteral("ProductModifyDialog") << QStringLiteral("Edit5") << QStringLiteral("Edit6")
-                             << QStringLiteral("Edit9");
+                             << QStringLiteral("Edit11");
 }
 
 void TestCatalogue::editDialogsMoveOnWithEnter()

@@ -90,7 +90,7 @@ public:
         // A shop has a handful of staff: room for ten, the rest of the column stays free.
         grid()->setMaximumHeight(grid()->horizontalHeader()->sizeHint().height()
             + 10 * grid()->verticalHeader()->defaultSectionSize() + 2 * grid()->frameWidth());
-        placeButtonsBelow(3);
+        placeButtonsBelow(4);
         setColumns({ { QStringLiteral("zgxm"), QStringLiteral("姓名") }, { QStringLiteral("py"), QStringLiteral("编号") },
             { QStringLiteral("bz"), QStringLiteral("类型") } });
     }
