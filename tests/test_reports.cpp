@@ -132,111 +132,21 @@ void TestReports::detailFilters_data()
     QTest::addColumn<QString>("expected"); // bill numbers of the lines, sorted
     const QString a = kBillA, b = kBillB, c = kBillC;
     const auto lines = [](std::initializer_list<QString> numbers) { return QStringList(numbers).join(QLatin1Char(',')); };
-    QTest::newRow("everything") << ""
-                                << ""
-                                << ""
-                                << ""
-                                << ""
-                                << "rb3"
-                                << "" << lines({ c, a, a, b });
-    QTest::newRow("party at the start, not in the middle") << "康"
-                                                           << ""
-                                                           << ""
-                                                           << ""
-                                                           << ""
-                                                           << "rb3"
-                                                           << "" << lines({ a, a });
-    QTest::newRow("initials in capitals") << "KJ"
-                                          << ""
-                                          << ""
-                                          << ""
-                                          << ""
-                                          << "rb3"
-                                          << "" << lines({ a, a });
-    QTest::newRow("lowercase initials") << "rh"
-                                        << ""
-                                        << ""
-                                        << ""
-                                        << ""
-                                        << "rb3"
-                                        << "" << lines({ b });
-    QTest::newRow("bill number start") << ""
-                                       << "20261202"
-                                       << ""
-                                       << ""
-                                       << ""
-                                       << "rb3"
-                                       << "" << lines({ b });
-    QTest::newRow("product initials") << ""
-                                      << ""
-                                      << "kz"
-                                      << ""
-                                      << ""
-                                      << "rb3"
-                                      << "" << lines({ a });
-    QTest::newRow("product name") << ""
-                                  << ""
-                                  << "纱布"
-                                  << ""
-                                  << ""
-                                  << "rb3"
-                                  << "" << lines({ c, a });
-    QTest::newRow("specification is not searched") << ""
-                                                   << ""
-                                                   << "17cm"
-                                                   << ""
-                                                   << ""
-                                                   << "rb3"
-                                                   << "" << QString();
-    QTest::newRow("outbound") << ""
-                              << ""
-                              << ""
-                              << ""
-                              << ""
-                              << "rb1"
-                              << "" << lines({ c, a, a });
-    QTest::newRow("inbound") << ""
-                             << ""
-                             << ""
-                             << ""
-                             << ""
-                             << "rb2"
-                             << "" << lines({ b });
-    QTest::newRow("salesman exact") << ""
-                                    << ""
-                                    << ""
-                                    << ""
-                                    << ""
-                                    << "rb3"
-                                    << "张三" << lines({ a, a });
-    QTest::newRow("salesman not a prefix") << ""
-                                           << ""
-                                           << ""
-                                           << ""
-                                           << ""
-                                           << "rb3"
-                                           << "张" << QString();
-    QTest::newRow("one day, both ends inclusive") << ""
-                                                  << ""
-                                                  << ""
-                                                  << "2026-12-01"
-                                                  << "2026-12-01"
-                                                  << "rb3"
-                                                  << "" << lines({ a, a });
-    QTest::newRow("from only") << ""
-                               << ""
-                               << ""
-                               << "2026-12-02"
-                               << ""
-                               << "rb3"
-                               << "" << lines({ b });
-    QTest::newRow("to only, short date form") << ""
-                                              << ""
-                                              << ""
-                                              << ""
-                                              << "2026-11-30"
-                                              << "rb3"
-                                              << "" << lines({ c });
+    QTest::newRow("everything") << "" << "" << "" << "" << "" << "rb3" << "" << lines({ c, a, a, b });
+    QTest::newRow("party at the start, not in the middle") << "康" << "" << "" << "" << "" << "rb3" << "" << lines({ a, a });
+    QTest::newRow("initials in capitals") << "KJ" << "" << "" << "" << "" << "rb3" << "" << lines({ a, a });
+    QTest::newRow("lowercase initials") << "rh" << "" << "" << "" << "" << "rb3" << "" << lines({ b });
+    QTest::newRow("bill number start") << "" << "20261202" << "" << "" << "" << "rb3" << "" << lines({ b });
+    QTest::newRow("product initials") << "" << "" << "kz" << "" << "" << "rb3" << "" << lines({ a });
+    QTest::newRow("product name") << "" << "" << "纱布" << "" << "" << "rb3" << "" << lines({ c, a });
+    QTest::newRow("specification is not searched") << "" << "" << "17cm" << "" << "" << "rb3" << "" << QString();
+    QTest::newRow("outbound") << "" << "" << "" << "" << "" << "rb1" << "" << lines({ c, a, a });
+    QTest::newRow("inbound") << "" << "" << "" << "" << "" << "rb2" << "" << lines({ b });
+    QTest::newRow("salesman exact") << "" << "" << "" << "" << "" << "rb3" << "张三" << lines({ a, a });
+    QTest::newRow("salesman not a prefix") << "" << "" << "" << "" << "" << "rb3" << "张" << QString();
+    QTest::newRow("one day, both ends inclusive") << "" << "" << "" << "2026-12-01" << "2026-12-01" << "rb3" << "" << lines({ a, a });
+    QTest::newRow("from only") << "" << "" << "" << "2026-12-02" << "" << "rb3" << "" << lines({ b });
+    QTest::newRow("to only, short date form") << "" << "" << "" << "" << "2026-11-30" << "rb3" << "" << lines({ c });
 }
 
 void TestReports::detailFilters()
