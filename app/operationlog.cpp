@@ -10,6 +10,9 @@
 #include <QList>
 #include <QSqlQuery>
 
+#include <optional>
+#include <utility>
+
 namespace OperationLog {
 
 namespace {
@@ -128,6 +131,16 @@ void noteFor(TDemoDM &dm, const QString &operatorNumber, const QString &operator
 
 QString verify(TDemoDM &dm)
 {
+    // The head is read before and after the entries: another workstation may
+    // append in between, and the entries then end at one of the two heads.
+    const auto readHead = [&dm]() -> std::optional<std::pair<qint64, QString>> {
+        SqlStatement head = dm.statement(QStringLiteral("select xh, hash from x_czrzt where id=1"));
+        QSqlQuery &h = head.exec();
+        if (!h.next())
+            return std::nullopt;
+        return std::make_pair(h.value(0).toLongLong(), h.value(1).toString());
+    };
+    const auto before = readHead();
     SqlStatement rows = dm.statement(QStringLiteral("select xh, sj, czy, czyxm, gzz, dz, djh, nr, hash from x_czrz order by xh"));
     QSqlQuery &q = rows.exec();
     QString previous;
@@ -150,11 +163,12 @@ QString verify(TDemoDM &dm)
         previous = stored;
         ++expected;
     }
-    SqlStatement head = dm.statement(QStringLiteral("select xh, hash from x_czrzt where id=1"));
-    QSqlQuery &h = head.exec();
-    if (!h.next())
+    q.finish();
+    const auto after = readHead();
+    if (!before || !after)
         return QStringLiteral("日志不完整：日志的表头行被删除");
-    if (h.value(0).toLongLong() != expected - 1 || h.value(1).toString() != previous)
+    const std::pair<qint64, QString> last { expected - 1, previous };
+    if (last != *before && last != *after)
         return expected == 1 ? QStringLiteral("日志不完整：全部日志被删除")
                              : QStringLiteral("日志不完整：%1之后的日志被删除").arg(describe(c));
     return kIntact;

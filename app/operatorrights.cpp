@@ -95,6 +95,23 @@ void demand(TDemoDM &dm, Right right, const QString &billNumber)
     throw Missing(right);
 }
 
+void inheritFromMaker(TDemoDM &dm, const QString &number)
+{
+    if (isSuperUser(dm.operatorNumber()))
+        return;
+    const QList<Right> mine = granted(dm, dm.operatorNumber());
+    if (mine.size() == all().size())
+        return;
+    forget(dm, number);
+    for (Right r : all()) {
+        dm.statement(QStringLiteral("insert into x_czyqx(py,qx,yx) values(:py,:qx,:yx)"))
+            .bind(QStringLiteral("py"), key(number))
+            .bind(QStringLiteral("qx"), name(r))
+            .bind(QStringLiteral("yx"), mine.contains(r) ? QStringLiteral("Y") : QStringLiteral("N"))
+            .run();
+    }
+}
+
 void set(TDemoDM &dm, const QString &number, const QList<Right> &rights)
 {
     if (!isSuperUser(dm.operatorNumber()))

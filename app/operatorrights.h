@@ -69,4 +69,8 @@ void set(TDemoDM &dm, const QString &number, const QList<Right> &rights);
 // Removes what is kept for operator `number` (inside the caller's transaction).
 void forget(TDemoDM &dm, const QString &number);
 
+// A new operator `number` made by the logged-in one: no right its maker lacks
+// (005 makes operators with every right, as before).
+void inheritFromMaker(TDemoDM &dm, const QString &number);
+
 } // namespace OperatorRights

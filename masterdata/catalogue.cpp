@@ -11,6 +11,8 @@
 
 #include <QSqlQuery>
 
+#include <functional>
+
 namespace {
 
 double price(const QString &text)
@@ -89,6 +91,7 @@ Saved save(TDemoDM &dm, const Product &p, Initials initials)
     const QString udi = Udi::normalized(p.udi);
     const BatchKey key = p.key();
     Transaction tx(dm.db());
+    std::function<void()> logChange; // a price change, logged just before the commit
     const bool existing = countOf(dm, "x_spmcb", key) != 0;
     if (existing) {
         SqlStatement old = dm.statement(QStringLiteral("select dj, jhdj from x_spmcb where ") + BatchKey::condition());
@@ -97,7 +100,11 @@ Saved save(TDemoDM &dm, const Product &p, Initials initials)
         if (row.next()) {
             if (!seesPurchasePrices)
                 purchase = row.value(1).toDouble();
-            logPrices(dm, key, row.value(0).toDouble(), row.value(1).toDouble(), sale, purchase);
+            // Written last, before the commit: the log's head is locked after
+            // the stock rows, in the order a bill's save takes them.
+            logChange = [&dm, key, sale0 = row.value(0).toDouble(), purchase0 = row.value(1).toDouble(), sale, purchase] {
+                logPrices(dm, key, sale0, purchase0, sale, purchase);
+            };
         }
         row.finish();
         SqlStatement del = dm.statement(QStringLiteral("delete from x_spmcb  where ") + BatchKey::condition());
@@ -133,6 +140,8 @@ Saved save(TDemoDM &dm, const Product &p, Initials initials)
     }
     if (!udi.isEmpty())
         Udi::link(dm, udi, Udi::Product::of(key));
+    if (logChange)
+        logChange();
     tx.commit();
     return existing ? Saved::Replaced : Saved::Added;
 }
@@ -145,6 +154,7 @@ Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p)
     const QString udi = Udi::normalized(p.udi);
     const BatchKey key = p.key();
     Transaction tx(dm.db());
+    std::function<void()> logChange; // a price change, logged just before the commit
     if (!(key == old) && (countOf(dm, "x_spmcb", key) != 0 || countOf(dm, "x_jxcb", key) != 0))
         return Modified::KeyTaken;
     SqlStatement stock = dm.statement(QStringLiteral("update x_jxcb set spmc= :spmc0,xhgg= :xhgg0,jx= :jx0,ph= :ph0,yxrq= "
@@ -168,7 +178,9 @@ Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p)
     if (was.next()) {
         if (!OperatorRights::has(dm, OperatorRights::Right::PurchasePrices))
             purchase = was.value(1).toDouble();
-        logPrices(dm, key, was.value(0).toDouble(), was.value(1).toDouble(), sale, purchase);
+        logChange = [&dm, key, sale0 = was.value(0).toDouble(), purchase0 = was.value(1).toDouble(), sale, purchase] {
+            logPrices(dm, key, sale0, purchase0, sale, purchase);
+        };
     }
     was.finish();
     SqlStatement row = dm.statement(
@@ -183,6 +195,8 @@ Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p)
         .run();
     Udi::link(dm, udi, Udi::Product::of(key));
     AlternativeInitials::save(dm, p.name, Pinyin::alternativeInitials(p.name));
+    if (logChange)
+        logChange();
     tx.commit();
     return Modified::Done;
 }

@@ -53,6 +53,8 @@ Field add(TDemoDM &dm, Prompter &prompter, const Entry &e)
         .bind(QStringLiteral("bz"), e.kind)
         .bind(QStringLiteral("mm"), PasswordHash::make(e.confirm))
         .run();
+    // Nobody but 005 makes an operator with more rights than their own.
+    OperatorRights::inheritFromMaker(dm, e.number);
     OperationLog::append(
         dm, OperationLog::kStaff, QString(), QStringLiteral("新增职员：%1（%2，%3）").arg(e.name, e.number, e.kind));
     tx.commit();

@@ -150,6 +150,7 @@ private slots:
     void schemaIsCurrent();
     void everyoneHasEveryRightByDefault();
     void onlyTheSuperUserGivesRights();
+    void operatorsMadeByOthersGetNoMoreRights();
     void rightsChangesAreLogged();
     void chainOfAnUntouchedLog();
     void tamperingIsFound_data();
@@ -214,6 +215,27 @@ void TestRights::onlyTheSuperUserGivesRights()
     } catch (const OperatorRights::Missing &e) {
         QCOMPARE(e.message(), QStringLiteral("您没有“查看进价”权限，不能进行此操作！"));
     }
+}
+
+// An operator who may manage staff cannot make one with rights of their own
+// lacking (and then log in as it); 005's new operators have every right.
+void TestRights::operatorsMadeByOthersGetNoMoreRights()
+{
+    World w;
+    QVERIFY(w.t.ok());
+    TDemoDM &dm = w.t.dm();
+    dm.setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
+    OperatorRights::set(dm, QStringLiteral("006"), { Right::Staff, Right::Bookings });
+    QCOMPARE(Staff::add(dm, w.prompter, { QStringLiteral("赵六"), QStringLiteral("098"), QStringLiteral("业务员"),
+                                           QStringLiteral("1"), QStringLiteral("1") }),
+        Staff::Field::None);
+    QCOMPARE(OperatorRights::granted(dm, QStringLiteral("098")), OperatorRights::all());
+    dm.setOperator(QStringLiteral("006"), QStringLiteral("张三"));
+    QCOMPARE(Staff::add(dm, w.prompter, { QStringLiteral("钱七"), QStringLiteral("099"), QStringLiteral("业务员"),
+                                           QStringLiteral("1"), QStringLiteral("1") }),
+        Staff::Field::None);
+    QCOMPARE(OperatorRights::granted(dm, QStringLiteral("099")), QList<Right>({ Right::Bookings, Right::Staff }));
+    QCOMPARE(OperationLog::verify(dm), OperationLog::kIntact);
 }
 
 void TestRights::rightsChangesAreLogged()
@@ -312,6 +334,15 @@ void TestRights::operationsAskForTheirRight_data()
         return w.bills.save(w.header());
     }) << OperationLog::kResave
                              << "出库单 康健大药房 合计7.5；纱布 8x10 批号.* 数量2 → 3";
+    if (!TestDatabase::onServer()) {
+        // On a file the draft keeps its number: the saved bill is replaced.
+        QTest::newRow("re-save of a draft that forgot its origin") << Right::ChangeBills << Operation([](World &w) {
+            w.bills.copyToDraft(kBill);
+            w.t.exec(QStringLiteral("update x_djmxlsb set sl=1, je=2.5"));
+            SavedBills restarted(w.t.dm(), w.global, w.prompter);
+            return restarted.save(w.header());
+        }) << OperationLog::kNewBill << "出库单 康健大药房 合计2.5";
+    }
     QTest::newRow("delete bill") << Right::ChangeBills << Operation([](World &w) {
         w.bills.copyToDraft(kBill);
         return w.bills.deleteBill(true);
@@ -362,12 +393,12 @@ void TestRights::operationsAskForTheirRight_data()
     }) << OperationLog::kDeleteProduct
                                      << "纱布 8x10 批号B1 有效期2028-12-31";
     QTest::newRow("party saved") << Right::MasterLists << Operation([](World &w) {
-        Parties::saveInList(w.t.dm(), { QStringLiteral("华康"), QStringLiteral("hk"), {}, {}, Parties::customer });
+        Parties::saveInList(w.t.dm(), { QStringLiteral("华康"), QStringLiteral("hk"), {}, {}, Parties::customer, {} });
         return true;
     }) << QString() << QString();
     QTest::newRow("party modified") << Right::MasterLists << Operation([](World &w) {
         Parties::modify(w.t.dm(), w.iidOf(QStringLiteral("select iid from x_khmcb")),
-            { QStringLiteral("康健"), QStringLiteral("kj"), {}, {}, Parties::customer });
+            { QStringLiteral("康健"), QStringLiteral("kj"), {}, {}, Parties::customer, {} });
         return true;
     }) << QString() << QString();
     QTest::newRow("party deleted") << Right::MasterLists << Operation([](World &w) {
