@@ -90,13 +90,27 @@ void appendFor(TDemoDM &dm, const QString &operatorNumber, const QString &operat
     const QString &billNumber, const QString &details)
 {
     Transaction tx(dm.db());
-    for (const Pending &p : pending().take(dm.db().connectionName())) {
+    // A login waits until it is found written: the first change after it may
+    // still roll back, and the login with it.
+    QList<Pending> &waiting = pending()[dm.db().connectionName()];
+    for (auto it = waiting.begin(); it != waiting.end();) {
+        SqlStatement written = dm.statement(QStringLiteral(
+            "select count(*) as expr1001 from x_czrz where sj= :sj and czy= :czy and dz= :dz and gzz= :gzz"));
+        written.bind(QStringLiteral("sj"), it->time)
+            .bind(QStringLiteral("czy"), it->operatorNumber)
+            .bind(QStringLiteral("dz"), it->action)
+            .bind(QStringLiteral("gzz"), dm.workstation());
+        if (written.scalar(QStringLiteral("expr1001")).toInt() > 0) {
+            it = waiting.erase(it);
+            continue;
+        }
         Content login;
-        login.time = p.time;
-        login.operatorNumber = p.operatorNumber;
-        login.operatorName = p.operatorName;
-        login.action = p.action;
+        login.time = it->time;
+        login.operatorNumber = it->operatorNumber;
+        login.operatorName = it->operatorName;
+        login.action = it->action;
         write(dm, login);
+        ++it;
     }
     Content c;
     c.time = now();

@@ -614,6 +614,12 @@ void TestRights::loginWrittenWithTheFirstChange()
     OperationLog::noteLogin(t.dm());
     // Logging in and looking changes nothing in the database.
     QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_czrz")), QStringLiteral("0"));
+    {
+        // The first change rolls back, and the login written with it.
+        Transaction rolledBack(t.dm().db());
+        OperationLog::append(t.dm(), OperationLog::kBackup, QString(), QString());
+    }
+    QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_czrz")), QStringLiteral("0"));
     OperationLog::append(t.dm(), OperationLog::kBackup, QString(), QString());
     OperationLog::append(t.dm(), OperationLog::kBackup, QString(), QString());
     QCOMPARE(t.joined(QStringLiteral("select czy, dz from x_czrz order by xh"), QStringLiteral("|")),
