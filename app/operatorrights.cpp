@@ -95,21 +95,30 @@ void demand(TDemoDM &dm, Right right, const QString &billNumber)
     throw Missing(right);
 }
 
+namespace {
+
+    // What is kept for operator `number`: exactly `rights`, a row for each right.
+    void keep(TDemoDM &dm, const QString &number, const QList<Right> &rights)
+    {
+        forget(dm, number);
+        for (Right r : all()) {
+            dm.statement(QStringLiteral("insert into x_czyqx(py,qx,yx) values(:py,:qx,:yx)"))
+                .bind(QStringLiteral("py"), key(number))
+                .bind(QStringLiteral("qx"), name(r))
+                .bind(QStringLiteral("yx"), rights.contains(r) ? QStringLiteral("Y") : QStringLiteral("N"))
+                .run();
+        }
+    }
+
+} // namespace
+
 void inheritFromMaker(TDemoDM &dm, const QString &number)
 {
     if (isSuperUser(dm.operatorNumber()))
         return;
     const QList<Right> mine = granted(dm, dm.operatorNumber());
-    if (mine.size() == all().size())
-        return;
-    forget(dm, number);
-    for (Right r : all()) {
-        dm.statement(QStringLiteral("insert into x_czyqx(py,qx,yx) values(:py,:qx,:yx)"))
-            .bind(QStringLiteral("py"), key(number))
-            .bind(QStringLiteral("qx"), name(r))
-            .bind(QStringLiteral("yx"), mine.contains(r) ? QStringLiteral("Y") : QStringLiteral("N"))
-            .run();
-    }
+    if (mine.size() != all().size())
+        keep(dm, number, mine);
 }
 
 void set(TDemoDM &dm, const QString &number, const QList<Right> &rights)
@@ -120,15 +129,10 @@ void set(TDemoDM &dm, const QString &number, const QList<Right> &rights)
         throw QuvoError(QStringLiteral("系统超级用户拥有全部权限，不能修改！"));
     Transaction tx(dm.db());
     const QList<Right> before = granted(dm, number);
-    forget(dm, number);
+    keep(dm, number, rights);
     QStringList given, taken;
     for (Right r : all()) {
         const bool on = rights.contains(r);
-        dm.statement(QStringLiteral("insert into x_czyqx(py,qx,yx) values(:py,:qx,:yx)"))
-            .bind(QStringLiteral("py"), key(number))
-            .bind(QStringLiteral("qx"), name(r))
-            .bind(QStringLiteral("yx"), on ? QStringLiteral("Y") : QStringLiteral("N"))
-            .run();
         if (on && !before.contains(r))
             given << name(r);
         if (!on && before.contains(r))

@@ -281,12 +281,15 @@ bool SavedBills::save(const BillHeader &header)
         // A saved bill copied back is changed by saving. On a file, so is one
         // whose draft kept its number after the origin was forgotten (its copied
         // lines deleted, the program started again): the number is kept there.
-        const QString draftNumber
-            = m_dm.statement(QStringLiteral("select djh from x_djmxlsb order by iid")).scalar(QStringLiteral("djh")).toString();
-        if (m_origin)
+        if (m_origin) {
             OperatorRights::demand(m_dm, OperatorRights::Right::ChangeBills, m_origin->billNumber);
-        else if (!onServer(m_dm) && isSaved(draftNumber))
-            OperatorRights::demand(m_dm, OperatorRights::Right::ChangeBills, draftNumber);
+        } else if (!onServer(m_dm)) {
+            const QString draftNumber = m_dm.statement(QStringLiteral("select djh from x_djmxlsb order by iid"))
+                                            .scalar(QStringLiteral("djh"))
+                                            .toString();
+            if (isSaved(draftNumber))
+                OperatorRights::demand(m_dm, OperatorRights::Right::ChangeBills, draftNumber);
+        }
         const double paid = TextConv::toFloat(header.paid);
         if (paid == 0 && !m_prompter.ask(QStringLiteral("已付款金额为0,确认要保存吗？")))
             return false;
