@@ -82,15 +82,44 @@ QStringList listed(QSqlDatabase &db, const QString &sql)
     return out;
 }
 
-// Every table, index and trigger of the file with its definition.
+// Every table with its columns (name, type, not null, default, key, in their
+// order), every index with its columns and their collations, every trigger and
+// view with its definition. Tables are compared by what they hold, not by their
+// stored text, so a column added by ALTER TABLE equals the same column written
+// into schema.sql.
 QStringList schemaOf(const QString &file)
 {
     QStringList out;
     onFile(file, [&](QSqlDatabase &db) {
-        for (const QString &row : listed(db,
-                 QStringLiteral("select type, name, sql from sqlite_master where name not like "
-                                "'sqlite%' order by type, name")))
-            out << row.simplified();
+        const QStringList objects = listed(db,
+            QStringLiteral("select type, name, tbl_name, sql from sqlite_master where name not like 'sqlite%' "
+                           "order by type, name"));
+        for (const QString &object : objects) {
+            const QString type = object.section(QLatin1Char('|'), 0, 0);
+            const QString name = object.section(QLatin1Char('|'), 1, 1);
+            const QString table = object.section(QLatin1Char('|'), 2, 2);
+            if (type == QLatin1String("table")) {
+                out << QStringLiteral("table %1: ").arg(name)
+                        + listed(db,
+                            QStringLiteral("select name, type, \"notnull\", dflt_value, pk from pragma_table_info('%1') "
+                                           "order by cid")
+                                .arg(name))
+                              .join(QLatin1Char(';'));
+            } else if (type == QLatin1String("index")) {
+                out << QStringLiteral("index %1 on %2 %3: ")
+                            .arg(name, table,
+                                listed(db,
+                                    QStringLiteral("select \"unique\", partial from pragma_index_list('%1') where name = '%2'")
+                                        .arg(table, name))
+                                    .join(QString()))
+                        + listed(db,
+                            QStringLiteral("select name, desc, coll from pragma_index_xinfo('%1') where key order by seqno")
+                                .arg(name))
+                              .join(QLatin1Char(';'));
+            } else {
+                out << object.simplified();
+            }
+        }
     });
     return out;
 }

@@ -170,7 +170,7 @@ private slots:
     void dialectOfSearchesAndOrder();
     void expiryDatesAsOnSQLite_data();
     void expiryDatesAsOnSQLite();
-    void olderServerReadsExpiryLabels();
+    void olderServerUpgradedToTheNewSchema();
     void functionsAgreeOnBothEngines_data();
     void functionsAgreeOnBothEngines();
     void operationsKeepTheBooks();
@@ -316,7 +316,7 @@ void TestPostgres::expiryDatesAsOnSQLite()
     QCOMPARE(st.scalar().toString(), date);
 }
 
-void TestPostgres::olderServerReadsExpiryLabels()
+void TestPostgres::olderServerUpgradedToTheNewSchema()
 {
     // A server made by an earlier program: no schema version, its
     // expiry_date() knew full dates only, expiry_days() did not exist and the
@@ -324,9 +324,14 @@ void TestPostgres::olderServerReadsExpiryLabels()
     QVERIFY2(m_cluster.createDatabase(QStringLiteral("quvoolder"), &m_why), qPrintable(m_why));
     QString error;
     QVERIFY2(createServerDatabase(m_cluster.server(QStringLiteral("quvoolder")), QStringLiteral("1"), &error), qPrintable(error));
-    const QString everything
-        = QStringLiteral("select string_agg(c.relkind::text || ' ' || c.relname::text, ',' order by c.relname) from pg_class c "
-                         "join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'public'");
+    // Every relation by kind and name, and every table's columns by what they are
+    // (name, type, null, default) rather than how they were written.
+    const QString everything = QStringLiteral(
+        "select (select string_agg(c.relkind::text || ' ' || c.relname::text, ',' order by c.relname) from pg_class c "
+        "join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'public') || ';' || "
+        "(select string_agg(table_name || '.' || column_name || ' ' || data_type || ' ' || is_nullable || ' ' || "
+        "coalesce(column_default, ''), ',' order by table_name, ordinal_position) from information_schema.columns "
+        "where table_schema = 'public')");
     QString newServer;
     QString rows;
     {
