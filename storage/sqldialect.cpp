@@ -68,14 +68,9 @@ QStringList searchIndexes()
     return out;
 }
 
-QStringList alternativeInitialsTable(Engine engine)
+QString alternativeInitialsSearchIndex()
 {
-    return { // As schema/schema.sql has it, so an upgraded file reads as a new one.
-        QStringLiteral("CREATE TABLE IF NOT EXISTS x_dyzjb ( mc TEXT NOT NULL DEFAULT '', zjh TEXT NOT NULL DEFAULT '', "
-                       "PRIMARY KEY (mc, zjh) )"),
-        engine == Engine::SQLite
-            ? QStringLiteral("CREATE INDEX IF NOT EXISTS x_dyzjb_zjh_nocase ON x_dyzjb (zjh COLLATE NOCASE)")
-            : QStringLiteral("CREATE INDEX IF NOT EXISTS x_dyzjb_zjh_lower ON x_dyzjb (lower(zjh) text_pattern_ops)") };
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS x_dyzjb_zjh_lower ON x_dyzjb (lower(zjh) text_pattern_ops)");
 }
 
 QStringList tables(const QStringList &statements, Engine engine)
@@ -106,7 +101,7 @@ QStringList schema(const QStringList &statements, Engine engine)
     out << SqlFunctions::serverCollation();
     out << SqlFunctions::serverFunctions();
     out << searchIndexes();
-    out << alternativeInitialsTable(engine).last();
+    out << alternativeInitialsSearchIndex();
     return out;
 }
 

@@ -33,9 +33,9 @@ QStringList searchIndexes();
 // Statements of schema/schema.sql (tables and indexes) for the engine.
 QStringList tables(const QStringList &statements, Engine engine);
 
-// The table of the other initials of names (x_dyzjb) and its search index,
-// as an upgrade step makes them on an older database of the engine.
-QStringList alternativeInitialsTable(Engine engine);
+// The server's start-of-text index of the other initials (x_dyzjb.zjh); the
+// table itself and its file index are schema/schema.sql's.
+QString alternativeInitialsSearchIndex();
 
 // The schema's statements (as schema/schema.sql has them) for the engine,
 // with what the engine needs besides (PostgreSQL's collation and functions).

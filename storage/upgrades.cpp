@@ -33,25 +33,32 @@ namespace {
         return {};
     }
 
+    // The CREATE INDEX statements of schema/schema.sql that make the indexes
+    // `names`, each "if not exists".
+    QStringList indexesOfSchema(const QStringList &names)
+    {
+        static const QRegularExpression index(QStringLiteral("^CREATE (UNIQUE )?INDEX (IF NOT EXISTS )?([a-z0-9_]+) "),
+            QRegularExpression::CaseInsensitiveOption);
+        QStringList out;
+        for (const QString &s : Schema::statements()) {
+            const QRegularExpressionMatch m = index.match(s);
+            if (m.hasMatch() && names.contains(m.captured(3))) {
+                QString statement = s;
+                out << statement.replace(index, QStringLiteral("CREATE \\1INDEX IF NOT EXISTS \\3 "));
+            }
+        }
+        return out;
+    }
+
     // 1. The indexes of the start-of-text searches ("like :x" with text + "%")
     // and the covering indexes of the stock and cost reads.
     QStringList searchIndexesOnFile(const QSqlDatabase &db)
     {
-        QStringList out {
-            QStringLiteral("CREATE INDEX IF NOT EXISTS x_djmxb_khmc_nocase ON x_djmxb (khmc COLLATE NOCASE)"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS x_djmxb_khzjh_nocase ON x_djmxb (khzjh COLLATE NOCASE)"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS x_djmxb_spmc_nocase ON x_djmxb (spmc COLLATE NOCASE)"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS x_djmxb_spzjh_nocase ON x_djmxb (spzjh COLLATE NOCASE)"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS x_djmxb_khmc ON x_djmxb (khmc)"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS x_djmxb_ph ON x_djmxb (ph)"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS x_djhzb_khmc_nocase ON x_djhzb (khmc COLLATE NOCASE)"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS x_djhzb_khzjh_nocase ON x_djhzb (khzjh COLLATE NOCASE)"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS x_djhzb_party ON x_djhzb (khmc, djlx, khzjh, wfkje, zje, drq, djh)"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS x_hkb_khmc_nocase ON x_hkb (khmc COLLATE NOCASE)"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS x_spmcb_cost ON x_spmcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, jhdj)"),
-            QStringLiteral(
-                "CREATE INDEX IF NOT EXISTS x_jxcb_stock ON x_jxcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, sl, dw, jx)"),
-        };
+        QStringList out = indexesOfSchema({ QStringLiteral("x_djmxb_khmc_nocase"), QStringLiteral("x_djmxb_khzjh_nocase"),
+            QStringLiteral("x_djmxb_spmc_nocase"), QStringLiteral("x_djmxb_spzjh_nocase"), QStringLiteral("x_djmxb_khmc"),
+            QStringLiteral("x_djmxb_ph"), QStringLiteral("x_djhzb_khmc_nocase"), QStringLiteral("x_djhzb_khzjh_nocase"),
+            QStringLiteral("x_djhzb_party"), QStringLiteral("x_hkb_khmc_nocase"), QStringLiteral("x_spmcb_cost"),
+            QStringLiteral("x_jxcb_stock") });
         // Without statistics the planner prefers the unique batch index over the
         // covering ones; the two small tables are measured when those are new.
         QSqlQuery q(db);
@@ -102,7 +109,9 @@ namespace {
     // of the lists and of saved bills with polyphonic characters.
     QStringList alternativeInitials(const QSqlDatabase &db, Engine engine)
     {
-        QStringList out = SqlDialect::alternativeInitialsTable(engine);
+        QStringList out = tablesOfSchema(db, { QStringLiteral("x_dyzjb") });
+        if (engine == Engine::PostgreSQL)
+            out << SqlDialect::alternativeInitialsSearchIndex();
         const QString names
             = QStringLiteral("select khmc from x_khmcb union select spmc from x_spmcb union select sccj from x_sccjb "
                              "union select khmc from x_djhzb union select khmc from x_djmxb union select spmc from x_djmxb");
