@@ -13,7 +13,9 @@ const QString kUnits = QStringLiteral("元拾佰仟万拾佰仟亿拾佰仟万�
 
 } // namespace
 
-QString capitalOfText(const QString &digits)
+namespace CapitalNumerals {
+
+QString ofText(const QString &digits)
 {
     const qsizetype dot = digits.indexOf(QLatin1Char('.'));
     const QString whole = dot < 0 ? digits : digits.left(dot);
@@ -55,7 +57,7 @@ QString capitalOfText(const QString &digits)
     return r.contains(QStringLiteral("分")) ? r : r + QStringLiteral("整");
 }
 
-QString capitalAmount(double amount)
+QString amount(double amount)
 {
     // Whole 分 as plain digits: "1234.5", "100", "0.05".
     QString digits = TextConv::centsText(std::fabs(amount));
@@ -63,6 +65,8 @@ QString capitalAmount(double amount)
         digits.chop(1);
     if (digits.endsWith(QLatin1Char('.')))
         digits.chop(1);
-    const QString text = capitalOfText(digits);
+    const QString text = ofText(digits);
     return amount < 0 && digits != QLatin1String("0") ? QStringLiteral("负") + text : text;
 }
+
+} // namespace CapitalNumerals

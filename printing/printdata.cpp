@@ -66,7 +66,7 @@ void insertLines(TDemoDM &dm, SqlStatement &lines)
             .bind(QStringLiteral("dj"), money(r.value(QStringLiteral("dj")).toDouble()))
             .bind(QStringLiteral("sl"), TextConv::shortestText(r.value(QStringLiteral("sl")).toDouble()))
             .bind(QStringLiteral("je"), money(je))
-            .bind(QStringLiteral("jedx"), capitalAmount(je))
+            .bind(QStringLiteral("jedx"), CapitalNumerals::amount(je))
             .bind(QStringLiteral("ixh"), ++sequence)
             .run();
     }
@@ -98,7 +98,7 @@ void insertSheets(TDemoDM &dm, const TGlobal &global, SqlStatement &groups, cons
             .bind(QStringLiteral("gsdz"), global.str_gsdz)
             .bind(QStringLiteral("ylk"), h.storage)
             .bind(QStringLiteral("ywy"), h.salesman)
-            .bind(QStringLiteral("jedx"), capitalAmount(h.total))
+            .bind(QStringLiteral("jedx"), CapitalNumerals::amount(h.total))
             .bind(QStringLiteral("bz"), h.note)
             .bind(QStringLiteral("zdjh"), q.value(0).toString())
             .bind(QStringLiteral("zje"), money(h.total))

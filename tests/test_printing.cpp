@@ -181,7 +181,7 @@ void TestPrinting::capitals()
 {
     QFETCH(double, amount);
     QFETCH(QString, text);
-    QCOMPARE(capitalAmount(amount), text);
+    QCOMPARE(CapitalNumerals::amount(amount), text);
 }
 
 void TestPrinting::centsAgreeWithCapitals_data()
@@ -204,7 +204,7 @@ void TestPrinting::centsAgreeWithCapitals()
     QFETCH(QString, cents);
     QFETCH(QString, capital);
     QCOMPARE(TextConv::centsText(amount), cents);
-    QCOMPARE(capitalAmount(amount), capital);
+    QCOMPARE(CapitalNumerals::amount(amount), capital);
     // A printed line and the printed total show the same rounded figure as their capitals.
     PrintFixture f;
     f.lines(1, "x_djmxb");
@@ -217,9 +217,9 @@ void TestPrinting::centsAgreeWithCapitals()
 
 void TestPrinting::capitalsPastTheirUnits()
 {
-    QCOMPARE(capitalAmount(1234567890123456.0), QStringLiteral("壹仟贰佰叁拾肆万伍仟陆佰柒拾捌亿玖仟零壹拾贰万叁仟肆佰伍拾陆元整"));
-    QVERIFY_THROWS_EXCEPTION(ConversionError, capitalAmount(1e16));
-    QVERIFY_THROWS_EXCEPTION(ConversionError, capitalAmount(-3e17));
+    QCOMPARE(CapitalNumerals::amount(1234567890123456.0), QStringLiteral("壹仟贰佰叁拾肆万伍仟陆佰柒拾捌亿玖仟零壹拾贰万叁仟肆佰伍拾陆元整"));
+    QVERIFY_THROWS_EXCEPTION(ConversionError, CapitalNumerals::amount(1e16));
+    QVERIFY_THROWS_EXCEPTION(ConversionError, CapitalNumerals::amount(-3e17));
     // A bill with such a total is refused with the reason, not printed with a NUL in its text.
     PrintFixture f;
     installTemplates(f.t.dir());

@@ -25,7 +25,7 @@ QList<PrintSheet> sheets(const AccountStatement &s, const TGlobal &global, int r
     header.insert(QStringLiteral("bqfs"), TextConv::centsText(s.charges));
     header.insert(QStringLiteral("bqsk"), TextConv::centsText(s.payments));
     header.insert(QStringLiteral("qmye"), TextConv::centsText(s.closing));
-    header.insert(QStringLiteral("qmyedx"), capitalAmount(s.closing));
+    header.insert(QStringLiteral("qmyedx"), CapitalNumerals::amount(s.closing));
     header.insert(QStringLiteral("zdrq"), TextConv::dateText(QDate::currentDate()));
 
     // The rows of the band: each line, and under a bill its goods when asked for.
