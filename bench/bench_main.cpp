@@ -114,6 +114,24 @@ void BM_Gs1Scans(benchmark::State &state)
 }
 BENCHMARK(BM_Gs1Scans)->Unit(benchmark::kMillisecond);
 
+// The same values as a GS1 Digital Link QR gives them.
+void BM_DigitalLinkScans(benchmark::State &state)
+{
+    QStringList scans;
+    for (int i = 0; i < 1000; ++i)
+        scans << QStringLiteral("https://udi.example.cn/01/06901234567892/10/B%1/21/SN%1?11=260301&17=270331").arg(i);
+    qint64 read = 0;
+    for (auto _ : state) {
+        for (const QString &scan : scans) {
+            Gs1::ElementString e = Gs1::read(scan);
+            benchmark::DoNotOptimize(e.batch.data());
+        }
+        read += scans.size();
+    }
+    state.counters["scans/s"] = benchmark::Counter(double(read), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DigitalLinkScans)->Unit(benchmark::kMillisecond);
+
 // A private copy of the trade database, opened by a data module.
 struct TradeCopy {
     QTemporaryDir dir;

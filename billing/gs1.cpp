@@ -1,200 +1,129 @@
 #include "gs1.h"
 
+#include "gs1table.h"
+
+#include <QByteArray>
+#include <QHash>
+
 namespace Gs1 {
 
 namespace {
 
-    enum class Content { Digits, Text, Date };
+    // The symbology identifiers of GS1 data: GS1-128, GS1 DataBar and
+    // composites, GS1 DataMatrix, GS1 QR, GS1 DotCode.
+    const char *const kGs1Symbologies[] = { "]C1", "]e0", "]e1", "]e2", "]d2", "]Q3", "]J1" };
 
-    // An application identifier: its digits ('n' stands for any digit, as in
-    // 310n, where the last digit gives the decimals) and its value's length.
-    struct Ai {
-        const char *digits;
-        int minLength;
-        int maxLength; // equal to minLength: a value of fixed length, no separator after it
-        Content content;
-    };
-
-    // The AIs of the GS1 General Specifications a device's box may carry, with
-    // their lengths. No AI is the start of another, so the first match is the one.
-    const Ai kAis[] = {
-        { "00", 18, 18, Content::Digits },   // SSCC
-        { "01", 14, 14, Content::Digits },   // GTIN (UDI-DI)
-        { "02", 14, 14, Content::Digits },   // GTIN of contained items
-        { "10", 1, 20, Content::Text },      // batch or lot
-        { "11", 6, 6, Content::Date },       // production date
-        { "12", 6, 6, Content::Date },       // due date
-        { "13", 6, 6, Content::Date },       // packaging date
-        { "15", 6, 6, Content::Date },       // best before
-        { "16", 6, 6, Content::Date },       // sell by
-        { "17", 6, 6, Content::Date },       // expiry
-        { "20", 2, 2, Content::Digits },     // variant
-        { "21", 1, 20, Content::Text },      // serial number
-        { "22", 1, 20, Content::Text },      // consumer product variant
-        { "235", 1, 28, Content::Text },     // third-party serial
-        { "240", 1, 30, Content::Text },     // additional product identification
-        { "241", 1, 30, Content::Text },     // customer part number
-        { "242", 1, 6, Content::Digits },    // made-to-order variant
-        { "243", 1, 20, Content::Text },     // packaging component
-        { "250", 1, 30, Content::Text },     // secondary serial
-        { "251", 1, 30, Content::Text },     // reference to source entity
-        { "253", 13, 30, Content::Text },    // GDTI
-        { "254", 1, 20, Content::Text },     // GLN extension
-        { "255", 13, 25, Content::Digits },  // GCN
-        { "30", 1, 8, Content::Digits },     // variable count
-        { "31nn", 6, 6, Content::Digits },    // net weight, lengths (3100–3169)
-        { "32nn", 6, 6, Content::Digits },    // imperial measures
-        { "33nn", 6, 6, Content::Digits },    // logistic measures
-        { "34nn", 6, 6, Content::Digits },
-        { "35nn", 6, 6, Content::Digits },
-        { "36nn", 6, 6, Content::Digits },
-        { "37", 1, 8, Content::Digits },     // count of trade items
-        { "390n", 1, 15, Content::Digits },  // amounts payable
-        { "391n", 4, 18, Content::Digits },
-        { "392n", 1, 15, Content::Digits },
-        { "393n", 4, 18, Content::Digits },
-        { "394n", 4, 4, Content::Digits },
-        { "395n", 6, 6, Content::Digits },
-        { "400", 1, 30, Content::Text },     // customer's order number
-        { "401", 1, 30, Content::Text },
-        { "402", 17, 17, Content::Digits },
-        { "403", 1, 30, Content::Text },
-        { "410", 13, 13, Content::Digits },  // ship to, bill to … (GLN)
-        { "411", 13, 13, Content::Digits },
-        { "412", 13, 13, Content::Digits },
-        { "413", 13, 13, Content::Digits },
-        { "414", 13, 13, Content::Digits },
-        { "415", 13, 13, Content::Digits },
-        { "416", 13, 13, Content::Digits },
-        { "417", 13, 13, Content::Digits },
-        { "420", 1, 20, Content::Text },
-        { "421", 3, 12, Content::Text },
-        { "422", 3, 3, Content::Digits },    // country of origin
-        { "423", 3, 15, Content::Digits },
-        { "424", 3, 3, Content::Digits },
-        { "425", 3, 15, Content::Digits },
-        { "426", 3, 3, Content::Digits },
-        { "427", 1, 3, Content::Text },
-        { "7001", 13, 13, Content::Digits },
-        { "7002", 1, 30, Content::Text },
-        { "7003", 10, 10, Content::Digits }, // expiry date and time
-        { "7004", 1, 4, Content::Digits },
-        { "7005", 1, 12, Content::Text },
-        { "7006", 6, 6, Content::Date },     // first freeze date
-        { "7007", 6, 12, Content::Digits },
-        { "7008", 1, 3, Content::Text },
-        { "7009", 1, 10, Content::Text },
-        { "7010", 1, 2, Content::Text },
-        { "7020", 1, 20, Content::Text },
-        { "7021", 1, 20, Content::Text },
-        { "7022", 1, 20, Content::Text },
-        { "7023", 1, 30, Content::Text },
-        { "710", 1, 20, Content::Text },     // national healthcare reimbursement numbers
-        { "711", 1, 20, Content::Text },
-        { "712", 1, 20, Content::Text },
-        { "713", 1, 20, Content::Text },
-        { "714", 1, 20, Content::Text },
-        { "715", 1, 20, Content::Text },
-        { "8001", 14, 14, Content::Digits },
-        { "8002", 1, 20, Content::Text },
-        { "8003", 14, 30, Content::Text },
-        { "8004", 1, 30, Content::Text },
-        { "8005", 6, 6, Content::Digits },
-        { "8006", 18, 18, Content::Digits },
-        { "8007", 1, 34, Content::Text },
-        { "8008", 8, 12, Content::Digits },
-        { "8009", 1, 50, Content::Text },
-        { "8010", 1, 30, Content::Text },
-        { "8011", 1, 12, Content::Digits },
-        { "8012", 1, 20, Content::Text },
-        { "8013", 1, 25, Content::Text },
-        { "8017", 18, 18, Content::Digits },
-        { "8018", 18, 18, Content::Digits },
-        { "8019", 1, 10, Content::Digits },
-        { "8020", 1, 25, Content::Text },
-        { "8026", 18, 18, Content::Digits },
-        { "8110", 1, 70, Content::Text },
-        { "8111", 4, 4, Content::Digits },
-        { "8112", 1, 70, Content::Text },
-        { "8200", 1, 70, Content::Text },
-        { "90", 1, 30, Content::Text },      // agreed between partners
-        { "91", 1, 90, Content::Text },      // company internal
-        { "92", 1, 90, Content::Text },
-        { "93", 1, 90, Content::Text },
-        { "94", 1, 90, Content::Text },
-        { "95", 1, 90, Content::Text },
-        { "96", 1, 90, Content::Text },
-        { "97", 1, 90, Content::Text },
-        { "98", 1, 90, Content::Text },
-        { "99", 1, 90, Content::Text },
-    };
-
-    const QStringList kSymbologies = { QStringLiteral("]C1"), QStringLiteral("]d2"), QStringLiteral("]Q3"), QStringLiteral("]e0") };
-
-    // The AI of the table that `text` starts with at `pos`, and its digits.
-    const Ai *aiAt(const QString &text, qsizetype pos, QString *digits)
+    bool isAsciiDigit(QChar c)
     {
-        for (const Ai &ai : kAis) {
-            const qsizetype n = qsizetype(qstrlen(ai.digits));
-            if (pos + n > text.size())
-                continue;
-            bool matches = true;
-            for (qsizetype i = 0; i < n && matches; ++i) {
-                const QChar c = text.at(pos + i);
-                matches = ai.digits[i] == 'n' ? c.isDigit() && c.unicode() < 128 : c == QLatin1Char(ai.digits[i]);
-            }
-            if (matches) {
-                *digits = text.mid(pos, n);
-                return &ai;
-            }
+        return c.unicode() >= u'0' && c.unicode() <= u'9';
+    }
+
+    bool allDigits(QStringView s)
+    {
+        for (const QChar c : s) {
+            if (!isAsciiDigit(c))
+                return false;
         }
-        return nullptr;
+        return !s.isEmpty();
     }
 
-    // GS1's character set 82, the only characters of alphanumeric values.
-    bool isSet82(QChar c)
+    // The length of a symbology identifier ("]" and two characters) at the start, or 0.
+    qsizetype symbologyLength(QStringView t)
     {
-        const char16_t u = c.unicode();
-        if ((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z'))
-            return true;
-        return QStringView(u"!\"%&'()*+,-./:;<=>?_").contains(c);
+        if (t.size() >= 3 && t.at(0) == QLatin1Char(']') && t.at(1).unicode() < 128 && t.at(1).isLetter()
+            && t.at(2).unicode() < 128 && t.at(2).isLetterOrNumber())
+            return 3;
+        return 0;
     }
 
-    // What the message shows of a scan: the separators as "<GS>".
-    QString shown(QString text)
+    bool isGs1Symbology(QStringView t)
     {
-        return text.replace(kGroupSeparator, QStringLiteral("<GS>"));
+        for (const char *s : kGs1Symbologies) {
+            if (t.startsWith(QLatin1String(s)))
+                return true;
+        }
+        return false;
+    }
+
+    bool startsWithHttp(QStringView t)
+    {
+        return t.startsWith(u"http://", Qt::CaseInsensitive) || t.startsWith(u"https://", Qt::CaseInsensitive);
+    }
+
+    bool isPlainCodeLength(qsizetype n)
+    {
+        return n == 8 || n == 12 || n == 13 || n == 14;
+    }
+
+    // The place of character `i` of `text` in what the message shows of it.
+    qsizetype shownIndex(QStringView text, qsizetype i)
+    {
+        qsizetype at = 0;
+        for (qsizetype k = 0; k < i && k < text.size(); ++k)
+            at += visible(text.mid(k, 1)).size();
+        return at;
     }
 
     class Reader {
     public:
         Reader(const QString &scanned, const QDate &today)
-            : m_scanned(scanned)
+            : m_scanned(scanned.trimmed())
             , m_today(today)
         {
         }
 
         ElementString read()
         {
-            QString text = m_scanned.trimmed();
-            for (const QString &s : kSymbologies) {
-                if (text.startsWith(s)) {
-                    text.remove(0, s.size());
-                    break;
-                }
-            }
+            const qsizetype id = symbologyLength(m_scanned);
+            const bool gs1 = id > 0 && isGs1Symbology(m_scanned);
+            m_base = id;
+            const QString text = m_scanned.mid(id);
             if (text.isEmpty())
                 fail(0, QStringLiteral("没有条码内容"));
-            if (text.startsWith(QLatin1Char('(')))
+            if (!gs1 && startsWithHttp(text)) {
+                readDigitalLink(text);
+            } else if (!gs1 && text.startsWith(QLatin1String("MA."))) {
+                readMa(text);
+            } else if (!gs1 && allDigits(text) && isPlainCodeLength(text.size())) {
+                // Digits only: a plain code, unless they read in full as an
+                // element string of values of predefined length ("17270331").
+                Reader trial(*this);
+                try {
+                    trial.readRaw(text);
+                } catch (const Error &) {
+                    trial.m_values.clear();
+                }
+                if (!trial.m_values.isEmpty() && trial.allPredefined())
+                    *this = trial;
+                else
+                    readPlain(text);
+            } else if (text.startsWith(QLatin1Char('('))) {
                 readPrinted(text);
-            else
+            } else {
+                int digits = 0;
+                const QStringView first = QStringView(text).mid(text.startsWith(kGroupSeparator) ? 1 : 0);
+                if (!gs1 && !aiAt(first, &digits))
+                    unrecognised();
                 readRaw(text);
+            }
             if (m_read.isEmpty())
                 fail(0, QStringLiteral("没有读出任何应用标识符"));
             return m_result;
         }
 
     private:
+        // Every AI read has a value of predefined length.
+        bool allPredefined() const
+        {
+            for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
+                if (!aiNamed(it.key())->predefined)
+                    return false;
+            }
+            return true;
+        }
+
+        [[noreturn]] void unrecognised() const { throw Error(QStringLiteral("无法识别的条码：%1").arg(visible(m_scanned))); }
+
         // "(01)…(17)…": each AI in brackets, its value up to the next bracket.
         void readPrinted(const QString &text)
         {
@@ -205,88 +134,264 @@ namespace {
                 const qsizetype close = text.indexOf(QLatin1Char(')'), pos);
                 if (close < 0)
                     fail(pos, QStringLiteral("“(”后没有“)”"));
-                QString digits;
                 const QString inside = text.mid(pos + 1, close - pos - 1);
-                const Ai *ai = aiAt(inside, 0, &digits);
-                if (!ai || digits.size() != inside.size())
-                    fail(pos, QStringLiteral("“%1”不是认识的应用标识符").arg(inside));
+                if (!aiNamed(inside))
+                    fail(pos + 1, QStringLiteral("“%1”不是认识的应用标识符").arg(visible(inside)));
                 qsizetype end = text.indexOf(QLatin1Char('('), close + 1);
                 if (end < 0)
                     end = text.size();
-                take(*ai, digits, text.mid(close + 1, end - close - 1), close + 1);
+                take(inside, text.mid(close + 1, end - close - 1), close + 1);
                 pos = end;
             }
         }
 
-        // The element string as encoded: a value of fixed length runs on into
-        // the next AI, one of variable length ends at a separator or the end.
+        // The element string as encoded: a value of predefined length runs on
+        // into the next AI, any other ends at a separator or the end.
         void readRaw(const QString &text)
         {
             qsizetype pos = 0;
             while (pos < text.size()) {
-                if (text.at(pos) == kGroupSeparator) { // FNC1 at the start, or after a fixed value
+                if (text.at(pos) == kGroupSeparator) { // FNC1 at the start, or after a value that needs none
                     ++pos;
                     continue;
                 }
-                QString digits;
-                const Ai *ai = aiAt(text, pos, &digits);
-                if (!ai)
-                    fail(pos, QStringLiteral("“%1”不是认识的应用标识符").arg(text.mid(pos, 4)));
-                const qsizetype start = pos + digits.size();
+                int digits = 0;
+                const AiSpec *spec = aiAt(QStringView(text).mid(pos), &digits);
+                if (!spec)
+                    fail(pos, QStringLiteral("“%1”不是认识的应用标识符").arg(visible(QStringView(text).mid(pos, 4))));
+                const QString ai = text.mid(pos, digits);
+                const qsizetype start = pos + digits;
                 qsizetype end;
-                if (ai->minLength == ai->maxLength) {
-                    end = start + ai->minLength;
+                if (spec->predefined) {
+                    end = start + spec->minLength();
                     if (end > text.size())
-                        fail(start, QStringLiteral("(%1)应有%2位，只有%3位").arg(digits).arg(ai->minLength).arg(text.size() - start));
+                        fail(start,
+                            QStringLiteral("(%1)应有%2位，只有%3位")
+                                .arg(ai, QString::number(spec->minLength()), QString::number(text.size() - start)));
                 } else {
                     end = text.indexOf(kGroupSeparator, start);
                     if (end < 0)
                         end = text.size();
                 }
-                take(*ai, digits, text.mid(start, end - start), start);
+                take(ai, text.mid(start, end - start), start);
                 pos = end;
             }
         }
 
-        void take(const Ai &ai, const QString &digits, const QString &value, qsizetype at)
+        // A plain EAN-13, EAN-8, UPC-A or ITF-14: the product's code alone.
+        void readPlain(const QString &text)
         {
-            if (value.size() < ai.minLength || value.size() > ai.maxLength) {
-                fail(at, ai.minLength == ai.maxLength
-                        ? QStringLiteral("(%1)应有%2位，读到%3位").arg(digits).arg(ai.minLength).arg(value.size())
-                        : QStringLiteral("(%1)应有%2到%3位，读到%4位").arg(digits).arg(ai.minLength).arg(ai.maxLength).arg(value.size()));
-            }
-            for (qsizetype i = 0; i < value.size(); ++i) {
-                const QChar c = value.at(i);
-                const bool ok = ai.content == Content::Text ? isSet82(c) : (c.isDigit() && c.unicode() < 128);
-                if (!ok)
-                    fail(at + i, QStringLiteral("(%1)中不能有“%2”").arg(digits, shown(QString(c))));
-            }
-            QDate date;
-            if (ai.content == Content::Date) {
-                date = dateOf(value);
-                if (!date.isValid())
-                    fail(at, QStringLiteral("(%1)的“%2”不是有效的日期（年月日YYMMDD）").arg(digits, value));
-            }
-            if (digits == QLatin1String("01")) {
-                if (!gtinCheckDigitValid(value))
-                    fail(at, QStringLiteral("产品标识(01)%1的校验位不对").arg(value));
-                m_result.gtin = value;
-            } else if (digits == QLatin1String("10")) {
-                m_result.batch = value;
-            } else if (digits == QLatin1String("11")) {
-                m_result.production = date;
-            } else if (digits == QLatin1String("17")) {
-                m_result.expiry = date;
-            } else if (digits == QLatin1String("21")) {
-                m_result.serial = value;
-            } else {
-                m_result.others << QLatin1Char('(') + digits + QLatin1Char(')') + value;
-            }
-            m_read << QLatin1Char('(') + digits + QLatin1Char(')') + value;
+            const QString gtin = text.rightJustified(14, QLatin1Char('0'));
+            if (!checkDigitValid(gtin))
+                fail(text.size() - 1, QStringLiteral("商品条码%1的校验位不对").arg(text));
+            m_result.carrier = Carrier::PlainCode;
+            take(QStringLiteral("01"), gtin, 0, false);
         }
 
-        // YYMMDD, the century by GS1's rule; day 00 is the month's last day.
-        QDate dateOf(const QString &value) const
+        // "https://domain/any/path/01/{gtin}/10/{batch}/21/{serial}?17=…&11=…"
+        void readDigitalLink(const QString &text)
+        {
+            m_result.carrier = Carrier::DigitalLink;
+            const qsizetype authority = text.indexOf(QLatin1String("//")) + 2;
+            qsizetype pathStart = authority;
+            while (pathStart < text.size() && text.at(pathStart) != QLatin1Char('/') && text.at(pathStart) != QLatin1Char('?')
+                && text.at(pathStart) != QLatin1Char('#'))
+                ++pathStart;
+            qsizetype pathEnd = pathStart;
+            while (pathEnd < text.size() && text.at(pathEnd) != QLatin1Char('?') && text.at(pathEnd) != QLatin1Char('#'))
+                ++pathEnd;
+            // The path's segments with their places.
+            QList<std::pair<QString, qsizetype>> segments;
+            for (qsizetype i = pathStart; i < pathEnd;) {
+                const qsizetype next = text.indexOf(QLatin1Char('/'), i + 1);
+                const qsizetype end = next < 0 || next > pathEnd ? pathEnd : next;
+                segments.append({ text.mid(i + 1, end - i - 1), i + 1 });
+                i = end;
+            }
+            while (!segments.isEmpty() && segments.last().first.isEmpty())
+                segments.removeLast(); // a trailing "/"
+            // From the end: the key's qualifiers (22, 10, 21 in that order, or
+            // 235), then the key (01); whatever comes before is the site's own path.
+            static const QStringList kQualifiers { QStringLiteral("22"), QStringLiteral("10"), QStringLiteral("21") };
+            qsizetype keyAt = -1;
+            for (qsizetype i = segments.size() - 2; i >= 0; i -= 2) {
+                const QString ai = shortName(segments.at(i).first);
+                if (ai == QLatin1String("01")) {
+                    keyAt = i;
+                    break;
+                }
+                if (!kQualifiers.contains(ai) && ai != QLatin1String("235"))
+                    break;
+            }
+            if (keyAt < 0)
+                unrecognised();
+            const auto &[gtinText, gtinAt] = segments.at(keyAt + 1);
+            const QString gtin = decoded(gtinText, gtinAt);
+            if (!allDigits(gtin) || !isPlainCodeLength(gtin.size()))
+                fail(gtinAt, QStringLiteral("链接中的产品标识“%1”应是8、12、13或14位数字").arg(visible(gtin)));
+            take(QStringLiteral("01"), gtin.rightJustified(14, QLatin1Char('0')), gtinAt, gtin.size() == 14);
+            int order = -1;
+            for (qsizetype i = keyAt + 2; i + 1 < segments.size(); i += 2) {
+                const QString ai = shortName(segments.at(i).first);
+                const int place = int(kQualifiers.indexOf(ai));
+                const bool alone = ai == QLatin1String("235") && keyAt + 4 == segments.size();
+                if (!alone && place <= order)
+                    fail(segments.at(i).second, QStringLiteral("链接路径中的(%1)不在应在的位置").arg(visible(ai)));
+                order = place;
+                const auto &[value, at] = segments.at(i + 1);
+                const QString v = decoded(value, at);
+                take(ai, v, at, v == value);
+            }
+            if (segments.size() > keyAt + 2 && (segments.size() - keyAt) % 2 != 0)
+                fail(segments.last().second, QStringLiteral("链接路径中的“%1”没有值").arg(visible(segments.last().first)));
+            // The query's AIs; other parameters ("linkType", a shop's own) are not ours.
+            if (pathEnd < text.size() && text.at(pathEnd) == QLatin1Char('?')) {
+                qsizetype end = text.indexOf(QLatin1Char('#'), pathEnd);
+                if (end < 0)
+                    end = text.size();
+                for (qsizetype i = pathEnd + 1; i < end;) {
+                    qsizetype next = text.indexOf(QLatin1Char('&'), i);
+                    if (next < 0 || next > end)
+                        next = end;
+                    const QString pair = text.mid(i, next - i);
+                    const qsizetype eq = pair.indexOf(QLatin1Char('='));
+                    const QString key = eq < 0 ? pair : pair.left(eq);
+                    if (allDigits(key)) {
+                        const AiSpec *spec = aiNamed(key);
+                        if (!spec || !spec->digitalLinkAttribute())
+                            fail(i, QStringLiteral("链接参数中的“%1”不是可用的应用标识符").arg(visible(key)));
+                        const QString raw = eq < 0 ? QString() : pair.mid(eq + 1);
+                        const QString v = decoded(raw, i + eq + 1);
+                        take(key, v, i + eq + 1, v == raw);
+                    }
+                    i = next + 1;
+                }
+            }
+        }
+
+        // The AI a path segment names: its digits, or an older short name.
+        static QString shortName(const QString &segment)
+        {
+            static const QHash<QString, QString> kNames { { QStringLiteral("gtin"), QStringLiteral("01") },
+                { QStringLiteral("cpv"), QStringLiteral("22") }, { QStringLiteral("lot"), QStringLiteral("10") },
+                { QStringLiteral("ser"), QStringLiteral("21") } };
+            return kNames.value(segment, segment);
+        }
+
+        // A segment or parameter with its percent-encoding undone (UTF-8).
+        QString decoded(const QString &value, qsizetype at) const
+        {
+            QByteArray bytes;
+            for (qsizetype i = 0; i < value.size(); ++i) {
+                const QChar c = value.at(i);
+                if (c != QLatin1Char('%')) {
+                    bytes += QString(c).toUtf8();
+                    continue;
+                }
+                bool ok = i + 2 < value.size();
+                const int byte = ok ? QStringView(value).mid(i + 1, 2).toInt(&ok, 16) : 0;
+                if (!ok)
+                    fail(at + i, QStringLiteral("“%”后应是两位十六进制数"));
+                bytes += char(byte);
+                i += 2;
+            }
+            return QString::fromUtf8(bytes);
+        }
+
+        // "MA.156.M0.<registrant: 6 digits>.<product: 8 digits>" then ".L…", ".S…", ….
+        void readMa(const QString &text)
+        {
+            m_result.carrier = Carrier::MaCode;
+            const QStringList units = text.split(QLatin1Char('.'));
+            // MA, the country, the sector, the registrant, the product.
+            if (units.size() < 5 || units.at(1).size() != 3 || !allDigits(units.at(1)) || units.at(2).size() != 2
+                || units.at(3).size() != 6 || !allDigits(units.at(3)) || units.at(4).size() != 8 || !allDigits(units.at(4)))
+                fail(0, QStringLiteral("MA码的产品标识应是“MA.国家代码3位.行业代码2位.注册人代码6位.产品编码8位”"));
+            m_result.maCode = units.mid(0, 5).join(QLatin1Char('.'));
+            m_read << m_result.maCode;
+            qsizetype at = m_result.maCode.size() + 1;
+            for (qsizetype u = 5; u < units.size(); ++u) {
+                const QString &unit = units.at(u);
+                const QString value = unit.mid(1);
+                const QChar kind = unit.isEmpty() ? QChar() : unit.at(0);
+                if (value.isEmpty())
+                    fail(at, QStringLiteral("MA码的数据单元“.%1”没有内容").arg(visible(unit)));
+                for (qsizetype i = 0; i < value.size(); ++i) {
+                    if (!isSet82(value.at(i)))
+                        fail(at + 1 + i, QStringLiteral(".%1中不能有“%2”").arg(kind, visible(value.mid(i, 1))));
+                }
+                if (kind == QLatin1Char('L'))
+                    keepOnce(m_result.batch, QStringLiteral("批号"), value, at);
+                else if (kind == QLatin1Char('S'))
+                    keepOnce(m_result.serial, QStringLiteral("序列号"), value, at);
+                else if (kind == QLatin1Char('M'))
+                    keepOnce(m_result.production, QStringLiteral("生产日期"), maDate(value, at), at);
+                else if (kind == QLatin1Char('V') || kind == QLatin1Char('E'))
+                    keepOnce(m_result.expiry, QStringLiteral("有效期"), maDate(value, at), at);
+                else if (kind == QLatin1Char('D'))
+                    m_result.others << QStringLiteral("灭菌批号") + value;
+                else
+                    fail(at, QStringLiteral("“.%1”不是MA码认识的数据单元").arg(visible(unit.left(1))));
+                m_read << QLatin1Char('.') + unit;
+                at += unit.size() + 1;
+            }
+        }
+
+        QDate maDate(const QString &value, qsizetype at) const
+        {
+            QDate date;
+            if (allDigits(value) && value.size() == 6)
+                date = dateOf(value, false);
+            else if (allDigits(value) && value.size() == 8)
+                date = QDate(value.left(4).toInt(), value.mid(4, 2).toInt(), value.mid(6, 2).toInt());
+            if (!date.isValid())
+                fail(at, QStringLiteral("MA码中的“%1”不是有效的日期（6位或8位年月日）").arg(value));
+            return date;
+        }
+
+        template <typename T> void keepOnce(T &field, const QString &what, const T &value, qsizetype at)
+        {
+            if (field != T() && field != value)
+                fail(at, QStringLiteral("条码中%1出现两次且不相同：%2、%3").arg(what, text(field), text(value)));
+            field = value;
+        }
+        static QString text(const QString &s) { return s; }
+        static QString text(const QDate &d) { return d.toString(QStringLiteral("yyyyMMdd")); }
+
+        // One AI and its value, `at` the value's place; `exact`: a fault in the
+        // value is shown at its own character, else at the value's start.
+        void take(const QString &ai, const QString &value, qsizetype at, bool exact = true)
+        {
+            const AiSpec *spec = aiNamed(ai);
+            if (!spec)
+                fail(at, QStringLiteral("“%1”不是认识的应用标识符").arg(visible(ai)));
+            if (const auto problem = checkValue(*spec, ai, value))
+                fail(exact ? at + problem->at : at, problem->why);
+            const auto seen = m_values.constFind(ai);
+            if (seen != m_values.cend()) {
+                if (*seen != value)
+                    fail(at, QStringLiteral("条码中(%1)出现两次且不相同：%2、%3").arg(ai, visible(*seen), visible(value)));
+                return;
+            }
+            m_values.insert(ai, value);
+            if (ai == QLatin1String("01"))
+                m_result.gtin = value;
+            else if (ai == QLatin1String("10"))
+                m_result.batch = value;
+            else if (ai == QLatin1String("11"))
+                m_result.production = dateOf(value, true);
+            else if (ai == QLatin1String("17"))
+                m_result.expiry = dateOf(value, true);
+            else if (ai == QLatin1String("21"))
+                m_result.serial = value;
+            else
+                m_result.others << QLatin1Char('(') + ai + QLatin1Char(')') + value;
+            m_read << QLatin1Char('(') + ai + QLatin1Char(')') + value;
+        }
+
+        // YYMMDD, the century by GS1's rule (from 49 years back to 50 ahead);
+        // day 00 the month's last day where `dayZero`.
+        QDate dateOf(const QString &value, bool dayZero) const
         {
             const int yy = value.left(2).toInt();
             const int month = value.mid(2, 2).toInt();
@@ -301,22 +406,26 @@ namespace {
             if (month < 1 || month > 12)
                 return {};
             if (day == 0)
-                return QDate(year, month, 1).addMonths(1).addDays(-1);
+                return dayZero ? QDate(year, month, 1).addMonths(1).addDays(-1) : QDate();
             return QDate(year, month, day);
         }
 
+        // `at`: a place in the text after the symbology identifier; the
+        // message counts on the scan as it shows it.
         [[noreturn]] void fail(qsizetype at, const QString &why) const
         {
+            const qsizetype place = shownIndex(m_scanned, m_base + at) + 1;
             throw Error(QStringLiteral("条码“%1”无法识别：%2（停在第%3个字符；已读出：%4）。")
-                            .arg(shown(m_scanned.trimmed()), why)
-                            .arg(at + 1)
-                            .arg(m_read.isEmpty() ? QStringLiteral("无") : m_read.join(QString())));
+                            .arg(visible(m_scanned), why, QString::number(place),
+                                m_read.isEmpty() ? QStringLiteral("无") : visible(m_read.join(QString()))));
         }
 
         QString m_scanned;
         QDate m_today;
+        qsizetype m_base = 0;
         ElementString m_result;
         QStringList m_read;
+        QHash<QString, QString> m_values;
     };
 
 } // namespace
@@ -329,36 +438,22 @@ ElementString read(const QString &scanned, const QDate &today)
 bool looksLikeScan(const QString &text)
 {
     const QString t = text.trimmed();
-    for (const QString &s : kSymbologies) {
-        if (t.startsWith(s))
-            return true;
-    }
-    if (t.contains(kGroupSeparator) || t.startsWith(QLatin1String("(01)")))
+    if (symbologyLength(t) > 0 && t.size() > 3)
         return true;
+    if (t.contains(kGroupSeparator) || t.startsWith(QLatin1String("(01)")) || startsWithHttp(t))
+        return true;
+    if (t.size() > 4 && t.startsWith(QLatin1String("MA.")) && isAsciiDigit(t.at(3)))
+        return true;
+    if (allDigits(t) && isPlainCodeLength(t.size()))
+        return checkDigitValid(t);
     // "01" and a GTIN-14 with more after it: no name, specification or batch a
     // trader types looks like that.
-    if (t.size() > 16 && t.startsWith(QLatin1String("01"))) {
-        for (qsizetype i = 2; i < 16; ++i) {
-            if (!t.at(i).isDigit())
-                return false;
-        }
-        return true;
-    }
-    return false;
+    return t.size() > 16 && t.startsWith(QLatin1String("01")) && allDigits(QStringView(t).mid(2, 14));
 }
 
 bool gtinCheckDigitValid(const QString &gtin)
 {
-    if (gtin.size() != 14)
-        return false;
-    int sum = 0;
-    for (int i = 0; i < 13; ++i) {
-        if (!gtin.at(i).isDigit())
-            return false;
-        // From the right of the 13 data digits: weights 3, 1, 3, …
-        sum += gtin.at(i).digitValue() * ((13 - i) % 2 == 1 ? 3 : 1);
-    }
-    return gtin.at(13).isDigit() && gtin.at(13).digitValue() == (10 - sum % 10) % 10;
+    return gtin.size() == 14 && checkDigitValid(gtin);
 }
 
 } // namespace Gs1

@@ -46,9 +46,9 @@ QString normalized(const QString &typed)
         return t;
     if (Gs1::looksLikeScan(t)) {
         const Gs1::ElementString scan = Gs1::read(t);
-        if (scan.gtin.isEmpty())
+        if (scan.deviceIdentifier().isEmpty())
             throw Gs1::Error(QStringLiteral("扫描的条码中没有产品标识(01)：“%1”").arg(t));
-        return scan.gtin;
+        return scan.deviceIdentifier();
     }
     bool digits = true;
     for (const QChar c : t)

@@ -28,7 +28,7 @@ struct Product {
 
 // The identifier as kept, from what was typed or scanned: a GTIN of 8, 12, 13
 // or 14 digits (a spreadsheet drops the leading zero), written with 14; a
-// scan's AI 01. Spaces around are ignored; empty stays empty. Throws
+// scan's AI 01, its Digital Link's GTIN or its MA code's identifier. Spaces around are ignored; empty stays empty. Throws
 // Gs1::Error naming the text when it is none, or its check digit is wrong.
 QString normalized(const QString &typed);
 

@@ -189,6 +189,8 @@ private slots:
     void prefixSearchesUseIndexes();
     void fileMovedOntoTheServer();
     void moveRefusesWhatTheServerWouldChange();
+    void failedUpgradeStepLeavesNothing_data();
+    void failedUpgradeStepLeavesNothing();
 
 private:
     PgCluster m_cluster;
@@ -937,6 +939,74 @@ void TestPostgres::moveRefusesWhatTheServerWouldChange()
         dm.useServer(m_cluster.server(name));
         QVERIFY(!dm.reopen()); // still empty: no tables
     }
+}
+
+void TestPostgres::failedUpgradeStepLeavesNothing_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("said");
+    // The log's head made by someone else without its hash: the step fails
+    // part-way, after it has made the rights and the log tables.
+    QTest::newRow("on the step's table") << QStringLiteral("create table x_czrzt (id integer primary key, xh integer not null)")
+                                         << QStringLiteral("hash");
+    // The step's work done, its version refused: the work goes with it.
+    QTest::newRow("on the version record")
+        << QStringLiteral("create function refuse_version() returns trigger language plpgsql as $$ begin "
+                          "raise exception 'version refused'; end $$; create trigger refuse_version before update on "
+                          "quvo_schema_version for each row execute function refuse_version()")
+        << QStringLiteral("version refused");
+}
+
+void TestPostgres::failedUpgradeStepLeavesNothing()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, said);
+    // A server one step behind: the step of the rights and the log still to come.
+    const int step = SchemaUpgrades::versionBringing("操作员权限与操作日志");
+    QVERIFY(step > 0);
+    static int made = 0;
+    const QString name = QStringLiteral("quvostepfails%1").arg(++made);
+    QVERIFY2(m_cluster.createDatabase(name, &m_why), qPrintable(m_why));
+    QString error;
+    QVERIFY2(createServerDatabase(m_cluster.server(name), QStringLiteral("1"), &error), qPrintable(error));
+    const QString connection = QStringLiteral("step-") + name;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+        m_cluster.server(name).applyTo(db);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString &sql : { QStringLiteral("drop table x_czyqx, x_czrz, x_czrzt"),
+                 QStringLiteral("update quvo_schema_version set version = %1").arg(step - 1), fault })
+            QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+    }
+    auto look = [&](const QString &sql) {
+        QSqlQuery q(QSqlDatabase::database(connection));
+        return q.exec(sql) && q.next() ? q.value(0).toString() : q.lastError().text();
+    };
+    const QString headBefore
+        = look(QStringLiteral("select coalesce(string_agg(column_name, ',' order by column_name), '') from information_schema.columns "
+                              "where table_schema = 'public' and table_name = 'x_czrzt'"));
+
+    // The next workstation to connect tries the step: it fails and says why.
+    TDemoDM dm(QStringLiteral("unused.mdb"));
+    dm.useServer(m_cluster.server(name));
+    QVERIFY(!dm.reopen());
+    QCOMPARE(dm.fileState(), TDemoDM::FileState::NotUpgraded);
+    QVERIFY2(dm.stateMessage().contains(QStringLiteral("第%1步（操作员权限与操作日志）").arg(step)), qPrintable(dm.stateMessage()));
+    QVERIFY2(dm.stateMessage().contains(said), qPrintable(dm.stateMessage()));
+    // The database stays at its version, and nothing of the step is left.
+    QCOMPARE(look(QStringLiteral("select version from quvo_schema_version")), QString::number(step - 1));
+    QCOMPARE(look(QStringLiteral("select count(*) from quvo_schema_version")), QStringLiteral("1"));
+    QCOMPARE(look(QStringLiteral("select coalesce(to_regclass('x_czyqx')::text, '') || coalesce(to_regclass('x_czrz')::text, '')"
+                                 " || coalesce(to_regclass('x_czrz_xh')::text, '')")),
+        QString());
+    QCOMPARE(look(QStringLiteral("select coalesce(string_agg(column_name, ',' order by column_name), '') from "
+                                 "information_schema.columns where table_schema = 'public' and table_name = 'x_czrzt'")),
+        headBefore);
+    if (!headBefore.isEmpty())
+        QCOMPARE(look(QStringLiteral("select count(*) from x_czrzt")), QStringLiteral("0"));
+    QSqlDatabase::database(connection).close();
+    QSqlDatabase::removeDatabase(connection);
 }
 
 QTEST_MAIN(TestPostgres)

@@ -5,6 +5,7 @@
 // in the count dialog and for the batch trace.
 #include "batchtracedialog.h"
 #include "billentrypage.h"
+#include "entryfields.h"
 #include "gbk.h"
 #include "gridcolumns.h"
 #include "gs1.h"
@@ -40,12 +41,26 @@ namespace {
 const QDate kToday(2026, 12, 14);
 const QString GS = QString(Gs1::kGroupSeparator);
 
-// "gtin|batch|production|expiry|serial|others" of a reading.
+// The 13 digits and their check digit.
+QString kGtinOf(const QString &thirteen)
+{
+    for (int d = 0; d < 10; ++d) {
+        const QString gtin = thirteen.rightJustified(13, QLatin1Char('0')) + QString::number(d);
+        if (Gs1::gtinCheckDigitValid(gtin))
+            return gtin;
+    }
+    return {};
+}
+
+// "identifier|batch|production|expiry|serial|others" of a reading, and the
+// kind of label unless it is an element string.
 QString summary(const Gs1::ElementString &e)
 {
-    return QStringList { e.gtin, e.batch, e.production.toString(Qt::ISODate), e.expiry.toString(Qt::ISODate), e.serial,
-        e.others.join(QLatin1Char(',')) }
-        .join(QLatin1Char('|'));
+    static const char *const kKinds[] = { "", "|Digital Link", "|plain", "|MA" };
+    return QStringList { e.deviceIdentifier(), e.batch, e.production.toString(Qt::ISODate), e.expiry.toString(Qt::ISODate),
+        e.serial, e.others.join(QLatin1Char(',')) }
+               .join(QLatin1Char('|'))
+        + QLatin1String(kKinds[int(e.carrier)]);
 }
 
 // What `program` printed for `args`, or a null string when it is not installed.
@@ -59,24 +74,35 @@ QByteArray run(const QString &program, const QStringList &args)
     return p.readAllStandardOutput();
 }
 
-// What a scanner set up for GS1 types for a GS1 DataMatrix of `elements`
-// (zint's "[AI]value" form), as dmtxread reads it back: FNC1 as the group
-// separator. Empty when zint or dmtxread is not installed.
-QString dataMatrixAsScanned(const QString &elements)
+// What a scanner types for a symbol zint makes of `data` (for GS1 symbologies
+// zint's "[AI]value" form, checked by zint only when `checked`), as `decoder`
+// (zbarimg or dmtxread) reads it back: FNC1 as the group separator. Null when
+// zint or the decoder is not installed.
+QString symbolAsScanned(const QString &symbology, const QString &data, const QString &decoder, bool gs1 = true,
+    bool checked = true)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("zint")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("dmtxread")).isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("zint")).isEmpty() || QStandardPaths::findExecutable(decoder).isEmpty())
         return QString();
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("udi.png"));
-    run(QStringLiteral("zint"),
-        { QStringLiteral("-b"), QStringLiteral("DATAMATRIX"), QStringLiteral("--gs1"), QStringLiteral("--quietzones"),
-            QStringLiteral("--scale=4"), QStringLiteral("-o"), png, QStringLiteral("-d"), elements });
-    QString decoded = QString::fromLatin1(
-        run(QStringLiteral("dmtxread"), { QStringLiteral("-N1"), QStringLiteral("-G"), QStringLiteral("29"), png }));
+    QStringList args { QStringLiteral("-b"), symbology, QStringLiteral("--quietzones"), QStringLiteral("--scale=4"),
+        QStringLiteral("-o"), png, QStringLiteral("-d"), data };
+    if (gs1)
+        args << QStringLiteral("--gs1");
+    if (!checked)
+        args << QStringLiteral("--gs1nocheck"); // AIs newer than zint's own table
+    run(QStringLiteral("zint"), args);
+    QString decoded = QString::fromLatin1(decoder == QLatin1String("zbarimg")
+            ? run(decoder, { QStringLiteral("--raw"), QStringLiteral("-q"), png })
+            : run(decoder, { QStringLiteral("-N1"), QStringLiteral("-G"), QStringLiteral("29"), png }));
     while (decoded.endsWith(QLatin1Char('\n')) || decoded.endsWith(QLatin1Char('\r')))
         decoded.chop(1);
-    return decoded;
+    return decoded.isNull() ? QStringLiteral("") : decoded;
+}
+
+QString dataMatrixAsScanned(const QString &elements)
+{
+    return symbolAsScanned(QStringLiteral("DATAMATRIX"), elements, QStringLiteral("dmtxread"));
 }
 
 // Types `keys` into `field` as a hand scanner does: each character a key, the
@@ -156,7 +182,8 @@ struct EntryFixture : CatalogueFixture {
     QString lineShown()
     {
         QStringList out;
-        for (const char *f : { "Edit7", "Edit6", "Edit8", "Edit36", "Edit73", "Edit37", "Edit32", "Edit9" })
+        for (const char *f : { EntryFields::name, EntryFields::spec, EntryFields::price, EntryFields::batch,
+                 EntryFields::productionDate, EntryFields::expiryDate, EntryFields::maker, EntryFields::quantity })
             out << edit(f)->text();
         return out.join(QLatin1Char('|'));
     }
@@ -172,6 +199,8 @@ private slots:
     void readsWhatScannersSend();
     void refusesBrokenScans_data();
     void refusesBrokenScans();
+    void messagesShowWhatWasScanned_data();
+    void messagesShowWhatWasScanned();
     void tellsScansFromTypedText_data();
     void tellsScansFromTypedText();
     void realBarcodes_data();
@@ -181,6 +210,7 @@ private slots:
     void identifierNamesOneProduct();
     void catalogueFieldAndColumnRoundTrip();
     void scannedBoxFillsTheLine();
+    void everyLabelKindFillsTheLine();
     void unknownIdentifierLinkedOnce();
     void scannedLineCheckedAsTyped();
     void countAndTraceTakeAScan();
@@ -209,6 +239,52 @@ void TestUdi::readsWhatScannersSend_data()
     QTest::newRow("two-digit year ahead of the window: last century") << QStringLiteral("(01)06901234567892(11)770101")
                                                                       << QStringLiteral("06901234567892||1977-01-01|||");
     QTest::newRow("batch only") << QStringLiteral("10A-1/2") << QStringLiteral("|A-1/2||||");
+    // The same AI twice with the same value: read once.
+    QTest::newRow("same expiry twice") << QStringLiteral("(01)06901234567892(17)270331(10)B1(17)270331")
+                                       << QStringLiteral("06901234567892|B1||2027-03-31||");
+    // Every GS1 symbology identifier.
+    for (const char *id : { "]C1", "]e0", "]e1", "]e2", "]d2", "]Q3", "]J1" })
+        QTest::newRow(id) << QLatin1String(id) + QStringLiteral("010690123456789210B1") << QStringLiteral("06901234567892|B1||||");
+    // The AI families a healthcare label may carry, at their limits.
+    const std::pair<const char *, QString> families[] = {
+        { "03", kGtinOf(QStringLiteral("0690123456789")) }, // made-to-order GTIN
+        { "716", QString(20, QLatin1Char('A')) }, { "717", QStringLiteral("SRN1") }, { "7240", QStringLiteral("PROT-1") },
+        { "8014", QStringLiteral("6901234GS1-China1235R") }, { "8030", QStringLiteral("MEUCIQ-_") },
+        { "7011", QStringLiteral("2703311230") }, { "7030", QStringLiteral("156ABC") }, { "7040", QStringLiteral("1A2B") },
+        { "7041", QStringLiteral("BX") }, { "7239", QStringLiteral("CNXYZ") }, { "7241", QStringLiteral("01") },
+        { "7242", QStringLiteral("V1") }, { "7250", QStringLiteral("19800229") }, { "7258", QStringLiteral("1/2") },
+        { "8040", QString(15, QLatin1Char('1')) }, { "8042", QString(32, QLatin1Char('2')) },
+        { "8043", QString(20, QLatin1Char('3')) }, { "4300", QStringLiteral("ACME%20CO") }, { "4330", QStringLiteral("001234-") },
+        { "4333", QStringLiteral("000500") }, { "3105", QStringLiteral("001500") }, { "3943", QStringLiteral("0050") },
+        { "3955", QStringLiteral("000100") }, { "8008", QStringLiteral("2603011230") },
+        { "253", QStringLiteral("6901234567892") + QString(17, QLatin1Char('X')) }, { "8003", QStringLiteral("06901234567892") },
+        { "8007", QStringLiteral("GB82WEST12345698765432") },
+    };
+    for (const auto &[ai, value] : families) {
+        QTest::newRow(qPrintable(QStringLiteral("AI ") + QLatin1String(ai)))
+            << QStringLiteral("0106901234567892") + QLatin1String(ai) + value + GS + QStringLiteral("10B1")
+            << QStringLiteral("06901234567892|B1||||(%1)%2").arg(QLatin1String(ai), value);
+    }
+    // GS1 Digital Link: any domain and path before the key, the short names of old.
+    QTest::newRow("Digital Link") << QStringLiteral("https://id.gs1.org/01/06901234567892/10/B001/21/SN7?17=270331&11=260301")
+                                  << QStringLiteral("06901234567892|B001|2026-03-01|2027-03-31|SN7||Digital Link");
+    QTest::newRow("Digital Link: a shop's path, GTIN-13, short names, other parameters")
+        << QStringLiteral("HTTP://Shop.Example.cn/p/x/gtin/6901234567892/lot/A%2F1?linkType=gs1:pip&17=270300#top")
+        << QStringLiteral("06901234567892|A/1||2027-03-31|||Digital Link");
+    QTest::newRow("Digital Link in a plain QR") << QStringLiteral("]Q1https://a.b/01/06901234567892/22/V1?7240=P1")
+                                                << QStringLiteral("06901234567892|||||(22)V1,(7240)P1|Digital Link");
+    // Plain codes: the product alone.
+    QTest::newRow("EAN-13") << QStringLiteral("6901234567892") << QStringLiteral("06901234567892||||||plain");
+    QTest::newRow("EAN-13 with its identifier") << QStringLiteral("]E06901234567892") << QStringLiteral("06901234567892||||||plain");
+    QTest::newRow("EAN-8") << QStringLiteral("96385074") << QStringLiteral("00000096385074||||||plain");
+    QTest::newRow("UPC-A") << QStringLiteral("036000291452") << QStringLiteral("00036000291452||||||plain");
+    QTest::newRow("ITF-14") << QStringLiteral("16901234567899") << QStringLiteral("16901234567899||||||plain");
+    QTest::newRow("eight digits that are an expiry") << QStringLiteral("17270331") << QStringLiteral("|||2027-03-31||");
+    // MA (IDcode).
+    QTest::newRow("MA code") << QStringLiteral("MA.156.M0.100001.10000017.L2301A.M20260301.E270331.S0009.DST9")
+                             << QStringLiteral("MA.156.M0.100001.10000017|2301A|2026-03-01|2027-03-31|0009|灭菌批号ST9|MA");
+    QTest::newRow("MA code, identifier only, in a plain QR") << QStringLiteral("]Q1MA.156.M0.100001.20000015")
+                                                             << QStringLiteral("MA.156.M0.100001.20000015||||||MA");
 }
 
 void TestUdi::readsWhatScannersSend()
@@ -235,9 +311,55 @@ void TestUdi::refusesBrokenScans_data()
     QTest::newRow("empty batch") << QStringLiteral("10") + GS + QStringLiteral("21X") << QStringLiteral("应有1到20位，读到0位");
     QTest::newRow("letters in a date") << QStringLiteral("(11)26AB01") << QStringLiteral("(11)中不能有“A”");
     QTest::newRow("Chinese in a batch") << QStringLiteral("(10)批号1") << QStringLiteral("(10)中不能有“批”");
-    QTest::newRow("typed text") << QStringLiteral("纱布") << QStringLiteral("“纱布”不是认识的应用标识符");
     QTest::newRow("printed form without its bracket") << QStringLiteral("(01)06901234567892(10") << QStringLiteral("“(”后没有“)”");
     QTest::newRow("only an identifier") << QStringLiteral("]d2") << QStringLiteral("没有条码内容");
+    // A repeated AI with another value: two labels read as one.
+    QTest::newRow("two expiry dates") << QStringLiteral("(01)06901234567892(17)270331(17)280331")
+                                      << QStringLiteral("条码中(17)出现两次且不相同：270331、280331");
+    QTest::newRow("two batches") << QStringLiteral("0106901234567892") + QStringLiteral("10A") + GS + QStringLiteral("10B")
+                                 << QStringLiteral("条码中(10)出现两次且不相同：A、B");
+    QTest::newRow("two GTINs") << QStringLiteral("]d20106901234567892") + QStringLiteral("0106901234567885")
+                               << QStringLiteral("条码中(01)出现两次且不相同：06901234567892、06901234567885");
+    QTest::newRow("two serials") << QStringLiteral("(21)S1(21)S2") << QStringLiteral("条码中(21)出现两次且不相同：S1、S2");
+    // AIs that do not exist, and values the table refuses.
+    for (const char *ai : { "3106", "3170", "3944", "3956", "7012", "718", "8015" })
+        QTest::newRow(ai) << QStringLiteral("]C10106901234567892") + QLatin1String(ai) + QStringLiteral("001000")
+                          << QStringLiteral("“%1”不是认识的应用标识符").arg((QLatin1String(ai) + QStringLiteral("001000")).left(4));
+    QTest::newRow("SSCC check digit") << QStringLiteral("(00)006901234000000010") << QStringLiteral("(00)006901234000000010的校验位不对");
+    QTest::newRow("GLN check digit") << QStringLiteral("(01)06901234567892(414)6901234567890") << QStringLiteral("(414)6901234567890的校验位不对");
+    QTest::newRow("MUDI check pair") << QStringLiteral("(01)06901234567892(8014)6901234GS1-China1235S") << QStringLiteral("校验字符不对");
+    QTest::newRow("MUDI of digits only") << QStringLiteral("(01)06901234567892(8014)6901234567890") << QStringLiteral("(8014)不能只有数字");
+    QTest::newRow("8010 set") << QStringLiteral("(8010)6901234ab") << QStringLiteral("(8010)中不能有“a”");
+    QTest::newRow("signature set") << QStringLiteral("(01)06901234567892(21)1(8030)AB+C") << QStringLiteral("(8030)中不能有“+”");
+    QTest::newRow("day 00 where a full date is asked") << QStringLiteral("(01)06901234567892(7006)260300") << QStringLiteral("(7006)的“260300”不是有效的日期");
+    QTest::newRow("no such hour") << QStringLiteral("(01)06901234567892(7003)2703312460") << QStringLiteral("不是有效的时间");
+    QTest::newRow("temperature sign") << QStringLiteral("(00)069012340000000016(4330)001234+") << QStringLiteral("(4330)末尾只能是“-”");
+    QTest::newRow("piece of total") << QStringLiteral("(8006)069012345678920302") << QStringLiteral("不是有效的件号与总件数");
+    QTest::newRow("IBAN") << QStringLiteral("(415)6901234567892(8020)R1(8007)GB82WEST12345698765433") << QStringLiteral("(8007)不是有效的IBAN");
+    QTest::newRow("8043 too long") << QStringLiteral("(8043)") + QString(21, QLatin1Char('1')) << QStringLiteral("(8043)应有18到20位，读到21位");
+    // Digital Link URIs held to the same rules.
+    QTest::newRow("Digital Link: batch twice") << QStringLiteral("https://a.cn/01/06901234567892/10/A?10=B")
+                                               << QStringLiteral("条码中(10)出现两次且不相同：A、B");
+    QTest::newRow("Digital Link: check digit") << QStringLiteral("https://a.cn/01/06901234567893") << QStringLiteral("校验位不对");
+    QTest::newRow("Digital Link: broken escape") << QStringLiteral("https://a.cn/01/06901234567892/10/A%2")
+                                                 << QStringLiteral("“%”后应是两位十六进制数");
+    QTest::newRow("Digital Link: qualifiers out of order") << QStringLiteral("https://a.cn/01/06901234567892/21/S/10/B")
+                                                           << QStringLiteral("链接路径中的(10)不在应在的位置");
+    QTest::newRow("Digital Link: serial in the query") << QStringLiteral("https://a.cn/01/06901234567892?21=S")
+                                                       << QStringLiteral("链接参数中的“21”不是可用的应用标识符");
+    QTest::newRow("Digital Link: Chinese in a batch") << QStringLiteral("https://a.cn/01/06901234567892/10/%E6%89%B9")
+                                                      << QStringLiteral("(10)中不能有“批”");
+    // Plain codes and anything else.
+    QTest::newRow("EAN-13 check digit") << QStringLiteral("6901234567893") << QStringLiteral("商品条码6901234567893的校验位不对");
+    QTest::newRow("typed text") << QStringLiteral("纱布") << QStringLiteral("无法识别的条码：纱布");
+    QTest::newRow("a web page's QR") << QStringLiteral("https://www.example.cn/about") << QStringLiteral("无法识别的条码：https://www.example.cn/about");
+    QTest::newRow("a Code 128 of a shop") << QStringLiteral("]C0ABC-123") << QStringLiteral("无法识别的条码：]C0ABC-123");
+    // MA codes.
+    QTest::newRow("MA: two expiry dates") << QStringLiteral("MA.156.M0.100001.10000017.V20270331.E270330")
+                                          << QStringLiteral("条码中有效期出现两次且不相同：20270331、20270330");
+    QTest::newRow("MA: short product code") << QStringLiteral("MA.156.M0.100001.1000001.L1") << QStringLiteral("MA码的产品标识应是");
+    QTest::newRow("MA: unknown unit") << QStringLiteral("MA.156.M0.100001.10000017.Q1") << QStringLiteral("“.Q”不是MA码认识的数据单元");
+    QTest::newRow("MA: no such date") << QStringLiteral("MA.156.M0.100001.10000017.M20270230") << QStringLiteral("不是有效的日期");
 }
 
 void TestUdi::refusesBrokenScans()
@@ -245,11 +367,45 @@ void TestUdi::refusesBrokenScans()
     QFETCH(QString, scanned);
     QFETCH(QString, said);
     try {
+        const Gs1::ElementString read = Gs1::read(scanned, kToday);
+        QFAIL(qPrintable(QStringLiteral("read without complaint: ") + summary(read)));
+    } catch (const Gs1::Error &e) {
+        QVERIFY2(e.message().contains(said), qPrintable(e.message()));
+        // A label of a kind the reader knows says where it stopped and what it read.
+        if (!e.message().startsWith(QStringLiteral("无法识别的条码：")))
+            QVERIFY2(e.message().contains(QStringLiteral("已读出")), qPrintable(e.message()));
+    }
+}
+
+void TestUdi::messagesShowWhatWasScanned_data()
+{
+    QTest::addColumn<QString>("scanned");
+    QTest::addColumn<QString>("message");
+    const QChar RS(30), EOT(4), DEL(127);
+    // The place counts on the text as shown, the symbology identifier too.
+    QTest::newRow("after an identifier") << QStringLiteral("]d20106901234567893")
+                                         << QStringLiteral("条码“]d20106901234567893”无法识别：(01)06901234567893的校验位不对"
+                                                           "（停在第6个字符；已读出：无）。");
+    // "%1" in a batch is the batch's own text.
+    QTest::newRow("a batch with %1") << QStringLiteral("(01)06901234567892(10)A%1B%2(17)271331")
+                                     << QStringLiteral("条码“(01)06901234567892(10)A%1B%2(17)271331”无法识别：(17)的“271331”不是有效的日期"
+                                                       "（年月日YYMMDD）（停在第33个字符；已读出：(01)06901234567892(10)A%1B%2）。");
+    // Control characters by their names, and the place after them counted as shown.
+    QTest::newRow("RS, EOT and DEL") << QStringLiteral("]d2010690123456789210B1") + GS + QStringLiteral("21S") + RS + EOT + DEL
+                                     << QStringLiteral("条码“]d2010690123456789210B1<GS>21S<RS><EOT><DEL>”无法识别：(21)中不能有“<RS>”"
+                                                       "（停在第31个字符；已读出：(01)06901234567892(10)B1）。");
+    QTest::newRow("anything else") << QStringLiteral("扫码") + EOT << QStringLiteral("无法识别的条码：扫码<EOT>");
+}
+
+void TestUdi::messagesShowWhatWasScanned()
+{
+    QFETCH(QString, scanned);
+    QFETCH(QString, message);
+    try {
         Gs1::read(scanned, kToday);
         QFAIL("read without complaint");
     } catch (const Gs1::Error &e) {
-        QVERIFY2(e.message().contains(said), qPrintable(e.message()));
-        QVERIFY2(e.message().contains(QStringLiteral("已读出")), qPrintable(e.message()));
+        QCOMPARE(e.message(), message);
     }
 }
 
@@ -276,34 +432,48 @@ void TestUdi::tellsScansFromTypedText()
 void TestUdi::realBarcodes_data()
 {
     QTest::addColumn<QString>("symbology"); // zint's name
+    QTest::addColumn<QString>("data");
     QTest::addColumn<QString>("decoder");
-    QTest::newRow("GS1-128 read by zbarimg") << "GS1_128"
-                                             << "zbarimg";
-    QTest::newRow("GS1 DataMatrix read by dmtxread") << "DATAMATRIX"
-                                                     << "dmtxread";
+    QTest::addColumn<QString>("read");
+    // The batch between the dates and the serial: a value of variable length
+    // in the middle, which only the separator ends.
+    const QString elements = QStringLiteral("[01]06901234567892[11]260301[10]B001[17]270300[21]SN7");
+    const QString full = QStringLiteral("06901234567892|B001|2026-03-01|2027-03-31|SN7|");
+    QTest::newRow("GS1-128 read by zbarimg") << "GS1_128" << elements << "zbarimg" << full;
+    QTest::newRow("GS1 DataMatrix read by dmtxread") << "DATAMATRIX" << elements << "dmtxread" << full;
+    QTest::newRow("GS1 QR read by zbarimg") << "QRCODE" << elements << "zbarimg" << full;
+    QTest::newRow("Digital Link QR read by zbarimg")
+        << "QRCODE" << QStringLiteral("https://udi.example.cn/01/06901234567892/10/B001/21/SN7?11=260301&17=270300") << "zbarimg"
+        << full + QStringLiteral("|Digital Link");
+    QTest::newRow("EAN-13 read by zbarimg") << "EANX" << QStringLiteral("690123456789") << "zbarimg"
+                                            << QStringLiteral("06901234567892||||||plain");
+    QTest::newRow("DataMatrix of an MA code read by dmtxread")
+        << "DATAMATRIX" << QStringLiteral("MA.156.M0.100001.10000017.L2301A.E20270331") << "dmtxread"
+        << QStringLiteral("MA.156.M0.100001.10000017|2301A||2027-03-31|||MA");
+    // AIs newer than zint's own table, put in unchecked.
+    QTest::newRow("GS1 DataMatrix with (8014) and (7240)")
+        << "DATAMATRIX" << QStringLiteral("[01]06901234567892[17]270331[8014]6901234GS1-China1235R[7240]PROT1") << "dmtxread"
+        << QStringLiteral("06901234567892|||2027-03-31||(8014)6901234GS1-China1235R,(7240)PROT1");
 }
 
 void TestUdi::realBarcodes()
 {
     QFETCH(QString, symbology);
+    QFETCH(QString, data);
     QFETCH(QString, decoder);
-    if (QStandardPaths::findExecutable(QStringLiteral("zint")).isEmpty() || QStandardPaths::findExecutable(decoder).isEmpty())
+    QFETCH(QString, read);
+    const bool gs1 = data.startsWith(QLatin1Char('['));
+    const QString decoded = symbolAsScanned(symbology, data, decoder, gs1, !data.contains(QLatin1String("[8014]")));
+    if (decoded.isNull())
         QSKIP("zint or the decoder is not installed (scripts/install-deps.sh installs them)");
-    QTemporaryDir dir;
-    const QString png = dir.filePath(QStringLiteral("udi.png"));
-    // The batch between the dates and the serial: a value of variable length
-    // in the middle, which only the separator ends.
-    run(QStringLiteral("zint"), { QStringLiteral("-b"), symbology, QStringLiteral("--gs1"), QStringLiteral("--quietzones"),
-                                    QStringLiteral("--scale=4"), QStringLiteral("-o"), png, QStringLiteral("-d"),
-                                    QStringLiteral("[01]06901234567892[11]260301[10]B001[17]270300[21]SN7") });
-    QVERIFY(QFile::exists(png));
     // As a scanner set up for GS1 types it: FNC1 as the group separator.
-    const QByteArray decoded = decoder == QLatin1String("zbarimg")
-        ? run(decoder, { QStringLiteral("--raw"), QStringLiteral("-q"), png })
-        : run(decoder, { QStringLiteral("-N1"), QStringLiteral("-G"), QStringLiteral("29"), png });
-    QVERIFY2(decoded.contains('\x1d'), decoded.constData());
-    QCOMPARE(summary(Gs1::read(QString::fromLatin1(decoded), kToday)),
-        QStringLiteral("06901234567892|B001|2026-03-01|2027-03-31|SN7|"));
+    if (gs1 && symbology != QLatin1String("QRCODE"))
+        QVERIFY2(decoded.contains(Gs1::kGroupSeparator), qPrintable(decoded));
+    try {
+        QCOMPARE(summary(Gs1::read(decoded, kToday)), read);
+    } catch (const Gs1::Error &e) {
+        QFAIL(qPrintable(e.message()));
+    }
 }
 
 void TestUdi::identifiersAsTyped_data()
@@ -443,21 +613,21 @@ void TestUdi::scannedBoxFillsTheLine()
     EntryFixture f;
     QVERIFY(QTest::qWaitForWindowActive(&f.page));
     Udi::link(f.t.dm(), kGtin, f.syringe);
-    f.scanInto("Edit6", scanned);
+    f.scanInto(EntryFields::spec, scanned);
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QCOMPARE(f.lineShown(), QStringLiteral("一次性使用无菌注射器|5ml|2.5|B001|2026-03-01|2027-03-31|江西洪达|"));
-    QCOMPARE(QApplication::focusWidget(), f.edit("Edit9"));
+    QCOMPARE(QApplication::focusWidget(), f.edit(EntryFields::quantity));
     if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty())
         f.page.grab().save(QDir(shots).filePath(QStringLiteral("udi-scan.png")));
     // A batch the catalogue does not have yet: the scan's own batch and dates,
     // written as the program writes dates; scanned into the quantity, whose
     // keys are only digits.
-    f.scanInto("Edit9", QStringLiteral("(01)06901234567892(17)290200(10)B009"));
+    f.scanInto(EntryFields::quantity, QStringLiteral("(01)06901234567892(17)290200(10)B009"));
     QCOMPARE(f.lineShown(), QStringLiteral("一次性使用无菌注射器|5ml|2.5|B009||2029-02-28|江西洪达|"));
-    QCOMPARE(QApplication::focusWidget(), f.edit("Edit9"));
+    QCOMPARE(QApplication::focusWidget(), f.edit(EntryFields::quantity));
     // Into a drop-down of the line, after something typed there: the line as the scan has it.
     f.page.clearLine();
-    auto *approval = f.page.findChild<QComboBox *>(QStringLiteral("ComboBox6"));
+    auto *approval = f.page.findChild<QComboBox *>(QLatin1String(EntryFields::approval));
     approval->setFocus();
     typeAsScanner(QApplication::focusWidget(),
         QStringLiteral("xyz]C1") + QChar(29) + QStringLiteral("0106901234567892") + QStringLiteral("10B002") + QChar(29)
@@ -467,10 +637,57 @@ void TestUdi::scannedBoxFillsTheLine()
     // Typed text is no scan: Enter in "商品规格" still looks the product up.
     f.page.clearLine();
     f.dialogs.onAny = [](QDialog &d) { d.reject(); };
-    f.scanInto("Edit6", QStringLiteral("0120261201"));
+    f.scanInto(EntryFields::spec, QStringLiteral("0120261201"));
     QCOMPARE(f.dialogs.seen, QStringList());
-    QCOMPARE(QApplication::focusWidget(), f.edit("Edit7"));
+    QCOMPARE(QApplication::focusWidget(), f.edit(EntryFields::name));
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+}
+
+void TestUdi::everyLabelKindFillsTheLine()
+{
+    // Real symbols as a scanner reads them, typed into "商品规格".
+    const QString link = symbolAsScanned(QStringLiteral("QRCODE"),
+        QStringLiteral("https://udi.example.cn/01/06901234567892/10/B001?17=270331&11=260301"), QStringLiteral("zbarimg"), false);
+    const QString ean = symbolAsScanned(QStringLiteral("EANX"), QStringLiteral("690123456789"), QStringLiteral("zbarimg"), false);
+    const QString healthcare = symbolAsScanned(QStringLiteral("DATAMATRIX"),
+        QStringLiteral("[01]06901234567892[17]280630[10]B002[8014]6901234GS1-China1235R[7240]PROT1"), QStringLiteral("dmtxread"),
+        true, false);
+    if (link.isNull() || ean.isNull() || healthcare.isNull())
+        QSKIP("zint, zbarimg or dmtxread is not installed (scripts/install-deps.sh installs them)");
+    EntryFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(&f.page));
+    Udi::link(f.t.dm(), kGtin, f.syringe);
+    // A Digital Link QR fills product, batch and dates as the DataMatrix does.
+    f.scanInto(EntryFields::spec, link);
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.lineShown(), QStringLiteral("一次性使用无菌注射器|5ml|2.5|B001|2026-03-01|2027-03-31|江西洪达|"));
+    QCOMPARE(QApplication::focusWidget(), f.edit(EntryFields::quantity));
+    // A label with (8014) and (7240) reads.
+    f.page.clearLine();
+    f.scanInto(EntryFields::spec, healthcare);
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.lineShown(), QStringLiteral("一次性使用无菌注射器|5ml|2.5|B002|2027-06-01|2028-06-30|江西洪达|"));
+    // An EAN-13 finds its product and says it carries no batch.
+    f.page.clearLine();
+    f.prompter.expectInfo(QStringLiteral("普通商品条码，不含批号和有效期"));
+    f.scanInto(EntryFields::spec, ean);
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.lineShown(), QStringLiteral("一次性使用无菌注射器|5ml|2.5||||江西洪达|"));
+    // An MA code of a product linked by its MA identifier, scanned into the quantity.
+    const Udi::Product mask = f.mask;
+    Udi::link(f.t.dm(), Udi::normalized(QStringLiteral("MA.156.M0.100001.10000017")), mask);
+    f.page.clearLine();
+    f.scanInto(EntryFields::quantity, QStringLiteral("MA.156.M0.100001.10000017.LK1.E20271231"));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.lineShown(), QStringLiteral("医用外科口罩|17.5x9.5|2.5|K1|2025-12-01|2027-12-31|振德|"));
+    // Two labels read as one, with two expiry dates: refused, naming both; the line stays empty.
+    f.page.clearLine();
+    f.prompter.expectWarn(QString());
+    f.scanInto(EntryFields::spec, QStringLiteral("(01)06901234567892(17)270331(10)B001(17)280331"));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QVERIFY2(f.prompter.shown().last().contains(QStringLiteral("条码中(17)出现两次且不相同：270331、280331")),
+        qPrintable(f.prompter.shown().last()));
+    QCOMPARE(f.edit(EntryFields::name)->text(), QString());
 }
 
 void TestUdi::unknownIdentifierLinkedOnce()
@@ -492,23 +709,23 @@ void TestUdi::unknownIdentifierLinkedOnce()
         QTest::keyClick(picker.grid(), Qt::Key_Return);
     });
     const QString box = QStringLiteral("]d201") + kOtherGtin + QStringLiteral("17271231") + QStringLiteral("10K1");
-    f.scanInto("Edit8", box);
+    f.scanInto(EntryFields::price, box);
     QVERIFY2(
         asked.contains(QStringLiteral("这个产品标识还没有对应的商品，请选择商品：")), qPrintable(asked.join(QLatin1Char(','))));
     QCOMPARE(f.links(), kOtherGtin + QStringLiteral("/医用外科口罩/17.5x9.5"));
     QCOMPARE(f.lineShown(), QStringLiteral("医用外科口罩|17.5x9.5|2.5|K1|2025-12-01|2027-12-31|振德|"));
-    QCOMPARE(QApplication::focusWidget(), f.edit("Edit9"));
+    QCOMPARE(QApplication::focusWidget(), f.edit(EntryFields::quantity));
     // Remembered: the next scan of it asks nothing.
     f.page.clearLine();
-    f.scanInto("Edit6", box);
+    f.scanInto(EntryFields::spec, box);
     QCOMPARE(f.dialogs.runs(), 1);
-    QCOMPARE(f.edit("Edit7")->text(), f.mask.spmc);
+    QCOMPARE(f.edit(EntryFields::name)->text(), f.mask.spmc);
     // Declining the picker links nothing and fills nothing.
     f.page.clearLine();
     f.dialogs.handlers.insert(QStringLiteral("ProductPicker"), [](QDialog &d) { d.reject(); });
-    f.scanInto("Edit6", QStringLiteral("(01)") + kGtin + QStringLiteral("(10)B001"));
+    f.scanInto(EntryFields::spec, QStringLiteral("(01)") + kGtin + QStringLiteral("(10)B001"));
     QCOMPARE(f.dialogs.runs(), 2);
-    QCOMPARE(f.edit("Edit7")->text(), QString());
+    QCOMPARE(f.edit(EntryFields::name)->text(), QString());
     QVERIFY(!Udi::productOf(f.t.dm(), kGtin));
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
 }
@@ -519,10 +736,10 @@ void TestUdi::scannedLineCheckedAsTyped()
     QVERIFY(QTest::qWaitForWindowActive(&f.page));
     f.global.str_kc = QStringLiteral("Y");
     Udi::link(f.t.dm(), kGtin, f.syringe);
-    f.edit("Edit3")->setText(QStringLiteral("康健大药房"));
+    f.edit(EntryFields::party)->setText(QStringLiteral("康健大药房"));
     // Outbound: more than the batch's stock is refused as for a typed line.
-    f.scanInto("Edit6", QStringLiteral("(01)") + kGtin + QStringLiteral("(17)280630(10)B002"));
-    QTest::keyClicks(f.edit("Edit9"), QStringLiteral("12"));
+    f.scanInto(EntryFields::spec, QStringLiteral("(01)") + kGtin + QStringLiteral("(17)280630(10)B002"));
+    QTest::keyClicks(f.edit(EntryFields::quantity), QStringLiteral("12"));
     f.prompter.expectWarn(
         StockCheck::refusal({ f.syringe.spmc, f.syringe.xhgg, QStringLiteral("B002"), QStringLiteral("2028-06-30"),
                                 f.syringe.pzwj, f.syringe.sccj, QStringLiteral("2027-06-01") },
@@ -531,8 +748,8 @@ void TestUdi::scannedLineCheckedAsTyped()
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     // An expired batch asks first; "no" writes nothing.
     f.page.clearLine();
-    f.scanInto("Edit6", QStringLiteral("(01)") + kGtin + QStringLiteral("(17)200131(10)OLD1"));
-    QTest::keyClicks(f.edit("Edit9"), QStringLiteral("1"));
+    f.scanInto(EntryFields::spec, QStringLiteral("(01)") + kGtin + QStringLiteral("(17)200131(10)OLD1"));
+    QTest::keyClicks(f.edit(EntryFields::quantity), QStringLiteral("1"));
     f.global.str_kc = QStringLiteral("N");
     f.prompter.expectAsk(QStringLiteral("该批号已过有效期，确认要出库吗？"), false, Prompter::DefaultButton::No);
     f.page.confirmLine();
@@ -541,8 +758,8 @@ void TestUdi::scannedLineCheckedAsTyped()
     // Within the stock it is written with the scanned batch.
     f.page.clearLine();
     f.global.str_kc = QStringLiteral("Y");
-    f.scanInto("Edit6", QStringLiteral("(01)") + kGtin + QStringLiteral("(17)270331(10)B001"));
-    QTest::keyClicks(f.edit("Edit9"), QStringLiteral("4"));
+    f.scanInto(EntryFields::spec, QStringLiteral("(01)") + kGtin + QStringLiteral("(17)270331(10)B001"));
+    QTest::keyClicks(f.edit(EntryFields::quantity), QStringLiteral("4"));
     f.page.confirmLine();
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QCOMPARE(f.t.joined(QStringLiteral("select spmc, ph, yxrq, scrq, sl, je from x_djmxlsb")),

@@ -481,7 +481,7 @@ void BillEntryPage::takeScan(const QString &scanned)
 {
     runGuarded(m_prompter, [&] {
         const Gs1::ElementString scan = Gs1::read(scanned);
-        if (scan.gtin.isEmpty()) {
+        if (scan.deviceIdentifier().isEmpty()) {
             // The second label of a box whose codes are split (the batch and
             // dates apart from the identifier): it completes the line's product.
             if (m_name->text().isEmpty()) {
@@ -497,9 +497,9 @@ void BillEntryPage::takeScan(const QString &scanned)
             m_quantity->setFocus();
             return;
         }
-        std::optional<Udi::Product> product = Udi::productOf(m_dm, scan.gtin);
+        std::optional<Udi::Product> product = Udi::productOf(m_dm, scan.deviceIdentifier());
         if (!product)
-            product = linkIdentifier(scan.gtin);
+            product = linkIdentifier(scan.deviceIdentifier());
         if (!product)
             return;
         const LineFields filled = Udi::lineFor(m_dm, *product, scan, m_outbound->isChecked());
@@ -510,6 +510,8 @@ void BillEntryPage::takeScan(const QString &scanned)
         if (const auto remembered = m_draft.rememberedPrice(line(), m_party->text()))
             m_price->setText(*remembered);
         m_quantity->setFocus();
+        if (scan.carrier == Gs1::Carrier::PlainCode)
+            m_prompter.info(QString::fromUtf16(Gs1::kPlainCodeNote));
     });
 }
 

@@ -23,11 +23,14 @@ void ScanCatcher::watch(QWidget *field)
 
 QString ScanCatcher::scanIn(const QString &typed)
 {
-    // The scan begins at one of the places an element string can begin; the
+    // The scan begins at one of the places a label's text can begin (an
+    // element string, a URI, an MA code, a plain code's first digit); the
     // first of them from which the rest reads as a scan.
     for (qsizetype i = 0; i < typed.size(); ++i) {
         const QChar c = typed.at(i);
-        if (c != QLatin1Char(']') && c != QLatin1Char('(') && c != QLatin1Char('0') && c != Gs1::kGroupSeparator)
+        const bool firstDigit = c.isDigit() && (i == 0 || !typed.at(i - 1).isDigit());
+        if (c != QLatin1Char(']') && c != QLatin1Char('(') && c != QLatin1Char('0') && c != Gs1::kGroupSeparator
+            && c != QLatin1Char('h') && c != QLatin1Char('H') && c != QLatin1Char('M') && !firstDigit)
             continue;
         const QString rest = typed.mid(i);
         if (Gs1::looksLikeScan(rest))

@@ -190,8 +190,8 @@ void CountDialog::pickScanned(const QString &scanned)
             return;
         }
         std::optional<Udi::Product> product;
-        if (!scan.gtin.isEmpty())
-            product = Udi::productOf(m_dm, scan.gtin);
+        if (!scan.deviceIdentifier().isEmpty())
+            product = Udi::productOf(m_dm, scan.deviceIdentifier());
         const int rows = Udi::findStock(m_dm, product, scan.batch);
         if (rows == 0) {
             m_prompter.warn(QStringLiteral("没有查询到您需要的数据！"));

@@ -178,8 +178,8 @@ void StockReportPage::traceScanned(const QString &scanned)
         m_traceBatch->setText(scan.batch);
         // The identifier's product when it is known; else every product of that batch number.
         std::optional<Udi::Product> product;
-        if (!scan.gtin.isEmpty())
-            product = Udi::productOf(m_dm, scan.gtin);
+        if (!scan.deviceIdentifier().isEmpty())
+            product = Udi::productOf(m_dm, scan.deviceIdentifier());
         batch = product ? TracedBatch { scan.batch, product->spmc, product->xhgg, false }
                         : TracedBatch { scan.batch, QString(), QString(), false };
     });
