@@ -29,7 +29,7 @@ bool isInbound(TDemoDM &dm, const QString &billNumber)
 {
     SqlStatement st = dm.statement(QStringLiteral("select djlx from x_djhzb where djh= :djh"));
     st.bind(QStringLiteral("djh"), billNumber);
-    return st.scalar(QStringLiteral("djlx")).toString() == QLatin1String("入库单");
+    return st.scalar(QStringLiteral("djlx")).toString() == QStringLiteral("入库单");
 }
 
 // Tries of one save that meets other workstations' saves at the same moment.

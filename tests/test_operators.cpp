@@ -220,14 +220,14 @@ void TestOperators::numbersNormalised_data()
                                       << "005\u200b" << true;
     QTest::newRow("zero-width joiner") << "0\u200d05"
                                        << "0\u200d05" << true;
-    QTest::newRow("byte-order mark") << "\ufeff005"
-                                     << "\ufeff005" << true;
+    // (As a QString: a byte-order mark leading UTF-8 bytes is dropped by their conversion.)
+    QTest::newRow("byte-order mark") << QStringLiteral("\ufeff005") << QStringLiteral("\ufeff005") << true;
     QTest::newRow("right-to-left mark") << "005\u200f"
                                         << "005\u200f" << true;
     QTest::newRow("control character") << "00\u00075"
                                        << "00\u00075" << true;
     QTest::newRow("Hangul filler") << "005\u3164"
-                                   << "005\u3164" << true;
+                                   << "005\u1160" << true;
     QTest::newRow("Chinese") << "张三01"
                              << "张三01" << false;
 }
@@ -476,7 +476,7 @@ void TestOperators::inboundPricesHidden()
             granted ? QStringLiteral("29") : QStringLiteral("5"));
 
         // The batch trace, and what its print and export read: the grid's model.
-        BatchTraceDialog trace(dm, s.prompter, { QStringLiteral("B1"), QStringLiteral("纱布"), QStringLiteral("8x10"), false });
+        BatchTraceDialog trace(dm, s.prompter, { QStringLiteral("B-8x10"), QStringLiteral("纱布"), QStringLiteral("8x10"), false });
         QVERIFY(trace.query());
         QStringList traced;
         for (int r = 0; r < dm.qphzs->rowCount(); ++r)

@@ -194,13 +194,15 @@ bool PrintJobs::printDraft(const BillHeader &h, const DraftBill::Totals &shown, 
 void PrintJobs::reprint(const QString &billNumber, const QString &billType, QWidget *parent)
 {
     const bool outbound = billType == QStringLiteral("出库单");
+    // An inbound bill prints its purchase prices.
+    if (!outbound && !runGuarded(m_prompter, [&] {
+            OperatorRights::demand(m_dm, OperatorRights::Right::PurchasePrices, billNumber);
+        }))
+        return;
     const std::optional<BillTemplate> tmpl = loadTemplate(outbound);
     if (!tmpl)
         return;
     const bool filled = runGuarded(m_prompter, [&] {
-        // An inbound bill prints its purchase prices.
-        if (!outbound)
-            OperatorRights::demand(m_dm, OperatorRights::Right::PurchasePrices, billNumber);
         PrintData::numberSaved(m_dm, linesPerSheet(*tmpl), billNumber);
         PrintData::fillFromSaved(m_dm, m_global, billNumber, outbound);
     });
