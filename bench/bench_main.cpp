@@ -12,6 +12,7 @@
 #include "gridexport.h"
 #include "gs1.h"
 #include "imports.h"
+#include "newdatabase.h"
 #include "numbering.h"
 #include "operatorlogin.h"
 #include "passwordhash.h"
@@ -787,14 +788,22 @@ BENCHMARK_CAPTURE(BM_Backup, restoreWithChecks, BackupCase::Restore)
     ->UseManualTime()
     ->Iterations(2);
 
-// A login as the dialog's "确定" checks it: the operator found by the
+// A login as the dialog's "确定" checks it, on a new book: the operator found by the
 // normalised number among 200 staff, the failures in a row read from a log of
 // 200,000 entries, and the password's 600,000 rounds of PBKDF2. cpu_ms is the
 // time of this thread alone, what a login costs on an idle workstation.
 void BM_Login(benchmark::State &state)
 {
-    TradeCopy trade;
-    TDemoDM &dm = *trade.dm;
+    // A book of its own: the login reads only the staff and the log.
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("vidOzer.mdb"));
+    QString error;
+    if (!createNewDatabase(file, QStringLiteral("1234"), &error)) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    TDemoDM dm(file);
+    dm.reopen();
     dm.statement(QStringLiteral("update zgxxb set mm= :mm where py='005'"))
         .bind(QStringLiteral("mm"), PasswordHash::make(QStringLiteral("secret1")))
         .run();
