@@ -5,6 +5,7 @@
 #include "transaction.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace OperatorRights {
 
@@ -14,6 +15,8 @@ namespace {
         Right right;
         const char *name;
     };
+    // A right added here is had by new operators as their maker has it, and
+    // by existing ones only once an upgrade step writes their rows for it.
     const Named kNames[] = {
         { Right::PurchasePrices, "查看进价" },
         { Right::ChangeBills, "修改删除单据" },
@@ -28,6 +31,25 @@ namespace {
     QString key(const QString &number)
     {
         return number.trimmed();
+    }
+
+    // Inside a transaction on a server: the rows read stay share-locked until
+    // it ends.
+    QString lockedRead(TDemoDM &dm)
+    {
+        return dm.onServer() && Transaction::isOpen(dm.db()) ? QStringLiteral(" for share") : QString();
+    }
+
+    // Notes a refused attempt: at once, or when the transaction around it has
+    // ended (its own work rolled back, the note kept).
+    void noteRefusal(TDemoDM &dm, const QString &billNumber, const QString &details)
+    {
+        const QString number = dm.operatorNumber();
+        const QString operatorName = dm.operatorName();
+        TDemoDM *module = &dm;
+        Transaction::afterwards(dm.db(), [=] {
+            OperationLog::noteFor(*module, number, operatorName, OperationLog::kRefused, billNumber, details);
+        });
     }
 
 } // namespace
@@ -57,14 +79,24 @@ bool isSuperUser(const QString &number)
     return number.trimmed().toUpper() == QLatin1String("005");
 }
 
+bool exists(TDemoDM &dm, const QString &number)
+{
+    if (isSuperUser(number))
+        return true;
+    SqlStatement q = dm.statement(QStringLiteral("select iid from zgxxb where py= :py") + lockedRead(dm));
+    q.bind(QStringLiteral("py"), number);
+    return q.scalar(QStringLiteral("iid")).isValid();
+}
+
 bool has(TDemoDM &dm, const QString &number, Right right)
 {
     if (isSuperUser(number))
         return true;
-    SqlStatement q = dm.statement(QStringLiteral("select yx from x_czyqx where py= :py and qx= :qx "));
+    if (!exists(dm, number))
+        return false;
+    SqlStatement q = dm.statement(QStringLiteral("select yx from x_czyqx where py= :py and qx= :qx ") + lockedRead(dm));
     q.bind(QStringLiteral("py"), key(number)).bind(QStringLiteral("qx"), name(right));
-    const QVariant v = q.scalar(QStringLiteral("yx"));
-    return !v.isValid() || v.toString() != QLatin1String("N");
+    return q.scalar(QStringLiteral("yx")).toString() == QLatin1String("Y");
 }
 
 bool has(TDemoDM &dm, Right right)
@@ -82,31 +114,76 @@ QList<Right> granted(TDemoDM &dm, const QString &number)
     return out;
 }
 
+QString billLineColumns(TDemoDM &dm, const QString &table)
+{
+    if (has(dm, Right::PurchasePrices))
+        return QStringLiteral("*");
+    const QSqlRecord columns = dm.db().record(table);
+    QStringList out;
+    for (int i = 0; i < columns.count(); ++i) {
+        const QString column = columns.fieldName(i);
+        if (column == QLatin1String("jhdj"))
+            out << QStringLiteral("null as jhdj");
+        else if (column == QLatin1String("dj") || column == QLatin1String("je"))
+            out << QStringLiteral("case when djlx='入库单' then null else %1 end as %1").arg(column);
+        else
+            out << column;
+    }
+    return out.join(QLatin1Char(','));
+}
+
+QString billLineAmount(TDemoDM &dm)
+{
+    return has(dm, Right::PurchasePrices) ? QStringLiteral("je") : QStringLiteral("case when djlx='入库单' then null else je end");
+}
+
 QString refusal(Right right)
 {
     return QStringLiteral("您没有“%1”权限，不能进行此操作！").arg(name(right));
 }
 
-void demand(TDemoDM &dm, Right right, const QString &billNumber)
+Removed::Removed()
+    : QuvoError(kRemoved)
 {
+}
+
+void demandPresent(TDemoDM &dm, const QString &billNumber)
+{
+    if (exists(dm, dm.operatorNumber()))
+        return;
+    noteRefusal(dm, billNumber, QStringLiteral("操作员已被删除"));
+    throw Removed();
+}
+
+void demand(TDemoDM &dm, Right right, const QString &billNumber, const QString &said)
+{
+    demandPresent(dm, billNumber);
     if (has(dm, right))
         return;
-    OperationLog::note(dm, OperationLog::kRefused, billNumber, QStringLiteral("缺少权限：") + name(right));
-    throw Missing(right);
+    noteRefusal(dm, billNumber, QStringLiteral("缺少权限：") + name(right));
+    throw Missing(right, said);
 }
 
 namespace {
 
-    // What is kept for operator `number`: exactly `rights`, a row for each right.
+    // What is kept for operator `number`: exactly `rights`, a row for each
+    // right. Rows are changed in place, so an operation waiting for one of them
+    // on a server reads its new value.
     void keep(TDemoDM &dm, const QString &number, const QList<Right> &rights)
     {
-        forget(dm, number);
         for (Right r : all()) {
-            dm.statement(QStringLiteral("insert into x_czyqx(py,qx,yx) values(:py,:qx,:yx)"))
-                .bind(QStringLiteral("py"), key(number))
-                .bind(QStringLiteral("qx"), name(r))
-                .bind(QStringLiteral("yx"), rights.contains(r) ? QStringLiteral("Y") : QStringLiteral("N"))
-                .run();
+            const QString yx = rights.contains(r) ? QStringLiteral("Y") : QStringLiteral("N");
+            SqlStatement update = dm.statement(QStringLiteral("update x_czyqx set yx= :yx where py= :py and qx= :qx"));
+            update.bind(QStringLiteral("yx"), yx).bind(QStringLiteral("py"), key(number)).bind(QStringLiteral("qx"), name(r));
+            if (update.changed() > 0)
+                continue;
+            if (dm.statement(QStringLiteral("insert into x_czyqx(py,qx,yx) values(:py,:qx,:yx)"))
+                    .bind(QStringLiteral("py"), key(number))
+                    .bind(QStringLiteral("qx"), name(r))
+                    .bind(QStringLiteral("yx"), yx)
+                    .changed()
+                != 1)
+                throw DatabaseError(QStringLiteral("操作员%1的权限没有保存").arg(key(number)));
         }
     }
 
@@ -114,11 +191,7 @@ namespace {
 
 void inheritFromMaker(TDemoDM &dm, const QString &number)
 {
-    if (isSuperUser(dm.operatorNumber()))
-        return;
-    const QList<Right> mine = granted(dm, dm.operatorNumber());
-    if (mine.size() != all().size())
-        keep(dm, number, mine);
+    keep(dm, number, granted(dm, dm.operatorNumber()));
 }
 
 void set(TDemoDM &dm, const QString &number, const QList<Right> &rights)

@@ -14,6 +14,7 @@ namespace Parties {
 Saved save(TDemoDM &dm, const Party &party)
 {
     Transaction tx(dm.db());
+    OperatorRights::demandPresent(dm);
     // Inside a transaction, two workstations adding the same party take turns.
     ServerLocks::lockTask(dm, QStringLiteral("party:") + party.kind + QLatin1Char(':') + party.name);
     SqlStatement count = dm.statement(QStringLiteral("select count(*) as expr1001 from x_khmcb where khmc= :khmc and bz= :bz  "));
@@ -44,6 +45,7 @@ Saved saveInList(TDemoDM &dm, const Party &party)
 {
     OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     Transaction tx(dm.db());
+    OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     const Saved saved = save(dm, party);
     tx.commit();
     return saved;
@@ -54,6 +56,7 @@ void modify(TDemoDM &dm, qint64 iid, const Party &party)
 {
     OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     Transaction tx(dm.db());
+    OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     dm.statement(QStringLiteral("update x_khmcb set khmc= :khmc,khdh= :khdh,khdz= :khdz,pyzjh= :pyzjh,bz= :bz  where iid= :iid "))
         .bind(QStringLiteral("khmc"), party.name)
         .bind(QStringLiteral("khdh"), party.phone)
@@ -70,6 +73,7 @@ void remove(TDemoDM &dm, qint64 iid)
 {
     OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     Transaction tx(dm.db());
+    OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     SqlStatement del = dm.statement(QStringLiteral("delete from x_khmcb where iid= :iid returning khmc, bz"));
     del.bind(QStringLiteral("iid"), iid);
     QSqlQuery &row = del.exec();

@@ -16,6 +16,13 @@ QHash<QString, int> &depths()
     return open;
 }
 
+// What to run once the outermost transaction of a connection has ended.
+QHash<QString, QList<std::function<void()>>> &afterwardsWork()
+{
+    static QHash<QString, QList<std::function<void()>>> work;
+    return work;
+}
+
 } // namespace
 
 Transaction::Transaction(QSqlDatabase db)
@@ -36,6 +43,7 @@ Transaction::~Transaction()
         return;
     if (m_depth == 0) {
         m_db.rollback();
+        runAfterwards(m_db.connectionName());
         return;
     }
     try {
@@ -68,6 +76,34 @@ void Transaction::commit()
     if (!m_db.commit()) {
         const QSqlError error = m_db.lastError();
         m_db.rollback();
+        runAfterwards(m_db.connectionName());
         throw DatabaseError(databaseMessage(error), error.nativeErrorCode());
     }
+    runAfterwards(m_db.connectionName());
+}
+
+void Transaction::runAfterwards(const QString &connection)
+{
+    const QList<std::function<void()>> work = afterwardsWork().take(connection);
+    for (const std::function<void()> &then : work) {
+        try {
+            then();
+        } catch (...) {
+            // Nothing may escape a destructor.
+        }
+    }
+}
+
+bool Transaction::isOpen(const QSqlDatabase &db)
+{
+    return depths().value(db.connectionName()) > 0;
+}
+
+void Transaction::afterwards(const QSqlDatabase &db, std::function<void()> then)
+{
+    if (!isOpen(db)) {
+        then();
+        return;
+    }
+    afterwardsWork()[db.connectionName()].append(std::move(then));
 }

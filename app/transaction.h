@@ -2,6 +2,8 @@
 
 #include <QSqlDatabase>
 
+#include <functional>
+
 // Every operation that writes several statements runs inside one of these:
 // unless commit() is reached, everything is rolled back when it goes out of scope.
 // A transaction begun inside another on the same connection is a savepoint of
@@ -16,7 +18,15 @@ public:
     // Throws DatabaseError when the commit fails (then everything is rolled back).
     void commit();
 
+    // Whether a transaction is open on `db`'s connection.
+    static bool isOpen(const QSqlDatabase &db);
+    // Runs `then` when the outermost transaction open on `db` has ended,
+    // committed or rolled back (at once when none is open): for what must be
+    // written about a refusal whatever becomes of the work around it.
+    static void afterwards(const QSqlDatabase &db, std::function<void()> then);
+
 private:
+    static void runAfterwards(const QString &connection);
     void savepoint(const QString &statement);
 
     QSqlDatabase m_db;

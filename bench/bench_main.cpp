@@ -12,7 +12,10 @@
 #include "gridexport.h"
 #include "gs1.h"
 #include "imports.h"
+#include "newdatabase.h"
 #include "numbering.h"
+#include "operatorlogin.h"
+#include "passwordhash.h"
 #include "pinyin.h"
 #include "printjobs.h"
 #include "profitpage.h"
@@ -46,6 +49,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <ctime>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -142,6 +146,8 @@ struct TradeCopy {
         QFile::copy(BenchData::tradeDatabase(), file);
         dm = std::make_unique<TDemoDM>(file);
         dm->reopen();
+        // Operations check their operator: the super user, logged in.
+        dm->setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
         dm->statement(QStringLiteral("delete from sqlite_sequence where name='x_djmxlsb'")).run();
         dm->statement(QStringLiteral("insert into sqlite_sequence (name, seq) select 'x_djmxlsb', max(iid) from x_djmxb")).run();
     }
@@ -799,6 +805,51 @@ BENCHMARK_CAPTURE(BM_Backup, restoreWithChecks, BackupCase::Restore)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(2);
+
+// A login as the dialog's "确定" checks it, on a new book: the operator found by the
+// normalised number among 200 staff, the failures in a row read from a log of
+// 200,000 entries, and the password's 600,000 rounds of PBKDF2. cpu_ms is the
+// time of this thread alone, what a login costs on an idle workstation.
+void BM_Login(benchmark::State &state)
+{
+    // A book of its own: the login reads only the staff and the log.
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("vidOzer.mdb"));
+    QString error;
+    if (!createNewDatabase(file, QStringLiteral("1234"), &error)) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    TDemoDM dm(file);
+    dm.reopen();
+    dm.statement(QStringLiteral("update zgxxb set mm= :mm where py='005'"))
+        .bind(QStringLiteral("mm"), PasswordHash::make(QStringLiteral("secret1")))
+        .run();
+    dm.statement(QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<200) "
+                                "insert into zgxxb (zgxm, py, mm, bz) select '职员'||i, 'A'||i, '', '经手人' from n"))
+        .run();
+    dm.statement(QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<200000) "
+                                "insert into x_czrz (xh, sj, czy, dz) select i+1000000, '2026-01-01 08:00:00', "
+                                "'A'||(i%200), case when i%7=0 then '登录失败' else '保存新单据' end from n"))
+        .run();
+    double cpu = 0;
+    int n = 0;
+    for (auto _ : state) {
+        timespec before {}, after {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+        QElapsedTimer timer;
+        timer.start();
+        const OperatorLogin::Outcome o = OperatorLogin::attempt(dm, QStringLiteral("００５"), QStringLiteral("secret1"));
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+        cpu += (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
+        ++n;
+        if (o.kind != OperatorLogin::Outcome::Accepted)
+            state.SkipWithError("login refused");
+    }
+    state.counters["cpu_ms"] = cpu / n;
+}
+BENCHMARK(BM_Login)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 // Clearing the oldest year of the ten (about 200,000 lines and their bills) as the clearing window does.
 void BM_ClearYear(benchmark::State &state)

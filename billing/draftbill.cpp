@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "expiry.h"
 #include "numbering.h"
+#include "operatorrights.h"
 #include "parties.h"
 #include "pinyin.h"
 #include "prompter.h"
@@ -118,14 +119,30 @@ std::optional<DraftBill::Unsaved> DraftBill::unsaved()
     return Unsaved { line.value(QStringLiteral("djh")).toString(), lines, line };
 }
 
+bool DraftBill::pricesHidden()
+{
+    if (OperatorRights::has(m_dm, OperatorRights::Right::PurchasePrices))
+        return false;
+    SqlStatement st = m_dm.statement(QStringLiteral("select count(*) from x_djmxlsb where djlx='入库单' and djh in "
+                                                    "(select djh from x_djmxb)"));
+    return st.scalar().toInt() > 0;
+}
+
 void DraftBill::open()
 {
-    m_dm.qsplsb->setSql(QStringLiteral("select * from x_djmxlsb order by iid"));
+    // A saved inbound bill browsed or re-opened shows its purchase prices only
+    // to an operator who may see them.
+    const QString columns = pricesHidden() ? OperatorRights::billLineColumns(m_dm, QStringLiteral("x_djmxlsb")) : QStringLiteral("*");
+    m_dm.qsplsb->setSql(QStringLiteral("select %1 from x_djmxlsb order by iid").arg(columns));
     m_dm.qsplsb->open();
 }
 
 DraftBill::Totals DraftBill::totals()
 {
+    if (pricesHidden()) {
+        SqlStatement st = m_dm.statement(QStringLiteral("select sum(sl) as expr1001 from x_djmxlsb"));
+        return { TextConv::sumText(st.scalar(QStringLiteral("expr1001"))), QString() };
+    }
     SqlStatement st = m_dm.statement(QStringLiteral("select sum(sl) as expr1001 ,sum(je) as expr1002 from x_djmxlsb"));
     QSqlQuery &q = st.exec();
     if (!q.next())

@@ -42,7 +42,11 @@ public:
     std::optional<Unsaved> unsaved();
     // (Re)opens the draft grid's query.
     void open();
+    // Without its amount when pricesHidden().
     Totals totals();
+    // Whether the draft holds a saved inbound bill and the logged-in operator
+    // may not see purchase prices: its prices and amounts are not shown.
+    bool pricesHidden();
 
     // Writes the page's header (handler, salesman, party, telephone, address,
     // date, manual number) into every draft line. Throws ConversionError on a bad date.

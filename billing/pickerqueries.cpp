@@ -164,6 +164,7 @@ void deleteBatch(TDemoDM &dm, const BatchKey &key)
 {
     OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     Transaction tx(dm.db());
+    OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     for (const char *table : { "x_jxcb", "x_spmcb" }) {
         SqlStatement st = dm.statement(QStringLiteral("delete from %1 where ").arg(QLatin1String(table)) + BatchKey::condition());
         key.bind(st);

@@ -22,6 +22,16 @@
 
 namespace {
 
+const QString kInboundNeedsPrices = QStringLiteral("修改入库单需要“查看进价”权限");
+
+// Whether saved bill `billNumber` is an inbound bill.
+bool isInbound(TDemoDM &dm, const QString &billNumber)
+{
+    SqlStatement st = dm.statement(QStringLiteral("select djlx from x_djhzb where djh= :djh"));
+    st.bind(QStringLiteral("djh"), billNumber);
+    return st.scalar(QStringLiteral("djlx")).toString() == QStringLiteral("入库单");
+}
+
 // Tries of one save that meets other workstations' saves at the same moment.
 constexpr int kSaveAttempts = 5;
 
@@ -281,15 +291,27 @@ bool SavedBills::save(const BillHeader &header)
         // A saved bill copied back is changed by saving. On a file, so is one
         // whose draft kept its number after the origin was forgotten (its copied
         // lines deleted, the program started again): the number is kept there.
+        QString changed; // the saved bill this save changes
         if (m_origin) {
-            OperatorRights::demand(m_dm, OperatorRights::Right::ChangeBills, m_origin->billNumber);
+            changed = m_origin->billNumber;
         } else if (!onServer(m_dm)) {
             const QString draftNumber = m_dm.statement(QStringLiteral("select djh from x_djmxlsb order by iid"))
                                             .scalar(QStringLiteral("djh"))
                                             .toString();
             if (isSaved(draftNumber))
-                OperatorRights::demand(m_dm, OperatorRights::Right::ChangeBills, draftNumber);
+                changed = draftNumber;
         }
+        const auto demandRights = [&] {
+            if (changed.isEmpty()) {
+                OperatorRights::demandPresent(m_dm);
+                return;
+            }
+            OperatorRights::demand(m_dm, OperatorRights::Right::ChangeBills, changed);
+            // An inbound bill's purchase prices are seen, and kept, only with the right to see them.
+            if (!header.outbound || isInbound(m_dm, changed))
+                OperatorRights::demand(m_dm, OperatorRights::Right::PurchasePrices, changed, kInboundNeedsPrices);
+        };
+        demandRights();
         const double paid = TextConv::toFloat(header.paid);
         if (paid == 0 && !m_prompter.ask(QStringLiteral("已付款金额为0,确认要保存吗？")))
             return false;
@@ -304,6 +326,7 @@ bool SavedBills::save(const BillHeader &header)
         for (int attempt = 1;; ++attempt) {
             try {
                 Transaction tx(m_dm.db());
+                demandRights(); // again inside: a right taken away meanwhile is honoured
                 writeBill(header, date, paid);
                 const QByteArray version = versionOf(m_savedNumber);
                 logSave();
@@ -541,6 +564,7 @@ bool SavedBills::deleteBill(bool outboundChecked)
             return false;
         const QString billNumber = number.toString();
         Transaction tx(m_dm.db());
+        OperatorRights::demand(m_dm, OperatorRights::Right::ChangeBills, billNumber);
         // Read after the bill's lock: a save or deletion of it that ran first is
         // seen whole, and nothing it already reversed is reversed again.
         ServerLocks::lockBill(m_dm, billNumber);

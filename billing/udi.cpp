@@ -2,6 +2,7 @@
 
 #include "expiry.h"
 #include "namedquery.h"
+#include "operatorrights.h"
 #include "serverlocks.h"
 #include "tdemodm.h"
 #include "textconv.h"
@@ -126,6 +127,9 @@ LineFields lineFor(TDemoDM &dm, const Product &product, const Gs1::ElementString
     if (row) {
         f = LineFields::fromLine(*row);
         f.price = TextConv::shortestText(row->value(outbound ? QStringLiteral("dj") : QStringLiteral("jhdj")).toDouble());
+        // The purchase price is not offered to an operator who may not see it.
+        if (!outbound && !OperatorRights::has(dm, OperatorRights::Right::PurchasePrices))
+            f.price.clear();
     } else {
         f.name = product.spmc;
         f.spec = product.xhgg;

@@ -37,6 +37,7 @@ bool clearBills(TDemoDM &dm, Prompter &prompter, const QString &from, const QStr
         const QDate start = TextConv::toDate(from);
         const QDate end = TextConv::toDate(to);
         Transaction tx(dm.db());
+        OperatorRights::demand(dm, OperatorRights::Right::ClearBills);
         ServerLocks::lockAllBills(dm);
         // Month by month, so the window can tell how far it is; one transaction all the same.
         const int months = start > end ? 1 : (end.year() - start.year()) * 12 + end.month() - start.month() + 1;

@@ -91,6 +91,7 @@ Saved save(TDemoDM &dm, const Product &p, Initials initials)
     const QString udi = Udi::normalized(p.udi);
     const BatchKey key = p.key();
     Transaction tx(dm.db());
+    OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     std::function<void()> logChange; // a price change, logged just before the commit
     const bool existing = countOf(dm, "x_spmcb", key) != 0;
     if (existing) {
@@ -154,6 +155,7 @@ Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p)
     const QString udi = Udi::normalized(p.udi);
     const BatchKey key = p.key();
     Transaction tx(dm.db());
+    OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     std::function<void()> logChange; // a price change, logged just before the commit
     if (!(key == old) && (countOf(dm, "x_spmcb", key) != 0 || countOf(dm, "x_jxcb", key) != 0))
         return Modified::KeyTaken;

@@ -64,6 +64,7 @@ Imports::Result each(TDemoDM &dm, const Worksheet &sheet, int columns, const Tit
             QStringLiteral("文件只有%1列，导入需要%2列（与“导出Excel”的列相同）。").arg(sheet.columns).arg(columns));
     Imports::Result result;
     Transaction tx(dm.db());
+    OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     // Two imports from two workstations run one after the other.
     ServerLocks::lockTask(dm, QStringLiteral("import"));
     progress.setRange(rows.size());

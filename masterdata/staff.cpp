@@ -5,6 +5,8 @@
 #include "operatorrights.h"
 #include "passwordhash.h"
 #include "prompter.h"
+#include "serverlocks.h"
+#include "staffnumber.h"
 #include "tdemodm.h"
 #include "transaction.h"
 
@@ -14,6 +16,23 @@
 namespace {
 
 const QString kSuperUser = QStringLiteral("005");
+const QString kTooShort = QStringLiteral("登录密码不能少于%1位！").arg(PasswordHash::kMinimumLength);
+
+// Whether a staff number the same as `number` (normalised, letter case
+// ignored) is in the table, the super user's always counting as there.
+bool numberTaken(TDemoDM &dm, const QString &number)
+{
+    const QString wanted = StaffNumber::comparable(number);
+    if (wanted == StaffNumber::comparable(kSuperUser))
+        return true;
+    SqlStatement all = dm.statement(QStringLiteral("select py from zgxxb"));
+    QSqlQuery &q = all.exec();
+    while (q.next()) {
+        if (StaffNumber::comparable(q.value(0).toString()) == wanted)
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -38,25 +57,39 @@ Field add(TDemoDM &dm, Prompter &prompter, const Entry &e)
         prompter.warn(QStringLiteral("登密码和确认密码不相同，不能保存数据！"));
         return Field::Nothing;
     }
+    const QString number = StaffNumber::normalised(e.number);
+    if (number.isEmpty()) {
+        prompter.warn(QStringLiteral("员工编号不能为空！"));
+        return Field::Number;
+    }
+    if (StaffNumber::hasInvisible(number)) {
+        prompter.warn(StaffNumber::kInvisible);
+        return Field::Number;
+    }
+    if (e.confirm.size() < PasswordHash::kMinimumLength) {
+        prompter.warn(kTooShort);
+        return Field::Password;
+    }
     OperatorRights::demand(dm, OperatorRights::Right::Staff);
+    const QString hash = PasswordHash::make(e.confirm); // a quarter second: not while holding locks
     Transaction tx(dm.db());
-    SqlStatement count = dm.statement(QStringLiteral("select count(*) as expr1001 from zgxxb where py= :py "));
-    count.bind(QStringLiteral("py"), e.number);
-    // " 005" would log in as the super user's number in every check that trims.
-    if (count.scalar(QStringLiteral("expr1001")).toInt() > 0 || e.number.trimmed().toUpper() == kSuperUser) {
+    OperatorRights::demand(dm, OperatorRights::Right::Staff);
+    // Two workstations adding "a01" and "A01" at once take turns here.
+    ServerLocks::lockTask(dm, QStringLiteral("staff"));
+    if (numberTaken(dm, number)) {
         prompter.warn(QStringLiteral("员工编号相同，不能保存！"));
         return Field::Nothing;
     }
     dm.statement(QStringLiteral("insert into zgxxb(py,zgxm,bz,mm) values(:py,:zgxm,:bz,:mm)"))
-        .bind(QStringLiteral("py"), e.number)
+        .bind(QStringLiteral("py"), number)
         .bind(QStringLiteral("zgxm"), e.name)
         .bind(QStringLiteral("bz"), e.kind)
-        .bind(QStringLiteral("mm"), PasswordHash::make(e.confirm))
+        .bind(QStringLiteral("mm"), hash)
         .run();
     // Nobody but 005 makes an operator with more rights than their own.
-    OperatorRights::inheritFromMaker(dm, e.number);
+    OperatorRights::inheritFromMaker(dm, number);
     OperationLog::append(
-        dm, OperationLog::kStaff, QString(), QStringLiteral("新增职员：%1（%2，%3）").arg(e.name, e.number, e.kind));
+        dm, OperationLog::kStaff, QString(), QStringLiteral("新增职员：%1（%2，%3）").arg(e.name, number, e.kind));
     tx.commit();
     return Field::None;
 }
@@ -66,14 +99,22 @@ bool remove(TDemoDM &dm, Prompter &prompter, const QString &name, const QString 
     OperatorRights::demand(dm, OperatorRights::Right::Staff);
     if (!prompter.ask(QStringLiteral("您确定要删除员工姓名为：") + name + QStringLiteral("记录吗？")))
         return false;
-    if (number == kSuperUser) {
+    if (OperatorRights::isSuperUser(StaffNumber::normalised(number))) {
         prompter.warn(QStringLiteral("系统超级用户不能删除"));
         return false;
     }
-    // Every row of that name goes, but never the super user's; their rights with them.
+    if (StaffNumber::comparable(number) == StaffNumber::comparable(dm.operatorNumber())) {
+        prompter.warn(QStringLiteral("不能删除当前登录的操作员。"));
+        return false;
+    }
+    // Every row of that name goes, but never the super user's nor the
+    // logged-in operator's (who would be left logged in as nobody); their
+    // rights with them.
     Transaction tx(dm.db());
-    SqlStatement del = dm.statement(QStringLiteral("delete from zgxxb where zgxm= :zgxm and py<> :py returning py"));
-    del.bind(QStringLiteral("zgxm"), name).bind(QStringLiteral("py"), kSuperUser);
+    OperatorRights::demand(dm, OperatorRights::Right::Staff);
+    SqlStatement del
+        = dm.statement(QStringLiteral("delete from zgxxb where zgxm= :zgxm and py<> :py and py<> :me returning py"));
+    del.bind(QStringLiteral("zgxm"), name).bind(QStringLiteral("py"), kSuperUser).bind(QStringLiteral("me"), dm.operatorNumber());
     QStringList numbers;
     QSqlQuery &gone = del.exec();
     while (gone.next())
@@ -98,21 +139,33 @@ bool changePassword(TDemoDM &dm, Prompter &prompter, const QString &number, cons
         prompter.warn(QStringLiteral("密码和确认密码不相同！"));
         return false;
     }
+    if (confirm.size() < PasswordHash::kMinimumLength) {
+        prompter.warn(kTooShort);
+        return false;
+    }
     // One's own password is one's own business; others' take the right.
-    if (number.trimmed() != dm.operatorNumber().trimmed())
+    const bool own = StaffNumber::comparable(number) == StaffNumber::comparable(dm.operatorNumber());
+    if (!own)
         OperatorRights::demand(dm, OperatorRights::Right::Staff);
+    const QString newHash = PasswordHash::make(confirm);
     Transaction tx(dm.db());
-    SqlStatement stored = dm.statement(QStringLiteral("select mm from zgxxb where py= :py "));
+    if (own)
+        OperatorRights::demandPresent(dm);
+    else
+        OperatorRights::demand(dm, OperatorRights::Right::Staff);
+    SqlStatement stored = dm.statement(QStringLiteral("select mm from zgxxb where py= :py ") + ServerLocks::forUpdate(dm));
     stored.bind(QStringLiteral("py"), number);
     const QVariant hash = stored.scalar(QStringLiteral("mm"));
     if (!hash.isValid() || !PasswordHash::verify(oldPassword, hash.toString())) {
         prompter.warn(QStringLiteral("原密码输入不对！"));
         return false;
     }
-    dm.statement(QStringLiteral("update zgxxb set mm= :mm where py= :py "))
-        .bind(QStringLiteral("mm"), PasswordHash::make(confirm))
-        .bind(QStringLiteral("py"), number)
-        .run();
+    if (dm.statement(QStringLiteral("update zgxxb set mm= :mm where py= :py "))
+            .bind(QStringLiteral("mm"), newHash)
+            .bind(QStringLiteral("py"), number)
+            .changed()
+        != 1)
+        throw DatabaseError(QStringLiteral("职员%1的密码没有修改").arg(number));
     OperationLog::append(dm, OperationLog::kStaff, QString(), QStringLiteral("修改密码：职员%1").arg(number));
     tx.commit();
     prompter.info(QStringLiteral("登录密码修改成功！"));

@@ -20,12 +20,15 @@ struct Entry {
 // The field a check stopped at (its message shown), or None when saved.
 enum class Field { None, Name, Number, Kind, Password, Confirm, Nothing };
 
-// "保存": the checks in order, then the row with the password hashed. A number
-// that is "005" once trimmed and upper-cased counts as taken.
+// "保存": the checks in order, then the row with the password hashed. The
+// number is kept trimmed and NFKC-normalised; one with a space or an invisible
+// character inside is refused, and one equal to a number in the table (or to
+// "005") with letter case ignored counts as taken. A password shorter than six
+// characters is refused.
 Field add(TDemoDM &dm, Prompter &prompter, const Entry &entry);
 
-// "删除": asks, refuses the super user, then removes every row of that name
-// except the super user's. True when removed.
+// "删除": asks, refuses the super user and the logged-in operator, then
+// removes every row of that name but theirs. True when removed.
 bool remove(TDemoDM &dm, Prompter &prompter, const QString &name, const QString &number);
 
 // "确定" of "登录密码修改" for the staff member `number`. True when changed.

@@ -51,6 +51,7 @@ bool Bookings::book(const Entry &e)
         for (int attempt = 1;; ++attempt) {
             try {
                 Transaction tx(m_dm.db());
+                OperatorRights::demand(m_dm, OperatorRights::Right::Bookings, e.billNumber);
                 // A number another workstation booked meanwhile: the next free one.
                 QString number = e.autoNumber;
                 if (SqlDialect::engineOf(m_dm.db()) == SqlDialect::Engine::PostgreSQL) {
@@ -114,6 +115,7 @@ bool Bookings::remove(const QString &autoNumber)
 {
     OperatorRights::demand(m_dm, OperatorRights::Right::Bookings);
     Transaction tx(m_dm.db());
+    OperatorRights::demand(m_dm, OperatorRights::Right::Bookings);
     SqlStatement read = m_dm.statement(QStringLiteral("select qkdh from x_hkb where zddh= :zddh "));
     read.bind(QStringLiteral("zddh"), autoNumber);
     const QVariant bill = read.scalar();

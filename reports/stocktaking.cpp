@@ -58,6 +58,7 @@ bool setOpeningStock(TDemoDM &dm, Prompter &prompter, const BatchKey &key, const
         const double sl = TextConv::toFloat(quantity);
         const double shown = TextConv::toFloat(book);
         Transaction tx(dm.db());
+        OperatorRights::demand(dm, OperatorRights::Right::StockCounts);
         const std::optional<double> stock = lockedStock(dm, key);
         if (!stock) {
             prompter.warn(kStockGone);
@@ -100,6 +101,7 @@ bool record(TDemoDM &dm, Prompter &prompter, const Count &c)
         const double shown = TextConv::toFloat(c.bookQuantity);
         const double counted = TextConv::toFloat(c.counted);
         Transaction tx(dm.db());
+        OperatorRights::demand(dm, OperatorRights::Right::StockCounts);
         const std::optional<double> stock = lockedStock(dm, c.key);
         if (!stock) {
             prompter.warn(QStringLiteral("该批号的库存记录已不存在，盘点记录没有保存！"));
@@ -145,6 +147,7 @@ bool remove(TDemoDM &dm, qint64 iid)
 {
     OperatorRights::demand(dm, OperatorRights::Right::StockCounts);
     Transaction tx(dm.db());
+    OperatorRights::demand(dm, OperatorRights::Right::StockCounts);
     // Only a record this removal actually deleted is taken back out of the
     // stock: removed by two workstations at once, it comes out once.
     SqlStatement read = dm.statement(QStringLiteral("delete from x_ckpdb where iid= :iid returning *"));

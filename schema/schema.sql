@@ -186,7 +186,8 @@ CREATE TABLE zgxxb (
 );
 
 -- What each operator may do: one row per operator (py) and right (qx), yx "Y"
--- or "N". An operator without a row for a right has it; "005" has every right.
+-- or "N", written when the operator is made. A right without its row is not
+-- had; "005" has every right.
 CREATE TABLE x_czyqx (
     iid INTEGER PRIMARY KEY AUTOINCREMENT,
     py TEXT NOT NULL DEFAULT '',
@@ -348,3 +349,5 @@ CREATE UNIQUE INDEX IF NOT EXISTS x_cpbsb_cpbs ON x_cpbsb (cpbs);
 CREATE UNIQUE INDEX IF NOT EXISTS x_cpbsb_product ON x_cpbsb (spmc, xhgg, pzwj, sccj);
 -- Start-of-text searches of the other initials.
 CREATE INDEX IF NOT EXISTS x_dyzjb_zjh_nocase ON x_dyzjb (zjh COLLATE NOCASE);
+-- The log read by operator: the failed logins in a row of one number.
+CREATE INDEX IF NOT EXISTS x_czrz_czy ON x_czrz (czy, xh);

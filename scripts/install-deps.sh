@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev
   qt6-qpa-plugins libgl1-mesa-dev
   qt6-translations-l10n
-  libxlsxwriter-dev zlib1g-dev
+  libxlsxwriter-dev zlib1g-dev libssl-dev
   fonts-wqy-microhei
   unicode-data bzip2
   poppler-utils unzip

@@ -157,12 +157,33 @@ namespace {
         return out;
     }
 
+    // 6. A row for every right of every operator, with what each has today
+    // (a right without its row was had), since a missing row now means the
+    // right is not had; and the log read by operator, for the count of
+    // failed logins in a row.
+    QStringList explicitRights(const QSqlDatabase &)
+    {
+        const char *const rights[] = { "查看进价", "修改删除单据", "收付款登记", "盘点与期初", "编辑单位商品", "管理职员",
+            "清除单据", "数据备份" };
+        QStringList names;
+        for (const char *r : rights)
+            names << QStringLiteral("SELECT '%1' AS qx").arg(QString::fromUtf8(r));
+        return {
+            QStringLiteral("INSERT INTO x_czyqx (py, qx, yx) SELECT DISTINCT trim(z.py), r.qx, 'Y' FROM zgxxb z CROSS JOIN (%1) r "
+                           "WHERE upper(trim(z.py)) <> '005' AND NOT EXISTS "
+                           "(SELECT 1 FROM x_czyqx c WHERE c.py = trim(z.py) AND c.qx = r.qx)")
+                .arg(names.join(QStringLiteral(" UNION ALL "))),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS x_czrz_czy ON x_czrz (czy, xh)"),
+        };
+    }
+
     const Step kSteps[] = {
         { "查询用的索引", searchIndexesOnFile, searchIndexesOnServer },
         { "有效期函数", nothing, serverFunctions },
         { "产品标识表", deviceIdentifiers, deviceIdentifiers },
         { "多音字的其他助记符", alternativeInitialsOnFile, alternativeInitialsOnServer },
         { "操作员权限与操作日志", rightsAndLog, rightsAndLog },
+        { "操作员权限逐项记录", explicitRights, explicitRights },
     };
 
     // The recorded version, and whether there is a record at all.

@@ -775,8 +775,11 @@ void TestApp::loginPaths_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message");
     QTest::newRow("right") << "005"
-                           << "1234"
+                           << "secret1"
                            << "";
+    QTest::newRow("default password no longer") << "005"
+                                                << "1234"
+                                                << "用户编号或密码不对！";
     QTest::newRow("empty number") << ""
                                   << "1234"
                                   << "用户编号不能为空";
@@ -786,9 +789,16 @@ void TestApp::loginPaths_data()
     QTest::newRow("unknown number") << "006"
                                     << "1234"
                                     << "用户编号或密码不对！";
+    // Numbers are compared in their normalised forms: one operator, one number.
     QTest::newRow("number with blank") << "005 "
-                                       << "1234"
-                                       << "用户编号或密码不对！";
+                                       << "secret1"
+                                       << "";
+    QTest::newRow("full-width number") << "００５"
+                                       << "secret1"
+                                       << "";
+    QTest::newRow("zero-width space") << "005\u200b"
+                                      << "secret1"
+                                      << "用户编号或密码不对！";
     QTest::newRow("injection") << "005' or '1'='1"
                                << "x' or '1'='1"
                                << "用户编号或密码不对！";
@@ -801,6 +811,8 @@ void TestApp::loginPaths()
     QFETCH(QString, message);
     TestDatabase t;
     QVERIFY(t.ok());
+    QVERIFY(t.exec(QStringLiteral("update zgxxb set mm='%1' where py='005'").arg(PasswordHash::make(QStringLiteral("secret1")))));
+    t.dm().setOperator(QString(), QString()); // nobody logged in yet
     TGlobal global(ProgramPaths::iniFile());
     ScriptedPrompter prompter;
     if (!message.isEmpty())
@@ -820,9 +832,10 @@ void TestApp::loginPaths()
     QVERIFY2(prompter.done(), qPrintable(prompter.report()));
     QCOMPARE(ok, message.isEmpty());
     if (ok) {
-        QCOMPARE(t.dm().operatorNumber(), number);
+        // The operator's number as the staff table keeps it, whatever look-alike was typed.
+        QCOMPARE(t.dm().operatorNumber(), QStringLiteral("005"));
         QCOMPARE(t.dm().operatorName(), QStringLiteral("系统管理员"));
-        QCOMPARE(TGlobal(ProgramPaths::iniFile()).strjczy, number);
+        QCOMPARE(TGlobal(ProgramPaths::iniFile()).strjczy, QStringLiteral("005"));
     } else {
         QVERIFY(t.dm().operatorNumber().isEmpty());
     }

@@ -88,8 +88,11 @@ void TestMasterData::staffChecks_data()
     row("no password", { "钱七", "007", "业务员", "", "a" }, "登录密码不能为空！", "Edit3");
     row("no confirmation", { "钱七", "007", "业务员", "a", "" }, "确认密码不能为空！", "Edit4");
     row("mismatch", { "钱七", "007", "业务员", "a", "b" }, "登密码和确认密码不相同，不能保存数据！", "");
-    row("taken", { "钱七", "005", "业务员", "a", "a" }, "员工编号相同，不能保存！", "");
-    row("the super user's, spaced", { "钱七", " 005 ", "业务员", "a", "a" }, "员工编号相同，不能保存！", "");
+    row("taken", { "钱七", "005", "业务员", "aaaaaa", "aaaaaa" }, "员工编号相同，不能保存！", "");
+    row("the super user's, spaced", { "钱七", " 005 ", "业务员", "aaaaaa", "aaaaaa" }, "员工编号相同，不能保存！", "");
+    row("the super user's, full-width", { "钱七", "００５", "业务员", "aaaaaa", "aaaaaa" }, "员工编号相同，不能保存！", "");
+    row("a zero-width space", { "钱七", "007\u200b", "业务员", "aaaaaa", "aaaaaa" }, "员工编号不能含有空格或不可见字符。", "Edit2");
+    row("password too short", { "钱七", "007", "业务员", "aaaaa", "aaaaa" }, "登录密码不能少于6位！", "Edit3");
 }
 
 void TestMasterData::staffChecks()
@@ -170,7 +173,7 @@ void TestMasterData::deleteBySharedNameKeepsTheSuperUser()
 void TestMasterData::passwordChange()
 {
     MasterFixture f;
-    f.fill(QStringLiteral("钱七"), QStringLiteral("007"), QStringLiteral("业务员"), QStringLiteral("old"), QStringLiteral("old"));
+    f.fill(QStringLiteral("钱七"), QStringLiteral("007"), QStringLiteral("业务员"), QStringLiteral("oldpw1"), QStringLiteral("oldpw1"));
     QVERIFY(f.page.addStaff());
     f.page.findChild<QTableView *>(QStringLiteral("DBGrid3"))->setCurrentIndex(f.t.dm().qzg->index(f.t.dm().qzg->rowCount() - 1, 0));
     int shown = 0;
@@ -181,7 +184,7 @@ void TestMasterData::passwordChange()
         auto *ok = d.findChild<QPushButton *>(QStringLiteral("btnOk"));
         if (++shown == 2) {
             // Made once: the texts of the first time are still there.
-            QCOMPARE(old->text(), QStringLiteral("old"));
+            QCOMPARE(old->text(), QStringLiteral("oldpw1"));
             d.reject();
             return;
         }
@@ -193,9 +196,13 @@ void TestMasterData::passwordChange()
         f.prompter.expectWarn(QStringLiteral("密码和确认密码不相同！"));
         ok->click();
         confirm->setText(QStringLiteral("new1"));
+        f.prompter.expectWarn(QStringLiteral("登录密码不能少于6位！"));
+        ok->click();
+        fresh->setText(QStringLiteral("newpw1"));
+        confirm->setText(QStringLiteral("newpw1"));
         f.prompter.expectWarn(QStringLiteral("原密码输入不对！"));
         ok->click();
-        old->setText(QStringLiteral("old"));
+        old->setText(QStringLiteral("oldpw1"));
         f.prompter.expectInfo(QStringLiteral("登录密码修改成功！"));
         ok->click();
         QCOMPARE(d.result(), int(QDialog::Accepted));
@@ -203,8 +210,8 @@ void TestMasterData::passwordChange()
     f.prompter.expectAsk(QStringLiteral("您确定要修改姓名为：钱七的密码吗？"), true);
     f.page.changePassword();
     const QString stored = f.t.scalar(QStringLiteral("select mm from zgxxb where py='007'"));
-    QVERIFY(PasswordHash::verify(QStringLiteral("new1"), stored));
-    QVERIFY(!PasswordHash::verify(QStringLiteral("old"), stored));
+    QVERIFY(PasswordHash::verify(QStringLiteral("newpw1"), stored));
+    QVERIFY(!PasswordHash::verify(QStringLiteral("oldpw1"), stored));
     f.prompter.expectAsk(QString(), true);
     f.page.changePassword();
     QCOMPARE(shown, 2);

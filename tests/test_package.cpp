@@ -55,6 +55,12 @@ public:
             dialog.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
             loggedIn = dialog.result() == QDialog::Accepted;
         }
+        // 005 on the default password sets one of its own before the main window.
+        if (dialog.objectName() == QLatin1String("DefaultPasswordDialog")) {
+            dialog.findChild<QLineEdit *>(QStringLiteral("edNewPassword"))->setText(QStringLiteral("secret1"));
+            dialog.findChild<QLineEdit *>(QStringLiteral("edConfirmPassword"))->setText(QStringLiteral("secret1"));
+            dialog.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+        }
         return dialog.result();
     }
 };

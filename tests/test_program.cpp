@@ -59,6 +59,13 @@ public:
     std::function<void()> atLogin; // while the login dialog is up
     int run(QDialog &dialog) override
     {
+        // 005 on the default password sets one of its own before the main window.
+        if (dialog.objectName() == QLatin1String("DefaultPasswordDialog")) {
+            dialog.findChild<QLineEdit *>(QStringLiteral("edNewPassword"))->setText(QStringLiteral("secret1"));
+            dialog.findChild<QLineEdit *>(QStringLiteral("edConfirmPassword"))->setText(QStringLiteral("secret1"));
+            dialog.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+            return dialog.result();
+        }
         if (!qobject_cast<LoginDialog *>(&dialog)) {
             if (others)
                 others(dialog);
@@ -361,6 +368,22 @@ void TestProgram::loginByKeyboardInTheRealDialog()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // presses 确定
     };
     QTimer::singleShot(0, typeIntoLogin);
+    // The default password: a new one is typed twice before the main window.
+    bool changed = false;
+    std::function<void()> typeNewPassword = [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        QWidget *focus = QApplication::focusWidget();
+        if (!modal || modal->objectName() != QLatin1String("DefaultPasswordDialog") || !focus || !modal->isAncestorOf(focus)) {
+            QTimer::singleShot(20, typeNewPassword);
+            return;
+        }
+        changed = true;
+        QTest::keyClicks(focus, QStringLiteral("secret1"));
+        QTest::keyClick(focus, Qt::Key_Return); // on to the confirmation
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secret1"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // presses 确定
+    };
+    QTimer::singleShot(0, typeNewPassword);
     std::function<void()> closeFrame = [&] {
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (w->objectName() == QLatin1String("Formmain") && w->isVisible()) {
@@ -374,6 +397,7 @@ void TestProgram::loginByKeyboardInTheRealDialog()
     QTimer::singleShot(0, closeFrame);
     QCOMPARE(runQuvo(application()), 0);
     QVERIFY(typed);
+    QVERIFY(changed);
     QVERIFY(frameShown);
     QVERIFY2(prompter.done(), qPrintable(prompter.report()));
     QCOMPARE(TGlobal(QDir(dir.path()).filePath(QStringLiteral("quvo.ini"))).strjczy, QStringLiteral("005"));

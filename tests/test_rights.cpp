@@ -75,8 +75,8 @@ struct World {
             { { "纱布", "8x10", 2, 2.5 } });
         Seed::receipt(t, kBill, QStringLiteral("HK26120100100001"), 1);
         t.exec(QStringLiteral("insert into x_khmcb (khmc, pyzjh, bz) values ('康健大药房', 'kjdyf', '客户')"));
-        t.exec(QStringLiteral("insert into zgxxb (zgxm, py, mm, bz) values ('王五', '007', '%1', '经手人')")
-                   .arg(PasswordHash::make(QStringLiteral("1"))));
+        Seed::staff(t, QStringLiteral("006"), QStringLiteral("张三"), QStringLiteral("111111"));
+        Seed::staff(t, QStringLiteral("007"), QStringLiteral("王五"), QStringLiteral("111111"));
         t.exec(
             QStringLiteral("insert into x_ckpdb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, kcsl, pdsl, yksl, drq) values "
                            "('纱布', '8x10', 'B1', '2028-12-31', '国械注准1', '洪达', '2026-01-01', 10, 10, 0, '2026-12-01')"));
@@ -148,7 +148,7 @@ class TestRights : public QObject {
 
 private slots:
     void schemaIsCurrent();
-    void everyoneHasEveryRightByDefault();
+    void superUserAloneHasRightsWithoutRows();
     void onlyTheSuperUserGivesRights();
     void operatorsMadeByOthersGetNoMoreRights();
     void rightsChangesAreLogged();
@@ -174,13 +174,20 @@ void TestRights::schemaIsCurrent()
     QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_czrzt")), QStringLiteral("1"));
 }
 
-void TestRights::everyoneHasEveryRightByDefault()
+// Rights are rows: the super user needs none, anyone else without their rows
+// (or not in the staff table at all) has no right.
+void TestRights::superUserAloneHasRightsWithoutRows()
 {
     TestDatabase t;
     QVERIFY(t.ok());
-    for (const QString &number : { QStringLiteral("005"), QStringLiteral("006"), QString() }) {
-        QCOMPARE(OperatorRights::granted(t.dm(), number), OperatorRights::all());
-    }
+    QCOMPARE(OperatorRights::granted(t.dm(), QStringLiteral("005")), OperatorRights::all());
+    Seed::staff(t, QStringLiteral("006"), QStringLiteral("张三"));
+    QCOMPARE(OperatorRights::granted(t.dm(), QStringLiteral("006")), OperatorRights::all());
+    QVERIFY(t.exec(QStringLiteral("delete from x_czyqx where py='006' and qx='数据备份'")));
+    QVERIFY(!OperatorRights::has(t.dm(), QStringLiteral("006"), Right::Backup));
+    QVERIFY(t.exec(QStringLiteral("insert into zgxxb (zgxm, py, mm, bz) values ('李四', '008', '', '经手人')")));
+    for (const QString &number : { QStringLiteral("008"), QStringLiteral("009"), QString() })
+        QCOMPARE(OperatorRights::granted(t.dm(), number), QList<Right>());
     QCOMPARE(OperatorRights::all().size(), 8);
     QStringList names;
     for (Right r : OperatorRights::all())
@@ -193,6 +200,8 @@ void TestRights::onlyTheSuperUserGivesRights()
 {
     TestDatabase t;
     QVERIFY(t.ok());
+    Seed::staff(t, QStringLiteral("006"), QStringLiteral("张三"));
+    Seed::staff(t, QStringLiteral("007"), QStringLiteral("王五"));
     TDemoDM &dm = t.dm();
     dm.setOperator(QStringLiteral("006"), QStringLiteral("张三"));
     QVERIFY_THROWS_EXCEPTION(QuvoError, OperatorRights::set(dm, QStringLiteral("007"), {}));
@@ -227,12 +236,12 @@ void TestRights::operatorsMadeByOthersGetNoMoreRights()
     dm.setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
     OperatorRights::set(dm, QStringLiteral("006"), { Right::Staff, Right::Bookings });
     QCOMPARE(Staff::add(dm, w.prompter, { QStringLiteral("赵六"), QStringLiteral("098"), QStringLiteral("业务员"),
-                                           QStringLiteral("1"), QStringLiteral("1") }),
+                                           QStringLiteral("123456"), QStringLiteral("123456") }),
         Staff::Field::None);
     QCOMPARE(OperatorRights::granted(dm, QStringLiteral("098")), OperatorRights::all());
     dm.setOperator(QStringLiteral("006"), QStringLiteral("张三"));
     QCOMPARE(Staff::add(dm, w.prompter, { QStringLiteral("钱七"), QStringLiteral("099"), QStringLiteral("业务员"),
-                                           QStringLiteral("1"), QStringLiteral("1") }),
+                                           QStringLiteral("123456"), QStringLiteral("123456") }),
         Staff::Field::None);
     QCOMPARE(OperatorRights::granted(dm, QStringLiteral("099")), QList<Right>({ Right::Bookings, Right::Staff }));
     QCOMPARE(OperationLog::verify(dm), OperationLog::kIntact);
@@ -242,6 +251,7 @@ void TestRights::rightsChangesAreLogged()
 {
     TestDatabase t;
     QVERIFY(t.ok());
+    Seed::staff(t, QStringLiteral("006"), QStringLiteral("张三"));
     t.dm().setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
     OperatorRights::set(t.dm(), QStringLiteral("006"), { Right::Bookings });
     OperatorRights::set(t.dm(), QStringLiteral("006"), { Right::Bookings, Right::Backup });
@@ -417,8 +427,8 @@ void TestRights::operationsAskForTheirRight_data()
                             << "客户信息：新增1条，更新1条";
     QTest::newRow("staff added") << Right::Staff << Operation([](World &w) {
         return Staff::add(w.t.dm(), w.prompter,
-                   { QStringLiteral("赵六"), QStringLiteral("008"), QStringLiteral("业务员"), QStringLiteral("1"),
-                       QStringLiteral("1") })
+                   { QStringLiteral("赵六"), QStringLiteral("008"), QStringLiteral("业务员"), QStringLiteral("123456"),
+                       QStringLiteral("123456") })
             == Staff::Field::None;
     }) << OperationLog::kStaff << "新增职员：赵六（008，业务员）";
     QTest::newRow("staff deleted") << Right::Staff << Operation([](World &w) {
@@ -426,7 +436,7 @@ void TestRights::operationsAskForTheirRight_data()
     }) << OperationLog::kStaff << "删除职员：王五（007）";
     QTest::newRow("other's password") << Right::Staff << Operation([](World &w) {
         return Staff::changePassword(
-            w.t.dm(), w.prompter, QStringLiteral("007"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("2"));
+            w.t.dm(), w.prompter, QStringLiteral("007"), QStringLiteral("111111"), QStringLiteral("222222"), QStringLiteral("222222"));
     }) << OperationLog::kStaff << "修改密码：职员007";
     QTest::newRow("clearing") << Right::ClearBills << Operation([](World &w) {
         return Clearing::clearBills(w.t.dm(), w.prompter, QStringLiteral("2026-12-01"), QStringLiteral("2026-12-31"));
@@ -631,11 +641,12 @@ void TestRights::failedAndGoodLoginsInTheLog()
 {
     TestDatabase t;
     QVERIFY(t.ok());
+    QVERIFY(t.exec(QStringLiteral("update zgxxb set mm='%1' where py='005'").arg(PasswordHash::make(QStringLiteral("secret1"), 1000))));
     TGlobal global(ProgramPaths::iniFile());
     YesPrompter prompter;
     LoginDialog dialog(t.dm(), global, prompter);
     DialogScript runner;
-    QStringList passwords { QStringLiteral("wrong"), QStringLiteral("1234") };
+    QStringList passwords { QStringLiteral("wrong"), QStringLiteral("secret1") };
     runner.onAny = [&](QDialog &d) {
         for (const QString &password : passwords) {
             d.findChild<QComboBox *>(QStringLiteral("cbNumber"))->setEditText(QStringLiteral("005"));
@@ -645,9 +656,10 @@ void TestRights::failedAndGoodLoginsInTheLog()
     };
     SeamScope<ModalRunner> scope(&runner);
     QVERIFY(dialog.login());
-    // The failed attempt at once; the login itself with the first change.
-    QCOMPARE(
-        t.joined(QStringLiteral("select czy, dz from x_czrz order by xh"), QStringLiteral("|")), QStringLiteral("005|登录失败"));
+    // The failed attempt at once, and the login after it too: it ends the
+    // failures in a row.
+    QCOMPARE(t.joined(QStringLiteral("select czy, czyxm, dz from x_czrz order by xh"), QStringLiteral("|")),
+        QStringLiteral("005||登录失败;005|系统管理员|登录"));
     OperationLog::append(t.dm(), OperationLog::kBackup, QString(), QString());
     QCOMPARE(t.joined(QStringLiteral("select czy, czyxm, dz from x_czrz order by xh"), QStringLiteral("|")),
         QStringLiteral("005||登录失败;005|系统管理员|登录;005|系统管理员|数据备份"));

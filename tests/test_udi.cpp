@@ -11,11 +11,13 @@
 #include "gs1.h"
 #include "masterdatapage.h"
 #include "namedquery.h"
+#include "operatorrights.h"
 #include "pickerdialog.h"
 #include "productlist.h"
 #include "programpaths.h"
 #include "scriptedprompter.h"
 #include "seamscope.h"
+#include "seeding.h"
 #include "stockcheck.h"
 #include "stockdialogs.h"
 #include "stockreportpage.h"
@@ -31,6 +33,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -211,6 +214,8 @@ private slots:
     void catalogueFieldAndColumnRoundTrip();
     void scannedBoxFillsTheLine();
     void everyLabelKindFillsTheLine();
+    void inboundScanFillsThePurchasePrice_data();
+    void inboundScanFillsThePurchasePrice();
     void unknownIdentifierLinkedOnce();
     void scannedLineCheckedAsTyped();
     void countAndTraceTakeAScan();
@@ -688,6 +693,36 @@ void TestUdi::everyLabelKindFillsTheLine()
     QVERIFY2(f.prompter.shown().last().contains(QStringLiteral("条码中(17)出现两次且不相同：270331、280331")),
         qPrintable(f.prompter.shown().last()));
     QCOMPARE(f.edit(EntryFields::name)->text(), QString());
+}
+
+void TestUdi::inboundScanFillsThePurchasePrice_data()
+{
+    QTest::addColumn<bool>("seesPrices");
+    QTest::addColumn<QString>("price");
+    QTest::newRow("with 查看进价") << true << "1.2";
+    QTest::newRow("without 查看进价") << false << "";
+}
+
+// A scan on an inbound bill offers the catalogue's purchase price, not the
+// sale price, and nothing to an operator who may not see purchase prices.
+void TestUdi::inboundScanFillsThePurchasePrice()
+{
+    QFETCH(bool, seesPrices);
+    QFETCH(QString, price);
+    EntryFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(&f.page));
+    Udi::link(f.t.dm(), kGtin, f.syringe);
+    if (!seesPrices) {
+        Seed::staff(f.t, QStringLiteral("006"), QStringLiteral("张三"));
+        QList<OperatorRights::Right> rights = OperatorRights::all();
+        rights.removeAll(OperatorRights::Right::PurchasePrices);
+        OperatorRights::set(f.t.dm(), QStringLiteral("006"), rights);
+        f.t.dm().setOperator(QStringLiteral("006"), QStringLiteral("张三"));
+    }
+    f.page.findChild<QRadioButton *>(QString::fromLatin1(EntryFields::inbound))->click();
+    f.scanInto(EntryFields::spec, QStringLiteral("(01)06901234567892(11)260301(17)270331(10)B001"));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.lineShown(), QStringLiteral("一次性使用无菌注射器|5ml|%1|B001|2026-03-01|2027-03-31|江西洪达|").arg(price));
 }
 
 void TestUdi::unknownIdentifierLinkedOnce()

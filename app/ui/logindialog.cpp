@@ -1,9 +1,8 @@
 #include "logindialog.h"
 
-#include "operationlog.h"
-
 #include "errors.h"
 #include "guarded.h"
+#include "operatorlogin.h"
 #include "passwordhash.h"
 #include "prompter.h"
 #include "seams.h"
@@ -27,6 +26,8 @@ LoginDialog::LoginDialog(TDemoDM &dm, TGlobal &global, Prompter &prompter, QWidg
     , m_password(new QLineEdit(this))
     , m_ok(new QPushButton(QStringLiteral("确定"), this))
     , m_quit(new QPushButton(QStringLiteral("退出"), this))
+    , m_hint(new QLabel(QStringLiteral("提示：超级用户编号为 005，初始密码为 1234，首次登录时须修改密码。"), this))
+    , m_wait(new QLabel(this))
 {
     setObjectName(QStringLiteral("LoginDialog"));
     setWindowTitle(QStringLiteral("用户登陆"));
@@ -47,13 +48,21 @@ LoginDialog::LoginDialog(TDemoDM &dm, TGlobal &global, Prompter &prompter, QWidg
     }
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("员工/用户编号"), m_number);
-    form->addRow(QStringLiteral("密码"), m_password);
+    auto *numberLabel = new QLabel(QStringLiteral("员工/用户编号"), this);
+    numberLabel->setBuddy(m_number);
+    auto *passwordLabel = new QLabel(QStringLiteral("密码"), this);
+    passwordLabel->setBuddy(m_password);
+    form->addRow(numberLabel, m_number);
+    form->addRow(passwordLabel, m_password);
 
-    auto *hint = new QLabel(QStringLiteral("提示：超级用户编号为 005，初始密码为 1234，登录后请及时修改密码。"), this);
-    hint->setObjectName(QStringLiteral("lblHint"));
-    hint->setStyleSheet(QStringLiteral("color: blue;"));
-    hint->setWordWrap(true);
+    // The default password is named only while the super user still has it.
+    m_hint->setObjectName(QStringLiteral("lblHint"));
+    m_hint->setStyleSheet(QStringLiteral("color: blue;"));
+    m_hint->setWordWrap(true);
+    m_wait->setObjectName(QStringLiteral("lblWait"));
+    m_wait->setStyleSheet(QStringLiteral("color: red;"));
+    m_wait->setWordWrap(true);
+    m_wait->hide();
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -62,7 +71,8 @@ LoginDialog::LoginDialog(TDemoDM &dm, TGlobal &global, Prompter &prompter, QWidg
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(hint);
+    layout->addWidget(m_hint);
+    layout->addWidget(m_wait);
     layout->addLayout(buttons);
     setMinimumWidth(360);
 
@@ -82,6 +92,10 @@ bool LoginDialog::login()
     if (const QString state = m_dm.stateMessage(); !state.isEmpty())
         m_prompter.warn(state);
     fillNumbers();
+    bool onDefault = false;
+    runGuarded(m_prompter, [&] { onDefault = OperatorLogin::superUserOnDefaultPassword(m_dm); });
+    m_hint->setVisible(onDefault);
+    m_wait->hide();
     m_password->clear();
     m_number->setFocus();
     return ModalRunner::instance().run(*this) == QDialog::Accepted;
@@ -99,21 +113,6 @@ void LoginDialog::fillNumbers()
     m_number->setEditText(m_global.strjczy);
 }
 
-bool LoginDialog::matches(const QString &number, const QString &password, QString *name)
-{
-    // The stored password is a salted hash: read the operator by number and verify in code.
-    SqlStatement st = m_dm.statement(QStringLiteral("select * from zgxxb where py= :py"));
-    st.bind(QStringLiteral("py"), number);
-    QSqlQuery &q = st.exec();
-    while (q.next()) {
-        if (PasswordHash::verify(password, q.value(QStringLiteral("mm")).toString())) {
-            *name = q.value(QStringLiteral("zgxm")).toString();
-            return true;
-        }
-    }
-    return false;
-}
-
 void LoginDialog::confirm()
 {
     const QString number = m_number->currentText();
@@ -122,18 +121,87 @@ void LoginDialog::confirm()
         m_number->setFocus();
         return;
     }
-    QString name;
-    bool matched = false;
-    if (!runGuarded(m_prompter, [&] { matched = matches(number, m_password->text(), &name); }))
+    OperatorLogin::Outcome outcome;
+    if (!runGuarded(m_prompter, [&] { outcome = OperatorLogin::attempt(m_dm, number, m_password->text()); }))
         return;
-    if (!matched) {
-        OperationLog::noteFor(m_dm, number, QString(), OperationLog::kLoginFailed, QString(), QString());
+    if (outcome.kind == OperatorLogin::Outcome::Waiting) {
+        m_wait->setText(OperatorLogin::waitText(outcome.waitSeconds));
+        m_wait->show();
+        return;
+    }
+    m_wait->hide();
+    if (outcome.kind == OperatorLogin::Outcome::Refused) {
         m_prompter.warn(QStringLiteral("用户编号或密码不对！"));
         return;
     }
-    m_dm.setOperator(number, name);
-    OperationLog::noteLogin(m_dm);
-    m_global.strjczy = number;
+    if (outcome.mustChangePassword) {
+        m_dm.setOperator(outcome.number, outcome.name);
+        if (!changeDefaultPassword()) {
+            m_dm.setOperator(QString(), QString());
+            reject();
+            return;
+        }
+    }
+    OperatorLogin::logIn(m_dm, outcome);
+    m_global.strjczy = outcome.number;
     m_global.save();
     accept();
+}
+
+bool LoginDialog::changeDefaultPassword()
+{
+    QDialog dialog(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    dialog.setObjectName(QStringLiteral("DefaultPasswordDialog"));
+    dialog.setWindowTitle(QStringLiteral("登录密码修改"));
+    auto *said = new QLabel(QStringLiteral("超级用户005仍在使用初始密码，请先设置新密码（至少%1位）再进入系统。")
+                                .arg(PasswordHash::kMinimumLength),
+        &dialog);
+    said->setWordWrap(true);
+    auto *fresh = new QLineEdit(&dialog);
+    fresh->setObjectName(QStringLiteral("edNewPassword"));
+    fresh->setEchoMode(QLineEdit::Password);
+    auto *again = new QLineEdit(&dialog);
+    again->setObjectName(QStringLiteral("edConfirmPassword"));
+    again->setEchoMode(QLineEdit::Password);
+    auto *form = new QFormLayout;
+    auto *freshLabel = new QLabel(QStringLiteral("新密码"), &dialog);
+    freshLabel->setBuddy(fresh);
+    auto *againLabel = new QLabel(QStringLiteral("确认密码"), &dialog);
+    againLabel->setBuddy(again);
+    form->addRow(freshLabel, fresh);
+    form->addRow(againLabel, again);
+    auto *ok = new QPushButton(QStringLiteral("确定"), &dialog);
+    ok->setObjectName(QStringLiteral("btnOk"));
+    auto *quit = new QPushButton(QStringLiteral("退出"), &dialog);
+    quit->setObjectName(QStringLiteral("btnQuit"));
+    for (QPushButton *b : { ok, quit }) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(quit);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(said);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    dialog.setMinimumWidth(360);
+    connect(fresh, &QLineEdit::returnPressed, again, qOverload<>(&QWidget::setFocus));
+    connect(again, &QLineEdit::returnPressed, ok, &QPushButton::click);
+    connect(quit, &QPushButton::clicked, &dialog, &QDialog::reject);
+    connect(ok, &QPushButton::clicked, &dialog, [&] {
+        if (fresh->text().isEmpty() || again->text().isEmpty()) {
+            m_prompter.warn(QStringLiteral("密码录入不全！"));
+            return;
+        }
+        if (fresh->text() != again->text()) {
+            m_prompter.warn(QStringLiteral("密码和确认密码不相同！"));
+            return;
+        }
+        // The main window that follows says it was done.
+        if (runGuarded(m_prompter, [&] { OperatorLogin::setOwnPassword(m_dm, again->text()); }))
+            dialog.accept();
+    });
+    return ModalRunner::instance().run(dialog) == QDialog::Accepted;
 }

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class Prompter;
@@ -25,7 +26,8 @@ public:
 
 private:
     void fillNumbers();
-    bool matches(const QString &number, const QString &password, QString *name);
+    // "005" on the default password sets a password of its own before going on.
+    bool changeDefaultPassword();
 
     TDemoDM &m_dm;
     TGlobal &m_global;
@@ -34,4 +36,6 @@ private:
     QLineEdit *m_password;
     QPushButton *m_ok;
     QPushButton *m_quit;
+    QLabel *m_hint;
+    QLabel *m_wait;
 };

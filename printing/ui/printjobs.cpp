@@ -3,6 +3,7 @@
 #include "billrenderer.h"
 #include "errors.h"
 #include "guarded.h"
+#include "operatorrights.h"
 #include "printdata.h"
 #include "programpaths.h"
 #include "prompter.h"
@@ -169,7 +170,13 @@ bool PrintJobs::previewDraft(const BillHeader &h, const DraftBill::Totals &shown
     if (!m_prompter.ask(h.outbound ? QStringLiteral("您选择的是出库单，确认要打印吗？")
                                    : QStringLiteral("您选择的是入库单，确认要打印吗？")))
         return false;
-    if (!runGuarded(m_prompter, [&] { DraftBill(m_dm, m_global, m_prompter).stampHeader(h); }))
+    if (!runGuarded(m_prompter, [&] {
+            DraftBill draft(m_dm, m_global, m_prompter);
+            // A saved inbound bill prints the purchase prices it does not show.
+            if (draft.pricesHidden())
+                OperatorRights::demand(m_dm, OperatorRights::Right::PurchasePrices);
+            draft.stampHeader(h);
+        }))
         return false;
     const std::optional<BillTemplate> tmpl = loadTemplate(h.outbound);
     if (!tmpl || !prepareDraft(h, shown, *tmpl))
@@ -187,6 +194,11 @@ bool PrintJobs::printDraft(const BillHeader &h, const DraftBill::Totals &shown, 
 void PrintJobs::reprint(const QString &billNumber, const QString &billType, QWidget *parent)
 {
     const bool outbound = billType == QStringLiteral("出库单");
+    // An inbound bill prints its purchase prices.
+    if (!outbound && !runGuarded(m_prompter, [&] {
+            OperatorRights::demand(m_dm, OperatorRights::Right::PurchasePrices, billNumber);
+        }))
+        return;
     const std::optional<BillTemplate> tmpl = loadTemplate(outbound);
     if (!tmpl)
         return;

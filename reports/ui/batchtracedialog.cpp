@@ -5,6 +5,7 @@
 #include "listconditions.h"
 #include "listpage.h"
 #include "namedquery.h"
+#include "operatorrights.h"
 #include "seams.h"
 #include "tdemodm.h"
 #include "textconv.h"
@@ -73,7 +74,7 @@ public:
     {
         return runQuery([this] {
             const ListConditions c = conditions(m_batch);
-            list().setSql(QStringLiteral("select * from x_djmxb") + c.sql() + QStringLiteral(" order by drq, iid"));
+            list().setSql(QStringLiteral("select ") + OperatorRights::billLineColumns(m_dm) + QStringLiteral(" from x_djmxb") + c.sql() + QStringLiteral(" order by drq, iid"));
             c.bindTo(list());
             list().open();
             SqlStatement sums = m_dm.statement(QStringLiteral(

@@ -7,6 +7,7 @@
 #include "guarded.h"
 #include "listconditions.h"
 #include "namedquery.h"
+#include "operatorrights.h"
 #include "prompter.h"
 #include "tdemodm.h"
 #include "textconv.h"
@@ -199,7 +200,7 @@ void BillSummaryPage::showSelected()
         if (m_tabs->currentIndex() == LinesTab) {
             NamedQuery &lines = *m_dm.qdjcx;
             lines.close();
-            lines.setSql(QStringLiteral("select * from x_djmxb where djh= :djh "));
+            lines.setSql(QStringLiteral("select ") + OperatorRights::billLineColumns(m_dm) + QStringLiteral(" from x_djmxb where djh= :djh "));
             lines.bind(QStringLiteral("djh"), djh);
             lines.open();
             m_lines->resizeColumnsToContents();

@@ -6,6 +6,7 @@
 #include "gridexport.h"
 #include "listconditions.h"
 #include "namedquery.h"
+#include "operatorrights.h"
 #include "printjobs.h"
 #include "tdemodm.h"
 #include "textconv.h"
@@ -103,11 +104,13 @@ bool DetailQueryPage::query()
             c.add(QStringLiteral(" and djlx= :djlx "), "djlx", QStringLiteral("入库单"));
         c.addEqual(QStringLiteral(" and ywy= :ywy "), "ywy", m_salesman->currentText());
 
-        list().setSql(QStringLiteral("select * from x_djmxb") + c.sql() + QLatin1String(kOrders[m_sort->checkedId()]));
+        list().setSql(QStringLiteral("select ") + OperatorRights::billLineColumns(m_dm) + QStringLiteral(" from x_djmxb") + c.sql() + QLatin1String(kOrders[m_sort->checkedId()]));
         c.bindTo(list());
         list().open();
         SqlStatement sums
-            = m_dm.statement(QStringLiteral("select sum(sl) as expr1001,sum(je) as expr1002 from x_djmxb") + c.sql());
+            = m_dm.statement(QStringLiteral("select sum(sl) as expr1001,sum(%1) as expr1002 from x_djmxb")
+                               .arg(OperatorRights::billLineAmount(m_dm))
+                + c.sql());
         c.bindTo(sums);
         showSums(sums, { Figure::Sum, Figure::Sum });
     });

@@ -1,9 +1,13 @@
 #include "seeding.h"
 
 #include "namedquery.h"
+#include "operatorrights.h"
+#include "passwordhash.h"
 #include "pinyin.h"
 #include "tdemodm.h"
 #include "testdatabase.h"
+
+#include <QTest>
 
 namespace Seed {
 
@@ -93,6 +97,14 @@ void receipt(TestDatabase &t, const QString &billNumber, const QString &receiptN
         .bind(QStringLiteral("je"), amount)
         .bind(QStringLiteral("djh"), billNumber)
         .run();
+}
+
+void staff(TestDatabase &t, const QString &number, const QString &name, const QString &password)
+{
+    QVERIFY(t.exec(QStringLiteral("insert into zgxxb (zgxm, py, mm, bz) values ('%1', '%2', '%3', '经手人')")
+                       .arg(name, number, PasswordHash::make(password, 1000))));
+    for (OperatorRights::Right r : OperatorRights::all())
+        QVERIFY(t.exec(QStringLiteral("insert into x_czyqx (py, qx, yx) values ('%1', '%2', 'Y')").arg(number, OperatorRights::name(r))));
 }
 
 } // namespace Seed

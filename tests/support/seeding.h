@@ -26,4 +26,8 @@ void savedBill(TestDatabase &t, const QString &number, const QString &date, cons
 // A receipt (or payment) booked against a bill.
 void receipt(TestDatabase &t, const QString &billNumber, const QString &receiptNumber, double amount);
 
+// An operator in the staff table with a row "Y" for every right, as 005 makes
+// one; the password hashed with few rounds, to keep the tests quick.
+void staff(TestDatabase &t, const QString &number, const QString &name, const QString &password = QStringLiteral("secret1"));
+
 } // namespace Seed

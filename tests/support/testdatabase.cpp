@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -77,15 +78,26 @@ TestDatabase::TestDatabase()
         m_dm = std::make_unique<TDemoDM>(file());
         m_dm->useServer(c->server(m_serverDatabase));
     } else {
-        if (!createNewDatabase(file(), QStringLiteral("1234"), &error)) {
+        // Made once and copied: the super user's password takes a quarter
+        // second to hash.
+        static QTemporaryDir made;
+        const QString first = made.filePath(QStringLiteral("vidOzer.mdb"));
+        if (!QFile::exists(first) && !createNewDatabase(first, QStringLiteral("1234"), &error)) {
             qWarning() << "cannot create test database:" << error;
             return;
         }
+        if (!QFile::copy(first, file())) {
+            qWarning() << "cannot copy the test database to" << file();
+            return;
+        }
+        QFile(file()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
         m_dm = std::make_unique<TDemoDM>(file());
     }
     m_ok = m_dm->reopen();
     if (!m_ok)
         qWarning() << "cannot open test database:" << m_dm->stateMessage();
+    // The operations check their operator: the super user is logged in.
+    m_dm->setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
 }
 
 TestDatabase::~TestDatabase()
@@ -117,6 +129,20 @@ bool TestDatabase::exec(const QString &sql)
 {
     QSqlQuery q;
     return run(q, sql);
+}
+
+QString TestDatabase::driverElsewhere()
+{
+    return onServer() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+}
+
+void TestDatabase::pointElsewhere(QSqlDatabase &db)
+{
+    QString why;
+    if (!onServer())
+        db.setDatabaseName(file());
+    else if (PgCluster *c = cluster(&why))
+        c->server(m_serverDatabase).applyTo(db);
 }
 
 bool TestDatabase::execElsewhere(const QString &sql)

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class QSqlDatabase;
 class QSqlQuery;
 class TDemoDM;
 
@@ -37,6 +38,10 @@ public:
     // another workstation or another program on the file would, behind the
     // data module's back; fails the caller's QVERIFY on false.
     bool execElsewhere(const QString &sql);
+    // The driver and settings of such a connection, for one a test makes in a
+    // thread of its own (a connection is used only in the thread that made it).
+    static QString driverElsewhere();
+    void pointElsewhere(QSqlDatabase &db);
     // The first column of the first row of a select, as text.
     QString scalar(const QString &sql);
     // Every row of a select, its columns joined by `columns` and the rows by
