@@ -558,12 +558,12 @@ void TestProgram::installedFirstStartMakesTheBooksOnce()
             d.grab().save(QDir(shots).filePath(QStringLiteral("company-dialog.png")));
         // Typed and Enter from field to field: the last Enter saves.
         name->setFocus();
-        QTest::keyClicks(name, QStringLiteral("康宁医疗器械有限公司"));
-        QTest::keyClick(name, Qt::Key_Return);
-        QTest::keyClicks(d.focusWidget(), QStringLiteral("0571-12345678"));
-        QTest::keyClick(d.focusWidget(), Qt::Key_Return);
-        QTest::keyClicks(d.focusWidget(), QStringLiteral("杭州市滨江区江南大道1号"));
-        QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+        for (const QString &text : { QStringLiteral("康宁医疗器械有限公司"), QStringLiteral("0571-12345678"),
+                 QStringLiteral("杭州市滨江区江南大道1号") }) {
+            if (auto *field = qobject_cast<QLineEdit *>(d.focusWidget()))
+                field->insert(text);
+            QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+        }
     };
     {
         ScriptedPrompter prompter;
