@@ -65,7 +65,14 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
     QObject::connect(entry, &BillEntryPage::staffNamesChanged, detail, &DetailQueryPage::setSalesmen);
     frame.addPage(detail);
     frame.addPage(new BillSummaryPage(dm, prompter));
-    frame.addPage(new StockReportPage(dm, global, prompter));
+    auto *stock = new StockReportPage(dm, global, prompter);
+    frame.addPage(stock);
+    // After the login: the batches near expiry and out of stock, one click from their list.
+    frame.setLoginNotice([stock] { return stock->stockNotice(); },
+        [&frame, stock] {
+            frame.pages()->setCurrentWidget(stock);
+            stock->showNearExpiry();
+        });
     frame.addPage(new SalesAnalysisPage(dm, prompter));
     auto *profit = new ProfitPage(dm, prompter);
     QObject::connect(entry, &BillEntryPage::staffNamesChanged, profit, &ProfitPage::setSalesmen);
@@ -88,11 +95,11 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
         help->setLogVisible(OperatorRights::isSuperUser(dm.operatorNumber()));
     });
     help->setLogAction([&dm, &prompter, help] { OperationLogPage::open(dm, prompter, help); });
-    help->setBackupAction([&dm, &prompter, &restored, help, entry, lists] {
+    help->setBackupAction([&dm, &global, &prompter, &restored, help, entry, lists] {
         // After a restore the entry page starts a new bill from the restored data, and
         // the lists shown on the help page are the restored ones.
         BackupDialog::open(
-            dm, prompter,
+            dm, global, prompter, [entry] { return entry->unsavedLines(); },
             [&restored, entry, lists] {
                 restored = true;
                 entry->newBill();
@@ -132,8 +139,12 @@ int runQuvo(QApplication &app)
         if (dm.fileState() != TDemoDM::FileState::Good || dm.onServer())
             return;
         // A restore in this session is always followed by a copy.
-        const Backup::Outcome outcome = Backup::automaticBackup(
-            folder, dm.databaseFile(), global.automaticCopiesKept(), QDateTime::currentDateTime(), {}, restored);
+        const QDateTime now = QDateTime::currentDateTime();
+        const Backup::Outcome outcome
+            = Backup::automaticBackup(folder, dm.databaseFile(), global.automaticCopiesKept(), now, {}, restored);
+        // The company details and options of the day beside the copies.
+        if (outcome.kind == Backup::Outcome::Written || outcome.kind == Backup::Outcome::Unchanged)
+            Backup::keepDailySettings(global.fileName(), folder, global.automaticCopiesKept(), now);
         if (!outcome.message.isEmpty())
             prompter.warn(outcome.message);
     });

@@ -14,7 +14,7 @@ void Prompter::setInstance(Prompter *prompter)
     g_prompter = prompter;
 }
 
-bool Prompter::askTitled(const QString &, const QString &text)
+bool Prompter::askTitled(const QString &, const QString &text, DefaultButton defaultButton)
 {
-    return ask(text);
+    return question(text, defaultButton);
 }

@@ -24,8 +24,8 @@ public:
     // expired batch): Enter says No.
     bool askDefaultNo(const QString &text) { return question(text, DefaultButton::No); }
     // A Yes/No question under another title (the restore asks under "提示").
-    // Prompters that show no titles answer it as ask().
-    virtual bool askTitled(const QString &title, const QString &text);
+    // Prompters that show no titles answer it as question().
+    virtual bool askTitled(const QString &title, const QString &text, DefaultButton defaultButton = DefaultButton::Yes);
 
     // The prompter a test put in place of the program's own, or nullptr.
     static Prompter *installed();

@@ -515,7 +515,9 @@ bool manualBackup(TDemoDM &dm, Prompter &prompter, const QString &folder, Progre
         return false;
     }
     OperationLog::note(dm, OperationLog::kBackup, QString(), QDir::toNativeSeparators(target));
-    prompter.info(QStringLiteral("数据备份完毕"));
+    // The company details and options go with the data.
+    copySettingsBeside(ProgramPaths::iniFile(), folder);
+    prompter.info(QStringLiteral("数据备份完毕\n备份文件：%1").arg(QDir::toNativeSeparators(target)));
     release.wait(progress);
     return true;
 }
@@ -567,13 +569,22 @@ QString checkRestorable(TDemoDM &dm, const QString &file, Progress &progress)
     return QString();
 }
 
-bool restore(TDemoDM &dm, Prompter &prompter, const QString &source, const QString &safetyFolder, const QDateTime &now)
+QString restoreQuestion(int unsavedLines)
 {
-    return restore(dm, prompter, source, safetyFolder, now, Progress::none());
+    const QString question = QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!");
+    if (unsavedLines <= 0)
+        return question;
+    return QStringLiteral("当前有未保存的单据（%1行），恢复后将丢失。\n\n").arg(unsavedLines) + question;
 }
 
-bool restore(
-    TDemoDM &dm, Prompter &prompter, const QString &source, const QString &safetyFolder, const QDateTime &now, Progress &progress)
+bool restore(TDemoDM &dm, Prompter &prompter, const QString &source, const QString &safetyFolder, const QDateTime &now,
+    int unsavedLines)
+{
+    return restore(dm, prompter, source, safetyFolder, now, Progress::none(), unsavedLines);
+}
+
+bool restore(TDemoDM &dm, Prompter &prompter, const QString &source, const QString &safetyFolder, const QDateTime &now,
+    Progress &progress, int unsavedLines)
 {
     if (dm.onServer()) {
         prompter.warn(QStringLiteral("数据在服务器（%1）上，由各工作站共用，不能在这里用备份文件恢复。\n"
@@ -589,8 +600,8 @@ bool restore(
         prompter.warn(QStringLiteral("请您先选择需恢复的源数据路径！"));
         return false;
     }
-    if (!prompter.askTitled(
-            QStringLiteral("提示"), QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!")))
+    // Nothing is lost by a hasty Enter: the default is 否.
+    if (!prompter.askTitled(QStringLiteral("提示"), restoreQuestion(unsavedLines), Prompter::DefaultButton::No))
         return false;
     if (!QFileInfo(source).isFile()) {
         prompter.warn(QStringLiteral("以前备份的路径或文件找不到,不能恢复！"));

@@ -8,6 +8,7 @@
 class Progress;
 class Prompter;
 class TDemoDM;
+class TGlobal;
 
 // Backups of the database file and its restore. Copies go through SQLite's
 // online backup into a temporary file beside the target, renamed over the old
@@ -72,9 +73,27 @@ QString checkRestorable(TDemoDM &dm, const QString &file, Progress &progress);
 // true when restored. `progress` runs once over the check and both copies; it
 // can be cancelled until the backup takes the database's place: the database
 // then stays as it was and the copy kept of it is removed.
+// `unsavedLines`: the lines of a bill typed and not saved, named in the question
+// (they go with the data of now).
 bool restore(TDemoDM &dm, Prompter &prompter, const QString &source, const QString &safetyFolder,
-    const QDateTime &now = QDateTime::currentDateTime());
+    const QDateTime &now = QDateTime::currentDateTime(), int unsavedLines = 0);
 bool restore(TDemoDM &dm, Prompter &prompter, const QString &source, const QString &safetyFolder, const QDateTime &now,
-    Progress &progress);
+    Progress &progress, int unsavedLines = 0);
+// The question "恢复" asks (its default button is 否).
+QString restoreQuestion(int unsavedLines);
+
+// The settings file (company details, options) beside a manual backup:
+// <folder>/<its name>, written whole or not at all. The copy's path, or empty
+// when there is no settings file or it could not be written.
+QString copySettingsBeside(const QString &settingsFile, const QString &folder);
+// Beside the automatic copies: <folder>/<yyyyMMdd><its name>, one per day (the
+// last of the day), the `keep` newest days kept (0 keeps all). The copy's path or empty.
+QString keepDailySettings(const QString &settingsFile, const QString &folder, int keep, const QDateTime &now);
+// The settings file that came with the backup `databaseCopy` (a manual backup's,
+// or the day's of an automatic copy); empty when there is none.
+QString settingsBeside(const QString &databaseCopy, const QString &settingsFile);
+// Takes the company details and the options from a backup's settings file into
+// `global` and writes it; folders, names and the server stay this computer's.
+bool takeSettings(TGlobal &global, const QString &backupSettings);
 
 } // namespace Backup

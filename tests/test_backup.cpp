@@ -13,6 +13,7 @@
 #include "tdemodm.h"
 #include "testdatabase.h"
 #include "testdoubles.h"
+#include "tglobal.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,6 +58,12 @@ struct BackupFixture {
                                        "(select count(*) from tb_khb)"));
     }
 };
+
+// What a backup into `folder` says.
+QString backedUp(const QString &folder)
+{
+    return QStringLiteral("数据备份完毕\n备份文件：") + QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("vidozer.mdb")));
+}
 
 // Grows the database by `megabytes` of rows no query reads: a file a copy
 // takes several blocks for.
@@ -107,6 +114,9 @@ private slots:
     void foreignFilesAreRefused();
     void restoreBringsTheDataBack();
     void restoreOnlyForTheSuperUser();
+    void restoreNamesTheUnsavedDraft();
+    void settingsTravelWithTheBackup();
+    void automaticCopiesKeepTheDaysSettings();
     void failedSafetyCopySaysTheBackupFailed();
     void backupProgressRisesToTheEnd();
     void cancelledBackupKeepsTheOldCopy();
@@ -125,11 +135,11 @@ void TestBackup::backupTwiceKeepsTheNewer()
         QSKIP("a file backup: see serverIsBackedUpOnTheServer");
     BackupFixture f;
     const QString folder = f.usb.filePath(QStringLiteral("U盘备份"));
-    f.prompter.expectInfo(QStringLiteral("数据备份完毕"));
+    f.prompter.expectInfo(backedUp(folder));
     QVERIFY(Backup::manualBackup(f.t.dm(), f.prompter, folder)); // the folder is made
     Seed::savedBill(f.t, QStringLiteral("20261202000001"), QStringLiteral("2026-12-02"), QStringLiteral("仁和诊所"),
         QStringLiteral("rhzs"), true, { { "口罩", "17cm", 1, 1 } });
-    f.prompter.expectInfo(QStringLiteral("数据备份完毕"));
+    f.prompter.expectInfo(backedUp(folder));
     QVERIFY(Backup::manualBackup(f.t.dm(), f.prompter, folder));
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList { QStringLiteral("vidozer.mdb") });
@@ -164,7 +174,7 @@ void TestBackup::failedBackupKeepsTheOldCopy()
         QSKIP("a file backup: see serverIsBackedUpOnTheServer");
     BackupFixture f;
     const QString folder = f.usb.path();
-    f.prompter.expectInfo(QStringLiteral("数据备份完毕"));
+    f.prompter.expectInfo(backedUp(folder));
     QVERIFY(Backup::manualBackup(f.t.dm(), f.prompter, folder));
     const QByteArray before = bytesOf(QDir(folder).filePath(QStringLiteral("vidozer.mdb")));
     // The new copy cannot be written (its temporary name is taken by a folder).
@@ -190,9 +200,10 @@ void TestBackup::restoreGuardsInOrder()
     QVERIFY(!Backup::restore(f.t.dm(), f.prompter, QString(), safety));
     // The question is titled "提示", as the restore's messages are.
     f.prompter.expectAsk(
-        QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!"), false, QStringLiteral("提示"));
+        QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!"), false, QStringLiteral("提示"),
+        Prompter::DefaultButton::No);
     QVERIFY(!Backup::restore(f.t.dm(), f.prompter, f.usb.filePath(QStringLiteral("none.mdb")), safety));
-    f.prompter.expectAsk(QString(), true);
+    f.prompter.expectAsk(QString(), true, QStringLiteral("提示"), Prompter::DefaultButton::No);
     f.prompter.expectWarn(QStringLiteral("以前备份的路径或文件找不到,不能恢复！"));
     QVERIFY(!Backup::restore(f.t.dm(), f.prompter, f.usb.filePath(QStringLiteral("none.mdb")), safety));
     // The live file by another spelling or through a symbolic link.
@@ -200,7 +211,7 @@ void TestBackup::restoreGuardsInOrder()
     QVERIFY(QFile::link(live, link));
     const QString relative = QDir::current().relativeFilePath(live);
     for (const QString &same : { link, relative, QDir(f.t.dir()).filePath(QStringLiteral("./")) + QFileInfo(live).fileName() }) {
-        f.prompter.expectAsk(QString(), true);
+        f.prompter.expectAsk(QString(), true, QStringLiteral("提示"), Prompter::DefaultButton::No);
         f.prompter.expectWarn(QStringLiteral("以前备份的路径或文件不对，不能备份！"));
         QVERIFY2(!Backup::restore(f.t.dm(), f.prompter, same, safety), qPrintable(same));
     }
@@ -249,7 +260,7 @@ void TestBackup::foreignFilesAreRefused()
     }
     const QString before = f.dump();
     const QByteArray liveBytes = bytesOf(f.t.file());
-    f.prompter.expectAsk(QString(), true);
+    f.prompter.expectAsk(QString(), true, QStringLiteral("提示"), Prompter::DefaultButton::No);
     f.prompter.expectWarn(QString());
     QVERIFY(!Backup::restore(f.t.dm(), f.prompter, file, f.usb.filePath(QStringLiteral("safety"))));
     QVERIFY2(f.prompter.shown().last().startsWith(QStringLiteral("所选文件不是本系统的备份数据，不能恢复！")),
@@ -265,7 +276,7 @@ void TestBackup::restoreBringsTheDataBack()
         QSKIP("a file backup: see serverIsBackedUpOnTheServer");
     BackupFixture f;
     const QString folder = f.usb.path();
-    f.prompter.expectInfo(QStringLiteral("数据备份完毕"));
+    f.prompter.expectInfo(backedUp(folder));
     QVERIFY(Backup::manualBackup(f.t.dm(), f.prompter, folder));
     // A day of bills cleared, another bill saved after the backup.
     f.prompter.expectAsk(QStringLiteral("您确定要清除本日期段的数据吗？"), true);
@@ -277,7 +288,7 @@ void TestBackup::restoreBringsTheDataBack()
     QCOMPARE(Numbering::nextBillNumber(f.t.dm()), today + QStringLiteral("000008"));
     const QString safety = f.usb.filePath(QStringLiteral("safety"));
     const QDateTime now(QDate(2026, 12, 13), QTime(16, 30, 5));
-    f.prompter.expectAsk(QString(), true);
+    f.prompter.expectAsk(QString(), true, QStringLiteral("提示"), Prompter::DefaultButton::No);
     f.prompter.expectInfo(QString());
     QVERIFY(Backup::restore(f.t.dm(), f.prompter, QDir(folder).filePath(QStringLiteral("vidozer.mdb")), safety, now));
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
@@ -288,6 +299,101 @@ void TestBackup::restoreBringsTheDataBack()
     QCOMPARE(scalarIn(kept, QStringLiteral("select group_concat(djh) from x_djhzb")), today + QStringLiteral("000007"));
     // Numbering follows the restored data.
     QCOMPARE(Numbering::nextBillNumber(f.t.dm()), today + QStringLiteral("000001"));
+}
+
+void TestBackup::restoreNamesTheUnsavedDraft()
+{
+    if (TestDatabase::onServer())
+        QSKIP("a file backup: see serverIsBackedUpOnTheServer");
+    BackupFixture f;
+    f.prompter.expectInfo(backedUp(f.usb.path()));
+    QVERIFY(Backup::manualBackup(f.t.dm(), f.prompter, f.usb.path()));
+    const QString before = f.dump();
+    // A hasty Enter (the default, 否) keeps the data and the bill being typed.
+    f.prompter.expectAsk(QStringLiteral("当前有未保存的单据（3行），恢复后将丢失。\n\n"
+                                        "您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!"),
+        false, QStringLiteral("提示"), Prompter::DefaultButton::No);
+    QVERIFY(!Backup::restore(f.t.dm(), f.prompter, QDir(f.usb.path()).filePath(QStringLiteral("vidozer.mdb")),
+        f.usb.filePath(QStringLiteral("safety")), QDateTime::currentDateTime(), 3));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.dump(), before);
+    QVERIFY(!QDir(f.usb.filePath(QStringLiteral("safety"))).exists());
+}
+
+void TestBackup::settingsTravelWithTheBackup()
+{
+    if (TestDatabase::onServer())
+        QSKIP("a file backup: see serverIsBackedUpOnTheServer");
+    BackupFixture f;
+    {
+        TGlobal first(ProgramPaths::iniFile());
+        first.str_gsmc = QStringLiteral("康宁医疗器械有限公司");
+        first.str_gsdh = QStringLiteral("0571-12345678");
+        first.str_gsdz = QStringLiteral("杭州市滨江区江南大道1号");
+        first.strkslr = QStringLiteral("Y");
+        first.strautobf = QStringLiteral("/media/first/data");
+        QVERIFY(first.save());
+    }
+    const QString folder = f.usb.filePath(QStringLiteral("U盘"));
+    f.prompter.expectInfo(backedUp(folder));
+    QVERIFY(Backup::manualBackup(f.t.dm(), f.prompter, folder));
+    const QString copy = QDir(folder).filePath(QStringLiteral("quvo.ini"));
+    QVERIFY(QFileInfo(copy).isFile());
+    QCOMPARE(TGlobal(copy).str_gsmc, QStringLiteral("康宁医疗器械有限公司"));
+
+    // A second computer: its own settings, the restore of that backup through the dialog.
+    QTemporaryDir second;
+    TGlobal other(QDir(second.path()).filePath(QStringLiteral("quvo.ini")));
+    other.strautobf = QStringLiteral("/home/second/data");
+    QVERIFY(other.save());
+    const QByteArray backupSettings = bytesOf(copy);
+    DialogScript dialogs;
+    SeamScope<ModalRunner> dialogsScope(&dialogs);
+    BackupDialog dialog(f.t.dm(), f.prompter, {});
+    dialog.setSettings(&other);
+    dialog.setUnsavedLines([] { return 0; });
+    dialog.findChild<QRadioButton *>(QStringLiteral("rbRestore"))->click();
+    dialog.findChild<QLineEdit *>(QStringLiteral("edSource"))->setText(QDir(folder).filePath(QStringLiteral("vidozer.mdb")));
+    f.prompter.expectAsk(QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!"), true,
+        QStringLiteral("提示"), Prompter::DefaultButton::No);
+    f.prompter.expectInfo(QString());
+    f.prompter.expectAsk(QStringLiteral("同时恢复公司资料和选项吗？"), true);
+    QVERIFY(dialog.restore());
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    // The company and the options came back; the folders stay the second computer's.
+    const TGlobal written(other.fileName());
+    QCOMPARE(written.str_gsmc, QStringLiteral("康宁医疗器械有限公司"));
+    QCOMPARE(written.str_gsdh, QStringLiteral("0571-12345678"));
+    QCOMPARE(written.str_gsdz, QStringLiteral("杭州市滨江区江南大道1号"));
+    QCOMPARE(written.strkslr, QStringLiteral("Y"));
+    QCOMPARE(written.strautobf, QStringLiteral("/home/second/data"));
+    QCOMPARE(other.str_gsmc, QStringLiteral("康宁医疗器械有限公司"));
+    // Reading the backup's settings never changed them.
+    QCOMPARE(bytesOf(copy), backupSettings);
+}
+
+void TestBackup::automaticCopiesKeepTheDaysSettings()
+{
+    QTemporaryDir dir;
+    const QString settings = QDir(dir.path()).filePath(QStringLiteral("quvo.ini"));
+    const QString data = QDir(dir.path()).filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(data));
+    TGlobal global(settings);
+    const QDate first(2026, 12, 10);
+    for (int day = 0; day < 4; ++day) {
+        global.str_gsmc = QStringLiteral("第%1天").arg(day);
+        QVERIFY(global.save());
+        // Twice a day: the day's copy is its last.
+        for (int hour : { 9, 18 })
+            QVERIFY(!Backup::keepDailySettings(settings, data, 3, QDateTime(first.addDays(day), QTime(hour, 0))).isEmpty());
+    }
+    QCOMPARE(QDir(data).entryList(QDir::Files),
+        (QStringList { QStringLiteral("20261211quvo.ini"), QStringLiteral("20261212quvo.ini"), QStringLiteral("20261213quvo.ini") }));
+    QCOMPARE(TGlobal(QDir(data).filePath(QStringLiteral("20261213quvo.ini"))).str_gsmc, QStringLiteral("第3天"));
+    // An automatic copy finds the settings of its day.
+    QCOMPARE(Backup::settingsBeside(QDir(data).filePath(QStringLiteral("2026121218vidozer.mdb")), settings),
+        QDir(data).filePath(QStringLiteral("20261212quvo.ini")));
+    QCOMPARE(Backup::settingsBeside(QDir(data).filePath(QStringLiteral("2026120918vidozer.mdb")), settings), QString());
 }
 
 void TestBackup::restoreOnlyForTheSuperUser()
@@ -315,7 +421,7 @@ void TestBackup::restoreOnlyForTheSuperUser()
         files.name = f.usb.filePath(QStringLiteral("chosen"));
         QDir().mkpath(files.name);
         dialog.chooseFolder();
-        f.prompter.expectInfo(QStringLiteral("数据备份完毕"));
+        f.prompter.expectInfo(backedUp(files.name));
         QVERIFY(dialog.backup());
         QVERIFY(QFile::exists(QDir(files.name).filePath(QStringLiteral("vidozer.mdb"))));
         dialog.findChild<QRadioButton *>(QStringLiteral("rbRestore"))->click();
@@ -349,7 +455,7 @@ void TestBackup::failedSafetyCopySaysTheBackupFailed()
     if (TestDatabase::onServer())
         QSKIP("a file backup: see serverIsBackedUpOnTheServer");
     BackupFixture f;
-    f.prompter.expectInfo(QStringLiteral("数据备份完毕"));
+    f.prompter.expectInfo(backedUp(f.usb.path()));
     QVERIFY(Backup::manualBackup(f.t.dm(), f.prompter, f.usb.path()));
     // The folder for the copy of the data of now is a file: no copy, no restore.
     const QString blocked = f.usb.filePath(QStringLiteral("blocked"));
@@ -357,7 +463,7 @@ void TestBackup::failedSafetyCopySaysTheBackupFailed()
     QVERIFY(block.open(QIODevice::WriteOnly));
     block.close();
     const QByteArray live = bytesOf(f.t.file());
-    f.prompter.expectAsk(QString(), true, QStringLiteral("提示"));
+    f.prompter.expectAsk(QString(), true, QStringLiteral("提示"), Prompter::DefaultButton::No);
     f.prompter.expectInfo(QString());
     QVERIFY(!Backup::restore(f.t.dm(), f.prompter, QDir(f.usb.path()).filePath(QStringLiteral("vidozer.mdb")), blocked));
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
@@ -375,14 +481,14 @@ void TestBackup::backupProgressRisesToTheEnd()
     BackupFixture f;
     QVERIFY(grow(f.t, 24));
     RecordingProgress backup;
-    f.prompter.expectInfo(QStringLiteral("数据备份完毕"));
+    f.prompter.expectInfo(backedUp(f.usb.path()));
     QVERIFY(Backup::manualBackup(f.t.dm(), f.prompter, f.usb.path(), backup));
     QVERIFY2(backup.risesToTheEnd(), qPrintable(QString::number(backup.values.size())));
     QCOMPARE(backup.maximum, QFileInfo(f.t.file()).size());
     QVERIFY(backup.finished);
 
     RecordingProgress restore;
-    f.prompter.expectAsk(QString(), true, QStringLiteral("提示"));
+    f.prompter.expectAsk(QString(), true, QStringLiteral("提示"), Prompter::DefaultButton::No);
     f.prompter.expectInfo(QString());
     QVERIFY(Backup::restore(f.t.dm(), f.prompter, f.usb.filePath(QStringLiteral("vidozer.mdb")),
         f.usb.filePath(QStringLiteral("safety")), QDateTime::currentDateTime(), restore));
@@ -397,7 +503,7 @@ void TestBackup::cancelledBackupKeepsTheOldCopy()
     if (TestDatabase::onServer())
         QSKIP("a file backup: see serverIsBackedUpOnTheServer");
     BackupFixture f;
-    f.prompter.expectInfo(QStringLiteral("数据备份完毕"));
+    f.prompter.expectInfo(backedUp(f.usb.path()));
     QVERIFY(Backup::manualBackup(f.t.dm(), f.prompter, f.usb.path()));
     const QString copy = f.usb.filePath(QStringLiteral("vidozer.mdb"));
     const QByteArray old = bytesOf(copy);
@@ -428,7 +534,7 @@ void TestBackup::cancelledRestoreLeavesTheData()
     QFETCH(double, share);
     BackupFixture f;
     QVERIFY(grow(f.t, 16));
-    f.prompter.expectInfo(QStringLiteral("数据备份完毕"));
+    f.prompter.expectInfo(backedUp(f.usb.path()));
     QVERIFY(Backup::manualBackup(f.t.dm(), f.prompter, f.usb.path()));
     f.prompter.expectAsk(QStringLiteral("您确定要清除本日期段的数据吗？"), true);
     f.prompter.expectInfo(QStringLiteral("数据清除成功！"));
@@ -439,7 +545,7 @@ void TestBackup::cancelledRestoreLeavesTheData()
     const qint64 whole = 2 * QFileInfo(f.usb.filePath(QStringLiteral("vidozer.mdb"))).size() + QFileInfo(f.t.file()).size();
     RecordingProgress progress;
     progress.cancelAt = static_cast<qint64>(share * static_cast<double>(whole));
-    f.prompter.expectAsk(QString(), true, QStringLiteral("提示"));
+    f.prompter.expectAsk(QString(), true, QStringLiteral("提示"), Prompter::DefaultButton::No);
     f.prompter.expectInfo(QStringLiteral("数据恢复已取消，数据没有改动。"));
     QVERIFY(!Backup::restore(
         f.t.dm(), f.prompter, f.usb.filePath(QStringLiteral("vidozer.mdb")), safety, QDateTime::currentDateTime(), progress));
@@ -483,7 +589,7 @@ void TestBackup::backupShowsItsProgressWindow()
     BackupDialog dialog(f.t.dm(), f.prompter, {});
     dialog.findChild<QRadioButton *>(QStringLiteral("rbChosen"))->click();
     dialog.findChild<QLineEdit *>(QStringLiteral("edPath"))->setText(f.usb.path());
-    f.prompter.expectInfo(QStringLiteral("数据备份完毕"));
+    f.prompter.expectInfo(backedUp(f.usb.path()));
     dialog.findChild<QPushButton *>(QStringLiteral("btnBackup"))->click();
     qApp->removeEventFilter(&watcher);
     ProgressWindow::setDelay(delay);

@@ -387,12 +387,8 @@ void TestBillEntry::billTypeSwitchesLabels()
     PageFixture f;
     auto *grid = f.find<QTableView>("DBGrid1");
     auto titleOfParty = [&] {
-        QAbstractItemModel *m = grid->model();
-        for (int i = 0; i < m->columnCount(); ++i) {
-            if (grid->horizontalHeader()->visualIndex(i) == 2)
-                return gridTitle(grid, i);
-        }
-        return QString();
+        const int party = f.t.dm().qsplsb->record().indexOf(QStringLiteral("khmc"));
+        return party >= 0 && !grid->isColumnHidden(party) ? gridTitle(grid, party) : QString();
     };
     QCOMPARE(titleOfParty(), QStringLiteral("购货单位"));
     f.find<QRadioButton>("rrb8")->click();

@@ -129,6 +129,8 @@ class TestPrinting : public QObject {
     Q_OBJECT
 
 private slots:
+    void longTextStaysReadable_data();
+    void longTextStaysReadable();
     void capitals_data();
     void capitals();
     void centsAgreeWithCapitals_data();
@@ -694,6 +696,46 @@ void TestPrinting::sheetsNeverOverlap()
     jobs.reprint(QStringLiteral("20261213000007"), QStringLiteral("出库单"));
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from tb_khb")), QStringLiteral("3"));
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+}
+
+void TestPrinting::longTextStaysReadable_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("boxHeightMm");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("cut");
+    const QString maker = QStringLiteral("浙江省杭州市医疗器械股份有限公司第二分公司");
+    QTest::newRow("fits") << QStringLiteral("康宁") << 5.0 << 1 << false;
+    QTest::newRow("long, one line high") << maker << 5.0 << 1 << true;
+    QTest::newRow("long, two lines high") << maker << 10.0 << 2 << false;
+    QTest::newRow("very long, two lines high") << maker + maker + maker << 10.0 << 2 << true;
+}
+
+// A long maker's name in a narrow column: never below a readable size; on two
+// lines where the row is high enough, else cut with "…".
+void TestPrinting::longTextStaysReadable()
+{
+    QFETCH(QString, text);
+    QFETCH(double, boxHeightMm);
+    QFETCH(int, lines);
+    QFETCH(bool, cut);
+    QImage page(800, 800, QImage::Format_RGB32);
+    page.setDotsPerMeterX(11811); // 300 dpi
+    page.setDotsPerMeterY(11811);
+    const double dots = 300 / 25.4;
+    TemplateFont font;
+    font.size = 10;
+    const QSizeF box(30 * dots, boxHeightMm * dots);
+    const BillRenderer::Fitted fitted = BillRenderer::fit(text, font, box, &page);
+    QVERIFY(fitted.pointSize >= BillRenderer::kSmallestReadable);
+    QCOMPARE(fitted.lines.size(), lines);
+    QCOMPARE(fitted.lines.last().endsWith(QChar(0x2026)), cut);
+    QFont drawn(QStringLiteral("WenQuanYi Micro Hei"));
+    drawn.setPointSizeF(fitted.pointSize);
+    for (const QString &line : fitted.lines)
+        QVERIFY2(QFontMetricsF(drawn, &page).horizontalAdvance(line) <= box.width() + 0.5, qPrintable(line));
+    if (!cut)
+        QCOMPARE(fitted.lines.join(QString()), text);
 }
 
 QTEST_MAIN(TestPrinting)

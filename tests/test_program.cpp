@@ -18,6 +18,7 @@
 #include "testdatabase.h"
 #include "textconv.h"
 #include "tglobal.h"
+#include "totalsbar.h"
 
 #include "newdatabase.h"
 
@@ -180,7 +181,7 @@ void TestProgram::restoreRereadsTheHelpListsAndIsBackedUp()
     ScriptedPrompter prompter;
     SeamScope<Prompter> prompterScope(&prompter);
     prompter.expectAsk(QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!"), true,
-        QStringLiteral("提示"));
+        QStringLiteral("提示"), Prompter::DefaultButton::No);
     prompter.expectInfo(QString());
     int makersBefore = -1;
     int makersAfter = -1;
@@ -569,7 +570,25 @@ void TestProgram::installedFirstStartMakesTheBooksOnce()
         }
     };
 
-    // First start: new books, said once, and the login of the message works.
+    // First start: new books, said once, then the company asked; the login of the message works.
+    QStringList companyAsked;
+    runner.others = [&companyAsked](QDialog &d) {
+        if (d.objectName() != QLatin1String("CompanyDialog"))
+            return;
+        auto *name = d.findChild<QLineEdit *>(QStringLiteral("edCompany"));
+        // New books offer no sample company to print.
+        companyAsked << name->text() << d.findChild<QLineEdit *>(QStringLiteral("edCompanyPhone"))->text();
+        if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty())
+            d.grab().save(QDir(shots).filePath(QStringLiteral("company-dialog.png")));
+        // Typed and Enter from field to field: the last Enter saves.
+        name->setFocus();
+        for (const QString &text : { QStringLiteral("康宁医疗器械有限公司"), QStringLiteral("0571-12345678"),
+                 QStringLiteral("杭州市滨江区江南大道1号") }) {
+            if (auto *field = qobject_cast<QLineEdit *>(d.focusWidget()))
+                field->insert(text);
+            QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+        }
+    };
     {
         ScriptedPrompter prompter;
         prompter.expectInfo(QString());
@@ -584,11 +603,19 @@ void TestProgram::installedFirstStartMakesTheBooksOnce()
     }
     QVERIFY(QFileInfo(QDir(data).filePath(QStringLiteral("vidOzer.mdb"))).isFile());
     QCOMPARE(TGlobal(QDir(data).filePath(QStringLiteral("quvo.ini"))).strautobf, QDir(data).filePath(QStringLiteral("data")));
+    QCOMPARE(companyAsked, (QStringList { QString(), QString() }));
+    {
+        const TGlobal written(QDir(data).filePath(QStringLiteral("quvo.ini")));
+        QCOMPARE(written.str_gsmc, QStringLiteral("康宁医疗器械有限公司"));
+        QCOMPARE(written.str_gsdh, QStringLiteral("0571-12345678"));
+        QCOMPARE(written.str_gsdz, QStringLiteral("杭州市滨江区江南大道1号"));
+    }
     QVERIFY(QFileInfo(QDir(data).filePath(QStringLiteral("report/sdg.rmf"))).isFile());
     QVERIFY(QFileInfo(QDir(data).filePath(QStringLiteral("data"))).isDir()); // the automatic backup at closing
     QVERIFY2(about.contains(QStringLiteral(QUVO_VERSION)) && about.contains(data), qPrintable(about));
 
-    // The books and a changed template are the user's: the next start keeps them and says nothing.
+    // The books and a changed template are the user's: the next start keeps them and says nothing, nor asks again.
+    companyAsked.clear();
     const QString database = QDir(data).filePath(QStringLiteral("vidOzer.mdb"));
     onFile(database, QStringLiteral("insert into x_khmcb (khmc, bz) values ('老客户', '客户')"));
     QFile changed(QDir(data).filePath(QStringLiteral("report/sdg.rmf")));
@@ -603,6 +630,7 @@ void TestProgram::installedFirstStartMakesTheBooksOnce()
         QVERIFY2(prompter.done(), qPrintable(prompter.report()));
     }
     QCOMPARE(onFile(database, QStringLiteral("select khmc from x_khmcb where khmc='老客户'")), QStringLiteral("老客户"));
+    QVERIFY(companyAsked.isEmpty());
     QCOMPARE(QFileInfo(changed).size(), 2);
 }
 
@@ -860,7 +888,8 @@ void TestProgram::everyPageAtTwoScreenSizes()
         // The start maximises the window (on the test's small screen) a moment later: after that, the sizes are ours.
         QTest::qWait(700);
         frame->setWindowState(Qt::WindowNoState);
-        for (const QSize screen : { QSize(1366, 768), QSize(1920, 1080) }) {
+        // The screens less a 30-pixel desktop panel.
+        for (const QSize screen : { QSize(1366, 738), QSize(1920, 1050) }) {
             frame->resize(screen);
             for (int i = 0; i < pages->count() && i < int(std::size(kPageFiles)); ++i) {
                 pages->setCurrentIndex(i);
@@ -880,6 +909,14 @@ void TestProgram::everyPageAtTwoScreenSizes()
                     const QRect r(b->mapTo(frame, QPoint(0, 0)), b->size());
                     fits.append({ QStringLiteral("button %1 on page %2").arg(b->text()).arg(i + 1), screen,
                         frame->rect().contains(r) && b->width() >= b->fontMetrics().horizontalAdvance(b->text()) });
+                }
+                // The totals under the grids are whole inside the window.
+                for (TotalsBar *bar : page->findChildren<TotalsBar *>()) {
+                    if (!bar->isVisible())
+                        continue;
+                    const QRect r(bar->mapTo(frame, QPoint(0, 0)), bar->size());
+                    fits.append({ QStringLiteral("totals %1 on page %2").arg(bar->objectName()).arg(i + 1), screen,
+                        frame->centralWidget()->geometry().contains(r) && bar->height() >= bar->sizeHint().height() });
                 }
                 // The charts take their share of the width.
                 for (const char *chart : { "chartGroups", "chartMonths" }) {

@@ -14,9 +14,10 @@ bool takesInput(const QWidget *w)
 {
     if (!w || !w->isEnabled() || !w->isVisibleTo(w->window()) || w->focusPolicy() == Qt::NoFocus)
         return false;
-    // A button beside a field (its chooser) is reached by Tab, skipped by Enter.
-    if (qobject_cast<const QAbstractButton *>(w))
-        return false;
+    // A button beside a field (its chooser) is reached by Tab, skipped by Enter;
+    // a check box or a radio is a field.
+    if (const auto *button = qobject_cast<const QAbstractButton *>(w))
+        return button->isCheckable();
     if (const auto *edit = qobject_cast<const QLineEdit *>(w))
         return !edit->isReadOnly();
     return true;
@@ -25,7 +26,7 @@ bool takesInput(const QWidget *w)
 } // namespace
 
 EnterChain::EnterChain(const QList<QWidget *> &fields, QAbstractButton *mainButton)
-    : QObject(mainButton)
+    : QObject(mainButton ? static_cast<QObject *>(mainButton) : fields.first())
     , m_main(mainButton)
 {
     for (QWidget *w : fields)
@@ -42,6 +43,8 @@ EnterChain *EnterChain::install(const QList<QWidget *> &fields, QAbstractButton 
             QWidget::setTabOrder(previous, w);
         previous = w;
     }
+    if (!mainButton)
+        return chain;
     if (previous)
         QWidget::setTabOrder(previous, mainButton);
     // No button of a dialog presses itself on Enter: the chain decides.

@@ -4,8 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -22,6 +22,12 @@ GuideWindow::GuideWindow(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_browser);
+    // The page pictures at their own size, readable: the view scrolls sideways.
+    m_browser->setLineWrapMode(QTextEdit::WidgetWidth);
+    m_browser->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Esc closes the guide, as it closes a dialog.
+    auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
     resize(960, 720);
 }
 
@@ -37,31 +43,7 @@ bool GuideWindow::load(const QString &file)
     // Pictures are named relative to the guide ("docs/…").
     m_browser->setSearchPaths({ QFileInfo(file).absolutePath() });
     m_browser->setSource(QUrl::fromLocalFile(file), QTextDocument::MarkdownResource);
-    fitPictures(QFileInfo(file).absoluteDir());
     return !m_browser->document()->isEmpty();
-}
-
-void GuideWindow::fitPictures(const QDir &base)
-{
-    // Page pictures are taken at 1366 or 1920 pixels: shown no wider than the text.
-    constexpr int kWidest = 900;
-    QTextCursor cursor(m_browser->document());
-    for (QTextBlock block = m_browser->document()->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.charFormat().isImageFormat())
-                continue;
-            QTextImageFormat picture = fragment.charFormat().toImageFormat();
-            const QSize size = QImageReader(base.filePath(picture.name())).size();
-            if (size.width() <= kWidest)
-                continue;
-            picture.setWidth(kWidest);
-            picture.setHeight(qRound(double(size.height()) * kWidest / size.width()));
-            cursor.setPosition(fragment.position());
-            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
-            cursor.setCharFormat(picture);
-        }
-    }
 }
 
 QString GuideWindow::showSection(const QString &page)

@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-class QDir;
 class QTextBrowser;
 
 // The user's guide, shown by the program itself: the Markdown text of
@@ -25,7 +24,5 @@ public:
     QTextBrowser *browser() const { return m_browser; }
 
 private:
-    void fitPictures(const QDir &base);
-
     QTextBrowser *m_browser;
 };

@@ -4,6 +4,7 @@
 #include "datefield.h"
 #include "guarded.h"
 #include "namedquery.h"
+#include "pagekeys.h"
 #include "textconv.h"
 #include "wheelrowfilter.h"
 
@@ -301,6 +302,9 @@ QPushButton *ListPage::addButton(const QString &text, const char *objectName, st
     }
     ++m_buttonCount;
     connect(button, &QPushButton::clicked, this, std::move(action));
+    // The same keys on every list: F5 queries, Ctrl+E exports, Ctrl+S saves.
+    if (const QKeySequence keys = PageKeys::forCaption(text); !keys.isEmpty())
+        PageKeys::bind(button, keys, this);
     return button;
 }
 

@@ -30,8 +30,9 @@ bool MessageBoxPrompter::question(const QString &text, DefaultButton defaultButt
         == QMessageBox::Yes;
 }
 
-bool MessageBoxPrompter::askTitled(const QString &title, const QString &text)
+bool MessageBoxPrompter::askTitled(const QString &title, const QString &text, DefaultButton defaultButton)
 {
-    return QMessageBox::question(parentWindow(), title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+    return QMessageBox::question(parentWindow(), title, text, QMessageBox::Yes | QMessageBox::No,
+               defaultButton == DefaultButton::Yes ? QMessageBox::Yes : QMessageBox::No)
         == QMessageBox::Yes;
 }

@@ -8,5 +8,5 @@ public:
     void info(const QString &text) override;
     void warn(const QString &text) override;
     bool question(const QString &text, DefaultButton defaultButton) override;
-    bool askTitled(const QString &title, const QString &text) override;
+    bool askTitled(const QString &title, const QString &text, DefaultButton defaultButton) override;
 };

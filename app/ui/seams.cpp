@@ -35,20 +35,50 @@ void ModalRunner::setInstance(ModalRunner *runner)
     g_runner = runner;
 }
 
-QString FileDialogs::openFile(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
-{
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
-}
-
 namespace {
 
-// The files of a file dialog but one.
-class HidingFilter : public QSortFilterProxyModel {
+// A file's size as Chinese file managers write it: "980 字节", "2.9 KB", "1.5 MB".
+QString sizeText(qint64 bytes)
+{
+    if (bytes < 1024)
+        return QStringLiteral("%1 字节").arg(bytes);
+    double size = double(bytes) / 1024;
+    for (const char *unit : { "KB", "MB", "GB" }) {
+        if (size < 1024 || QByteArray(unit) == "GB")
+            return QString::number(size, 'f', 1) + QLatin1Char(' ') + QLatin1String(unit);
+        size /= 1024;
+    }
+    return QString();
+}
+
+// The files of Qt's file dialog with their sizes, kinds and dates in Chinese,
+// whatever the system's locale; a file left out when one is named.
+class ChineseFiles : public QSortFilterProxyModel {
 public:
-    HidingFilter(const QString &hidden, QObject *parent)
+    ChineseFiles(const QString &hidden, QObject *parent)
         : QSortFilterProxyModel(parent)
         , m_hidden(QFileInfo(hidden).canonicalFilePath())
     {
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (!files || role != Qt::DisplayRole || index.column() == 0)
+            return QSortFilterProxyModel::data(index, role);
+        const QFileInfo info = files->fileInfo(mapToSource(index));
+        switch (index.column()) {
+        case 1:
+            return info.isDir() ? QString() : sizeText(info.size());
+        case 2:
+            if (info.isDir())
+                return QStringLiteral("文件夹");
+            return info.suffix().isEmpty() ? QStringLiteral("文件") : info.suffix().toUpper() + QStringLiteral(" 文件");
+        case 3:
+            return info.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        default:
+            return QSortFilterProxyModel::data(index, role);
+        }
     }
 
 protected:
@@ -65,28 +95,51 @@ private:
     QString m_hidden;
 };
 
+QString chosen(QFileDialog &dialog)
+{
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first() : QString();
+}
+
 } // namespace
+
+void FileDialogs::prepare(QFileDialog &dialog, const QString &hidden)
+{
+    // The platform's own dialog speaks the system's language and cannot leave a file out; ours can.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new ChineseFiles(hidden, &dialog));
+}
+
+QString FileDialogs::openFile(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+{
+    return openFileHiding(parent, caption, dir, filter, QString());
+}
 
 QString FileDialogs::openFileHiding(
     QWidget *parent, const QString &caption, const QString &dir, const QString &filter, const QString &hidden)
 {
     QFileDialog dialog(parent, caption, dir, filter);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    // The platform's own dialog cannot leave a file out; ours can.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setProxyModel(new HidingFilter(hidden, &dialog));
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first() : QString();
+    prepare(dialog, hidden);
+    return chosen(dialog);
 }
 
 QString FileDialogs::saveFile(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
     // The caller asks its own overwrite question.
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    prepare(dialog);
+    return chosen(dialog);
 }
 
 QString FileDialogs::directory(QWidget *parent, const QString &caption, const QString &dir)
 {
-    return QFileDialog::getExistingDirectory(parent, caption, dir);
+    QFileDialog dialog(parent, caption, dir);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    prepare(dialog);
+    return chosen(dialog);
 }
 
 FileDialogs &FileDialogs::instance()

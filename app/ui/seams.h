@@ -3,6 +3,7 @@
 #include <QString>
 
 class QDialog;
+class QFileDialog;
 class QWidget;
 
 // Each seam has a standard implementation; tests put theirs in place with
@@ -32,6 +33,10 @@ public:
         QWidget *parent, const QString &caption, const QString &dir, const QString &filter, const QString &hidden);
     virtual QString saveFile(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
     virtual QString directory(QWidget *parent, const QString &caption, const QString &dir);
+
+    // Qt's own dialog, the same on every desktop, with sizes, kinds and dates
+    // in Chinese whatever the system's locale; `hidden` is never listed.
+    static void prepare(QFileDialog &dialog, const QString &hidden = QString());
 
     static FileDialogs &instance();
     // The replacement a test put in place, or nullptr.

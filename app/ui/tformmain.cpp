@@ -9,9 +9,11 @@
 #include "tdemodm.h"
 #include "tglobal.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -36,6 +38,14 @@ TFormmain::TFormmain(TGlobal &global, TDemoDM &dm, Prompter &prompter, QWidget *
     m_operator = new QLabel(this);
     m_operator->setObjectName(QStringLiteral("lblOperator"));
     statusBar()->addPermanentWidget(m_operator);
+    m_notice = new QPushButton(this);
+    m_notice->setObjectName(QStringLiteral("btnStockNotice"));
+    m_notice->setFlat(true);
+    m_notice->setFocusPolicy(Qt::NoFocus);
+    m_notice->setCursor(Qt::PointingHandCursor);
+    m_notice->setToolTip(QStringLiteral("点击打开近效期库存"));
+    m_notice->setVisible(false);
+    statusBar()->addWidget(m_notice);
     resize(1200, 760);
     connect(m_pages, &QTabWidget::currentChanged, this, &TFormmain::pageChanged);
     // F1 opens the guide at the section of the page in front.
@@ -91,9 +101,19 @@ bool TFormmain::startUp(LoginDialog &login)
     if (m_help)
         m_help->setBackupDir(m_global.strautobf);
     m_global.save();
+    if (m_noticeText) {
+        m_notice->setText(m_noticeText());
+        m_notice->setVisible(!m_notice->text().isEmpty());
+    }
 
     QTimer::singleShot(500, this, [this] { setWindowState(windowState() | Qt::WindowMaximized); });
     return true;
+}
+
+void TFormmain::setLoginNotice(std::function<QString()> text, std::function<void()> open)
+{
+    m_noticeText = std::move(text);
+    connect(m_notice, &QPushButton::clicked, this, std::move(open));
 }
 
 void TFormmain::showNote(const QString &text)
@@ -121,6 +141,15 @@ GuideWindow *TFormmain::showGuide(const QString &pageCaption)
 
 void TFormmain::pageChanged(int index)
 {
+    // The keys of a page act where the focus is: it goes into the page shown.
+    if (QWidget *shown = m_pages->widget(index); shown && !shown->isAncestorOf(QApplication::focusWidget())) {
+        for (QWidget *w = shown->nextInFocusChain(); w && w != shown; w = w->nextInFocusChain()) {
+            if (shown->isAncestorOf(w) && w->isVisibleTo(shown) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
     if (m_programTurn)
         return;
     if (FramePage *p = page(index))

@@ -33,6 +33,9 @@ public:
     bool startUp(LoginDialog &login);
 
     QTabWidget *pages() const { return m_pages; }
+    // After the login: a line of `text` in the status bar (the batches near
+    // expiry), whose click runs `open`.
+    void setLoginNotice(std::function<QString()> text, std::function<void()> open);
     // A passing note in the status bar ("单据…已保存"): no box to click away.
     void showNote(const QString &text);
     FramePage *page(int index) const;
@@ -54,5 +57,7 @@ private:
     GuideWindow *m_guide = nullptr;
     QLabel *m_operator;
     std::function<void(const QString &)> m_autoBackup;
+    std::function<QString()> m_noticeText;
+    class QPushButton *m_notice;
     bool m_programTurn = false;
 };

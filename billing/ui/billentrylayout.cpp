@@ -4,6 +4,7 @@
 #include "datefield.h"
 #include "entryfields.h"
 #include "lookupfield.h"
+#include "pagekeys.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -78,12 +79,12 @@ QWidget *BillEntryPage::buildHeader()
     types->addWidget(m_outbound);
     types->addWidget(m_inbound);
     g->addLayout(types, 0, 6, 1, 2);
+    // Laid out in the order Enter takes: party, phone; address, note; handler,
+    // salesman, storage, paid.
     g->addWidget(m_partyLabel, 1, 0);
     g->addWidget(m_party, 1, 1, 1, 3);
     g->addWidget(label("电话", m_phone), 1, 4);
-    g->addWidget(m_phone, 1, 5);
-    g->addWidget(label("存储方式", m_storage), 1, 6);
-    g->addWidget(m_storage, 1, 7);
+    g->addWidget(m_phone, 1, 5, 1, 3);
     g->addWidget(label("地址", m_address), 2, 0);
     g->addWidget(m_address, 2, 1, 1, 3);
     g->addWidget(label("备注", m_note), 2, 4);
@@ -92,8 +93,17 @@ QWidget *BillEntryPage::buildHeader()
     g->addWidget(m_handler, 3, 1);
     g->addWidget(label("业务员", m_salesman), 3, 2);
     g->addWidget(m_salesman, 3, 3);
-    g->addWidget(label("已付款金额", m_paid), 3, 4);
-    g->addWidget(m_paid, 3, 5);
+    g->addWidget(label("存储方式", m_storage), 3, 4);
+    g->addWidget(m_storage, 3, 5);
+    g->addWidget(label("已付款金额", m_paid), 3, 6);
+    g->addWidget(m_paid, 3, 7);
+    // Tab in reading order too.
+    QWidget *previous = m_date;
+    for (QWidget *next : std::initializer_list<QWidget *> {
+             m_manual, m_outbound, m_inbound, m_party, m_phone, m_address, m_note, m_handler, m_salesman, m_storage, m_paid }) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
     for (int c : { 1, 3, 5, 7 })
         g->setColumnStretch(c, 1);
     return group;
@@ -178,6 +188,14 @@ QWidget *BillEntryPage::buildButtons()
         b->setMinimumSize(120, 40);
         layout->addWidget(b);
         const QString n = QLatin1String(name);
+        // The keys of a bill, the same as on every page.
+        const std::pair<const char *, QKeySequence> keys[] = { { "btnSaveBill", QKeySequence(Qt::CTRL | Qt::Key_S) },
+            { "btnNewBill", QKeySequence(Qt::CTRL | Qt::Key_N) }, { "btnPreview", QKeySequence(Qt::CTRL | Qt::Key_P) },
+            { "btnPreviousBill", QKeySequence(Qt::Key_PageUp) }, { "btnNextBill", QKeySequence(Qt::Key_PageDown) } };
+        for (const auto &[keyed, sequence] : keys) {
+            if (n == QLatin1String(keyed))
+                PageKeys::bind(b, sequence, this);
+        }
         connect(b, &QPushButton::clicked, this, [this, n] {
             if (n == QLatin1String("btnNewBill"))
                 newBill();

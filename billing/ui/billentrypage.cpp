@@ -45,15 +45,18 @@ QString today()
 
 QList<GridColumn> draftColumns(bool outbound)
 {
-    return { { QStringLiteral("djh"), QStringLiteral("单据号") }, { QStringLiteral("sccj"), QStringLiteral("生产厂家") },
-        { QStringLiteral("khmc"), outbound ? QStringLiteral("购货单位") : QStringLiteral("供应商") },
-        { QStringLiteral("khdh"), QStringLiteral("电话") }, { QStringLiteral("khdz"), QStringLiteral("地址") },
-        { QStringLiteral("spmc"), QStringLiteral("商品名称") }, { QStringLiteral("xhgg"), QStringLiteral("商品规格包装") },
+    // What tells the lines apart first (goods, quantities, batch, expiry, approval),
+    // so that a 1366-pixel screen shows them; what every line of the bill repeats
+    // (number, party, phone, address) after them.
+    return { { QStringLiteral("spmc"), QStringLiteral("商品名称") }, { QStringLiteral("xhgg"), QStringLiteral("商品规格包装") },
         { QStringLiteral("dw"), QStringLiteral("单位") }, { QStringLiteral("sl"), QStringLiteral("数量") },
         { QStringLiteral("dj"), QStringLiteral("单价") }, { QStringLiteral("je"), QStringLiteral("金额") },
+        { QStringLiteral("ph"), QStringLiteral("批号") }, { QStringLiteral("yxrq"), QStringLiteral("有效日期") },
+        { QStringLiteral("zl"), QStringLiteral("批准文号") }, { QStringLiteral("sccj"), QStringLiteral("生产厂家") },
+        { QStringLiteral("scrq"), QStringLiteral("生产日期") }, { QStringLiteral("djh"), QStringLiteral("单据号") },
+        { QStringLiteral("khmc"), outbound ? QStringLiteral("购货单位") : QStringLiteral("供应商") },
+        { QStringLiteral("khdh"), QStringLiteral("电话") }, { QStringLiteral("khdz"), QStringLiteral("地址") },
         { QStringLiteral("drq"), QStringLiteral("日期") }, { QStringLiteral("jsr"), QStringLiteral("经手人") },
-        { QStringLiteral("ph"), QStringLiteral("批号") }, { QStringLiteral("scrq"), QStringLiteral("生产日期") },
-        { QStringLiteral("yxrq"), QStringLiteral("有效日期") }, { QStringLiteral("zl"), QStringLiteral("批准文号") },
         { QStringLiteral("djlx"), QStringLiteral("单据类型") }, { QStringLiteral("sgdh"), QStringLiteral("手工单号") } };
 }
 
@@ -146,7 +149,9 @@ void BillEntryPage::wireKeyboard()
         { m_date->edit(), focus(m_party->edit()) },
         { m_party->edit(), [this] { lookupParty(); } },
         { m_phone, focus(m_address) },
-        { m_address, focus(m_note) },
+        // With quick entry the header's Enter skips what a bill seldom changes:
+        // from "地址" straight to "已付款金额".
+        { m_address, [this] { (m_global.quickEntryOn() ? static_cast<QWidget *>(m_paid) : m_note)->setFocus(); } },
         { m_note, focus(m_handler) },
         { m_handler, focus(m_salesman) },
         { m_salesman, focus(m_storage) },
@@ -666,6 +671,16 @@ QString BillEntryPage::closingNote()
     return QStringLiteral("单据%1还没有保存（已录入%2行），已保留到下次启动，届时仍在录入页上，可以接着录入后保存。")
         .arg(kept->billNumber)
         .arg(kept->lines);
+}
+
+int BillEntryPage::unsavedLines()
+{
+    try {
+        const std::optional<DraftBill::Unsaved> kept = m_draft.unsaved();
+        return kept ? kept->lines : 0;
+    } catch (const QuvoError &) {
+        return 0;
+    }
 }
 
 void BillEntryPage::saveBill()

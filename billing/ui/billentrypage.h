@@ -95,6 +95,8 @@ public:
     void prepareAfterLogin() override;
     // A bill typed in and not saved stays in the draft for the next start.
     QString closingNote() override;
+    // The lines of a bill typed in and not saved (0 when none, or a saved bill is shown).
+    int unsavedLines();
 
     TDemoDM &dm() { return m_dm; }
     DraftBill &draft() { return m_draft; }

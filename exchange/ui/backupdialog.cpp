@@ -8,6 +8,7 @@
 #include "prompter.h"
 #include "seams.h"
 #include "tdemodm.h"
+#include "tglobal.h"
 
 #include <QButtonGroup>
 #include <QDateTime>
@@ -97,9 +98,12 @@ BackupDialog::BackupDialog(TDemoDM &dm, Prompter &prompter, std::function<void()
     modeChosen();
 }
 
-void BackupDialog::open(TDemoDM &dm, Prompter &prompter, std::function<void()> restored, QWidget *parent)
+void BackupDialog::open(TDemoDM &dm, TGlobal &global, Prompter &prompter, std::function<int()> unsavedLines,
+    std::function<void()> restored, QWidget *parent)
 {
     BackupDialog dialog(dm, prompter, std::move(restored), parent);
+    dialog.setSettings(&global);
+    dialog.setUnsavedLines(std::move(unsavedLines));
     ModalRunner::instance().run(dialog);
 }
 
@@ -169,12 +173,24 @@ bool BackupDialog::restore()
     {
         ProgressWindow progress(this, windowTitle(), QStringLiteral("正在恢复数据，请稍候……"), ProgressWindow::Cancellable);
         restored = Backup::restore(m_dm, m_prompter, QDir::fromNativeSeparators(m_source->text()), defaultFolder(),
-            QDateTime::currentDateTime(), progress);
+            QDateTime::currentDateTime(), progress, m_unsavedLines ? m_unsavedLines() : 0);
     }
     if (!restored)
         return false;
+    restoreSettings();
     if (m_restored)
         m_restored();
     accept();
     return true;
+}
+
+void BackupDialog::restoreSettings()
+{
+    if (!m_global)
+        return;
+    const QString settings = Backup::settingsBeside(QDir::fromNativeSeparators(m_source->text()), m_global->fileName());
+    if (settings.isEmpty() || !m_prompter.ask(QStringLiteral("同时恢复公司资料和选项吗？")))
+        return;
+    if (!Backup::takeSettings(*m_global, settings))
+        m_prompter.warn(QStringLiteral("设置文件不能写入：%1\n设置只在本次运行中有效。").arg(m_global->fileName()));
 }

@@ -9,6 +9,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class TDemoDM;
+class TGlobal;
 
 // "数据备份与恢复": a backup into the default or a chosen folder, and for the
 // super user a restore from a chosen file.
@@ -18,7 +19,12 @@ public:
     // `restored` runs after a successful restore (pages re-read the data).
     BackupDialog(TDemoDM &dm, Prompter &prompter, std::function<void()> restored, QWidget *parent = nullptr);
 
-    static void open(TDemoDM &dm, Prompter &prompter, std::function<void()> restored, QWidget *parent = nullptr);
+    static void open(TDemoDM &dm, TGlobal &global, Prompter &prompter, std::function<int()> unsavedLines,
+        std::function<void()> restored, QWidget *parent = nullptr);
+    // The settings a restore may take from the backup (none: the data only).
+    void setSettings(TGlobal *global) { m_global = global; }
+    // The lines of the bill typed and not saved, named before a restore.
+    void setUnsavedLines(std::function<int()> count) { m_unsavedLines = std::move(count); }
     // The default backup folder: program folder + "backup".
     static QString defaultFolder();
 
@@ -31,10 +37,14 @@ public:
 
 private:
     void modeChosen();
+    // After a restore: the company details and options of the backup, when the user wants them.
+    void restoreSettings();
 
     TDemoDM &m_dm;
     Prompter &m_prompter;
     std::function<void()> m_restored;
+    TGlobal *m_global = nullptr;
+    std::function<int()> m_unsavedLines;
     QRadioButton *m_default;
     QRadioButton *m_chosen;
     QRadioButton *m_restore;

@@ -96,7 +96,7 @@ bool toXls(QTableView *grid, Prompter &prompter)
             QStringLiteral("需要导出的数据超过%1行，.xls文件最多只能容纳%1行数据，请缩小查询范围后再导出！").arg(kMaxDataRows));
         return false;
     }
-    QString file = FileDialogs::instance().saveFile(grid, QString(), QString(), QStringLiteral("Excel files (*.xls)"));
+    QString file = FileDialogs::instance().saveFile(grid, QString(), QString(), QStringLiteral("Excel 97-2003 工作簿 (*.xls)"));
     if (file.isEmpty())
         return false;
     if (QFileInfo(file).suffix().isEmpty())

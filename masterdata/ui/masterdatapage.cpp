@@ -9,6 +9,7 @@
 #include "keyfilter.h"
 #include "listpage.h"
 #include "namedquery.h"
+#include "pagekeys.h"
 #include "partylist.h"
 #include "productlist.h"
 #include "prompter.h"
@@ -207,6 +208,8 @@ QWidget *MasterDataPage::companyGroup()
     save->setObjectName(QStringLiteral("btnSaveCompany"));
     form->addRow(QString(), save);
     connect(save, &QPushButton::clicked, this, &MasterDataPage::saveCompany);
+    EnterChain::install({ m_company, m_phone, m_address, m_decimals }, save);
+    PageKeys::bind(save, PageKeys::forCaption(save->text()), group);
     return group;
 }
 
@@ -253,6 +256,9 @@ QWidget *MasterDataPage::optionsGroup()
     m_halves = radio(QStringLiteral("二等份"), "rbHalves", "N", "7");
     m_threeLines = radio(QStringLiteral("仅打三行(A4三等份)"), "rbThreeLines", "k", "3");
     layout->addWidget(paper);
+    // Each box takes effect when ticked: Enter only moves down the group.
+    EnterChain::install({ m_stockCheck, m_prices, m_batches, m_printAfterSave, m_quickEntry, m_thirds, m_halves, m_threeLines },
+        nullptr);
     return group;
 }
 

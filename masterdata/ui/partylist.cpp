@@ -1,5 +1,6 @@
 #include "partylist.h"
 
+#include "enterchain.h"
 #include "gridexport.h"
 #include "imports.h"
 #include "leaveaction.h"
@@ -20,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -98,7 +100,8 @@ PartyList::PartyList(TDemoDM &dm, Prompter &prompter, QWidget *parent)
         { QStringLiteral("pyzjh"), QStringLiteral("拼音助记符") }, { QStringLiteral("khdh"), QStringLiteral("电话") },
         { QStringLiteral("khdz"), QStringLiteral("地址") }, { QStringLiteral("bz"), QStringLiteral("是否客户") } });
     placeButtonsBelow(4);
-    addButton(QStringLiteral("保存"), "btnSaveParty", [this] { save(); });
+    QPushButton *saveButton = addButton(QStringLiteral("保存"), "btnSaveParty", [this] { save(); });
+    EnterChain::install({ m_name, m_initials, m_phone, m_address }, saveButton);
     addButton(QStringLiteral("查询"), "btnSearchParties", [this] { search(); });
     addButton(QStringLiteral("删除"), "btnDeleteParty", [this] { remove(); });
     addButton(QStringLiteral("修改"), "btnModifyParty", [this] { modify(); });

@@ -3,6 +3,7 @@
 #include "operatorrights.h"
 
 #include "catalogue.h"
+#include "enterchain.h"
 #include "gridexport.h"
 #include "imports.h"
 #include "keyfilter.h"
@@ -126,7 +127,11 @@ ProductList::ProductList(TDemoDM &dm, Prompter &prompter, QWidget *parent)
     grid()->setToolTip(QStringLiteral("提示：双击下面一行记录可以显示详细信息"));
     showPrices(true);
     placeButtonsBelow(5);
-    addButton(QStringLiteral("保存"), "btnSaveProduct", [this] { save(); });
+    QPushButton *saveButton = addButton(QStringLiteral("保存"), "btnSaveProduct", [this] { save(); });
+    // Enter in reading order, two fields to a row; before the scan catcher, which sees a scan's Enter first.
+    EnterChain::install({ m_name, m_initials, m_spec, m_unit, m_purchasePrice, m_salePrice, m_batch, m_expiry, m_approval,
+                            m_maker, m_productionDate, m_udi },
+        saveButton);
     addButton(QStringLiteral("查询"), "btnSearchProducts", [this] { search(); });
     addButton(QStringLiteral("删除"), "btnDeleteProduct", [this] { remove(); });
     addButton(QStringLiteral("所有数据"), "btnAllProducts", [this] { reload(); });

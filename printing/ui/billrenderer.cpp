@@ -28,21 +28,49 @@ QFont fontOf(const TemplateFont &f)
     return font;
 }
 
-// Text that does not fit its box is drawn smaller (down to 5 pt), never cut.
 void drawFitted(QPainter &p, const QRectF &box, int align, const QString &text, const TemplateFont &f)
 {
+    const BillRenderer::Fitted fitted = BillRenderer::fit(text, f, box.size(), p.device());
     QFont font = fontOf(f);
+    font.setPointSizeF(fitted.pointSize);
     p.setFont(font);
-    qreal width = QFontMetricsF(font, p.device()).horizontalAdvance(text);
-    while (width > box.width() && font.pointSizeF() > 5) {
-        font.setPointSizeF(std::max(5.0, font.pointSizeF() * box.width() / width - 0.1));
-        width = QFontMetricsF(font, p.device()).horizontalAdvance(text);
-        p.setFont(font);
+    if (fitted.lines.size() == 1) {
+        p.drawText(box, align | Qt::TextSingleLine, fitted.lines.first());
+        return;
     }
-    p.drawText(box, align | Qt::TextSingleLine, text);
+    // Two lines, one under the other, centred on the box as one line would be.
+    const qreal height = QFontMetricsF(font, p.device()).height();
+    const int across = align & Qt::AlignHorizontal_Mask;
+    const qreal top = box.center().y() - height;
+    for (int i = 0; i < fitted.lines.size(); ++i)
+        p.drawText(QRectF(box.left(), top + i * height, box.width(), height), across | Qt::AlignVCenter | Qt::TextSingleLine,
+            fitted.lines.at(i));
 }
 
 } // namespace
+
+BillRenderer::Fitted BillRenderer::fit(const QString &text, const TemplateFont &f, const QSizeF &box, QPaintDevice *device)
+{
+    QFont font = fontOf(f);
+    // Smaller down to a size still read without effort; a font already smaller stays as chosen.
+    const double smallest = std::min(font.pointSizeF(), kSmallestReadable);
+    qreal width = QFontMetricsF(font, device).horizontalAdvance(text);
+    while (width > box.width() && font.pointSizeF() > smallest) {
+        font.setPointSizeF(std::max(smallest, font.pointSizeF() * box.width() / width - 0.1));
+        width = QFontMetricsF(font, device).horizontalAdvance(text);
+    }
+    const QFontMetricsF metrics(font, device);
+    if (width <= box.width())
+        return { font.pointSizeF(), { text } };
+    // Still too long: two lines where the box has the height, the rest cut with "…".
+    if (metrics.height() * 2 <= box.height() + 0.01) {
+        qsizetype fits = 0;
+        while (fits < text.size() && metrics.horizontalAdvance(text.left(fits + 1)) <= box.width())
+            ++fits;
+        return { font.pointSizeF(), { text.left(fits), metrics.elidedText(text.mid(fits), Qt::ElideRight, box.width()) } };
+    }
+    return { font.pointSizeF(), { metrics.elidedText(text, Qt::ElideRight, box.width()) } };
+}
 
 QList<PrintSheet> sampleSheets(int sheets, int linesPerSheet)
 {

@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 class QPainter;
 class QPrinter;
@@ -39,6 +41,17 @@ public:
     bool writeImages(const QString &file, int dpi = 150) const;
 
     const BillTemplate &billTemplate() const { return m_template; }
+
+    // The smallest size (pt) text is shrunk to so that it fits its box.
+    static constexpr double kSmallestReadable = 7.0;
+    // How `text` is drawn in a box of `box` (device units): at the template's
+    // size, or smaller down to kSmallestReadable; then, still too long, on two
+    // lines when the box is high enough for them, the rest cut with "…".
+    struct Fitted {
+        double pointSize;
+        QStringList lines;
+    };
+    static Fitted fit(const QString &text, const TemplateFont &font, const QSizeF &box, class QPaintDevice *device);
 
     // One item with its field value, `dotsPerMm` device units to the millimetre,
     // shifted down by `top` millimetres. The designer draws through this too.

@@ -214,6 +214,8 @@ void BillSummaryPage::showSelected()
             = m_tabs->currentIndex() == ReceiptsTab ? Bookings::Direction::Receipt : Bookings::Direction::Payment;
         bookings.bind(QStringLiteral("bz"), Bookings::directionText(direction));
         bookings.open();
+        // Whole bill numbers and amounts, never cut to "…".
+        (direction == Bookings::Direction::Receipt ? m_receipts : m_payments)->resizeColumnsToContents();
     });
 }
 

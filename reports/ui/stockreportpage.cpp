@@ -17,7 +17,9 @@
 #include "tglobal.h"
 #include "udi.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
+#include <QDate>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -145,6 +147,36 @@ bool StockReportPage::query()
         if (!prices)
             totals()->setValue(1, QString());
     });
+}
+
+QString StockReportPage::stockNotice()
+{
+    QString notice;
+    run([&] {
+        const QDate today = QDate::currentDate();
+        SqlStatement near = m_dm.statement(QStringLiteral("select count(*) from x_jxcb where sl> :zero "
+                                                          "and expiry_date(yxrq)>= :today and expiry_date(yxrq)<= :until"));
+        near.bind(QStringLiteral("zero"), 0).bind(QStringLiteral("today"), today);
+        near.bind(QStringLiteral("until"), today.addDays(m_global.nearExpiryDays()));
+        SqlStatement expired = m_dm.statement(
+            QStringLiteral("select count(*) from x_jxcb where sl> :zero and expiry_date(yxrq)< :today"));
+        expired.bind(QStringLiteral("zero"), 0).bind(QStringLiteral("today"), today);
+        SqlStatement empty = m_dm.statement(QStringLiteral(
+            "select count(*) from (select spmc, xhgg from x_jxcb group by spmc, xhgg having sum(sl)<= :zero) t"));
+        empty.bind(QStringLiteral("zero"), 0);
+        notice = QStringLiteral("近效期%1批，已过期%2批，库存为零%3种")
+                     .arg(near.scalar().toLongLong())
+                     .arg(expired.scalar().toLongLong())
+                     .arg(empty.scalar().toLongLong());
+    });
+    return notice;
+}
+
+void StockReportPage::showNearExpiry()
+{
+    m_stock->button(NearExpiry)->setChecked(true);
+    emit m_stock->idClicked(NearExpiry);
+    query();
 }
 
 void StockReportPage::exportList()

@@ -31,6 +31,13 @@ public:
     // trace of its batch, of its product when the identifier is known.
     void traceScanned(const QString &scanned);
 
+    // The line the status bar shows after the login: "近效期N批，已过期M批，库存为零K种"
+    // (batches in stock expiring within the warning period, batches in stock
+    // past their expiry, products whose batches together hold nothing).
+    QString stockNotice();
+    // The near-expiry list ("近效期" chosen, queried).
+    void showNearExpiry();
+
 private:
     // The grid's columns; without `prices` no stock value.
     void showColumns(bool prices);

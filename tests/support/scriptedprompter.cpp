@@ -38,9 +38,10 @@ ScriptedPrompter &ScriptedPrompter::expectAsk(const QString &text, bool answer, 
     return *this;
 }
 
-ScriptedPrompter &ScriptedPrompter::expectAsk(const QString &text, bool answer, const QString &title)
+ScriptedPrompter &ScriptedPrompter::expectAsk(
+    const QString &text, bool answer, const QString &title, DefaultButton defaultButton)
 {
-    m_script.append({ Ask, text, answer, DefaultButton::Yes, title });
+    m_script.append({ Ask, text, answer, defaultButton, title });
     return *this;
 }
 
@@ -85,9 +86,9 @@ bool ScriptedPrompter::question(const QString &text, DefaultButton defaultButton
     return take(Ask, text, defaultButton, QStringLiteral("询问"));
 }
 
-bool ScriptedPrompter::askTitled(const QString &title, const QString &text)
+bool ScriptedPrompter::askTitled(const QString &title, const QString &text, DefaultButton defaultButton)
 {
-    return take(Ask, text, DefaultButton::Yes, title);
+    return take(Ask, text, defaultButton, title);
 }
 
 QString ScriptedPrompter::report() const

@@ -18,12 +18,13 @@ public:
     // shown with another default button is a problem.
     ScriptedPrompter &expectAsk(const QString &text, bool answer, DefaultButton defaultButton = DefaultButton::Yes);
     // `title`: the question's title when it must be that one ("询问" for ask()).
-    ScriptedPrompter &expectAsk(const QString &text, bool answer, const QString &title);
+    ScriptedPrompter &expectAsk(const QString &text, bool answer, const QString &title,
+        DefaultButton defaultButton = DefaultButton::Yes);
 
     void info(const QString &text) override;
     void warn(const QString &text) override;
     bool question(const QString &text, DefaultButton defaultButton) override;
-    bool askTitled(const QString &title, const QString &text) override;
+    bool askTitled(const QString &title, const QString &text, DefaultButton defaultButton) override;
 
     // True when every expected message came and nothing else did.
     bool done() const { return m_script.isEmpty() && m_problems.isEmpty(); }
