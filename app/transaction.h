@@ -15,6 +15,8 @@ public:
 
     // Throws DatabaseError when the commit fails (then everything is rolled back).
     void commit();
+    // Not a savepoint inside another transaction of the connection.
+    bool outermost() const { return m_depth == 0; }
 
 private:
     void savepoint(const QString &statement);

@@ -2,6 +2,8 @@
 
 #include "expiry.h"
 #include "namedquery.h"
+#include "operationlog.h"
+#include "operatorrights.h"
 #include "serverlocks.h"
 #include "tdemodm.h"
 #include "textconv.h"
@@ -9,6 +11,7 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
 
 namespace {
 
@@ -79,11 +82,37 @@ QString identifierOf(TDemoDM &dm, const Product &product)
     return st.scalar().toString();
 }
 
+namespace {
+
+    QString productText(const Product &p)
+    {
+        return QStringList { p.spmc, p.xhgg, p.pzwj, p.sccj }.join(QLatin1Char(' '));
+    }
+
+    // "纱布 8x10 国械注准1 洪达 产品标识：06901234567892 → 06901234567908（原对应 …）".
+    void logLink(TDemoDM &dm, const Product &product, const QString &before, const QString &gtin,
+        const std::optional<Product> &formerOwner)
+    {
+        QString details = productText(product) + QStringLiteral(" 产品标识：") + OperationLog::change(before, gtin);
+        if (formerOwner)
+            details += QStringLiteral("（原对应 %1）").arg(productText(*formerOwner));
+        OperationLog::append(dm, OperationLog::kUdiLink, QString(), details);
+    }
+
+} // namespace
+
 void link(TDemoDM &dm, const QString &gtin, const Product &product)
 {
     Transaction tx(dm.db());
     // Two workstations linking the same identifier or product take turns.
     ServerLocks::lockTask(dm, QStringLiteral("udi"));
+    const QString before = identifierOf(dm, product);
+    if (before == gtin) {
+        tx.commit();
+        return;
+    }
+    OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
+    const std::optional<Product> formerOwner = gtin.isEmpty() ? std::nullopt : productOf(dm, gtin);
     SqlStatement former = dm.statement(QStringLiteral("delete from x_cpbsb where ") + QLatin1String(kProductCondition));
     bindProduct(former, product);
     former.run();
@@ -95,6 +124,7 @@ void link(TDemoDM &dm, const QString &gtin, const Product &product)
         if (add.bind(QStringLiteral("cpbs"), gtin).changed() != 1)
             throw DatabaseError(QStringLiteral("产品标识没有保存：%1").arg(gtin));
     }
+    logLink(dm, product, before, gtin, formerOwner);
     tx.commit();
 }
 

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class QSqlDatabase;
 class QSqlQuery;
 class TDemoDM;
 
@@ -37,6 +38,10 @@ public:
     // another workstation or another program on the file would, behind the
     // data module's back; fails the caller's QVERIFY on false.
     bool execElsewhere(const QString &sql);
+    // A connection of its own to the same database under `name`, opened (as
+    // another workstation or program would have); remove it with
+    // QSqlDatabase::removeDatabase when done.
+    QSqlDatabase openElsewhere(const QString &name);
     // The first column of the first row of a select, as text.
     QString scalar(const QString &sql);
     // Every row of a select, its columns joined by `columns` and the rows by
