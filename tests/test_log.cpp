@@ -1,17 +1,19 @@
 // The log's chain checked at one moment, and against the witnesses kept
 // outside the database; what saves, deletions and master-data changes write.
 #include "backup.h"
+#include "catalogue.h"
 #include "logwitness.h"
 #include "operationlog.h"
 #include "operatorrights.h"
 #include "parties.h"
+#include "pickerqueries.h"
 #include "prompter.h"
 #include "savedbills.h"
 #include "seeding.h"
 #include "tdemodm.h"
 #include "testdatabase.h"
-#include "tglobal.h"
 #include "programpaths.h"
+#include "tglobal.h"
 #include "transaction.h"
 #include "udi.h"
 
@@ -223,7 +225,7 @@ void TestLog::witnessesOfBackups()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QList<OperationLog::Witness> written = LogWitness::parse(f.readAll(), QStringLiteral("备份"));
     QCOMPARE(written.size(), 1);
-    QCOMPARE(written.first().head.number, 3);
+    QCOMPARE(written.first().head.number, qint64(3));
     const QList<OperationLog::Witness> found = LogWitness::found(dm, QString());
     QCOMPARE(found.size(), 1);
     QCOMPARE(found.first().head, written.first().head);
@@ -295,7 +297,7 @@ void TestLog::checkSeesOneMomentWhileOthersAppend()
     other = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("office"));
     QCOMPARE(OperationLog::verify(dm), OperationLog::kIntact);
-    QCOMPARE(OperationLog::head(dm).number, TestDatabase::onServer() ? 5 : 4);
+    QCOMPARE(OperationLog::head(dm).number, qint64(TestDatabase::onServer() ? 5 : 4));
 }
 
 namespace {
@@ -482,6 +484,30 @@ void TestLog::masterDataChangesAreLogged()
         QStringLiteral("单位保存|新增单位：华康医院（客户） 电话123 地址\n"
                        "单位保存|修改单位：华康医院（客户） 电话123 → 456 地址 → 东街1号\n"
                        "单位保存|修改单位：华康医院（客户） 名称华康医院 → 华康总院"));
+
+    // A batch renamed, then deleted: each with the stock it carries.
+    Seed::batchWithStock(t, QStringLiteral("纱布"), QStringLiteral("8x10"), QStringLiteral("B1"), 10, 2.5, 1.2);
+    const BatchKey b1 { QStringLiteral("纱布"), QStringLiteral("8x10"), QStringLiteral("B1"), QStringLiteral("2028-12-31"),
+        QStringLiteral("国械注准1"), QStringLiteral("洪达"), QStringLiteral("2026-01-01") };
+    Catalogue::Product product;
+    product.name = b1.spmc;
+    product.spec = b1.xhgg;
+    product.unit = QStringLiteral("包");
+    product.purchasePrice = QStringLiteral("1.2");
+    product.salePrice = QStringLiteral("2.5");
+    product.batch = QStringLiteral("B2");
+    product.expiry = b1.yxrq;
+    product.approval = b1.pzwj;
+    product.maker = b1.sccj;
+    product.productionDate = b1.scrq;
+    before = newest();
+    QCOMPARE(Catalogue::modify(dm, t.scalar(QStringLiteral("select iid from x_spmcb")).toLongLong(), b1, product),
+        Catalogue::Modified::Done);
+    PickerQueries::deleteBatch(dm, product.key());
+    const QString rest = QStringLiteral(" 有效期2028-12-31 批准文号国械注准1 生产厂家洪达 生产日期2026-01-01");
+    QCOMPARE(entries(before),
+        QStringLiteral("批次修改|纱布 8x10 批号B1%1 → 纱布 8x10 批号B2%1 库存数量10\n删除批次|纱布 8x10 批号B2%1 库存数量10")
+            .arg(rest));
 
     // UDI: linked, linked again to the same (nothing), moved to another product.
     before = newest();
