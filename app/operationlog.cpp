@@ -1,5 +1,6 @@
 #include "operationlog.h"
 
+#include "databaseerrors.h"
 #include "errors.h"
 #include "tdemodm.h"
 #include "transaction.h"
@@ -9,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -227,8 +229,12 @@ QString verify(TDemoDM &dm, const QList<Witness> &witnesses)
     // REPEATABLE READ on a server (its snapshot taken at the first read), on a
     // file under the shared lock a reading transaction holds to its end.
     Transaction tx(dm.db());
-    if (dm.onServer() && tx.outermost())
-        dm.statement(QStringLiteral("set transaction isolation level repeatable read, read only")).run();
+    if (dm.onServer() && tx.outermost()) {
+        // Not a statement the server prepares: run as it is.
+        QSqlQuery level(dm.db());
+        if (!level.exec(QStringLiteral("set transaction isolation level repeatable read, read only")))
+            throw DatabaseError(databaseMessage(level.lastError()), level.lastError().nativeErrorCode());
+    }
     const std::optional<Head> head = readHead(dm);
     paused();
     QSet<qint64> named;

@@ -103,6 +103,7 @@ namespace {
 
 void link(TDemoDM &dm, const QString &gtin, const Product &product)
 {
+    OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     Transaction tx(dm.db());
     // Two workstations linking the same identifier or product take turns.
     ServerLocks::lockTask(dm, QStringLiteral("udi"));
@@ -111,7 +112,6 @@ void link(TDemoDM &dm, const QString &gtin, const Product &product)
         tx.commit();
         return;
     }
-    OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     const std::optional<Product> formerOwner = gtin.isEmpty() ? std::nullopt : productOf(dm, gtin);
     SqlStatement former = dm.statement(QStringLiteral("delete from x_cpbsb where ") + QLatin1String(kProductCondition));
     bindProduct(former, product);

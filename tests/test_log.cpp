@@ -96,10 +96,12 @@ bool appendElsewhere(QSqlDatabase db, const QString &details)
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("update x_czrzt set xh=xh+1 where id=1"))
-        || !q.exec(QStringLiteral("select xh, hash from x_czrzt where id=1")) || !q.next())
+        || !q.exec(QStringLiteral("select xh, hash from x_czrzt where id=1")) || !q.next()) {
+        qWarning() << q.lastError().text();
         return false;
+    }
     const QStringList fields { q.value(0).toString(), QStringLiteral("2026-12-01 10:00:00"), QStringLiteral("007"),
-        QStringLiteral("王五"), QStringLiteral("office"), OperationLog::kBackup, QString(), details };
+        QStringLiteral("王五"), QStringLiteral("office"), OperationLog::kBackup, QStringLiteral(""), details };
     const QString hash = QString::fromLatin1(
         QCryptographicHash::hash((QStringList { q.value(1).toString() } + fields).join(QChar(0x1f)).toUtf8(),
             QCryptographicHash::Sha256)
@@ -114,7 +116,10 @@ bool appendElsewhere(QSqlDatabase db, const QString &details)
     QSqlQuery head(db);
     head.prepare(QStringLiteral("update x_czrzt set hash= :h where id=1"));
     head.bindValue(QStringLiteral(":h"), hash);
-    return ins.exec() && head.exec();
+    if (ins.exec() && head.exec())
+        return true;
+    qWarning() << ins.lastError().text() << head.lastError().text();
+    return false;
 }
 
 // The sqlite3 tool on a file, a connection of its own on a server.
@@ -192,7 +197,8 @@ void TestLog::resealedChainFoundThroughWitnesses()
     } else {
         QCOMPARE(Backup::automaticBackup(backups, t.file(), 30, at("2026-12-02 18:00")).kind, Backup::Outcome::Written);
     }
-    said = said.arg(TestDatabase::onServer() ? QStringLiteral("本机") : QStringLiteral("备份"));
+    if (said.contains(QLatin1String("%1")))
+        said = said.arg(TestDatabase::onServer() ? QStringLiteral("本机") : QStringLiteral("备份"));
 
     if (!sql.isEmpty()) {
         QVERIFY(tamper(t, sql));
@@ -359,8 +365,8 @@ void TestLog::resaveSaysEveryChange_data()
                                   << "1"
                                   << "纱布 8x10 批号B1 有效期2028-12-31 → 2029-01-31 生产厂家洪达 → 华康 生产日期2026-01-01 → "
                                      "2026-02-01 批准文号国械注准1 → 国械注准2";
-    QTest::newRow("line added") << "insert into x_djmxlsb (djh, khmc, drq, spmc, xhgg, dw, dj, sl, je, ph, zl, yxrq, sccj, "
-                                   "scrq, djlx) values ('20261201000001', '康健大药房', '2026-12-01', '纱布', '8x10', '包', 2.5, "
+    QTest::newRow("line added") << "insert into x_djmxlsb (iid, djh, khmc, drq, spmc, xhgg, dw, dj, sl, je, ph, zl, yxrq, "
+                                   "sccj, scrq, djlx) values (1000, '20261201000001', '康健大药房', '2026-12-01', '纱布', '8x10', '包', 2.5, "
                                    "1, 2.5, 'B1', '国械注准1', '2028-12-31', '洪达', '2026-01-01', '出库单')"
                                 << "1"
                                 << "新增行：纱布 8x10 批号B1 有效期2028-12-31 生产厂家洪达 生产日期2026-01-01 批准文号国械注准1 "
