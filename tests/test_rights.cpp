@@ -421,8 +421,9 @@ void TestRights::operationsAskForTheirRight_data()
             { 2, { QStringLiteral("康健大药房"), {}, QStringLiteral("1"), {}, QStringLiteral("客户") } } };
         const Imports::Result r = Imports::parties(w.t.dm(), sheet, Parties::customer);
         return r.added == 1 && r.updated == 1;
-    }) << OperationLog::kImport
-                            << "客户信息：新增1条，更新1条";
+    }) << OperationLog::kPartySave
+                            << "新增单位：华康（客户） 电话 地址;006\\|单位保存\\|修改单位：康健大药房（客户） 电话 → 1;"
+                               "006\\|导入数据\\|客户信息：新增1条，更新1条";
     QTest::newRow("staff added") << Right::Staff << Operation([](World &w) {
         return Staff::add(w.t.dm(), w.prompter,
                    { QStringLiteral("赵六"), QStringLiteral("008"), QStringLiteral("业务员"), QStringLiteral("1"),
