@@ -603,6 +603,9 @@ void TestRights::rightsDialogAndLogPage()
     QCOMPARE(dm.qczrz->rowCount(), 1);
     QCOMPARE(dm.qczrz->text(0, QStringLiteral("dz")), OperationLog::kRights);
     QCOMPARE(log.findChild<QLabel *>(QStringLiteral("lblLogIntegrity"))->text(), OperationLog::kIntact);
+    // The head's short hash, for the owner's notes.
+    QCOMPARE(log.findChild<QLabel *>(QStringLiteral("lblLogHead"))->text(),
+        QStringLiteral("链头：第1条 ") + OperationLog::head(dm).hash.left(12));
     QVERIFY(tamper(w.t, QStringLiteral("update x_czrz set nr='无' where xh=1")));
     QVERIFY(log.check().contains(QStringLiteral("第1条")));
     if (!qEnvironmentVariableIsEmpty("QUVO_SHOTS")) {
