@@ -94,7 +94,7 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
         lists->reloadMakers();
         help->setLogVisible(OperatorRights::isSuperUser(dm.operatorNumber()));
     });
-    help->setLogAction([&dm, &prompter, help] { OperationLogPage::open(dm, prompter, help); });
+    help->setLogAction([&dm, &prompter, help] { OperationLogPage::open(dm, prompter, help, help->backupDir()); });
     help->setBackupAction([&dm, &global, &prompter, &restored, help, entry, lists] {
         // After a restore the entry page starts a new bill from the restored data, and
         // the lists shown on the help page are the restored ones.

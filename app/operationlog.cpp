@@ -1,5 +1,6 @@
 #include "operationlog.h"
 
+#include "databaseerrors.h"
 #include "errors.h"
 #include "tdemodm.h"
 #include "transaction.h"
@@ -8,7 +9,11 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 #include <optional>
 #include <utility>
@@ -143,21 +148,102 @@ void noteFor(TDemoDM &dm, const QString &operatorNumber, const QString &operator
     }
 }
 
-QString verify(TDemoDM &dm)
-{
-    // The head is read before and after the entries: another workstation may
-    // append in between, and the entries then end at one of the two heads.
-    const auto readHead = [&dm]() -> std::optional<std::pair<qint64, QString>> {
+namespace {
+
+    std::function<void()> &betweenReads()
+    {
+        static std::function<void()> hook;
+        return hook;
+    }
+
+    void paused()
+    {
+        if (betweenReads())
+            betweenReads()();
+    }
+
+    std::optional<Head> readHead(TDemoDM &dm)
+    {
         SqlStatement head = dm.statement(QStringLiteral("select xh, hash from x_czrzt where id=1"));
         QSqlQuery &h = head.exec();
         if (!h.next())
             return std::nullopt;
-        return std::make_pair(h.value(0).toLongLong(), h.value(1).toString());
-    };
-    const auto before = readHead();
+        Head out { h.value(0).toLongLong(), h.value(1).toString(), {} };
+        h.finish();
+        if (out.number > 0) {
+            SqlStatement time = dm.statement(QStringLiteral("select sj from x_czrz where xh= :xh"));
+            time.bind(QStringLiteral("xh"), out.number);
+            out.time = time.scalar(QStringLiteral("sj")).toString();
+        }
+        return out;
+    }
+
+    // Where the chain and its witnesses part, or nothing when every witness
+    // agrees. `hashes` holds the chain's hash of each entry a witness names.
+    QString partingFrom(const QList<Witness> &witnesses, const QHash<qint64, QString> &hashes, qint64 last,
+        const QString &restored)
+    {
+        QList<Witness> sorted;
+        for (const Witness &w : witnesses) {
+            if (w.head.number > 0 && (restored.isEmpty() || w.written >= restored))
+                sorted << w;
+        }
+        std::stable_sort(sorted.begin(), sorted.end(),
+            [](const Witness &a, const Witness &b) { return a.head.number < b.head.number; });
+        qint64 agreed = 0;
+        for (const Witness &w : sorted) {
+            const bool same = w.head.number <= last && hashes.value(w.head.number) == w.head.hash;
+            if (same) {
+                agreed = w.head.number;
+                continue;
+            }
+            // Before the first witness that agrees nothing says where they part.
+            if (agreed == 0)
+                return QStringLiteral("日志不完整：第1条起的日志与%1的%2记录不一致").arg(w.written.left(10), w.source);
+            return QStringLiteral("日志不完整：第%1条之后的日志与%2的%3记录不一致")
+                .arg(QString::number(agreed), w.written.left(10), w.source);
+        }
+        return {};
+    }
+
+} // namespace
+
+void setBetweenReads(std::function<void()> hook)
+{
+    betweenReads() = std::move(hook);
+}
+
+Head head(TDemoDM &dm)
+{
+    return readHead(dm).value_or(Head {});
+}
+
+QString shortHash(const Head &head)
+{
+    return head.hash.left(12);
+}
+
+QString verify(TDemoDM &dm, const QList<Witness> &witnesses)
+{
+    // One moment: the head and the entries from one read transaction, at
+    // REPEATABLE READ on a server (its snapshot taken at the first read), on a
+    // file under the shared lock a reading transaction holds to its end.
+    Transaction tx(dm.db());
+    if (dm.onServer() && tx.outermost()) {
+        // Not a statement the server prepares: run as it is.
+        QSqlQuery level(dm.db());
+        if (!level.exec(QStringLiteral("set transaction isolation level repeatable read, read only")))
+            throw DatabaseError(databaseMessage(level.lastError()), level.lastError().nativeErrorCode());
+    }
+    const std::optional<Head> head = readHead(dm);
+    paused();
+    QSet<qint64> named;
+    for (const Witness &w : witnesses)
+        named.insert(w.head.number);
+    QHash<qint64, QString> hashes;
     SqlStatement rows = dm.statement(QStringLiteral("select xh, sj, czy, czyxm, gzz, dz, djh, nr, hash from x_czrz order by xh"));
     QSqlQuery &q = rows.exec();
-    QString previous;
+    QString previous, restored;
     qint64 expected = 1;
     Content c;
     while (q.next()) {
@@ -174,17 +260,24 @@ QString verify(TDemoDM &dm)
             return QStringLiteral("日志不完整：%1之前的日志被删除").arg(describe(c));
         if (hashOf(previous, c) != stored)
             return QStringLiteral("日志不完整：%1被改动").arg(describe(c));
+        if (named.contains(c.number))
+            hashes.insert(c.number, stored);
+        if (c.action == kRestore)
+            restored = c.time;
         previous = stored;
         ++expected;
     }
     q.finish();
-    const auto after = readHead();
-    if (!before || !after)
+    paused();
+    tx.commit();
+    if (!head)
         return QStringLiteral("日志不完整：日志的表头行被删除");
-    const std::pair<qint64, QString> last { expected - 1, previous };
-    if (last != *before && last != *after)
+    const qint64 last = expected - 1;
+    if (last != head->number || previous != head->hash)
         return expected == 1 ? QStringLiteral("日志不完整：全部日志被删除")
                              : QStringLiteral("日志不完整：%1之后的日志被删除").arg(describe(c));
+    if (const QString parted = partingFrom(witnesses, hashes, last, restored); !parted.isEmpty())
+        return parted;
     return kIntact;
 }
 

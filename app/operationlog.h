@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <functional>
 
 class TDemoDM;
 
@@ -33,6 +36,10 @@ inline const QString kRestore = QStringLiteral("数据恢复");
 inline const QString kStaff = QStringLiteral("职员变动");
 inline const QString kRights = QStringLiteral("权限修改");
 inline const QString kRefused = QStringLiteral("操作被拒绝");
+inline const QString kBatchRename = QStringLiteral("批次修改");
+inline const QString kDeleteBatch = QStringLiteral("删除批次");
+inline const QString kUdiLink = QStringLiteral("UDI关联");
+inline const QString kPartySave = QStringLiteral("单位保存");
 
 // Appends an entry for the logged-in operator, inside the caller's transaction
 // (or its own). On a server the head row's lock makes workstations take turns.
@@ -53,10 +60,34 @@ void noteFor(TDemoDM &dm, const QString &operatorNumber, const QString &operator
 // (and the automatic backup) exactly as it was.
 void noteLogin(TDemoDM &dm);
 
-// "日志完整", or where the chain breaks: the first entry changed, or the place
-// an entry was removed.
-QString verify(TDemoDM &dm);
+// The newest entry as the head row names it: its number, hash and time.
+struct Head {
+    qint64 number = 0;
+    QString hash;
+    QString time; // "yyyy-MM-dd hh:mm:ss"; empty for an empty log
+    bool operator==(const Head &) const = default;
+};
+Head head(TDemoDM &dm);
+// The first characters of the head's hash, for an owner to note on paper.
+QString shortHash(const Head &head);
+
+// A head written down outside the database (see LogWitness): when and where.
+struct Witness {
+    Head head;
+    QString written; // "yyyy-MM-dd hh:mm:ss"
+    QString source;  // "备份", "本机"
+};
+
+// "日志完整", or where the chain breaks: the first entry changed, the place
+// an entry was removed, or the first entry after which the chain and a witness
+// part ("第N条之后的日志与2026-12-01的备份记录不一致"). The entries and the head
+// are read at one moment (one read transaction): what another workstation
+// appends meanwhile is not seen. A witness written before the newest restore
+// belongs to the data the restore replaced and is passed over.
+QString verify(TDemoDM &dm, const QList<Witness> &witnesses = {});
 inline const QString kIntact = QStringLiteral("日志完整");
+// Tests: runs after each read of verify(), inside its transaction.
+void setBetweenReads(std::function<void()> hook);
 
 // "12 → 15" for a before/after pair of a re-save or a price change.
 QString change(const QString &before, const QString &after);

@@ -17,6 +17,8 @@ public:
 
     // Throws DatabaseError when the commit fails (then everything is rolled back).
     void commit();
+    // Not a savepoint inside another transaction of the connection.
+    bool outermost() const { return m_depth == 0; }
 
     // Whether a transaction is open on `db`'s connection.
     static bool isOpen(const QSqlDatabase &db);

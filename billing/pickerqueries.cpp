@@ -1,6 +1,7 @@
 #include "pickerqueries.h"
 
 #include "alternativeinitials.h"
+#include "batchlog.h"
 #include "operationlog.h"
 #include "operatorrights.h"
 #include "referencetexts.h"
@@ -8,6 +9,7 @@
 #include "textconv.h"
 #include "transaction.h"
 
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace {
@@ -165,13 +167,18 @@ void deleteBatch(TDemoDM &dm, const BatchKey &key)
     OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     Transaction tx(dm.db());
     OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
+    double stock = 0;
     for (const char *table : { "x_jxcb", "x_spmcb" }) {
-        SqlStatement st = dm.statement(QStringLiteral("delete from %1 where ").arg(QLatin1String(table)) + BatchKey::condition());
+        SqlStatement st = dm.statement(
+            QStringLiteral("delete from %1 where ").arg(QLatin1String(table)) + BatchKey::condition() + QStringLiteral(" returning *"));
         key.bind(st);
-        st.run();
+        QSqlQuery &q = st.exec();
+        while (q.next()) {
+            if (QLatin1String(table) == QLatin1String("x_jxcb"))
+                stock += q.value(QStringLiteral("sl")).toDouble();
+        }
     }
-    OperationLog::append(dm, OperationLog::kDeleteProduct, QString(),
-        key.spmc + QLatin1Char(' ') + key.xhgg + QStringLiteral(" 批号") + key.ph + QStringLiteral(" 有效期") + key.yxrq);
+    BatchLog::deleted(dm, key, stock);
     tx.commit();
 }
 

@@ -1,6 +1,7 @@
 #include "savedbills.h"
 
 #include "alternativeinitials.h"
+#include "billchanges.h"
 #include "errors.h"
 #include "numbering.h"
 #include "operationlog.h"
@@ -59,59 +60,6 @@ QList<QSqlRecord> records(SqlStatement &st)
     while (q.next())
         rows.append(q.record());
     return rows;
-}
-
-QString lineText(const QSqlRecord &line)
-{
-    return line.value(QStringLiteral("spmc")).toString() + QLatin1Char(' ') + line.value(QStringLiteral("xhgg")).toString()
-        + QStringLiteral(" 批号") + line.value(QStringLiteral("ph")).toString();
-}
-
-QString number(const QSqlRecord &line, const char *column)
-{
-    return TextConv::shortestText(line.value(QLatin1String(column)).toDouble());
-}
-
-// What a re-save changed, line by line (lines keep their iid through the draft).
-QString changesOf(const QList<QSqlRecord> &before, const QList<QSqlRecord> &after)
-{
-    const auto byIid = [](const QList<QSqlRecord> &lines) {
-        std::map<qint64, QSqlRecord> out;
-        for (const QSqlRecord &l : lines)
-            out[l.value(QStringLiteral("iid")).toLongLong()] = l;
-        return out;
-    };
-    const std::map<qint64, QSqlRecord> old = byIid(before), now = byIid(after);
-    QStringList out;
-    if (!before.isEmpty() && !after.isEmpty()) {
-        for (const char *column : { "khmc", "drq", "djlx" }) {
-            const QString a = before.first().value(QLatin1String(column)).toString();
-            const QString b = after.first().value(QLatin1String(column)).toString();
-            if (a != b)
-                out << OperationLog::change(a, b);
-        }
-    }
-    for (const auto &[iid, line] : old) {
-        const auto it = now.find(iid);
-        if (it == now.end()) {
-            out << QStringLiteral("删除行：%1 数量%2 单价%3").arg(lineText(line), number(line, "sl"), number(line, "dj"));
-            continue;
-        }
-        QStringList moved;
-        if (number(line, "sl") != number(it->second, "sl"))
-            moved << QStringLiteral("数量") + OperationLog::change(number(line, "sl"), number(it->second, "sl"));
-        if (number(line, "dj") != number(it->second, "dj"))
-            moved << QStringLiteral("单价") + OperationLog::change(number(line, "dj"), number(it->second, "dj"));
-        if (lineText(line) != lineText(it->second))
-            moved << OperationLog::change(lineText(line), lineText(it->second));
-        if (!moved.isEmpty())
-            out << lineText(line) + QLatin1Char(' ') + moved.join(QLatin1Char(' '));
-    }
-    for (const auto &[iid, line] : now) {
-        if (!old.count(iid))
-            out << QStringLiteral("新增行：%1 数量%2 单价%3").arg(lineText(line), number(line, "sl"), number(line, "dj"));
-    }
-    return out.isEmpty() ? QStringLiteral("内容未变") : out.join(QStringLiteral("；"));
 }
 
 } // namespace
@@ -444,6 +392,7 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
 
     // An earlier save of this number is taken out and replaced; its receipts stay.
     m_resaved = m_origin && m_origin->billNumber == billNumber;
+    m_replacedHeader = savedHeader(billNumber);
     m_replaced = removeSavedBill(billNumber);
     m_dm.statement(QStringLiteral("insert into x_djmxb select * from x_djmxlsb")).run();
     moveStock(lines, outbound ? -1 : 1, true);
@@ -569,13 +518,15 @@ bool SavedBills::deleteBill(bool outboundChecked)
         // seen whole, and nothing it already reversed is reversed again.
         ServerLocks::lockBill(m_dm, billNumber);
         refuseIfChangedElsewhere(billNumber);
-        m_dm.statement(QStringLiteral("delete from x_hkb where qkdh= :qkdh")).bind(QStringLiteral("qkdh"), billNumber).run();
+        SqlStatement receipts = m_dm.statement(QStringLiteral("delete from x_hkb where qkdh= :qkdh returning *"));
+        receipts.bind(QStringLiteral("qkdh"), billNumber);
+        const QList<QSqlRecord> removedReceipts = records(receipts);
         ServerLocks::lockStockOfBill(m_dm, billNumber);
         const QString deleted = headerSummary(billNumber);
-        removeSavedBill(billNumber);
+        const QList<QSqlRecord> removedLines = removeSavedBill(billNumber);
         m_dm.statement(QStringLiteral("delete from x_djmxlsb")).run();
         if (!deleted.isEmpty())
-            OperationLog::append(m_dm, OperationLog::kDeleteBill, billNumber, deleted);
+            logDeletion(billNumber, deleted, removedLines, removedReceipts);
         tx.commit();
         m_origin.reset();
         return true;
@@ -594,14 +545,37 @@ bool SavedBills::isSaved(const QString &billNumber)
 
 void SavedBills::logSave()
 {
-    if (!m_resaved) {
+    // A save that took a saved bill of its number out changes that bill,
+    // whether the draft was opened from it or only kept its number.
+    if (m_replacedHeader.isEmpty() && m_replaced.isEmpty()) {
         OperationLog::append(m_dm, OperationLog::kNewBill, m_savedNumber, headerSummary(m_savedNumber));
         return;
     }
     SqlStatement now = m_dm.statement(QStringLiteral("select * from x_djmxb where djh= :djh order by iid"));
     now.bind(QStringLiteral("djh"), m_savedNumber);
+    const QString changes = BillChanges::describe(m_replacedHeader, m_replaced, savedHeader(m_savedNumber), records(now));
     OperationLog::append(m_dm, OperationLog::kResave, m_savedNumber,
-        headerSummary(m_savedNumber) + QStringLiteral("；") + changesOf(m_replaced, records(now)));
+        headerSummary(m_savedNumber) + QStringLiteral("；") + (m_resaved ? QString() : QStringLiteral("替换原单据；"))
+            + changes);
+}
+
+QSqlRecord SavedBills::savedHeader(const QString &billNumber)
+{
+    SqlStatement st = m_dm.statement(QStringLiteral("select * from x_djhzb where djh= :djh"));
+    st.bind(QStringLiteral("djh"), billNumber);
+    const QList<QSqlRecord> rows = records(st);
+    return rows.isEmpty() ? QSqlRecord() : rows.first();
+}
+
+void SavedBills::logDeletion(const QString &billNumber, const QString &summary, const QList<QSqlRecord> &lines,
+    const QList<QSqlRecord> &receipts)
+{
+    QStringList details { summary };
+    for (const QSqlRecord &line : lines)
+        details << QStringLiteral("删除行：") + BillChanges::lineText(line);
+    if (const QString booked = BillChanges::receipts(receipts); !booked.isEmpty())
+        details << booked;
+    OperationLog::append(m_dm, OperationLog::kDeleteBill, billNumber, details.join(QStringLiteral("；")));
 }
 
 void SavedBills::copyToDraft(const QString &billNumber)

@@ -78,6 +78,11 @@ private:
     bool isSaved(const QString &billNumber);
     // The log entry of the save just written: a new bill, or what a re-save changed.
     void logSave();
+    // The header row of a saved bill; empty when it is not saved.
+    QSqlRecord savedHeader(const QString &billNumber);
+    // The log entry of a deletion: the bill, its lines and the receipts removed with it.
+    void logDeletion(const QString &billNumber, const QString &summary, const QList<QSqlRecord> &lines,
+        const QList<QSqlRecord> &receipts);
     // On a server: refuses (throws) when the draft was opened from `billNumber`
     // and the bill has changed since.
     void refuseIfChangedElsewhere(const QString &billNumber);
@@ -101,4 +106,5 @@ private:
     std::optional<Origin> m_origin;
     bool m_resaved = false; // the last writeBill() replaced the draft's own bill
     QList<QSqlRecord> m_replaced; // and these were its lines
+    QSqlRecord m_replacedHeader;  // and its header
 };

@@ -2,6 +2,7 @@
 
 #include "expiry.h"
 #include "namedquery.h"
+#include "operationlog.h"
 #include "operatorrights.h"
 #include "serverlocks.h"
 #include "tdemodm.h"
@@ -10,6 +11,7 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
 
 namespace {
 
@@ -80,11 +82,38 @@ QString identifierOf(TDemoDM &dm, const Product &product)
     return st.scalar().toString();
 }
 
+namespace {
+
+    QString productText(const Product &p)
+    {
+        return QStringList { p.spmc, p.xhgg, p.pzwj, p.sccj }.join(QLatin1Char(' '));
+    }
+
+    // "纱布 8x10 国械注准1 洪达 产品标识：06901234567892 → 06901234567908（原对应 …）".
+    void logLink(TDemoDM &dm, const Product &product, const QString &before, const QString &gtin,
+        const std::optional<Product> &formerOwner)
+    {
+        QString details = productText(product) + QStringLiteral(" 产品标识：") + OperationLog::change(before, gtin);
+        if (formerOwner)
+            details += QStringLiteral("（原对应 %1）").arg(productText(*formerOwner));
+        OperationLog::append(dm, OperationLog::kUdiLink, QString(), details);
+    }
+
+} // namespace
+
 void link(TDemoDM &dm, const QString &gtin, const Product &product)
 {
+    OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     Transaction tx(dm.db());
+    OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     // Two workstations linking the same identifier or product take turns.
     ServerLocks::lockTask(dm, QStringLiteral("udi"));
+    const QString before = identifierOf(dm, product);
+    if (before == gtin) {
+        tx.commit();
+        return;
+    }
+    const std::optional<Product> formerOwner = gtin.isEmpty() ? std::nullopt : productOf(dm, gtin);
     SqlStatement former = dm.statement(QStringLiteral("delete from x_cpbsb where ") + QLatin1String(kProductCondition));
     bindProduct(former, product);
     former.run();
@@ -96,6 +125,7 @@ void link(TDemoDM &dm, const QString &gtin, const Product &product)
         if (add.bind(QStringLiteral("cpbs"), gtin).changed() != 1)
             throw DatabaseError(QStringLiteral("产品标识没有保存：%1").arg(gtin));
     }
+    logLink(dm, product, before, gtin, formerOwner);
     tx.commit();
 }
 

@@ -39,7 +39,9 @@ QString identifierOf(TDemoDM &dm, const Product &product);
 
 // `gtin` names `product` from now on; it no longer names another product, and
 // the product no longer has another identifier. An empty `gtin` takes the
-// product's identifier away. One transaction. Throws DatabaseError.
+// product's identifier away. One transaction. Takes the right "编辑单位商品"
+// (throws OperatorRights::Missing); a link that changes something is logged,
+// the identifier before → after and the product it named before. Throws DatabaseError.
 void link(TDemoDM &dm, const QString &gtin, const Product &product);
 
 // ", (the product's identifier) as cpbs": a column for a select from x_spmcb.

@@ -1,5 +1,6 @@
 #include "backup.h"
 
+#include "logwitness.h"
 #include "operationlog.h"
 #include "operatorrights.h"
 #include "programpaths.h"
@@ -314,6 +315,7 @@ namespace {
         QByteArray stamp;
         qint64 order = 0;
         QDateTime written;
+        QByteArray logHead; // the copy's log head, as a witness line
     };
 
     QString recordFile(const QDir &dir, const QString &name)
@@ -353,7 +355,8 @@ namespace {
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return false;
         const QByteArray text = "sha1 " + r.checksum + "\nstamp " + r.stamp + "\norder " + QByteArray::number(r.order)
-            + "\nwritten " + r.written.toString(Qt::ISODate).toLatin1() + '\n';
+            + "\nwritten " + r.written.toString(Qt::ISODate).toLatin1() + '\n'
+            + (r.logHead.isEmpty() ? QByteArray() : r.logHead + '\n');
         return f.write(text) == text.size() && f.flush();
     }
 
@@ -397,6 +400,13 @@ namespace {
         if (header.size() < 100 || !header.startsWith("SQLite format 3"))
             return {};
         return header.mid(24, 4).toHex() + '-' + QByteArray::number(f.size());
+    }
+
+    // The log head the copy holds, as a witness line for its record.
+    QByteArray logWitnessOf(const QString &copy, const QDateTime &now)
+    {
+        const std::optional<OperationLog::Head> head = LogWitness::headOfFile(copy);
+        return head && head->number > 0 ? LogWitness::line(*head, now) : QByteArray();
     }
 
     QString megabytes(qint64 bytes)
@@ -449,7 +459,10 @@ Outcome automaticBackup(
         written.order = std::max(written.order, c.order + 1);
     // The record goes first: a copy is never newer than what its record says.
     QFile::remove(recordFile(dir, written.name));
-    if (!safeCopy(databaseFile, dir.filePath(written.name), &written.checksum).isEmpty() || !writeRecord(dir, written))
+    if (!safeCopy(databaseFile, dir.filePath(written.name), &written.checksum).isEmpty())
+        return { Outcome::Failed, {} };
+    written.logHead = logWitnessOf(dir.filePath(written.name), now);
+    if (!writeRecord(dir, written))
         return { Outcome::Failed, {} };
     // Only now that the new copy is whole: the oldest beyond the number kept go.
     if (keep > 0) {
@@ -514,6 +527,7 @@ bool manualBackup(TDemoDM &dm, Prompter &prompter, const QString &folder, Progre
         prompter.info(QStringLiteral("数据备份出错，请确定退出了所有应用程序！\n%1").arg(failure));
         return false;
     }
+    LogWitness::writeBeside(dm, target);
     OperationLog::note(dm, OperationLog::kBackup, QString(), QDir::toNativeSeparators(target));
     // The company details and options go with the data.
     copySettingsBeside(ProgramPaths::iniFile(), folder);

@@ -1,6 +1,7 @@
 #include "catalogue.h"
 
 #include "alternativeinitials.h"
+#include "batchlog.h"
 #include "operationlog.h"
 #include "operatorrights.h"
 #include "pinyin.h"
@@ -197,6 +198,8 @@ Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p)
         .run();
     Udi::link(dm, udi, Udi::Product::of(key));
     AlternativeInitials::save(dm, p.name, Pinyin::alternativeInitials(p.name));
+    if (!(key == old))
+        BatchLog::renamed(dm, old, key);
     if (logChange)
         logChange();
     tx.commit();

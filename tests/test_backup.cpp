@@ -142,7 +142,9 @@ void TestBackup::backupTwiceKeepsTheNewer()
     f.prompter.expectInfo(backedUp(folder));
     QVERIFY(Backup::manualBackup(f.t.dm(), f.prompter, folder));
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
-    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList { QStringLiteral("vidozer.mdb") });
+    // The copy and, beside it, the witness of its log's head.
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+        (QStringList { QStringLiteral("vidozer.mdb"), QStringLiteral("vidozer.mdb.日志见证.txt") }));
     QCOMPARE(scalarIn(QDir(folder).filePath(QStringLiteral("vidozer.mdb")), QStringLiteral("select count(*) from x_djhzb")),
         QStringLiteral("2"));
     // The program keeps working on its own file.

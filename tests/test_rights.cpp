@@ -287,6 +287,14 @@ void TestRights::tamperingIsFound_data()
                                     << "第3条（.*）之后的日志被删除";
     QTest::newRow("all removed") << "delete from x_czrz"
                                  << "全部日志被删除";
+    // Every column the hash seals, on an entry in the middle and on the newest.
+    for (const char *column : { "djh", "sj", "czy", "czyxm", "gzz", "dz", "nr" }) {
+        for (const int entry : { 2, 4 }) {
+            QTest::addRow("%s of entry %d changed", column, entry)
+                << QStringLiteral("update x_czrz set %1='改' where xh=%2").arg(QLatin1String(column)).arg(entry)
+                << QStringLiteral("第%1条（.*）被改动").arg(entry);
+        }
+    }
 }
 
 void TestRights::tamperingIsFound()
@@ -343,21 +351,21 @@ void TestRights::operationsAskForTheirRight_data()
         w.t.exec(QStringLiteral("update x_djmxlsb set sl=3, je=7.5"));
         return w.bills.save(w.header());
     }) << OperationLog::kResave
-                             << "出库单 康健大药房 合计7.5；纱布 8x10 批号.* 数量2 → 3";
+                             << "出库单 康健大药房 合计7.5；(.*；)?纱布 8x10 批号.* 数量2 → 3 金额5 → 7.5";
     if (!TestDatabase::onServer()) {
-        // On a file the draft keeps its number: the saved bill is replaced.
+        // On a file the draft keeps its number: the saved bill is replaced, a change of it.
         QTest::newRow("re-save of a draft that forgot its origin") << Right::ChangeBills << Operation([](World &w) {
             w.bills.copyToDraft(kBill);
             w.t.exec(QStringLiteral("update x_djmxlsb set sl=1, je=2.5"));
             SavedBills restarted(w.t.dm(), w.global, w.prompter);
             return restarted.save(w.header());
-        }) << OperationLog::kNewBill << "出库单 康健大药房 合计2.5";
+        }) << OperationLog::kResave << "出库单 康健大药房 合计2.5；替换原单据；.*数量2 → 1 金额5 → 2.5";
     }
     QTest::newRow("delete bill") << Right::ChangeBills << Operation([](World &w) {
         w.bills.copyToDraft(kBill);
         return w.bills.deleteBill(true);
     }) << OperationLog::kDeleteBill
-                                 << "出库单 康健大药房 合计5";
+                                 << "出库单 康健大药房 合计5；删除行：纱布 8x10 .*；收付款：HK26120100100001 1（2026-12-01）";
     QTest::newRow("booking") << Right::Bookings << Operation([](World &w) {
         Bookings::Entry e;
         e.billNumber = kBill;
@@ -400,17 +408,17 @@ void TestRights::operationsAskForTheirRight_data()
     QTest::newRow("product deleted") << Right::MasterLists << Operation([](World &w) {
         PickerQueries::deleteBatch(w.t.dm(), w.key());
         return true;
-    }) << OperationLog::kDeleteProduct
-                                     << "纱布 8x10 批号B1 有效期2028-12-31";
+    }) << OperationLog::kDeleteBatch
+                                     << "纱布 8x10 批号B1 有效期2028-12-31 批准文号国械注准1 生产厂家洪达 生产日期2026-01-01 库存数量10";
     QTest::newRow("party saved") << Right::MasterLists << Operation([](World &w) {
         Parties::saveInList(w.t.dm(), { QStringLiteral("华康"), QStringLiteral("hk"), {}, {}, Parties::customer, {} });
         return true;
-    }) << QString() << QString();
+    }) << OperationLog::kPartySave << "新增单位：华康（客户） 电话 地址";
     QTest::newRow("party modified") << Right::MasterLists << Operation([](World &w) {
         Parties::modify(w.t.dm(), w.iidOf(QStringLiteral("select iid from x_khmcb")),
             { QStringLiteral("康健"), QStringLiteral("kj"), {}, {}, Parties::customer, {} });
         return true;
-    }) << QString() << QString();
+    }) << OperationLog::kPartySave << "修改单位：康健大药房（客户） 名称康健大药房 → 康健 拼音助记符kjdyf → kj";
     QTest::newRow("party deleted") << Right::MasterLists << Operation([](World &w) {
         Parties::remove(w.t.dm(), w.iidOf(QStringLiteral("select iid from x_khmcb")));
         return true;
@@ -423,8 +431,9 @@ void TestRights::operationsAskForTheirRight_data()
             { 2, { QStringLiteral("康健大药房"), {}, QStringLiteral("1"), {}, QStringLiteral("客户") } } };
         const Imports::Result r = Imports::parties(w.t.dm(), sheet, Parties::customer);
         return r.added == 1 && r.updated == 1;
-    }) << OperationLog::kImport
-                            << "客户信息：新增1条，更新1条";
+    }) << OperationLog::kPartySave
+                            << "新增单位：华康（客户） 电话 地址;006\\|单位保存\\|修改单位：康健大药房（客户） 电话 → 1;"
+                               "006\\|导入数据\\|客户信息：新增1条，更新1条";
     QTest::newRow("staff added") << Right::Staff << Operation([](World &w) {
         return Staff::add(w.t.dm(), w.prompter,
                    { QStringLiteral("赵六"), QStringLiteral("008"), QStringLiteral("业务员"), QStringLiteral("123456"),
@@ -604,6 +613,9 @@ void TestRights::rightsDialogAndLogPage()
     QCOMPARE(dm.qczrz->rowCount(), 1);
     QCOMPARE(dm.qczrz->text(0, QStringLiteral("dz")), OperationLog::kRights);
     QCOMPARE(log.findChild<QLabel *>(QStringLiteral("lblLogIntegrity"))->text(), OperationLog::kIntact);
+    // The head's short hash, for the owner's notes.
+    QCOMPARE(log.findChild<QLabel *>(QStringLiteral("lblLogHead"))->text(),
+        QStringLiteral("链头：第1条 ") + OperationLog::head(dm).hash.left(12));
     QVERIFY(tamper(w.t, QStringLiteral("update x_czrz set nr='无' where xh=1")));
     QVERIFY(log.check().contains(QStringLiteral("第1条")));
     if (!qEnvironmentVariableIsEmpty("QUVO_SHOTS")) {

@@ -1,8 +1,10 @@
 #include "tformmain.h"
 
+#include "errors.h"
 #include "framepage.h"
 #include "guidewindow.h"
 #include "helppage.h"
+#include "logwitness.h"
 #include "logindialog.h"
 #include "programpaths.h"
 #include "prompter.h"
@@ -169,6 +171,14 @@ void TFormmain::closeEvent(QCloseEvent *event)
         }
         if (!notes.isEmpty())
             m_prompter.info(notes.join(QLatin1Char('\n')));
+        // The log's head, written down where an editor of the database does not reach.
+        if (m_dm.isConnected()) {
+            try {
+                LogWitness::recordLocally(m_dm);
+            } catch (const QuvoError &e) {
+                qWarning("Closing: the log's witness: %s", qPrintable(e.message()));
+            }
+        }
         m_dm.closeConnection();
         if (m_autoBackup && m_help)
             m_autoBackup(m_help->backupDir());

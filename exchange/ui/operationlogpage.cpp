@@ -3,6 +3,7 @@
 #include "datefield.h"
 #include "gridexport.h"
 #include "listconditions.h"
+#include "logwitness.h"
 #include "namedquery.h"
 #include "operationlog.h"
 #include "operatorrights.h"
@@ -31,10 +32,13 @@ OperationLogPage::OperationLogPage(TDemoDM &dm, Prompter &prompter, QWidget *par
         OperationLog::kResave, OperationLog::kDeleteBill, OperationLog::kBooking, OperationLog::kRemoveBooking,
         OperationLog::kCount, OperationLog::kRemoveCount, OperationLog::kOpeningStock, OperationLog::kPriceChange,
         OperationLog::kDeleteParty, OperationLog::kDeleteProduct, OperationLog::kImport, OperationLog::kClear,
-        OperationLog::kBackup, OperationLog::kRestore, OperationLog::kStaff, OperationLog::kRights, OperationLog::kRefused });
+        OperationLog::kBackup, OperationLog::kRestore, OperationLog::kStaff, OperationLog::kRights, OperationLog::kRefused,
+        OperationLog::kBatchRename, OperationLog::kDeleteBatch, OperationLog::kUdiLink, OperationLog::kPartySave });
     m_billNumber = addTextField(QStringLiteral("单据号"), "edLogBill", 2, 0);
     m_integrity = addNote(QString(), QStringLiteral("#d00000"), 3, 0, 4, true);
     m_integrity->setObjectName(QStringLiteral("lblLogIntegrity"));
+    m_head = addNote(QString(), QStringLiteral("#303030"), 2, 2, 2, false);
+    m_head->setObjectName(QStringLiteral("lblLogHead"));
     addButton(QStringLiteral("查询"), "btnLogQuery", [this] { query(); });
     addButton(QStringLiteral("检查日志"), "btnLogCheck", [this] { check(); });
     addButton(QStringLiteral("导出到Excel"), "btnLogExport", [this] { exportWith(GridExport::toXls); });
@@ -70,8 +74,14 @@ bool OperationLogPage::query()
 QString OperationLogPage::check()
 {
     QString verdict;
-    if (!run([&] { verdict = OperationLog::verify(m_dm); }))
+    OperationLog::Head head;
+    if (!run([&] {
+            verdict = OperationLog::verify(m_dm, LogWitness::found(m_dm, m_backupFolder));
+            head = OperationLog::head(m_dm);
+        }))
         return {};
+    m_head->setText(head.number == 0 ? QStringLiteral("链头：无日志")
+                                     : QStringLiteral("链头：第%1条 %2").arg(head.number).arg(OperationLog::shortHash(head)));
     m_integrity->setText(verdict);
     m_integrity->setStyleSheet(
         verdict == OperationLog::kIntact ? QStringLiteral("color:#007000") : QStringLiteral("color:#d00000"));
@@ -84,7 +94,7 @@ void OperationLogPage::pageShown()
     check();
 }
 
-void OperationLogPage::open(TDemoDM &dm, Prompter &prompter, QWidget *parent)
+void OperationLogPage::open(TDemoDM &dm, Prompter &prompter, QWidget *parent, const QString &backupFolder)
 {
     if (!OperatorRights::isSuperUser(dm.operatorNumber())) {
         prompter.warn(QStringLiteral("您不是005操作员不能使用本功能！"));
@@ -95,6 +105,7 @@ void OperationLogPage::open(TDemoDM &dm, Prompter &prompter, QWidget *parent)
     window.setWindowTitle(QStringLiteral("操作日志"));
     auto *layout = new QVBoxLayout(&window);
     auto *page = new OperationLogPage(dm, prompter, &window);
+    page->setBackupFolder(backupFolder);
     layout->addWidget(page);
     window.resize(1200, 640);
     page->pageShown();

@@ -145,6 +145,25 @@ void TestDatabase::pointElsewhere(QSqlDatabase &db)
         c->server(m_serverDatabase).applyTo(db);
 }
 
+QSqlDatabase TestDatabase::openElsewhere(const QString &name)
+{
+    QSqlDatabase db;
+    if (onServer()) {
+        QString why;
+        PgCluster *c = cluster(&why);
+        if (!c)
+            return db;
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        c->server(m_serverDatabase).applyTo(db);
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file());
+    }
+    if (!db.open())
+        qWarning() << "second connection:" << db.lastError().text();
+    return db;
+}
+
 bool TestDatabase::execElsewhere(const QString &sql)
 {
     const QString name = QStringLiteral("elsewhere");

@@ -42,6 +42,10 @@ public:
     // thread of its own (a connection is used only in the thread that made it).
     static QString driverElsewhere();
     void pointElsewhere(QSqlDatabase &db);
+    // A connection of its own to the same database under `name`, opened (as
+    // another workstation or program would have); remove it with
+    // QSqlDatabase::removeDatabase when done.
+    QSqlDatabase openElsewhere(const QString &name);
     // The first column of the first row of a select, as text.
     QString scalar(const QString &sql);
     // Every row of a select, its columns joined by `columns` and the rows by

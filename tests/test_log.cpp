@@ -1,0 +1,542 @@
+// The log's chain checked at one moment, and against the witnesses kept
+// outside the database; what saves, deletions and master-data changes write.
+#include "backup.h"
+#include "catalogue.h"
+#include "logwitness.h"
+#include "operationlog.h"
+#include "operatorrights.h"
+#include "parties.h"
+#include "pickerqueries.h"
+#include "prompter.h"
+#include "savedbills.h"
+#include "seeding.h"
+#include "tdemodm.h"
+#include "testdatabase.h"
+#include "programpaths.h"
+#include "tglobal.h"
+#include "transaction.h"
+#include "udi.h"
+
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kBill = QStringLiteral("20261201000001");
+
+// Answers every question Yes and keeps every text shown.
+class YesPrompter : public Prompter {
+public:
+    QStringList shown;
+    void info(const QString &text) override { shown << text; }
+    void warn(const QString &text) override { shown << text; }
+    bool question(const QString &text, DefaultButton) override
+    {
+        shown << text;
+        return true;
+    }
+};
+
+QDateTime at(const char *when)
+{
+    return QDateTime::fromString(QLatin1String(when), QStringLiteral("yyyy-MM-dd hh:mm"));
+}
+
+void logSome(TDemoDM &dm, int n)
+{
+    for (int i = 1; i <= n; ++i)
+        OperationLog::append(dm, OperationLog::kBackup, QString(), QStringLiteral("第%1次").arg(i));
+}
+
+// What a person with the database open in another tool can do: every entry
+// numbered again from 1, every hash and the head recomputed, as the program
+// would have written them.
+bool reseal(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    if (!db.transaction() || !q.exec(QStringLiteral("select xh, sj, czy, czyxm, gzz, dz, djh, nr from x_czrz order by xh")))
+        return false;
+    QList<QStringList> rows;
+    while (q.next()) {
+        QStringList r;
+        for (int i = 0; i < 8; ++i)
+            r << q.value(i).toString();
+        rows << r;
+    }
+    q.finish();
+    QString previous;
+    qint64 number = 0;
+    QSqlQuery set(db);
+    set.prepare(QStringLiteral("update x_czrz set xh= :n, hash= :h where xh= :old"));
+    for (QStringList r : rows) {
+        const QString old = r.first();
+        r.first() = QString::number(++number);
+        previous = QString::fromLatin1(
+            QCryptographicHash::hash((QStringList { previous } + r).join(QChar(0x1f)).toUtf8(), QCryptographicHash::Sha256)
+                .toHex());
+        set.bindValue(QStringLiteral(":n"), number);
+        set.bindValue(QStringLiteral(":h"), previous);
+        set.bindValue(QStringLiteral(":old"), old.toLongLong());
+        if (!set.exec())
+            return false;
+    }
+    QSqlQuery head(db);
+    head.prepare(QStringLiteral("update x_czrzt set xh= :n, hash= :h where id=1"));
+    head.bindValue(QStringLiteral(":n"), number);
+    head.bindValue(QStringLiteral(":h"), previous);
+    return head.exec() && db.commit();
+}
+
+// Another workstation's entry, written as the program writes one.
+bool appendElsewhere(QSqlDatabase db, const QString &details)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("update x_czrzt set xh=xh+1 where id=1"))
+        || !q.exec(QStringLiteral("select xh, hash from x_czrzt where id=1")) || !q.next()) {
+        qWarning() << q.lastError().text();
+        return false;
+    }
+    const QStringList fields { q.value(0).toString(), QStringLiteral("2026-12-01 10:00:00"), QStringLiteral("007"),
+        QStringLiteral("王五"), QStringLiteral("office"), OperationLog::kBackup, QStringLiteral(""), details };
+    const QString hash = QString::fromLatin1(
+        QCryptographicHash::hash((QStringList { q.value(1).toString() } + fields).join(QChar(0x1f)).toUtf8(),
+            QCryptographicHash::Sha256)
+            .toHex());
+    QSqlQuery ins(db);
+    ins.prepare(QStringLiteral(
+        "insert into x_czrz(xh,sj,czy,czyxm,gzz,dz,djh,nr,hash) values(:xh,:sj,:czy,:czyxm,:gzz,:dz,:djh,:nr,:hash)"));
+    const char *names[] = { ":xh", ":sj", ":czy", ":czyxm", ":gzz", ":dz", ":djh", ":nr" };
+    for (int i = 0; i < 8; ++i)
+        ins.bindValue(QLatin1String(names[i]), i == 0 ? QVariant(fields.at(0).toLongLong()) : QVariant(fields.at(i)));
+    ins.bindValue(QStringLiteral(":hash"), hash);
+    QSqlQuery head(db);
+    head.prepare(QStringLiteral("update x_czrzt set hash= :h where id=1"));
+    head.bindValue(QStringLiteral(":h"), hash);
+    if (ins.exec() && head.exec())
+        return true;
+    qWarning() << ins.lastError().text() << head.lastError().text();
+    return false;
+}
+
+// The sqlite3 tool on a file, a connection of its own on a server.
+bool tamper(TestDatabase &t, const QString &sql)
+{
+    if (TestDatabase::onServer())
+        return t.execElsewhere(sql);
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), { t.file(), sql });
+    return p.waitForFinished() && p.exitCode() == 0;
+}
+
+// The hook of the check removed at the end of a scope.
+struct BetweenReads {
+    explicit BetweenReads(std::function<void()> hook) { OperationLog::setBetweenReads(std::move(hook)); }
+    ~BetweenReads() { OperationLog::setBetweenReads({}); }
+};
+
+} // namespace
+
+class TestLog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void resealedChainFoundThroughWitnesses_data();
+    void resealedChainFoundThroughWitnesses();
+    void witnessesOfBackups();
+    void checkSeesOneMomentWhileOthersAppend();
+    void resaveSaysEveryChange_data();
+    void resaveSaysEveryChange();
+    void replacementAndDeletionKeepTheOldContent();
+    void masterDataChangesAreLogged();
+
+private:
+    QTemporaryDir m_home;
+};
+
+void TestLog::initTestCase()
+{
+    // The witnesses of the user's data folder go to a folder of this test.
+    qputenv("XDG_DATA_HOME", m_home.path().toLocal8Bit());
+}
+
+void TestLog::resealedChainFoundThroughWitnesses_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("untouched") << QString() << OperationLog::kIntact;
+    QTest::newRow("middle entry edited") << "update x_czrz set nr='第9次' where xh=3"
+                                         << "日志不完整：第2条之后的日志与2026-12-01的本机记录不一致";
+    QTest::newRow("newest entries removed") << "delete from x_czrz where xh>4"
+                                            << "日志不完整：第4条之后的日志与2026-12-02的%1记录不一致";
+    QTest::newRow("first entry removed") << "delete from x_czrz where xh=1"
+                                         << "日志不完整：第1条起的日志与2026-11-30的本机记录不一致";
+}
+
+void TestLog::resealedChainFoundThroughWitnesses()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, said);
+    TestDatabase t;
+    QVERIFY(t.ok());
+    TDemoDM &dm = t.dm();
+    // Heads written down at two closes, and a third time with a backup (on a
+    // server, at a third close).
+    logSome(dm, 2);
+    QVERIFY(LogWitness::recordLocally(dm, at("2026-11-30 18:00")));
+    logSome(dm, 2);
+    QVERIFY(LogWitness::recordLocally(dm, at("2026-12-01 18:00")));
+    logSome(dm, 2);
+    const QString backups = QDir(t.dir()).filePath(QStringLiteral("backup"));
+    if (TestDatabase::onServer()) {
+        QVERIFY(LogWitness::recordLocally(dm, at("2026-12-02 18:00")));
+    } else {
+        QCOMPARE(Backup::automaticBackup(backups, t.file(), 30, at("2026-12-02 18:00")).kind, Backup::Outcome::Written);
+    }
+    if (said.contains(QLatin1String("%1")))
+        said = said.arg(TestDatabase::onServer() ? QStringLiteral("本机") : QStringLiteral("备份"));
+
+    if (!sql.isEmpty()) {
+        QVERIFY(tamper(t, sql));
+        QSqlDatabase other = t.openElsewhere(QStringLiteral("resealer"));
+        QVERIFY(reseal(other));
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("resealer"));
+        // The chain alone is fooled …
+        QCOMPARE(OperationLog::verify(dm), OperationLog::kIntact);
+    }
+    // … its witnesses are not.
+    QCOMPARE(OperationLog::verify(dm, LogWitness::found(dm, backups)), said);
+}
+
+void TestLog::witnessesOfBackups()
+{
+    if (TestDatabase::onServer())
+        QSKIP("a server's data is backed up on the server");
+    TestDatabase t;
+    QVERIFY(t.ok());
+    TDemoDM &dm = t.dm();
+    YesPrompter prompter;
+    logSome(dm, 3);
+    const QString usb = QDir(t.dir()).filePath(QStringLiteral("usb"));
+    QVERIFY(Backup::manualBackup(dm, prompter, usb));
+    // Beside the copy: its head, and the copy named in the user's data folder.
+    const QString beside = QDir(usb).filePath(QStringLiteral("vidozer.mdb.日志见证.txt"));
+    QFile f(beside);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<OperationLog::Witness> written = LogWitness::parse(f.readAll(), QStringLiteral("备份"));
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(written.first().head.number, qint64(3));
+    const QList<OperationLog::Witness> found = LogWitness::found(dm, QString());
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().head, written.first().head);
+    // The backup's own entry (4) is after it; the two newest removed and the
+    // chain sealed again: the copy's head (3) still agrees, nothing after it does.
+    QVERIFY(LogWitness::recordLocally(dm, at("2026-12-01 18:00")));
+    QVERIFY(tamper(t, QStringLiteral("delete from x_czrz where xh=4")));
+    QSqlDatabase other = t.openElsewhere(QStringLiteral("resealer"));
+    QVERIFY(reseal(other));
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("resealer"));
+    QCOMPARE(OperationLog::verify(dm, LogWitness::found(dm, QString())),
+        QStringLiteral("日志不完整：第3条之后的日志与2026-12-01的本机记录不一致"));
+
+    // The automatic copy's record carries the copy's head.
+    const QString backups = QDir(t.dir()).filePath(QStringLiteral("backup"));
+    QCOMPARE(Backup::automaticBackup(backups, t.file(), 30, at("2026-12-03 18:00")).kind, Backup::Outcome::Written);
+    QFile sum(QDir(backups).filePath(QStringLiteral("2026120318vidozer.mdb.sum")));
+    QVERIFY(sum.open(QIODevice::ReadOnly));
+    const QList<OperationLog::Witness> record = LogWitness::parse(sum.readAll(), QStringLiteral("备份"));
+    QCOMPARE(record.size(), 1);
+    QCOMPARE(record.first().head, OperationLog::head(dm));
+    QCOMPARE(record.first().written, QStringLiteral("2026-12-03 18:00:00"));
+}
+
+void TestLog::checkSeesOneMomentWhileOthersAppend()
+{
+    TestDatabase t;
+    QVERIFY(t.ok());
+    TDemoDM &dm = t.dm();
+    logSome(dm, 3);
+    // Another workstation is appending: it holds the log's head when the check starts.
+    QSqlDatabase other = t.openElsewhere(QStringLiteral("office"));
+    QVERIFY(other.isOpen());
+    QVERIFY(other.transaction());
+    QVERIFY(appendElsewhere(other, QStringLiteral("甲")));
+    int reads = 0;
+    bool committedDuringCheck = false;
+    QString verdict;
+    {
+        BetweenReads hook([&] {
+            ++reads;
+            if (TestDatabase::onServer()) {
+                // Its entry is committed after the check read the head, and a
+                // second one after the check read the entries.
+                if (reads == 1)
+                    committedDuringCheck = other.commit();
+                else
+                    committedDuringCheck = committedDuringCheck && other.transaction()
+                        && appendElsewhere(other, QStringLiteral("乙")) && other.commit();
+            } else if (reads == 1) {
+                // On a file the check's read keeps the writer waiting.
+                QSqlQuery(other).exec(QStringLiteral("PRAGMA busy_timeout = 100"));
+                committedDuringCheck = other.commit();
+            }
+        });
+        verdict = OperationLog::verify(dm);
+    }
+    QCOMPARE(reads, 2);
+    QCOMPARE(verdict, OperationLog::kIntact);
+    if (TestDatabase::onServer()) {
+        QVERIFY(committedDuringCheck);
+    } else {
+        QVERIFY2(!committedDuringCheck, "the other workstation wrote while the check read");
+        QVERIFY2(other.commit(), qPrintable(other.lastError().text()));
+    }
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("office"));
+    QCOMPARE(OperationLog::verify(dm), OperationLog::kIntact);
+    QCOMPARE(OperationLog::head(dm).number, qint64(TestDatabase::onServer() ? 5 : 4));
+}
+
+namespace {
+
+// A saved outbound bill of one line, 纱布 B1, 2 × 2.5, paid 1; operator 006.
+struct Bill {
+    TestDatabase t;
+    TGlobal global { ProgramPaths::iniFile() };
+    YesPrompter prompter;
+    SavedBills bills { t.dm(), global, prompter };
+
+    Bill()
+    {
+        global.str_kc = QStringLiteral("N");
+        Seed::batchWithStock(t, QStringLiteral("纱布"), QStringLiteral("8x10"), QStringLiteral("B1"), 10, 2.5, 1.2);
+        Seed::savedBill(t, kBill, QStringLiteral("2026-12-01"), QStringLiteral("康健大药房"), QStringLiteral("kjdyf"), true,
+            { { "纱布", "8x10", 2, 2.5 } });
+        Seed::receipt(t, kBill, QStringLiteral("HK26120100100001"), 1);
+        // The line of the batch in stock, the header paid as its receipt says.
+        t.exec(QStringLiteral("update x_djmxb set ph='B1', yxrq='2028-12-31', zl='国械注准1', sccj='洪达', scrq='2026-01-01', "
+                              "dw='包'"));
+        t.exec(QStringLiteral("update x_djhzb set yfkje=1, wfkje=4"));
+        t.dm().setOperator(QStringLiteral("006"), QStringLiteral("张三"));
+    }
+    BillHeader header() const
+    {
+        BillHeader h;
+        h.date = QStringLiteral("2026-12-01");
+        h.billNumber = kBill;
+        h.party = QStringLiteral("康健大药房");
+        h.handler = QStringLiteral("张三");
+        h.note = QStringLiteral("老客户");
+        h.paid = QStringLiteral("1");
+        h.outbound = true;
+        return h;
+    }
+    // The entries written for the bill since `after`, oldest first.
+    QString entries(const QString &after)
+    {
+        return t.joined(QStringLiteral("select dz, nr from x_czrz where djh='%1' and xh> %2 order by xh").arg(kBill, after),
+            QStringLiteral("|"), QStringLiteral("\n"));
+    }
+    QString newest() { return t.scalar(QStringLiteral("select coalesce(max(xh), 0) from x_czrz")); }
+};
+
+} // namespace
+
+void TestLog::resaveSaysEveryChange_data()
+{
+    QTest::addColumn<QString>("draftChange");
+    QTest::addColumn<QString>("paid");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("nothing") << QString() << "1" << "内容未变";
+    QTest::newRow("quantity and amount") << "update x_djmxlsb set sl=3, je=7.5" << "1"
+                                         << "纱布 8x10 批号B1 数量2 → 3 金额5 → 7.5";
+    QTest::newRow("price") << "update x_djmxlsb set dj=3, je=6" << "1" << "纱布 8x10 批号B1 单价2.5 → 3 金额5 → 6";
+    QTest::newRow("paid") << QString() << "4" << "已付款1 → 4";
+    QTest::newRow("batch fields") << "update x_djmxlsb set yxrq='2029-01-31', sccj='华康', scrq='2026-02-01', zl='国械注准2'"
+                                  << "1"
+                                  << "纱布 8x10 批号B1 有效期2028-12-31 → 2029-01-31 生产厂家洪达 → 华康 生产日期2026-01-01 → "
+                                     "2026-02-01 批准文号国械注准1 → 国械注准2";
+    QTest::newRow("line added") << "insert into x_djmxlsb (iid, djh, khmc, drq, spmc, xhgg, dw, dj, sl, je, ph, zl, yxrq, "
+                                   "sccj, scrq, djlx) values (1000, '20261201000001', '康健大药房', '2026-12-01', '纱布', '8x10', '包', 2.5, "
+                                   "1, 2.5, 'B1', '国械注准1', '2028-12-31', '洪达', '2026-01-01', '出库单')"
+                                << "1"
+                                << "新增行：纱布 8x10 批号B1 有效期2028-12-31 生产厂家洪达 生产日期2026-01-01 批准文号国械注准1 "
+                                   "数量1 单价2.5 金额2.5";
+    QTest::newRow("line removed") << "delete from x_djmxlsb"
+                                  << "1" << QString(); // an empty draft is not saved
+}
+
+void TestLog::resaveSaysEveryChange()
+{
+    QFETCH(QString, draftChange);
+    QFETCH(QString, paid);
+    QFETCH(QString, said);
+    Bill b;
+    QVERIFY(b.t.ok());
+    b.bills.copyToDraft(kBill);
+    if (!draftChange.isEmpty())
+        QVERIFY(b.t.exec(draftChange));
+    const QString before = b.newest();
+    BillHeader h = b.header();
+    h.paid = paid;
+    if (said.isEmpty()) {
+        QVERIFY(!b.bills.save(h));
+        QCOMPARE(b.entries(before), QString());
+        return;
+    }
+    QVERIFY2(b.bills.save(h), qPrintable(b.prompter.shown.join(QLatin1Char('\n'))));
+    const QString entry = b.entries(before);
+    QVERIFY2(entry.startsWith(OperationLog::kResave + QStringLiteral("|出库单 康健大药房 合计")), qPrintable(entry));
+    QCOMPARE(entry.section(QStringLiteral("；"), 1), said);
+    QCOMPARE(OperationLog::verify(b.t.dm()), OperationLog::kIntact);
+}
+
+void TestLog::replacementAndDeletionKeepTheOldContent()
+{
+    Bill b;
+    QVERIFY(b.t.ok());
+    const QString start = b.newest();
+    // A re-save that changes the header: every field before → after.
+    b.bills.copyToDraft(kBill);
+    BillHeader h = b.header();
+    h.handler = QStringLiteral("赵六");
+    h.salesman = QStringLiteral("李四");
+    h.note = QStringLiteral("加急");
+    QVERIFY(b.bills.save(h));
+    QString entry = b.entries(start);
+    for (const QString &part : { QStringLiteral("经手人张三 → 赵六"), QStringLiteral("业务员 → 李四"),
+             QStringLiteral("备注老客户 → 加急") })
+        QVERIFY2(entry.contains(part), qPrintable(entry));
+
+    // A draft of the same number saved by a data module that forgot the bill
+    // (on a file the number is kept): the saved bill is replaced, and the entry
+    // says it with the old lines in full.
+    if (!TestDatabase::onServer()) {
+        const QString before = b.newest();
+        b.bills.copyToDraft(kBill);
+        QVERIFY(b.t.exec(QStringLiteral("delete from x_djmxlsb")));
+        QVERIFY(b.t.exec(
+            QStringLiteral("insert into x_djmxlsb (djh, khmc, drq, spmc, xhgg, dw, dj, sl, je, ph, zl, yxrq, sccj, scrq, djlx, jsr) "
+                           "values ('%1', '康健大药房', '2026-12-01', '纱布', '8x10', '包', 2.5, 1, 2.5, 'B1', '国械注准1', "
+                           "'2028-12-31', '洪达', '2026-01-01', '出库单', '赵六')")
+                .arg(kBill)));
+        SavedBills restarted(b.t.dm(), b.global, b.prompter);
+        QVERIFY(restarted.save(h));
+        entry = b.entries(before);
+        QVERIFY2(QRegularExpression(QStringLiteral("^修改单据\\|出库单 康健大药房 合计2.5；替换原单据；删除行：纱布 8x10 批号B1 "
+                                                   "有效期2028-12-31 生产厂家洪达 生产日期2026-01-01 批准文号国械注准1 数量2 "
+                                                   "单价2.5 金额5；新增行：纱布 8x10 批号B1 .* 数量1 单价2.5 金额2.5$"))
+                     .match(entry)
+                     .hasMatch(),
+            qPrintable(entry));
+    }
+
+    // A deletion: the bill, its lines and the receipts it takes with it.
+    const QString before = b.newest();
+    b.bills.copyToDraft(kBill);
+    QVERIFY(b.bills.deleteBill(true));
+    entry = b.entries(before);
+    QVERIFY2(QRegularExpression(QStringLiteral("^删除单据\\|出库单 康健大药房 合计[0-9.]+；删除行：纱布 8x10 批号B1 .*；"
+                                               "收付款：HK26120100100001 1（2026-12-01）$"))
+                 .match(entry)
+                 .hasMatch(),
+        qPrintable(entry));
+
+    // Filtered by the bill's number, the log reads as its history.
+    const QString history
+        = b.t.joined(QStringLiteral("select dz from x_czrz where djh='%1' order by xh").arg(kBill), QStringLiteral("|"));
+    QCOMPARE(history,
+        TestDatabase::onServer() ? QStringLiteral("修改单据;删除单据") : QStringLiteral("修改单据;修改单据;删除单据"));
+    QCOMPARE(OperationLog::verify(b.t.dm()), OperationLog::kIntact);
+}
+
+void TestLog::masterDataChangesAreLogged()
+{
+    TestDatabase t;
+    QVERIFY(t.ok());
+    TDemoDM &dm = t.dm();
+    dm.setOperator(QStringLiteral("006"), QStringLiteral("张三"));
+    const auto entries = [&t](const QString &after) {
+        return t.joined(QStringLiteral("select dz, nr from x_czrz where xh> %1 order by xh").arg(after), QStringLiteral("|"),
+            QStringLiteral("\n"));
+    };
+    const auto newest = [&t] { return t.scalar(QStringLiteral("select coalesce(max(xh), 0) from x_czrz")); };
+
+    // Parties: added, saved again unchanged (nothing), changed.
+    QString before = newest();
+    Parties::Party p;
+    p.name = QStringLiteral("华康医院");
+    p.kind = QStringLiteral("客户");
+    p.phone = QStringLiteral("123");
+    p.initials = QStringLiteral("hkyy");
+    QCOMPARE(Parties::saveInList(dm, p), Parties::Saved::Added);
+    QCOMPARE(Parties::saveInList(dm, p), Parties::Saved::Updated);
+    p.phone = QStringLiteral("456");
+    p.address = QStringLiteral("东街1号");
+    QCOMPARE(Parties::saveInList(dm, p), Parties::Saved::Updated);
+    const qint64 iid = t.scalar(QStringLiteral("select iid from x_khmcb where khmc='华康医院'")).toLongLong();
+    p.name = QStringLiteral("华康总院");
+    Parties::modify(dm, iid, p);
+    QCOMPARE(entries(before),
+        QStringLiteral("单位保存|新增单位：华康医院（客户） 电话123 地址\n"
+                       "单位保存|修改单位：华康医院（客户） 电话123 → 456 地址 → 东街1号\n"
+                       "单位保存|修改单位：华康医院（客户） 名称华康医院 → 华康总院"));
+
+    // A batch renamed, then deleted: each with the stock it carries.
+    Seed::batchWithStock(t, QStringLiteral("纱布"), QStringLiteral("8x10"), QStringLiteral("B1"), 10, 2.5, 1.2);
+    const BatchKey b1 { QStringLiteral("纱布"), QStringLiteral("8x10"), QStringLiteral("B1"), QStringLiteral("2028-12-31"),
+        QStringLiteral("国械注准1"), QStringLiteral("洪达"), QStringLiteral("2026-01-01") };
+    Catalogue::Product product;
+    product.name = b1.spmc;
+    product.spec = b1.xhgg;
+    product.unit = QStringLiteral("包");
+    product.purchasePrice = QStringLiteral("1.2");
+    product.salePrice = QStringLiteral("2.5");
+    product.batch = QStringLiteral("B2");
+    product.expiry = b1.yxrq;
+    product.approval = b1.pzwj;
+    product.maker = b1.sccj;
+    product.productionDate = b1.scrq;
+    before = newest();
+    QCOMPARE(Catalogue::modify(dm, t.scalar(QStringLiteral("select iid from x_spmcb")).toLongLong(), b1, product),
+        Catalogue::Modified::Done);
+    PickerQueries::deleteBatch(dm, product.key());
+    const QString rest = QStringLiteral(" 有效期2028-12-31 批准文号国械注准1 生产厂家洪达 生产日期2026-01-01");
+    QCOMPARE(entries(before),
+        QStringLiteral("批次修改|纱布 8x10 批号B1%1 → 纱布 8x10 批号B2%1 库存数量10\n删除批次|纱布 8x10 批号B2%1 库存数量10")
+            .arg(rest));
+
+    // UDI: linked, linked again to the same (nothing), moved to another product.
+    before = newest();
+    const Udi::Product gauze { QStringLiteral("纱布"), QStringLiteral("8x10"), QStringLiteral("国械注准1"), QStringLiteral("洪达") };
+    const Udi::Product swab { QStringLiteral("棉签"), QStringLiteral("10支"), QStringLiteral("国械注准2"), QStringLiteral("洪达") };
+    const QString gtin = QStringLiteral("06901234567892");
+    Udi::link(dm, gtin, gauze);
+    Udi::link(dm, gtin, gauze);
+    Udi::link(dm, gtin, swab);
+    QCOMPARE(entries(before),
+        QStringLiteral("UDI关联|纱布 8x10 国械注准1 洪达 产品标识： → 06901234567892\n"
+                       "UDI关联|棉签 10支 国械注准2 洪达 产品标识： → 06901234567892（原对应 纱布 8x10 国械注准1 洪达）"));
+
+    // Without "编辑单位商品" a link is refused, and nothing changes.
+    dm.setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
+    QList<OperatorRights::Right> rights = OperatorRights::all();
+    rights.removeAll(OperatorRights::Right::MasterLists);
+    OperatorRights::set(dm, QStringLiteral("006"), rights);
+    dm.setOperator(QStringLiteral("006"), QStringLiteral("张三"));
+    QVERIFY_THROWS_EXCEPTION(OperatorRights::Missing, Udi::link(dm, gtin, gauze));
+    QCOMPARE(Udi::productOf(dm, gtin), std::optional<Udi::Product>(swab));
+    QCOMPARE(OperationLog::verify(dm), OperationLog::kIntact);
+}
+
+QTEST_MAIN(TestLog)
+#include "test_log.moc"
