@@ -1,5 +1,7 @@
 #include "pickerqueries.h"
 
+#include "batchrows.h"
+
 #include "alternativeinitials.h"
 #include "operationlog.h"
 #include "operatorrights.h"
@@ -164,11 +166,7 @@ void deleteBatch(TDemoDM &dm, const BatchKey &key)
 {
     OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     Transaction tx(dm.db());
-    for (const char *table : { "x_jxcb", "x_spmcb" }) {
-        SqlStatement st = dm.statement(QStringLiteral("delete from %1 where ").arg(QLatin1String(table)) + BatchKey::condition());
-        key.bind(st);
-        st.run();
-    }
+    BatchRows::remove(dm, key);
     OperationLog::append(dm, OperationLog::kDeleteProduct, QString(),
         key.spmc + QLatin1Char(' ') + key.xhgg + QStringLiteral(" 批号") + key.ph + QStringLiteral(" 有效期") + key.yxrq);
     tx.commit();

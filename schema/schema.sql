@@ -348,3 +348,7 @@ CREATE UNIQUE INDEX IF NOT EXISTS x_cpbsb_cpbs ON x_cpbsb (cpbs);
 CREATE UNIQUE INDEX IF NOT EXISTS x_cpbsb_product ON x_cpbsb (spmc, xhgg, pzwj, sccj);
 -- Start-of-text searches of the other initials.
 CREATE INDEX IF NOT EXISTS x_dyzjb_zjh_nocase ON x_dyzjb (zjh COLLATE NOCASE);
+-- Each manufacturer, approval number and summary text once.
+CREATE UNIQUE INDEX IF NOT EXISTS x_sccjb_sccj ON x_sccjb (sccj);
+CREATE UNIQUE INDEX IF NOT EXISTS x_pzwjb_pzwj ON x_pzwjb (pzwj);
+CREATE UNIQUE INDEX IF NOT EXISTS x_zyb_zymc ON x_zyb (zymc);
