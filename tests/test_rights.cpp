@@ -388,6 +388,7 @@ void TestRights::operationsAskForTheirRight_data()
             == Catalogue::Modified::Done;
     }) << OperationLog::kPriceChange << "纱布 8x10 批号B1 进价1.2 → 0.9";
     QTest::newRow("product deleted") << Right::MasterLists << Operation([](World &w) {
+        w.t.exec(QStringLiteral("update x_jxcb set sl = 0, je = 0 where ph = 'B1'")); // sold out: only then deleted
         PickerQueries::deleteBatch(w.t.dm(), w.key());
         return true;
     }) << OperationLog::kDeleteProduct
