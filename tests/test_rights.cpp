@@ -344,6 +344,9 @@ void TestRights::operationsAskForTheirRight_data()
         }) << OperationLog::kNewBill << "出库单 康健大药房 合计2.5";
     }
     QTest::newRow("delete bill") << Right::ChangeBills << Operation([](World &w) {
+        // The stock row the bill's goods go back to.
+        w.t.exec(QStringLiteral("insert into x_jxcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, dw) values ('纱布', '8x10', "
+                                "'B-8x10', '2028-12-31', '国械注准1', '洪达', '2026-01-01', '支')"));
         w.bills.copyToDraft(kBill);
         return w.bills.deleteBill(true);
     }) << OperationLog::kDeleteBill
