@@ -31,26 +31,23 @@ namespace ReferenceTexts {
 
 bool addIfAbsent(TDemoDM &dm, List list, const QString &text, const QString &initials, const QStringList &alternatives)
 {
+    // The list's unique index decides: a text another workstation adds at the
+    // same moment is added once, and this insert then does nothing.
     const Table t = tableOf(list);
-    SqlStatement count = dm.statement(QStringLiteral("select count(*) as expr1001 from %1 where %2= :%2 ")
-                                          .arg(QLatin1String(t.table), QLatin1String(t.column)));
-    count.bind(QLatin1String(t.column), text);
-    if (count.scalar(QStringLiteral("expr1001")).toInt() != 0)
-        return false;
     if (list == List::Makers) {
         Transaction tx(dm.db());
-        dm.statement(QStringLiteral("insert into x_sccjb(sccj,pyzjh) values(:sccj,:pyzjh)"))
-            .bind(QStringLiteral("sccj"), text)
-            .bind(QStringLiteral("pyzjh"), initials)
-            .run();
+        SqlStatement add = dm.statement(QStringLiteral("insert into x_sccjb(sccj,pyzjh) values(:sccj,:pyzjh) on conflict do nothing"));
+        add.bind(QStringLiteral("sccj"), text).bind(QStringLiteral("pyzjh"), initials);
+        if (add.changed() == 0)
+            return false;
         AlternativeInitials::save(dm, text, alternatives);
         tx.commit();
         return true;
     }
-    dm.statement(QStringLiteral("insert into %1(%2) values(:%2)").arg(QLatin1String(t.table), QLatin1String(t.column)))
-        .bind(QLatin1String(t.column), text)
-        .run();
-    return true;
+    SqlStatement add = dm.statement(
+        QStringLiteral("insert into %1(%2) values(:%2) on conflict do nothing").arg(QLatin1String(t.table), QLatin1String(t.column)));
+    add.bind(QLatin1String(t.column), text);
+    return add.changed() == 1;
 }
 
 void remove(TDemoDM &dm, List list, qint64 iid)

@@ -20,8 +20,13 @@ namespace ServerLocks {
 
 void lockBill(TDemoDM &dm, const QString &billNumber)
 {
-    if (onServer(dm))
-        dm.statement(QStringLiteral("select pg_advisory_xact_lock(hashtext(:djh))")).bind(QStringLiteral("djh"), billNumber).run();
+    if (!onServer(dm))
+        return;
+    // Shared among the bill writes, exclusive for clearing: a clearing waits
+    // for the writes under way, and a write that comes later waits for the
+    // clearing, before either reads what the other changes.
+    dm.statement(QStringLiteral("select pg_advisory_xact_lock_shared(hashtext('quvo-task'), hashtext('bills'))")).run();
+    dm.statement(QStringLiteral("select pg_advisory_xact_lock(hashtext(:djh))")).bind(QStringLiteral("djh"), billNumber).run();
 }
 
 void lockTask(TDemoDM &dm, const QString &task)
@@ -37,6 +42,8 @@ void lockAllBills(TDemoDM &dm)
     // In the order a save touches them: lines, then headers.
     if (!onServer(dm))
         return;
+    // Every bill write under way ends first (each holds this shared, lockBill).
+    dm.statement(QStringLiteral("select pg_advisory_xact_lock(hashtext('quvo-task'), hashtext('bills'))")).run();
     // Not a statement the server prepares: run as it stands.
     QSqlQuery lock(dm.db());
     if (!lock.exec(QStringLiteral("lock table x_djmxb, x_djhzb in share row exclusive mode")))

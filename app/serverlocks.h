@@ -11,7 +11,7 @@ class TDemoDM;
 namespace ServerLocks {
 
 // Everything that writes bill `billNumber` (save, re-save, deletion, a booking
-// on it or its removal) waits here for the others.
+// on it or its removal) waits here for the others, and for a clearing.
 void lockBill(TDemoDM &dm, const QString &billNumber);
 
 // Work of which one may run at a time on the whole database: imports, clearing.
@@ -22,7 +22,9 @@ void lockTask(TDemoDM &dm, const QString &task);
 QString forUpdate(TDemoDM &dm);
 
 // Every bill's header and lines, against saves and deletions, for clearing a
-// period: the bills of the period are removed whole, none half re-saved.
+// period: it waits for every bill write under way (lockBill) and keeps the
+// later ones waiting, so the bills of the period are removed whole, none half
+// re-saved, and no write acts on what it read before the clearing.
 void lockAllBills(TDemoDM &dm);
 
 // The stock rows of the batches of the saved lines of `billNumber` and of the

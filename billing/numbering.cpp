@@ -4,6 +4,8 @@
 #include "tdemodm.h"
 #include "textconv.h"
 
+#include <algorithm>
+
 namespace {
 
 // The largest stored number with `prefix`, or an empty text when there is none.
@@ -31,8 +33,13 @@ namespace Numbering {
 QString nextBillNumber(TDemoDM &dm, const QDate &today)
 {
     const QString day = today.toString(QStringLiteral("yyyyMMdd"));
-    const QString max = largestWithPrefix(
+    const QString saved = largestWithPrefix(
         dm, QStringLiteral("select max(djh) as expr1000 from x_djmxb where djh like :djh"), QStringLiteral("djh"), day);
+    // Receipts outlive their bill when it is cleared: its number stays taken,
+    // or the next bill of that number would take the receipts over.
+    const QString booked = largestWithPrefix(
+        dm, QStringLiteral("select max(qkdh) as expr1000 from x_hkb where qkdh like :qkdh"), QStringLiteral("qkdh"), day);
+    const QString max = std::max(saved, booked);
     if (max.isEmpty())
         return day + QStringLiteral("000001");
     return day + nextInSequence(max, 8, 6, QStringLiteral("今天的单据号已经用完（每天最多999999张单据），不能再开新单据！"));

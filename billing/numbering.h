@@ -9,7 +9,8 @@ class TDemoDM;
 // + five digits, worked out from the largest number of `today` already stored.
 namespace Numbering {
 
-// Throws ConversionError when today's largest stored sequence is not an integer,
+// Above every bill number of `today` saved, and every one receipts or payments
+// still name (a cleared bill's stay). Throws ConversionError when today's largest stored sequence is not an integer,
 // QuvoError when the day's 999999 bill numbers are used up, DatabaseError.
 QString nextBillNumber(TDemoDM &dm, const QDate &today = QDate::currentDate());
 

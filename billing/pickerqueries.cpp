@@ -1,5 +1,7 @@
 #include "pickerqueries.h"
 
+#include "batchrows.h"
+
 #include "alternativeinitials.h"
 #include "batchlog.h"
 #include "operationlog.h"
@@ -167,18 +169,9 @@ void deleteBatch(TDemoDM &dm, const BatchKey &key)
     OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     Transaction tx(dm.db());
     OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
-    double stock = 0;
-    for (const char *table : { "x_jxcb", "x_spmcb" }) {
-        SqlStatement st = dm.statement(
-            QStringLiteral("delete from %1 where ").arg(QLatin1String(table)) + BatchKey::condition() + QStringLiteral(" returning *"));
-        key.bind(st);
-        QSqlQuery &q = st.exec();
-        while (q.next()) {
-            if (QLatin1String(table) == QLatin1String("x_jxcb"))
-                stock += q.value(QStringLiteral("sl")).toDouble();
-        }
-    }
-    BatchLog::deleted(dm, key, stock);
+    // Refused while the batch has stock, so what it takes with it is nothing.
+    BatchRows::remove(dm, key);
+    BatchLog::deleted(dm, key, 0);
     tx.commit();
 }
 

@@ -38,7 +38,8 @@ int searchStockForCount(TDemoDM &dm, const QString &text);
 // Summary texts beginning with the text.
 int searchSummaries(TDemoDM &dm, const QString &text);
 
-// Removes a batch from stock and catalogue (saved bills keep their copies).
+// Removes a batch from stock and catalogue (saved bills keep their copies);
+// one with stock on hand is refused ("该批号还有库存N，不能删除。").
 void deleteBatch(TDemoDM &dm, const BatchKey &key);
 void deleteSummary(TDemoDM &dm, qint64 iid);
 

@@ -1,6 +1,7 @@
 #include "savedbills.h"
 
 #include "alternativeinitials.h"
+#include "batchrows.h"
 #include "billchanges.h"
 #include "errors.h"
 #include "numbering.h"
@@ -99,8 +100,7 @@ void SavedBills::moveStock(const QList<QSqlRecord> &lines, int sign, bool requir
         // bill's rows were made: nothing of the bill is written.
         if (move.changed() == 0 && required)
             throw DatabaseError(
-                QStringLiteral("商品%1（批号%2）的资料或库存记录刚被修改或删除，单据没有保存。\n"
-                               "请重新选择该批号后再保存。")
+                QStringLiteral("商品%1（批号%2）的资料或库存记录已被修改或删除，本次操作没有执行。")
                     .arg(line.value(QStringLiteral("spmc")).toString(), line.value(QStringLiteral("ph")).toString()));
     }
 }
@@ -110,8 +110,9 @@ QString SavedBills::numberToSave(const QString &billNumber)
     // One computer's draft is either a new bill or a saved one copied back:
     // its number is its own. Several workstations may start new bills under
     // the same next number; the one that saves second takes the next free one.
-    if (!onServer(m_dm))
-        return billNumber;
+    // Either way a new bill never takes a number whose receipts outlived their
+    // bill (cleared): it would take those receipts over.
+    const bool server = onServer(m_dm);
     QString number = billNumber;
     for (;;) {
         // The number is this save's until it ends: another workstation saving,
@@ -121,9 +122,8 @@ QString SavedBills::numberToSave(const QString &billNumber)
             refuseIfChangedElsewhere(number);
             break; // the bill the draft was opened from
         }
-        SqlStatement taken = m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_djhzb where djh= :djh"));
-        taken.bind(QStringLiteral("djh"), number);
-        if (taken.scalar(QStringLiteral("expr1001")).toInt() == 0)
+        const bool saved = isSaved(number);
+        if (saved ? !server : !receiptsHeld(number))
             break;
         const QDate day = QDate::fromString(number.left(8), QStringLiteral("yyyyMMdd"));
         const QString next = Numbering::nextBillNumber(m_dm, day.isValid() ? day : QDate::currentDate());
@@ -136,8 +136,17 @@ QString SavedBills::numberToSave(const QString &billNumber)
     return number;
 }
 
+bool SavedBills::receiptsHeld(const QString &billNumber)
+{
+    SqlStatement st = m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_hkb where qkdh= :qkdh"));
+    st.bind(QStringLiteral("qkdh"), billNumber);
+    return st.scalar(QStringLiteral("expr1001")).toInt() > 0;
+}
+
 QByteArray SavedBills::versionOf(const QString &billNumber)
 {
+    // Two digests: the bill (header and lines), then its money (the paid
+    // amount and every receipt or payment booked against it).
     QCryptographicHash digest(QCryptographicHash::Sha256);
     int rows = 0;
     const auto add = [&](const QString &sql) {
@@ -158,17 +167,25 @@ QByteArray SavedBills::versionOf(const QString &billNumber)
     if (rows == 0)
         return {};
     add(QStringLiteral("select * from x_djmxb where djh= :djh order by iid"));
-    return digest.result();
+    QByteArray version = digest.result();
+    digest.reset();
+    add(QStringLiteral("select yfkje from x_djhzb where djh= :djh"));
+    add(QStringLiteral("select zddh,sddh,qkdh,zy,hkje,djrq,czy,lxdh,khmc,bz from x_hkb where qkdh= :djh order by zddh"));
+    return version + digest.result();
 }
 
 void SavedBills::refuseIfChangedElsewhere(const QString &billNumber)
 {
-    // One computer has one operator: nobody else changes the bill meanwhile.
-    if (!onServer(m_dm) || !m_origin || m_origin->billNumber != billNumber)
+    // On one computer too: the bill may have been changed on another page
+    // (a receipt booked on it) or by another program on the file.
+    if (!m_origin || m_origin->billNumber != billNumber)
         return;
     const QByteArray now = versionOf(billNumber);
     if (now == m_origin->version)
         return;
+    const qsizetype bill = QCryptographicHash::hashLength(QCryptographicHash::Sha256);
+    if (!now.isEmpty() && now.left(bill) == m_origin->version.left(bill))
+        throw ChangedElsewhere(QStringLiteral("单据号%1的收付款已变动，本次操作没有执行。请重新调出该单据后再修改。").arg(billNumber));
     throw ChangedElsewhere((now.isEmpty() ? QStringLiteral("单据号%1已被其他工作站删除，本次操作没有执行。")
                                           : QStringLiteral("单据号%1已被其他工作站修改，本次操作没有执行。"))
                                .arg(billNumber)
@@ -208,11 +225,11 @@ QList<QSqlRecord> SavedBills::removeSavedBill(const QString &billNumber)
     saved.bind(QStringLiteral("djh"), billNumber);
     const QList<QSqlRecord> lines = records(saved);
     if (!lines.isEmpty()) {
-        // The saved bill's own type decides the direction, not the page. A batch
-        // renamed in the catalogue since has no stock row under the line's key:
-        // there is nothing to reverse there.
+        // The saved bill's own type decides the direction, not the page. Every
+        // line's batch keeps its stock row (a batch with bills is neither
+        // renamed nor, with stock, removed): one that has none refuses.
         const int sign = lines.first().value(QStringLiteral("djlx")).toString() == QStringLiteral("出库单") ? 1 : -1;
-        moveStock(lines, sign, false);
+        moveStock(lines, sign, true);
     }
     m_dm.statement(QStringLiteral("delete from x_djhzb where djh= :djh")).bind(QStringLiteral("djh"), billNumber).run();
     return lines;
@@ -328,44 +345,21 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     // Batches new to the catalogue get a catalogue row and an empty stock row.
     SqlStatement known
         = m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_spmcb where ") + BatchKey::condition());
-    SqlStatement addProduct
-        = m_dm.statement(QStringLiteral("insert into x_spmcb(spmc,xhgg,dw,dj,pyzjh,jx,jhdj,ph,yxrq,pzwj,sccj,scrq) "
-                                        "values(:spmc,:xhgg,:dw,:dj,:pyzjh,:jx,:jhdj,:ph,:yxrq,:pzwj,:sccj,:scrq)"));
-    SqlStatement setCost = m_dm.statement(QStringLiteral("update x_spmcb set jhdj= :jhdj where ") + BatchKey::condition());
-    SqlStatement addStock = m_dm.statement(QStringLiteral("insert into x_jxcb(spmc,xhgg,dw,jx,sl,je,ph,yxrq,pzwj,sccj,scrq) "
-                                                          "values(:spmc,:xhgg,:dw,:jx,:sl,:je,:ph,:yxrq,:pzwj,:sccj,:scrq )"));
-    const auto addStockRow = [&addStock](const QSqlRecord &line) {
-        BatchKey::fromRecord(line).bind(addStock);
-        addStock.bind(QStringLiteral("dw"), line.value(QStringLiteral("dw")).toString())
-            .bind(QStringLiteral("jx"), line.value(QStringLiteral("jx")).toString())
-            .bind(QStringLiteral("sl"), 0.0)
-            .bind(QStringLiteral("je"), 0.0)
-            .run();
-    };
-    SqlStatement stocked
-        = m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_jxcb where ") + BatchKey::condition());
     for (const QSqlRecord &line : lines) {
-        BatchKey::fromRecord(line).bind(known);
+        const BatchKey key = BatchKey::fromRecord(line);
+        key.bind(known);
+        const QString unit = line.value(QStringLiteral("dw")).toString();
+        const QString form = line.value(QStringLiteral("jx")).toString();
         if (known.scalar(QStringLiteral("expr1001")).toInt() != 0) {
             // A catalogue batch without a stock row still gets one: its movement is kept.
-            BatchKey::fromRecord(line).bind(stocked);
-            if (stocked.scalar(QStringLiteral("expr1001")).toInt() == 0)
-                addStockRow(line);
+            BatchRows::ensureStock(m_dm, key, unit, form);
             continue;
         }
+        // The sale price of an outbound line, the purchase price of an inbound one.
         const double price = line.value(QStringLiteral("dj")).toDouble();
-        BatchKey::fromRecord(line).bind(addProduct);
-        addProduct.bind(QStringLiteral("dw"), line.value(QStringLiteral("dw")).toString())
-            .bind(QStringLiteral("dj"), outbound ? price : 0.0)
-            .bind(QStringLiteral("pyzjh"), Pinyin::initials(line.value(QStringLiteral("spmc")).toString()))
-            .bind(QStringLiteral("jx"), line.value(QStringLiteral("jx")).toString())
-            .bind(QStringLiteral("jhdj"), 0.0)
-            .run();
-        if (!outbound) {
-            BatchKey::fromRecord(line).bind(setCost);
-            setCost.bind(QStringLiteral("jhdj"), price).run();
-        }
-        addStockRow(line);
+        BatchRows::put(m_dm, key,
+            { unit, form, Pinyin::initials(line.value(QStringLiteral("spmc")).toString()), outbound ? price : 0.0,
+                outbound ? 0.0 : price });
     }
 
     // An outbound bill gives a catalogue batch without a sale price its price.

@@ -39,8 +39,8 @@ public:
 
     // The saved bill the draft was copied from, or last saved as, and how it
     // stood then. Saving the draft replaces that bill, whatever lines were
-    // removed or added. On a server, saving or deleting it is refused when
-    // another workstation has changed or deleted it since.
+    // removed or added. Saving or deleting it is refused when it, or its
+    // receipts, changed since (another workstation, another page).
     struct Origin {
         QString billNumber;
         QByteArray version;
@@ -48,8 +48,10 @@ public:
     const std::optional<Origin> &origin() const { return m_origin; }
     // The draft is a new bill.
     void forgetOrigin() { m_origin.reset(); }
-    // A digest of the saved bill as it stands (header without the paid
-    // amounts, which bookings move, and every line); empty when it is not saved.
+    // A digest of the saved bill as it stands: its header and lines, then its
+    // money (the paid amount and its receipts); empty when it is not saved.
+    // Saving or deleting the bill from a draft whose origin's version differs
+    // is refused, nothing written (on one computer too).
     QByteArray versionOf(const QString &billNumber);
 
     // What "前一张单据" / "后一张单据" found.
@@ -66,7 +68,7 @@ public:
 private:
     // The stock movement of bill lines: ± quantity, ± quantity × catalogue purchase
     // price. A batch whose stock row is missing is an error when `required`
-    // (nothing is written), and is passed over otherwise.
+    // (nothing is written), and is passed over otherwise (no caller does).
     void moveStock(const QList<QSqlRecord> &lines, int sign, bool required);
     bool draftIsEmpty();
     // Takes the saved bill out: its lines deleted and their stock movement
@@ -76,6 +78,8 @@ private:
     // "出库单 客户 合计N" of a saved bill; empty when it is not saved.
     QString headerSummary(const QString &billNumber);
     bool isSaved(const QString &billNumber);
+    // Receipts or payments are booked against the number (its bill may be gone).
+    bool receiptsHeld(const QString &billNumber);
     // The log entry of the save just written: a new bill, or what a re-save changed.
     void logSave();
     // The header row of a saved bill; empty when it is not saved.
@@ -83,8 +87,8 @@ private:
     // The log entry of a deletion: the bill, its lines and the receipts removed with it.
     void logDeletion(const QString &billNumber, const QString &summary, const QList<QSqlRecord> &lines,
         const QList<QSqlRecord> &receipts);
-    // On a server: refuses (throws) when the draft was opened from `billNumber`
-    // and the bill has changed since.
+    // Refuses (throws) when the draft was opened from `billNumber` and the
+    // bill or its receipts changed since.
     void refuseIfChangedElsewhere(const QString &billNumber);
     void writeBill(const BillHeader &header, const QDate &date, double paid);
 

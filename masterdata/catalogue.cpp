@@ -2,6 +2,7 @@
 
 #include "alternativeinitials.h"
 #include "batchlog.h"
+#include "batchrows.h"
 #include "operationlog.h"
 #include "operatorrights.h"
 #include "pinyin.h"
@@ -109,37 +110,11 @@ Saved save(TDemoDM &dm, const Product &p, Initials initials)
             };
         }
         row.finish();
-        SqlStatement del = dm.statement(QStringLiteral("delete from x_spmcb  where ") + BatchKey::condition());
-        key.bind(del);
-        del.run();
     }
-    SqlStatement ins = dm.statement(QStringLiteral("insert into x_spmcb(spmc,xhgg,dw,dj,pyzjh,jx,jhdj,ph,yxrq,pzwj,sccj,scrq) "
-                                                   "values(:spmc,:xhgg,:dw,:dj,:pyzjh,:jx,:jhdj,:ph,:yxrq,:pzwj,:sccj,:scrq)"));
-    key.bind(ins);
-    ins.bind(QStringLiteral("dw"), p.unit)
-        .bind(QStringLiteral("dj"), sale)
-        .bind(QStringLiteral("pyzjh"),
-            initials == Initials::AsGiven && !p.initials.isEmpty() ? p.initials : Pinyin::initials(p.name))
-        .bind(QStringLiteral("jx"), p.form)
-        .bind(QStringLiteral("jhdj"), purchase)
-        .run();
+    BatchRows::put(dm, key,
+        { p.unit, p.form, initials == Initials::AsGiven && !p.initials.isEmpty() ? p.initials : Pinyin::initials(p.name), sale,
+            purchase });
     AlternativeInitials::save(dm, p.name, Pinyin::alternativeInitials(p.name));
-    // One stock row per batch: a batch that has one keeps it, quantity and all,
-    // with the unit and dosage form of the catalogue row.
-    if (countOf(dm, "x_jxcb", key) != 0) {
-        SqlStatement stock = dm.statement(QStringLiteral("update x_jxcb set dw= :dw,jx= :jx where ") + BatchKey::condition());
-        key.bind(stock);
-        stock.bind(QStringLiteral("dw"), p.unit).bind(QStringLiteral("jx"), p.form).run();
-    } else {
-        SqlStatement stock = dm.statement(QStringLiteral("insert into x_jxcb(spmc,xhgg,dw,jx,sl,je,ph,yxrq,pzwj,sccj,scrq) "
-                                                         "values(:spmc,:xhgg,:dw,:jx,:sl,:je,:ph,:yxrq,:pzwj,:sccj,:scrq)"));
-        key.bind(stock);
-        stock.bind(QStringLiteral("dw"), p.unit)
-            .bind(QStringLiteral("jx"), p.form)
-            .bind(QStringLiteral("sl"), 0)
-            .bind(QStringLiteral("je"), 0)
-            .run();
-    }
     if (!udi.isEmpty())
         Udi::link(dm, udi, Udi::Product::of(key));
     if (logChange)
@@ -160,21 +135,7 @@ Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p)
     std::function<void()> logChange; // a price change, logged just before the commit
     if (!(key == old) && (countOf(dm, "x_spmcb", key) != 0 || countOf(dm, "x_jxcb", key) != 0))
         return Modified::KeyTaken;
-    SqlStatement stock = dm.statement(QStringLiteral("update x_jxcb set spmc= :spmc0,xhgg= :xhgg0,jx= :jx0,ph= :ph0,yxrq= "
-                                                     ":yxrq0,pzwj= :pzwj0,sccj= :sccj0,scrq= :scrq0 where ")
-        + QStringLiteral(
-            " spmc= :spmc1 and xhgg= :xhgg1 and ph= :ph1 and yxrq= :yxrq1 and pzwj= :pzwj1 and sccj= :sccj1 and scrq= :scrq1 "));
-    const std::pair<const BatchKey *, QString> keys[] = { { &key, QStringLiteral("0") }, { &old, QStringLiteral("1") } };
-    for (const auto &[k, suffix] : keys) {
-        stock.bind(QStringLiteral("spmc") + suffix, k->spmc)
-            .bind(QStringLiteral("xhgg") + suffix, k->xhgg)
-            .bind(QStringLiteral("ph") + suffix, k->ph)
-            .bind(QStringLiteral("yxrq") + suffix, k->yxrq)
-            .bind(QStringLiteral("pzwj") + suffix, k->pzwj)
-            .bind(QStringLiteral("sccj") + suffix, k->sccj)
-            .bind(QStringLiteral("scrq") + suffix, k->scrq);
-    }
-    stock.bind(QStringLiteral("jx0"), p.form).run();
+    BatchRows::changeKey(dm, iid, old, key, p.form);
     SqlStatement before = dm.statement(QStringLiteral("select dj, jhdj from x_spmcb where iid= :iid"));
     before.bind(QStringLiteral("iid"), iid);
     QSqlQuery &was = before.exec();
@@ -186,14 +147,10 @@ Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p)
         };
     }
     was.finish();
-    SqlStatement row = dm.statement(
-        QStringLiteral("update x_spmcb set dj= :dj,jhdj= :jhdj,spmc= :spmc,pyzjh= :pyzjh,xhgg= :xhgg,jx= :jx,ph= :ph,yxrq= :yxrq,"
-                       "pzwj= :pzwj,sccj= :sccj,scrq= :scrq where iid= :iid "));
-    key.bind(row);
+    SqlStatement row = dm.statement(QStringLiteral("update x_spmcb set dj= :dj,jhdj= :jhdj,pyzjh= :pyzjh where iid= :iid "));
     row.bind(QStringLiteral("dj"), sale)
         .bind(QStringLiteral("jhdj"), purchase)
         .bind(QStringLiteral("pyzjh"), Pinyin::initials(p.name))
-        .bind(QStringLiteral("jx"), p.form)
         .bind(QStringLiteral("iid"), iid)
         .run();
     Udi::link(dm, udi, Udi::Product::of(key));

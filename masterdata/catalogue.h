@@ -55,7 +55,8 @@ enum class Modified { Done, KeyTaken };
 // "商品单价修改": the row `iid`, whose batch key was `old`, takes the dialog's
 // values (the unit and the stored quantities stay), and its stock row takes
 // the new key. A key that belongs to another batch is refused with nothing
-// written. Prices as for save(). The device identifier is the product's
+// written; so is a new key for a batch saved bills or stock counts name
+// (QuvoError "该批号已有单据，不能修改批号等关键信息，请新增一个批号。"). Prices as for save(). The device identifier is the product's
 // under its new name (empty: it has none). One transaction. Throws DatabaseError.
 Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &product);
 

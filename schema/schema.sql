@@ -351,3 +351,7 @@ CREATE UNIQUE INDEX IF NOT EXISTS x_cpbsb_product ON x_cpbsb (spmc, xhgg, pzwj, 
 CREATE INDEX IF NOT EXISTS x_dyzjb_zjh_nocase ON x_dyzjb (zjh COLLATE NOCASE);
 -- The log read by operator: the failed logins in a row of one number.
 CREATE INDEX IF NOT EXISTS x_czrz_czy ON x_czrz (czy, xh);
+-- Each manufacturer, approval number and summary text once.
+CREATE UNIQUE INDEX IF NOT EXISTS x_sccjb_sccj ON x_sccjb (sccj);
+CREATE UNIQUE INDEX IF NOT EXISTS x_pzwjb_pzwj ON x_pzwjb (pzwj);
+CREATE UNIQUE INDEX IF NOT EXISTS x_zyb_zymc ON x_zyb (zymc);

@@ -177,6 +177,20 @@ namespace {
         };
     }
 
+    // 7. Each text of the short reference lists once: the later copies of a
+    // text go (the first keeps its initials), then a unique index keeps it so.
+    QStringList referenceTextsOnce(const QSqlDatabase &)
+    {
+        QStringList out;
+        const std::pair<const char *, const char *> lists[] = { { "x_sccjb", "sccj" }, { "x_pzwjb", "pzwj" }, { "x_zyb", "zymc" } };
+        for (const auto &[table, column] : lists) {
+            out << QStringLiteral("DELETE FROM %1 WHERE iid NOT IN (SELECT min(iid) FROM %1 GROUP BY %2)")
+                       .arg(QLatin1String(table), QLatin1String(column))
+                << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1_%2 ON %1 (%2)").arg(QLatin1String(table), QLatin1String(column));
+        }
+        return out;
+    }
+
     const Step kSteps[] = {
         { "查询用的索引", searchIndexesOnFile, searchIndexesOnServer },
         { "有效期函数", nothing, serverFunctions },
@@ -184,6 +198,7 @@ namespace {
         { "多音字的其他助记符", alternativeInitialsOnFile, alternativeInitialsOnServer },
         { "操作员权限与操作日志", rightsAndLog, rightsAndLog },
         { "操作员权限逐项记录", explicitRights, explicitRights },
+        { "参考文字不重复", referenceTextsOnce, referenceTextsOnce },
     };
 
     // The recorded version, and whether there is a record at all.

@@ -666,7 +666,18 @@ void TestBilling::productDeletionInPicker()
     f.stock(5);
     f.t.exec(QStringLiteral("insert into x_djmxb (djh, spmc) values ('20261201000001', '一次性使用无菌注射器')"));
     QCOMPARE(PickerQueries::searchProducts(f.t.dm(), QStringLiteral("5ml"), PickerQueries::ProductOrder::Batch), 1);
-    PickerQueries::deleteBatch(f.t.dm(), PickerQueries::productKey(f.t.dm(), 0));
+    const BatchKey key = PickerQueries::productKey(f.t.dm(), 0);
+    // Not while it has stock on hand.
+    QString refused;
+    try {
+        PickerQueries::deleteBatch(f.t.dm(), key);
+    } catch (const QuvoError &e) {
+        refused = e.message();
+    }
+    QCOMPARE(refused, QStringLiteral("该批号还有库存5，不能删除。"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_jxcb")), QStringLiteral("1"));
+    f.t.exec(QStringLiteral("update x_jxcb set sl = 0, je = 0"));
+    PickerQueries::deleteBatch(f.t.dm(), key);
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_spmcb")), QStringLiteral("0"));
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_jxcb")), QStringLiteral("0"));
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxb")), QStringLiteral("1"));

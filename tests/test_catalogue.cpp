@@ -453,13 +453,20 @@ void TestCatalogue::productModifyCarriesTheKey()
         field("Edit6")->setText(QString());
         d.accept();
     });
+    // A batch a saved bill names keeps its key: the bill's reversal must find it.
+    f.prompter.expectWarn(QStringLiteral("该批号已有单据，不能修改批号等关键信息，请新增一个批号。"));
+    f.products.modify();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.table(QStringLiteral("select spmc, ph, sl from x_jxcb where spmc like '甲%'"), QStringLiteral("")),
+        QStringLiteral("甲A17.0"));
+    // Without bills of it, the new key is carried into its stock row.
+    QVERIFY(f.t.exec(QStringLiteral("delete from x_djmxb")));
     f.products.modify();
     QCOMPARE(shownPrices, QStringLiteral("12.5/3"));
     QCOMPARE(f.table(QStringLiteral("select spmc, ph, sl, je from x_jxcb where spmc like '甲%'"), QStringLiteral("")),
         QStringLiteral("甲乙A27.021.0"));
     QCOMPARE(f.table(QStringLiteral("select pyzjh, dj, jhdj, dw from x_spmcb where ph='A2'")), QStringLiteral("jy/0.0/3.0/盒"));
-    // Saved bills keep the old key; the cursor is back on the edited row.
-    QCOMPARE(f.table(QStringLiteral("select spmc, ph from x_djmxb"), QStringLiteral("")), QStringLiteral("甲A1"));
+    // The cursor is back on the edited row.
     QCOMPARE(f.products.grid()->currentIndex().row(), 0);
     // A price that is not a number: said, nothing written.
     f.dialogs.handlers.insert(QStringLiteral("ProductModifyDialog"), [](QDialog &d) {

@@ -6,13 +6,16 @@
 #include "passwordhash.h"
 #include "programpaths.h"
 #include "referencelists.h"
+#include "referencetexts.h"
 #include "scriptedprompter.h"
 #include "seamscope.h"
+#include "sqldialect.h"
 #include "staff.h"
 #include "tdemodm.h"
 #include "testdatabase.h"
 #include "testdoubles.h"
 #include "tglobal.h"
+#include "upgrades.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QtTest>
 
@@ -72,6 +76,7 @@ private slots:
     void companyAndOptions();
     void unwritableSettingsAreSaid();
     void referenceLists();
+    void eachReferenceTextOnce();
 };
 
 void TestMasterData::staffChecks_data()
@@ -346,6 +351,36 @@ void TestMasterData::referenceLists()
     // Deleting from an empty list does nothing.
     lists.deleteMaker();
     QVERIFY2(prompter.done(), qPrintable(prompter.report()));
+}
+
+void TestMasterData::eachReferenceTextOnce()
+{
+    TestDatabase t;
+    QVERIFY(t.ok());
+    // A database of the version before, whose lists hold texts twice.
+    for (const char *index : { "x_sccjb_sccj", "x_pzwjb_pzwj", "x_zyb_zymc" })
+        QVERIFY(t.exec(QStringLiteral("drop index %1").arg(QLatin1String(index))));
+    QVERIFY(t.exec(QStringLiteral("insert into x_sccjb (sccj, pyzjh) values ('稳健', 'wj'), ('振德', 'zd'), ('稳健', 'wj2')")));
+    QVERIFY(t.exec(QStringLiteral("insert into x_pzwjb (pzwj) values ('国械注准1'), ('国械注准1')")));
+    QVERIFY(t.exec(QStringLiteral("insert into x_zyb (zymc) values ('货款'), ('定金'), ('货款'), ('货款')")));
+    const int before = SchemaUpgrades::versionBringing("参考文字不重复") - 1;
+    QVERIFY(before > 0);
+    for (const QString &sql : SchemaUpgrades::recordVersion(SqlDialect::engineOf(t.dm().db()), before, false))
+        QVERIFY(t.exec(sql));
+    QVERIFY(t.dm().reopen());
+    QCOMPARE(SchemaUpgrades::versionOf(t.dm().db()), SchemaUpgrades::currentVersion());
+    // Merged: the first of each text stays, with its initials.
+    QCOMPARE(t.joined(QStringLiteral("select sccj, pyzjh from x_sccjb order by iid")), QStringLiteral("稳健/wj;振德/zd"));
+    QCOMPARE(t.joined(QStringLiteral("select pzwj from x_pzwjb")), QStringLiteral("国械注准1"));
+    QCOMPARE(t.joined(QStringLiteral("select zymc from x_zyb order by iid")), QStringLiteral("货款;定金"));
+    // A text entered again is not added; a new one is, once.
+    QVERIFY(!ReferenceTexts::addIfAbsent(t.dm(), ReferenceTexts::List::Makers, QStringLiteral("稳健"), QStringLiteral("x")));
+    QVERIFY(ReferenceTexts::addIfAbsent(t.dm(), ReferenceTexts::List::Summaries, QStringLiteral("运费")));
+    QVERIFY(!ReferenceTexts::addIfAbsent(t.dm(), ReferenceTexts::List::Summaries, QStringLiteral("运费")));
+    QVERIFY(!ReferenceTexts::addIfAbsent(t.dm(), ReferenceTexts::List::Approvals, QStringLiteral("国械注准1")));
+    QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_zyb")), QStringLiteral("3"));
+    // The database itself keeps each text once, whoever inserts.
+    QVERIFY(!QSqlQuery(t.dm().db()).exec(QStringLiteral("insert into x_sccjb (sccj) values ('振德')")));
 }
 
 QTEST_MAIN(TestMasterData)

@@ -188,6 +188,7 @@ private slots:
     void workstationNameFreedAMomentLater();
     void prefixSearchesUseIndexes();
     void fileMovedOntoTheServer();
+    void fileMovedWhileAProgramSaves();
     void moveRefusesWhatTheServerWouldChange();
     void failedUpgradeStepLeavesNothing_data();
     void failedUpgradeStepLeavesNothing();
@@ -638,6 +639,15 @@ void TestPostgres::overlappingWritesKeepTheBooks_data()
                                            << QStringList { "book", "$BILL", "5" } << "done/done"
                                            << "select yfkje from x_djhzb"
                                            << "5";
+    // The re-save was opened before the booking: its money is not the bill's any more.
+    QTest::newRow("re-saved while booked") << "select * from x_djhzb for update" << QStringList { "book", "$BILL", "5" }
+                                           << QStringList { "resave", "$BILL", "8" } << "done/refused"
+                                           << "select yfkje || '/' || (select sum(sl) from x_jxcb where ph = 'M1') from x_djhzb"
+                                           << "7/100007";
+    QTest::newRow("deleted while booked") << "select * from x_djhzb for update" << QStringList { "book", "$BILL", "5" }
+                                          << QStringList { "delete", "$BILL" } << "done/refused"
+                                          << "select yfkje || '/' || (select count(*) from x_hkb) from x_djhzb"
+                                          << "7/2";
     QTest::newRow("receipt removed twice") << "select * from x_djhzb for update" << QStringList { "unbook", "$RECEIPT" }
                                            << QStringList { "unbook", "$RECEIPT" } << "done/refused"
                                            << "select yfkje || '/' || wfkje from x_djhzb"
@@ -646,10 +656,36 @@ void TestPostgres::overlappingWritesKeepTheBooks_data()
                                          << "done/refused" << stock << "99997";
     QTest::newRow("counted after a sale") << stockRow << QStringList { "sell", "5" } << QStringList { "count", "100000" }
                                           << "done/refused" << stock << "100002";
+    // A batch that has bills keeps its key: the rename is refused, whichever comes first.
     QTest::newRow("batch renamed while sold")
-        << stockRow << QStringList { "rename", "2030-12-31" } << QStringList { "sell", "5" } << "done/refused"
+        << stockRow << QStringList { "rename", "2030-12-31" } << QStringList { "sell", "5" } << "refused/done"
         << "select string_agg(yxrq || ':' || sl, ',') from x_jxcb where ph = 'M1'"
-        << "2030-12-31:100007";
+        << "2028-12-31:100002";
+    QTest::newRow("batch sold while renamed")
+        << stockRow << QStringList { "sell", "5" } << QStringList { "rename", "2030-12-31" } << "done/refused"
+        << "select string_agg(yxrq || ':' || sl, ',') from x_jxcb where ph = 'M1'"
+        << "2028-12-31:100002";
+    // Clearing today and a write of today's bill: one after the other, never
+    // interleaved (the clearing's books keep the stock the bill moved).
+    const QString billsShared = QStringLiteral("select pg_advisory_xact_lock_shared(hashtext('quvo-task'), hashtext('bills'))");
+    const QString books = QStringLiteral("select (select sum(sl) from x_jxcb where ph = 'M1') || '/' || (select count(*) from "
+                                         "x_djhzb) || '/' || (select count(*) from x_hkb)");
+    QTest::newRow("cleared while re-saved") << stockRow << QStringList { "resave", "$BILL", "8" } << QStringList { "clear" }
+                                            << "done/done" << books << "100002/0/1";
+    QTest::newRow("re-saved while cleared") << billsShared << QStringList { "clear" } << QStringList { "resave", "$BILL", "8" }
+                                            << "done/refused" << books << "100007/0/1";
+    QTest::newRow("cleared while deleted") << stockRow << QStringList { "delete", "$BILL" } << QStringList { "clear" }
+                                           << "done/done" << books << "100010/0/0";
+    QTest::newRow("deleted while cleared") << billsShared << QStringList { "clear" } << QStringList { "delete", "$BILL" }
+                                           << "done/refused" << books << "100007/0/1";
+    QTest::newRow("maker entered twice") << "lock table x_sccjb in share mode" << QStringList { "maker", "新厂家" }
+                                         << QStringList { "maker", "新厂家" } << "done/done"
+                                         << "select count(*) from x_sccjb where sccj = '新厂家'"
+                                         << "1";
+    QTest::newRow("summary entered twice") << "lock table x_zyb in share mode" << QStringList { "summary", "新摘要" }
+                                           << QStringList { "summary", "新摘要" } << "done/done"
+                                           << "select count(*) from x_zyb where zymc = '新摘要'"
+                                           << "1";
     QTest::newRow("imported twice") << "select pg_advisory_xact_lock(hashtext('quvo-task'), hashtext('import'))"
                                     << QStringList { "import", "$CSV" } << QStringList { "import", "$CSV" } << "done/done"
                                     << "select count(*) || '/' || count(distinct khmc) from x_khmcb where khmc like '导入%'"
@@ -729,7 +765,11 @@ void TestPostgres::overlappingWritesKeepTheBooks()
     QVERIFY(dm.reopen());
     QCOMPARE(scalar(dm, check), expected);
     QSqlDatabase db = dm.db();
-    const QStringList broken = Fault::brokenRules(db);
+    QStringList broken = Fault::brokenRules(db);
+    // Clearing keeps the stock a cleared bill moved (its row's check says how
+    // much): the batch's stock no longer follows from the bills left.
+    if (first.contains(QStringLiteral("clear")) || second.contains(QStringLiteral("clear")))
+        broken.removeIf([](const QString &rule) { return rule.startsWith(QStringLiteral("stock of M1:")); });
     QVERIFY2(
         broken.isEmpty(), qPrintable(broken.join(QLatin1Char('\n')) + QStringLiteral("\n") + outA + QStringLiteral("\n") + outB));
 }
@@ -901,6 +941,96 @@ void TestPostgres::fileMovedOntoTheServer()
     // A database that is not empty is not touched.
     QVERIFY(!migrateToServer(file, m_cluster.server(QStringLiteral("quvomig")), &report, &error));
     QVERIFY2(error.contains(QStringLiteral("不是空的")), qPrintable(error));
+}
+
+// Counts the rows the move has copied and, once every table up to `after`
+// is on the server, lets a program on the file save a receipt and its bill's
+// new paid amount (one transaction), as the shop's counter would.
+class SaveDuringMove : public Progress {
+public:
+    SaveDuringMove(const QString &file, qint64 after)
+        : m_file(file)
+        , m_after(after)
+    {
+    }
+    void setValue(qint64 rows) override
+    {
+        if (m_tried || rows < m_after)
+            return;
+        m_tried = true;
+        m_saved = save();
+    }
+    bool save()
+    {
+        bool saved = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("counter"));
+            db.setDatabaseName(m_file);
+            QSqlQuery q(db);
+            saved = db.open() && q.exec(QStringLiteral("PRAGMA busy_timeout = 200")) && db.transaction()
+                && q.exec(QStringLiteral("insert into x_hkb (zddh, qkdh, zy, hkje, bz) select 'HK99999999999999', djh, '货款', 7, "
+                                         "'应收款' from x_djhzb order by djh limit 1"))
+                && q.exec(QStringLiteral("update x_djhzb set yfkje = yfkje + 7, wfkje = wfkje - 7 where djh = (select min(djh) "
+                                         "from x_djhzb)"))
+                && db.commit();
+            if (!saved)
+                db.rollback();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("counter"));
+        return saved;
+    }
+    bool tried() const { return m_tried; }
+    bool saved() const { return m_saved; }
+
+private:
+    QString m_file;
+    qint64 m_after;
+    bool m_tried = false;
+    bool m_saved = false;
+};
+
+void TestPostgres::fileMovedWhileAProgramSaves()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("vidOzer.mdb"));
+    qint64 rowsUpToBills = 0;
+    QString receipts;
+    {
+        TestDatabase t;
+        Fault::seed(t.dm());
+        t.dm().setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
+        TGlobal global(t.dir() + QStringLiteral("/quvo.ini"));
+        global.str_kc = QStringLiteral("N");
+        Fault::Operations ops(t.dm(), global, 3);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(ops.sell(1 + i));
+        // The move copies the tables in name order: the save comes between the bills and the receipts.
+        rowsUpToBills = t.scalar(QStringLiteral("select (select count(*) from x_djhzb) + (select count(*) from x_czrz) + "
+                                                "(select count(*) from x_czrzt) + (select count(*) from x_ckpdb) + "
+                                                "(select count(*) from x_czyqx)"))
+                            .toLongLong();
+        receipts = t.scalar(QStringLiteral("select count(*) from x_hkb"));
+        t.dm().closeConnection();
+        QVERIFY(QFile::copy(t.file(), file));
+    }
+    QVERIFY2(m_cluster.createDatabase(QStringLiteral("quvomigsave"), &m_why), qPrintable(m_why));
+    SaveDuringMove counter(file, rowsUpToBills);
+    QString report;
+    QString error;
+    QVERIFY2(migrateToServer(file, m_cluster.server(QStringLiteral("quvomigsave")), &report, &error, counter), qPrintable(error));
+    QVERIFY(counter.tried());
+    // The move read the file at one moment: the save waited for it (and gave up), nothing of it half moved.
+    QVERIFY(!counter.saved());
+    TDemoDM dm(QStringLiteral("unused.mdb"));
+    dm.useServer(m_cluster.server(QStringLiteral("quvomigsave")));
+    QVERIFY(dm.reopen());
+    QCOMPARE(scalar(dm, QStringLiteral("select count(*) from x_hkb")), receipts);
+    QSqlDatabase db = dm.db();
+    const QStringList broken = Fault::brokenRules(db);
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QLatin1Char('\n'))));
+    // Once the move is over, the same save goes through on the file.
+    QVERIFY(counter.save());
 }
 
 void TestPostgres::moveRefusesWhatTheServerWouldChange()

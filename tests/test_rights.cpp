@@ -362,6 +362,9 @@ void TestRights::operationsAskForTheirRight_data()
         }) << OperationLog::kResave << "出库单 康健大药房 合计2.5；替换原单据；.*数量2 → 1 金额5 → 2.5";
     }
     QTest::newRow("delete bill") << Right::ChangeBills << Operation([](World &w) {
+        // The stock row the bill's goods go back to.
+        w.t.exec(QStringLiteral("insert into x_jxcb (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, dw) values ('纱布', '8x10', "
+                                "'B-8x10', '2028-12-31', '国械注准1', '洪达', '2026-01-01', '支')"));
         w.bills.copyToDraft(kBill);
         return w.bills.deleteBill(true);
     }) << OperationLog::kDeleteBill
@@ -406,6 +409,7 @@ void TestRights::operationsAskForTheirRight_data()
             == Catalogue::Modified::Done;
     }) << OperationLog::kPriceChange << "纱布 8x10 批号B1 进价1.2 → 0.9";
     QTest::newRow("product deleted") << Right::MasterLists << Operation([](World &w) {
+        w.t.exec(QStringLiteral("update x_jxcb set sl = 0, je = 0 where ph = 'B1'")); // sold out: only then deleted
         PickerQueries::deleteBatch(w.t.dm(), w.key());
         return true;
     }) << OperationLog::kDeleteBatch

@@ -509,11 +509,14 @@ void TestSavedBills::missingStockRowsStillSaveAndDelete()
     QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("0"))));
     QCOMPARE(f.catalogue(QStringLiteral("K1")), QStringLiteral("9.0/0.0/sb"));
     QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("0.0/0.0"));
+    // A deletion has nowhere to take the goods back to: refused, nothing written.
     f.t.exec(QStringLiteral("delete from x_jxcb"));
     f.prompter.expectAsk(QStringLiteral("您选择的是出库单,确定要删除整张单据吗？"), true);
-    QVERIFY(f.bills.deleteBill(true));
+    f.prompter.expectWarn(QStringLiteral("商品纱布（批号K1）的资料或库存记录已被修改或删除，本次操作没有执行。"));
+    QVERIFY(!f.bills.deleteBill(true));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_jxcb")), QStringLiteral("0"));
-    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxb")), QStringLiteral("0"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxb")), QStringLiteral("1"));
 }
 
 void TestSavedBills::browsedBillWithItsOnlyLineReplaced()

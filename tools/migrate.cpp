@@ -240,6 +240,15 @@ bool migrateToServer(const QString &file, const ServerSettings &server, QString 
             *error = source.lastError().text() + target.lastError().text();
             ok = false;
         }
+        // Every read of the file, the checks' included, in one read transaction:
+        // the copy is the file at one moment. A program saving on the file
+        // meanwhile waits for the move (and gives up, nothing written, after
+        // its wait) instead of leaving half of its save in the copy.
+        const bool reading = ok && source.transaction();
+        if (ok && !reading) {
+            *error = source.lastError().text();
+            ok = false;
+        }
         QStringList tables;
         if (ok) {
             QSqlQuery q(source);
@@ -306,6 +315,8 @@ bool migrateToServer(const QString &file, const ServerSettings &server, QString 
         // first queries of the day would be planned for empty tables.
         if (ok)
             QSqlQuery(target).exec(QStringLiteral("ANALYZE"));
+        if (reading)
+            source.rollback();
         source.close();
         target.close();
     }

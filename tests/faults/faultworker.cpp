@@ -20,15 +20,18 @@
 //       <quantity>, delete <bill>, book <bill> <amount>, unbook <receipt>,
 //       uncount <iid>, count <counted>, sell <quantity>, rename <expiry>
 //       (the first batch's expiry in the catalogue), import <csv file>,
-//       link <device identifier> (to the first batch's product).
+//       link <device identifier> (to the first batch's product), clear
+//       (today's bills), maker <name>, summary <text> (entered as new).
 #include "bookings.h"
 #include "catalogue.h"
+#include "clearing.h"
 #include "draftbill.h"
 #include "errors.h"
 #include "faultfixture.h"
 #include "imports.h"
 #include "numbering.h"
 #include "parties.h"
+#include "referencetexts.h"
 #include "savedbills.h"
 #include "stocktaking.h"
 #include "tdemodm.h"
@@ -129,6 +132,18 @@ std::function<bool()> prepare(TDemoDM &dm, TGlobal &global, Fault::YesPrompter &
             q.value(4).toString(), old.ph, a.value(1), old.pzwj, old.sccj, old.scrq, QString() };
         const qint64 iid = q.value(0).toLongLong();
         return [&dm, iid, old, p] { return Catalogue::modify(dm, iid, old, p) == Catalogue::Modified::Done; };
+    }
+    if (action == QLatin1String("clear")) {
+        const QString today = TextConv::dateText(QDate::currentDate());
+        return [&dm, &prompter, today] { return Clearing::clearBills(dm, prompter, today, today); };
+    }
+    if (action == QLatin1String("maker") || action == QLatin1String("summary")) {
+        const ReferenceTexts::List list = action == QLatin1String("maker") ? ReferenceTexts::List::Makers : ReferenceTexts::List::Summaries;
+        const QString text = a.value(1);
+        return [&dm, list, text] {
+            ReferenceTexts::addIfAbsent(dm, list, text, QStringLiteral("xcj"));
+            return true;
+        };
     }
     if (action == QLatin1String("import")) {
         const Worksheet sheet = WorksheetReader::read(a.value(1));
