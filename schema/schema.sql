@@ -348,3 +348,16 @@ CREATE UNIQUE INDEX IF NOT EXISTS x_cpbsb_cpbs ON x_cpbsb (cpbs);
 CREATE UNIQUE INDEX IF NOT EXISTS x_cpbsb_product ON x_cpbsb (spmc, xhgg, pzwj, sccj);
 -- Start-of-text searches of the other initials.
 CREATE INDEX IF NOT EXISTS x_dyzjb_zjh_nocase ON x_dyzjb (zjh COLLATE NOCASE);
+
+-- The draft kept at closing: what the entry page holds beside the draft's lines
+-- (the paid amount and the note as typed), and the saved bill the draft was
+-- copied from with its version then (ydjh, ybb; empty for a new bill). One row,
+-- a workstation's own on a server.
+CREATE TABLE IF NOT EXISTS x_djblb (
+    id INTEGER PRIMARY KEY,
+    djh TEXT NOT NULL DEFAULT '',
+    yfkje TEXT NOT NULL DEFAULT '',
+    bz TEXT NOT NULL DEFAULT '',
+    ydjh TEXT NOT NULL DEFAULT '',
+    ybb TEXT NOT NULL DEFAULT ''
+);

@@ -148,12 +148,19 @@ namespace {
         return out;
     }
 
+    // 6. The draft kept at closing: its paid amount, note and the saved bill it came from.
+    QStringList keptDraft(const QSqlDatabase &db)
+    {
+        return tablesOfSchema(db, { QStringLiteral("x_djblb") });
+    }
+
     const Step kSteps[] = {
         { "查询用的索引", searchIndexesOnFile, searchIndexesOnServer },
         { "有效期函数", nothing, serverFunctions },
         { "产品标识表", deviceIdentifiers, deviceIdentifiers },
         { "多音字的其他助记符", alternativeInitialsOnFile, alternativeInitialsOnServer },
         { "操作员权限与操作日志", rightsAndLog, rightsAndLog },
+        { "保留单据的金额和备注", keptDraft, keptDraft },
     };
 
     // The recorded version, and whether there is a record at all.
