@@ -590,6 +590,7 @@ void TestBillEntry::batchDataBelongsToItsProduct()
         f.page->stepBill(false);
         QCOMPARE(f.edit("Edit36")->text(), QStringLiteral("P1")); // the browsed bill's batch
         f.find<QPushButton>("btnNewBill")->click();
+        f.edit("Edit3")->setText(QStringLiteral("康健大药房"));
     } else if (before == QLatin1String("lookup")) {
         f.dialogs.handlers.insert(QStringLiteral("ProductPicker"), [](QDialog &d) {
             auto *grid = static_cast<PickerDialog &>(d).grid();
@@ -604,9 +605,12 @@ void TestBillEntry::batchDataBelongsToItsProduct()
     }
     if (!spec.isEmpty()) {
         for (const auto &[field, text] : { std::pair { "Edit6", spec }, std::pair { "Edit7", name } }) {
+            // Typed as an input method commits Chinese.
             f.edit(field)->setFocus();
             f.edit(field)->selectAll();
-            QTest::keyClicks(f.edit(field), text);
+            QInputMethodEvent typed;
+            typed.setCommitString(text);
+            QCoreApplication::sendEvent(f.edit(field), &typed);
         }
         f.find<QComboBox>("ComboBox1")->setFocus(); // leaving the name
     }
