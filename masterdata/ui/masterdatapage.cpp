@@ -230,6 +230,14 @@ QWidget *MasterDataPage::optionsGroup()
     m_quickEntry->setToolTip(QStringLiteral("选好商品后光标直接到数量，在数量中回车即确定这一行"));
     m_batchRequired = box(QStringLiteral("批号和有效期必须填写"), "cbBatchRequired", &TGlobal::strphbt);
     m_soonestFirst = box(QStringLiteral("近效期先出"), "cbSoonestExpiryFirst", &TGlobal::strjxqxc);
+    // The short ones side by side: the staff list below keeps its height at 1366×768.
+    auto *pair = new QHBoxLayout;
+    for (QCheckBox *b : { m_quickEntry, m_soonestFirst, m_batchRequired }) {
+        layout->removeWidget(b);
+        pair->addWidget(b);
+    }
+    pair->addStretch();
+    layout->addLayout(pair);
     m_soonestFirst->setToolTip(QStringLiteral("选择商品时，同一商品有效期最近的批号排在前面"));
 
     auto *paper = new QGroupBox(QStringLiteral("打印纸张设置"), group);
