@@ -612,21 +612,14 @@ void TestPostgres::keptDraftSavesAgainstItsBillAsItWas()
         ServerSettings server = m_cluster.server(QStringLiteral("quvokept"));
         server.workstation = workstation;
         dm.useServer(server);
+        dm.setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
         return dm.reopen();
     };
     const QString number = QStringLiteral("20261214000001");
-    TDemoDM counter(QStringLiteral("unused.mdb"));
-    QVERIFY(open(counter, QStringLiteral("counter")));
-    counter.setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
     QTemporaryDir ini;
     TGlobal global(ini.filePath(QStringLiteral("quvo.ini")));
     global.str_kc = QStringLiteral("N");
     Fault::YesPrompter yes;
-    SqlStatement line = counter.statement(QStringLiteral(
-        "insert into x_djmxlsb (djh, khmc, drq, spmc, xhgg, dw, dj, sl, je, ph, yxrq, zl, sccj, scrq, djlx) values (:djh, "
-        "'康健大药房', '2026-12-14', :spmc, :xhgg, '支', 3, 1, 3, :ph, :yxrq, :pzwj, :sccj, :scrq, '出库单')"));
-    Fault::keyOf(Fault::movedBatches().first()).bind(line);
-    line.bind(QStringLiteral("djh"), number).run();
     BillHeader h;
     h.date = QStringLiteral("2026-12-14");
     h.billNumber = number;
@@ -635,7 +628,14 @@ void TestPostgres::keptDraftSavesAgainstItsBillAsItWas()
     h.manualNumber = number;
     h.outbound = true;
     {
-        // Saved, browsed back, a line changed, and the program closed.
+        // The counter saves a bill, browses it back, changes a line and closes.
+        TDemoDM counter(QStringLiteral("unused.mdb"));
+        QVERIFY(open(counter, QStringLiteral("counter")));
+        SqlStatement line = counter.statement(QStringLiteral(
+            "insert into x_djmxlsb (djh, khmc, drq, spmc, xhgg, dw, dj, sl, je, ph, yxrq, zl, sccj, scrq, djlx) values (:djh, "
+            "'康健大药房', '2026-12-14', :spmc, :xhgg, '支', 3, 1, 3, :ph, :yxrq, :pzwj, :sccj, :scrq, '出库单')"));
+        Fault::keyOf(Fault::movedBatches().first()).bind(line);
+        line.bind(QStringLiteral("djh"), number).run();
         SavedBills bills(counter, global, yes);
         QVERIFY(bills.save(h));
         bills.copyToDraft(number);
@@ -643,15 +643,20 @@ void TestPostgres::keptDraftSavesAgainstItsBillAsItWas()
         counter.statement(QStringLiteral("update x_djmxlsb set sl=2, je=6")).run();
         KeptDraft::store(counter, { number, QStringLiteral("3"), QStringLiteral("急"), bills.origin() });
     }
-    // Meanwhile another workstation changes the bill.
-    TDemoDM office(QStringLiteral("unused.mdb"));
-    QVERIFY(open(office, QStringLiteral("office")));
-    QVERIFY(!KeptDraft::load(office)); // the kept draft is the counter's own
-    office.statement(QStringLiteral("update x_djhzb set bz='改过' where djh= :djh")).bind(QStringLiteral("djh"), number).run();
-    // The next start resumes the draft against the bill as it was when copied: refused.
+    {
+        // Meanwhile another workstation changes the bill; the kept draft is not its.
+        TDemoDM office(QStringLiteral("unused.mdb"));
+        QVERIFY(open(office, QStringLiteral("office")));
+        QVERIFY(!KeptDraft::load(office));
+        office.statement(QStringLiteral("update x_djhzb set bz='改过' where djh= :djh")).bind(QStringLiteral("djh"), number).run();
+    }
+    // The counter's next start resumes the draft against the bill as it was when copied: refused.
+    TDemoDM counter(QStringLiteral("unused.mdb"));
+    QVERIFY(open(counter, QStringLiteral("counter")));
     const std::optional<KeptDraft> kept = KeptDraft::load(counter);
     QVERIFY(kept && kept->origin);
     QCOMPARE(kept->origin->billNumber, number);
+    QCOMPARE(kept->paid, QStringLiteral("3"));
     SavedBills resumed(counter, global, yes);
     resumed.resumeOrigin(*kept->origin);
     QVERIFY(!resumed.save(h));
