@@ -58,6 +58,7 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
     frame.addPage(entry);
     QObject::connect(entry, &BillEntryPage::billSaved, &frame,
         [&frame](const QString &number) { frame.showNote(QStringLiteral("单据%1已保存").arg(number)); });
+    QObject::connect(entry, &BillEntryPage::lineNote, &frame, [&frame](const QString &text) { frame.showNote(text); });
     QObject::connect(entry, &BillEntryPage::draftResumed, &frame, [&frame](const QString &number, int lines) {
         frame.showNote(QStringLiteral("上次没有保存的单据%1（%2行）已恢复，可以接着录入").arg(number).arg(lines));
     });

@@ -65,7 +65,7 @@ QStringList readLines(const QString &file)
 
 } // namespace
 
-const TGlobal::Key TGlobal::s_keys[23] = {
+const TGlobal::Key TGlobal::s_keys[25] = {
     { "str_zg", &TGlobal::str_zg, "" },
     { "str_kj", &TGlobal::str_kj, "" },
     { "str_skr", &TGlobal::str_skr, "" },
@@ -89,6 +89,8 @@ const TGlobal::Key TGlobal::s_keys[23] = {
     { "strjxqts", &TGlobal::strjxqts, "180" },
     { "strbfts", &TGlobal::strbfts, "30" },
     { "strkslr", &TGlobal::strkslr, "N" },
+    { "strphbt", &TGlobal::strphbt, "N" },
+    { "strjxqxc", &TGlobal::strjxqxc, "N" },
 };
 
 TGlobal::TGlobal(const QString &iniFile)

@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QString>
 
-// The settings object: twenty-three text values kept in the ini file beside the program.
+// The settings object: twenty-five text values kept in the ini file beside the program.
 // Loaded once when created, written whole by save() and once more when destroyed.
 // Options are on exactly when their value is "Y".
 class TGlobal {
@@ -25,6 +25,8 @@ public:
     bool customerPricesOn() const { return isOn(strjyjg); }
     bool printAfterSave() const { return isOn(strdyf); }
     bool quickEntryOn() const { return isOn(strkslr); }
+    bool batchRequired() const { return isOn(strphbt); }
+    bool soonestExpiryFirst() const { return isOn(strjxqxc); }
     // Places a line amount is rounded to; 2 when the value is not a number.
     int amountDecimals() const;
     // The near-expiry warning period in days; 180 when the value is not a
@@ -34,7 +36,7 @@ public:
     // number of zero or more; 0 keeps all.
     int automaticCopiesKept() const;
 
-    // A key of our section that is not one of the twenty-three (the database
+    // A key of our section that is not one of the twenty-five (the database
     // engine's, say): read from the file, kept in it as it stands, never
     // written by the program. Empty when absent.
     QString extra(const QString &key) const { return m_extra.value(key.toLower()); }
@@ -64,6 +66,8 @@ public:
     QString strjxqts; // days ahead in which an expiry date is near (see nearExpiryDays())
     QString strbfts; // automatic backup copies kept (see automaticCopiesKept())
     QString strkslr; // "Y": a picked product goes straight to its quantity (see quickEntryOn())
+    QString strphbt; // "Y": a line needs its batch and expiry date (see batchRequired())
+    QString strjxqxc; // "Y": the product picker offers a product's soonest-expiring batch first (see soonestExpiryFirst())
 
 private:
     struct Key {
@@ -71,7 +75,7 @@ private:
         QString TGlobal::*member;
         const char *defaultValue;
     };
-    static const Key s_keys[23];
+    static const Key s_keys[25];
 
     QString m_file;
     QHash<QString, QString> m_extra; // by lower-case key

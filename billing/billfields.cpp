@@ -131,6 +131,11 @@ bool reportMissingLine(Prompter &prompter, const BillHeader &h, const LineFields
         || reportFirstEmpty(prompter, { { line.spec, "商品规格不能为空！" }, { line.name, "商品名称不能为空！" } });
 }
 
+bool reportMissingBatch(Prompter &prompter, const LineFields &line)
+{
+    return reportFirstEmpty(prompter, { { line.batch, "批号不能为空！" }, { line.expiryDate, "有效日期不能为空！" } });
+}
+
 EntryField firstEmptyForQuickEntry(const BillHeader &h, const LineFields &line)
 {
     const std::pair<const QString &, EntryField> fields[] = { { h.date, EntryField::Date }, { h.party, EntryField::Party },

@@ -97,6 +97,8 @@ bool reportMissingHeader(Prompter &prompter, const BillHeader &header);
 // line asks for its unit first.
 enum class UnitCheck { Required, NotChecked };
 bool reportMissingLine(Prompter &prompter, const BillHeader &header, const LineFields &line, UnitCheck unit);
+// Batch, then expiry date: confirming a line when they are required.
+bool reportMissingBatch(Prompter &prompter, const LineFields &line);
 
 // Quick entry: Enter in the quantity confirms the line when date, party,
 // specification, name, unit, price and quantity all hold something; otherwise

@@ -14,6 +14,8 @@
 #include "tglobal.h"
 #include "transaction.h"
 
+#include <QCryptographicHash>
+
 namespace {
 
 // The numbers and date of a line, converted before anything is written.
@@ -100,15 +102,16 @@ void DraftBill::clear()
         m_dm.statement(QStringLiteral("delete from x_djmxlsb")).run();
 }
 
-std::optional<DraftBill::Unsaved> DraftBill::unsaved()
+std::optional<DraftBill::Unsaved> DraftBill::unsaved(bool copiesToo)
 {
     const int lines = m_dm.statement(QStringLiteral("select count(*) from x_djmxlsb")).scalar().toInt();
     if (lines == 0)
         return std::nullopt;
-    const int copied = m_dm.statement(QStringLiteral("select count(*) from x_djmxlsb d where exists "
-                                                     "(select 1 from x_djmxb s where s.iid=d.iid)"))
-                           .scalar()
-                           .toInt();
+    const int copied = copiesToo ? 0
+                                 : m_dm.statement(QStringLiteral("select count(*) from x_djmxlsb d where exists "
+                                                                 "(select 1 from x_djmxb s where s.iid=d.iid)"))
+                                       .scalar()
+                                       .toInt();
     if (copied > 0)
         return std::nullopt;
     SqlStatement last = m_dm.statement(QStringLiteral("select * from x_djmxlsb order by iid desc"));
@@ -126,6 +129,21 @@ bool DraftBill::pricesHidden()
     SqlStatement st = m_dm.statement(QStringLiteral("select count(*) from x_djmxlsb where djlx='入库单' and djh in "
                                                     "(select djh from x_djmxb)"));
     return st.scalar().toInt() > 0;
+}
+
+QByteArray DraftBill::digest()
+{
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    SqlStatement st = m_dm.statement(QStringLiteral("select * from x_djmxlsb order by iid"));
+    QSqlQuery &q = st.exec();
+    while (q.next()) {
+        for (int i = 0; i < q.record().count(); ++i) {
+            digest.addData(q.value(i).toString().toUtf8());
+            digest.addData(QByteArrayView("\x1f", 1));
+        }
+        digest.addData(QByteArrayView("\x1e", 1));
+    }
+    return digest.result();
 }
 
 void DraftBill::open()
@@ -187,7 +205,14 @@ void DraftBill::checkStock(const BillHeader &header, const LineFields &line, qin
 
 bool DraftBill::confirmExpired(const BillHeader &header, const LineFields &line)
 {
-    if (Expiry::of(line.expiryDate, QDate::currentDate(), 0) != Expiry::State::Expired)
+    bool expired = Expiry::of(line.expiryDate, QDate::currentDate(), 0) == Expiry::State::Expired;
+    // With batches required, goods coming in must still be good after the bill's day.
+    if (!expired && !header.outbound && m_global.batchRequired()) {
+        const std::optional<QDate> expiry = Expiry::parse(line.expiryDate);
+        const std::optional<QDate> billDate = Expiry::parse(header.date);
+        expired = expiry && billDate && *expiry <= *billDate;
+    }
+    if (!expired)
         return true;
     return m_prompter.askDefaultNo(header.outbound ? QStringLiteral("该批号已过有效期，确认要出库吗？")
                                                    : QStringLiteral("该批号已过有效期，确认要入库吗？"));
@@ -196,6 +221,8 @@ bool DraftBill::confirmExpired(const BillHeader &header, const LineFields &line)
 bool DraftBill::confirmLine(const BillHeader &header, LineFields &line)
 {
     if (reportMissingLine(m_prompter, header, line, UnitCheck::Required))
+        return false;
+    if (m_global.batchRequired() && reportMissingBatch(m_prompter, line))
         return false;
     line = line.zeroFilled();
     if (!confirmExpired(header, line))

@@ -32,14 +32,18 @@ public:
     void clear();
     // A bill typed in and not saved, as the draft keeps it between two runs:
     // its number, its number of lines and its last line (the header as last
-    // confirmed). Nothing when the draft is empty or holds a saved bill copied
-    // back (browsing, correcting), whose lines carry their saved iid.
+    // confirmed). Nothing when the draft is empty, or, unless `copiesToo`,
+    // holds a saved bill copied back (browsing, correcting), whose lines
+    // carry their saved iid.
     struct Unsaved {
         QString billNumber;
         int lines = 0;
         QSqlRecord lastLine;
     };
-    std::optional<Unsaved> unsaved();
+    std::optional<Unsaved> unsaved(bool copiesToo = false);
+    // A digest of every draft line as it stands: a copy that nobody changed
+    // keeps the digest it had when it was copied.
+    QByteArray digest();
     // (Re)opens the draft grid's query.
     void open();
     // Without its amount when pricesHidden().

@@ -77,9 +77,13 @@ int searchParties(TDemoDM &dm, const QString &text, bool outbound)
     return openParties(dm, text, outbound, QString());
 }
 
-int findProducts(TDemoDM &dm, const QString &text)
+int findProducts(TDemoDM &dm, const QString &text, bool soonestExpiryFirst)
 {
-    const QString sql = kBatchesInStock + QStringLiteral(" order by x_spmcb.spmc collate gbk ,x_spmcb.xhgg,x_spmcb.ph");
+    const QString sql = kBatchesInStock
+        + (soonestExpiryFirst ? QStringLiteral(" order by x_spmcb.spmc collate gbk ,x_spmcb.xhgg,"
+                                               "case when expiry_date(x_spmcb.yxrq) is null then 1 else 0 end,"
+                                               "expiry_date(x_spmcb.yxrq),x_spmcb.ph")
+                              : QStringLiteral(" order by x_spmcb.spmc collate gbk ,x_spmcb.xhgg,x_spmcb.ph"));
     return openProducts(dm, sql, QLatin1Char('%') + text + QLatin1Char('%'));
 }
 

@@ -18,8 +18,9 @@ int findParties(TDemoDM &dm, const QString &text, bool outbound);
 int searchParties(TDemoDM &dm, const QString &text, bool outbound);
 
 // Product lookup of the entry page: batches with a catalogue and a stock row,
-// anywhere in name, initials or specification, by name, specification and batch.
-int findProducts(TDemoDM &dm, const QString &text);
+// anywhere in name, initials or specification, by name, specification and batch;
+// with `soonestExpiryFirst` a product's batches by expiry date (an unreadable one last).
+int findProducts(TDemoDM &dm, const QString &text, bool soonestExpiryFirst = false);
 // The product picker's own search with its sort choice.
 int searchProducts(TDemoDM &dm, const QString &text, ProductOrder order);
 // "选择" of the correction dialog: beginning of name, initials or specification.

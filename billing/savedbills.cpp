@@ -192,31 +192,6 @@ void SavedBills::refuseIfChangedElsewhere(const QString &billNumber)
         + QStringLiteral("\n请重新调出该单据后再修改。"));
 }
 
-std::map<BatchKey, double> SavedBills::stockOfDraftBatches(const QList<QSqlRecord> &lines)
-{
-    std::map<BatchKey, double> stock;
-    for (const QSqlRecord &line : lines)
-        stock[BatchKey::fromRecord(line)] = 0; // no stock row: none in stock
-    // One statement for all the batches: on a server each statement is a
-    // round trip, which costs more than reading the row. Driven by the draft's
-    // batches, each found through the stock's batch index (SQLite would
-    // otherwise look at every stock row: 12 ms of 20,000 batches per read).
-    SqlStatement st = m_dm.statement(QStringLiteral(
-        "select x_jxcb.spmc,x_jxcb.xhgg,x_jxcb.ph,x_jxcb.yxrq,x_jxcb.pzwj,x_jxcb.sccj,x_jxcb.scrq,x_jxcb.sl from "
-        "(select distinct spmc,xhgg,ph,yxrq,zl,sccj,scrq from x_djmxlsb) d join x_jxcb on "
-        "d.spmc=x_jxcb.spmc and d.xhgg=x_jxcb.xhgg and d.ph=x_jxcb.ph and d.yxrq=x_jxcb.yxrq and d.zl=x_jxcb.pzwj and "
-        "d.sccj=x_jxcb.sccj and d.scrq=x_jxcb.scrq"));
-    QSqlQuery &q = st.exec();
-    while (q.next()) {
-        const BatchKey key { q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-            q.value(4).toString(), q.value(5).toString(), q.value(6).toString() };
-        const auto it = stock.find(key);
-        if (it != stock.end())
-            it->second = q.value(7).toDouble();
-    }
-    return stock;
-}
-
 QList<QSqlRecord> SavedBills::removeSavedBill(const QString &billNumber)
 {
     // The lines actually deleted are the ones reversed: what another
@@ -380,9 +355,9 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     // checked here again, on the stock as it is now (another workstation, or
     // another program on this file, may have sold meanwhile), the batch rows
     // locked before they are read until the save ends.
-    const bool checkStock = outbound && m_global.stockCheckOn();
     ServerLocks::lockStockOfBill(m_dm, billNumber);
-    const std::map<BatchKey, double> before = checkStock ? stockOfDraftBatches(lines) : std::map<BatchKey, double>();
+    if (outbound && m_global.stockCheckOn())
+        refuseShortStock(billNumber, lines);
 
     // An earlier save of this number is taken out and replaced; its receipts stay.
     m_resaved = m_origin && m_origin->billNumber == billNumber;
@@ -390,8 +365,6 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     m_replaced = removeSavedBill(billNumber);
     m_dm.statement(QStringLiteral("insert into x_djmxb select * from x_djmxlsb")).run();
     moveStock(lines, outbound ? -1 : 1, true);
-    if (checkStock)
-        refuseShortfalls(before, stockOfDraftBatches(lines));
 
     SqlStatement sums = m_dm.statement(QStringLiteral("select sum(sl) as expr1001 ,sum(je) as expr1002 from x_djmxlsb"));
     QSqlQuery &totals = sums.exec();
@@ -467,17 +440,20 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
         throw DatabaseError(QStringLiteral("单据号%1的表头没有写入，单据没有保存。").arg(billNumber));
 }
 
-void SavedBills::refuseShortfalls(const std::map<BatchKey, double> &before, const std::map<BatchKey, double> &after)
+void SavedBills::refuseShortStock(const QString &billNumber, const QList<QSqlRecord> &lines)
 {
-    // A batch that was short already and that this bill leaves no shorter
-    // (a re-save that changes only prices) is not this save's doing.
-    QList<StockCheck::Shortfall> shortfalls;
-    for (const auto &[key, now] : after) {
-        if (now < -1e-9 && now < before.at(key) - 1e-9)
-            shortfalls.append({ key, -now });
+    std::map<BatchKey, QSqlRecord> lastLines; // lines come in iid order: the last one stays
+    for (const QSqlRecord &line : lines)
+        lastLines[BatchKey::fromRecord(line)] = line;
+    QList<std::pair<BatchKey, StockCheck::Availability>> refused;
+    for (const auto &[key, line] : lastLines) {
+        const StockCheck::Availability a
+            = StockCheck::of(m_dm, key, billNumber, line.value(QStringLiteral("iid")).toLongLong());
+        if (StockCheck::exceeds(line.value(QStringLiteral("sl")).toDouble(), a))
+            refused.append({ key, a });
     }
-    if (!shortfalls.isEmpty())
-        throw StockShort(StockCheck::shortfallMessage(shortfalls));
+    if (!refused.isEmpty())
+        throw StockShort(StockCheck::refusal(refused));
 }
 
 void SavedBills::moveReceipts(const QString &billNumber, bool outbound)

@@ -48,6 +48,9 @@ public:
     const std::optional<Origin> &origin() const { return m_origin; }
     // The draft is a new bill.
     void forgetOrigin() { m_origin.reset(); }
+    // The draft kept at the last closing came from `origin`: it is saved as
+    // though copied now, against the version the bill had then.
+    void resumeOrigin(const Origin &origin) { m_origin = origin; }
     // A digest of the saved bill as it stands: its header and lines, then its
     // money (the paid amount and its receipts); empty when it is not saved.
     // Saving or deleting the bill from a draft whose origin's version differs
@@ -95,11 +98,11 @@ private:
     // The number the bill is saved under: its own, or the next free one when
     // another workstation saved a bill of that number meanwhile.
     QString numberToSave(const QString &billNumber);
-    // Stock of the draft's batches, by batch.
-    std::map<BatchKey, double> stockOfDraftBatches(const QList<QSqlRecord> &lines);
-    // Throws, naming each batch and how much it lacks, when the save took a
-    // batch below nothing (or further below).
-    static void refuseShortfalls(const std::map<BatchKey, double> &before, const std::map<BatchKey, double> &after);
+    // The stock rule of a confirmed line, for each batch of the draft (its
+    // last line, the others counted): throws with the figures of every batch
+    // the bill may not take. Run on the stock rows locked, before the saved
+    // version of `billNumber` is taken out.
+    void refuseShortStock(const QString &billNumber, const QList<QSqlRecord> &lines);
     // The bill's receipts or payments in the direction of its (new) type.
     void moveReceipts(const QString &billNumber, bool outbound);
 

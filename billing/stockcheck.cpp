@@ -51,28 +51,35 @@ Availability of(TDemoDM &dm, const BatchKey &key, const QString &billNumber, qin
 
 bool exceeds(double quantity, const Availability &a)
 {
-    return quantity > a.available() + kTolerance;
+    return quantity > a.available() + kTolerance && quantity + a.otherLines > a.savedBill + kTolerance;
 }
+
+namespace {
+
+QString figures(const BatchKey &key, const Availability &a)
+{
+    QString text = QStringLiteral("批号%1：库存%2").arg(key.ph, TextConv::shortestText(a.stock));
+    if (a.savedBill > 0)
+        text += QStringLiteral("，原单据已出库%1").arg(TextConv::shortestText(a.savedBill));
+    else if (a.savedBill < 0)
+        text += QStringLiteral("，原单据入库%1").arg(TextConv::shortestText(-a.savedBill));
+    if (a.otherLines != 0)
+        text += QStringLiteral("，本单其他行已有%1").arg(TextConv::shortestText(a.otherLines));
+    return text + QStringLiteral("。");
+}
+
+} // namespace
 
 QString refusal(const BatchKey &key, const Availability &a)
 {
-    QString figures = QStringLiteral("批号%1：库存%2").arg(key.ph, TextConv::shortestText(a.stock));
-    if (a.savedBill > 0)
-        figures += QStringLiteral("，原单据已出库%1").arg(TextConv::shortestText(a.savedBill));
-    else if (a.savedBill < 0)
-        figures += QStringLiteral("，原单据入库%1").arg(TextConv::shortestText(-a.savedBill));
-    if (a.otherLines != 0)
-        figures += QStringLiteral("，本单其他行已有%1").arg(TextConv::shortestText(a.otherLines));
-    return kRefused + QLatin1Char('\n') + figures + QStringLiteral("。");
+    return refusal({ { key, a } });
 }
 
-QString shortfallMessage(const QList<Shortfall> &shortfalls)
+QString refusal(const QList<std::pair<BatchKey, Availability>> &refused)
 {
     QString text = kRefused;
-    for (const Shortfall &s : shortfalls) {
-        text += QStringLiteral("\n批号%1（%2 %3）：缺%4。")
-                    .arg(s.key.ph, s.key.spmc, s.key.xhgg, TextConv::shortestText(s.missing));
-    }
+    for (const auto &[key, a] : refused)
+        text += QLatin1Char('\n') + figures(key, a);
     return text;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <utility>
 
 class TDemoDM;
 
@@ -27,18 +28,16 @@ struct Availability {
 // `exceptLine` is the iid of the draft line being corrected (0: a new line).
 Availability of(TDemoDM &dm, const BatchKey &key, const QString &billNumber, qint64 exceptLine = 0);
 
-// True when `quantity` is more than is available.
+// The one stock rule, checked when a line is confirmed or corrected and again
+// inside the save: `quantity` (the line's; at the save, a batch's last draft
+// line, the others counted in `otherLines`) is refused when it is more than is
+// available, unless the bill takes no more of the batch than its saved version
+// took (a batch short by others' doing is not this bill's fault).
 bool exceeds(double quantity, const Availability &a);
 
-// kRefused and a second line with the figures: "批号B001：库存70，本单其他行已有40。"
+// kRefused and a line with the figures: "批号B001：库存70，本单其他行已有40。"
 QString refusal(const BatchKey &key, const Availability &a);
-
-// A batch a save would take below nothing, and by how much.
-struct Shortfall {
-    BatchKey key;
-    double missing = 0;
-};
-// kRefused and one line per batch: "批号B001（血压计 HA-1）：缺3。"
-QString shortfallMessage(const QList<Shortfall> &shortfalls);
+// kRefused and that line for each batch refused (the save's check).
+QString refusal(const QList<std::pair<BatchKey, Availability>> &refused);
 
 } // namespace StockCheck

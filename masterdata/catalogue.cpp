@@ -89,7 +89,8 @@ Saved save(TDemoDM &dm, const Product &p, Initials initials)
     const double sale = price(p.salePrice);
     // An operator who does not see purchase prices does not change them.
     const bool seesPurchasePrices = OperatorRights::has(dm, OperatorRights::Right::PurchasePrices);
-    double purchase = seesPurchasePrices ? price(p.purchasePrice) : 0;
+    const double typedPurchase = price(p.purchasePrice); // a text that is no number is refused either way
+    double purchase = seesPurchasePrices ? typedPurchase : 0;
     const QString udi = Udi::normalized(p.udi);
     const BatchKey key = p.key();
     Transaction tx(dm.db());

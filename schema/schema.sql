@@ -355,3 +355,16 @@ CREATE INDEX IF NOT EXISTS x_czrz_czy ON x_czrz (czy, xh);
 CREATE UNIQUE INDEX IF NOT EXISTS x_sccjb_sccj ON x_sccjb (sccj);
 CREATE UNIQUE INDEX IF NOT EXISTS x_pzwjb_pzwj ON x_pzwjb (pzwj);
 CREATE UNIQUE INDEX IF NOT EXISTS x_zyb_zymc ON x_zyb (zymc);
+
+-- The draft kept at closing: what the entry page holds beside the draft's lines
+-- (the paid amount and the note as typed), and the saved bill the draft was
+-- copied from with its version then (ydjh, ybb; empty for a new bill). One row,
+-- a workstation's own on a server.
+CREATE TABLE IF NOT EXISTS x_djblb (
+    id INTEGER PRIMARY KEY,
+    djh TEXT NOT NULL DEFAULT '',
+    yfkje TEXT NOT NULL DEFAULT '',
+    bz TEXT NOT NULL DEFAULT '',
+    ydjh TEXT NOT NULL DEFAULT '',
+    ybb TEXT NOT NULL DEFAULT ''
+);

@@ -143,6 +143,7 @@ bool DatabaseConnection::prepareWorkstation(QSqlDatabase &db)
         QStringLiteral(
             "ALTER TABLE %1.x_djmxlsb ALTER iid SET DEFAULT nextval(pg_get_serial_sequence('public.x_djmxlsb', 'iid'))")
             .arg(schema),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1.x_djblb (LIKE public.x_djblb INCLUDING DEFAULTS)").arg(schema),
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1.tb_khb (LIKE public.tb_khb INCLUDING DEFAULTS)").arg(schema),
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1.tb_mxb (LIKE public.tb_mxb INCLUDING DEFAULTS)").arg(schema),
         QStringLiteral("SET search_path = %1, public").arg(schema),

@@ -191,6 +191,12 @@ namespace {
         return out;
     }
 
+    // 8. The draft kept at closing: its paid amount, note and the saved bill it came from.
+    QStringList keptDraft(const QSqlDatabase &db)
+    {
+        return tablesOfSchema(db, { QStringLiteral("x_djblb") });
+    }
+
     const Step kSteps[] = {
         { "查询用的索引", searchIndexesOnFile, searchIndexesOnServer },
         { "有效期函数", nothing, serverFunctions },
@@ -199,6 +205,7 @@ namespace {
         { "操作员权限与操作日志", rightsAndLog, rightsAndLog },
         { "操作员权限逐项记录", explicitRights, explicitRights },
         { "参考文字不重复", referenceTextsOnce, referenceTextsOnce },
+        { "保留单据的金额和备注", keptDraft, keptDraft },
     };
 
     // The recorded version, and whether there is a record at all.

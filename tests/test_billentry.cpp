@@ -2,6 +2,7 @@
 #include "billentrypage.h"
 #include "correctiondialog.h"
 #include "datepicker.h"
+#include "expirymarker.h"
 #include "gridcolumns.h"
 #include "lookupfield.h"
 #include "pickerdialog.h"
@@ -112,6 +113,12 @@ private slots:
     void correctionOfSavedBillIsLocked();
     void correctionOfDraftCanChooseProduct();
     void stockShortOverTheWholeDraft();
+    void batchDataBelongsToItsProduct_data();
+    void batchDataBelongsToItsProduct();
+    void batchAndExpiryRequired_data();
+    void batchAndExpiryRequired();
+    void nearExpirySaidAtTheLine();
+    void soonestExpiryFirstInThePicker();
     void datePickerSteps_data();
     void datePickerSteps();
     void pickerEnterOnEmptyGridDoesNothing();
@@ -538,6 +545,192 @@ void TestBillEntry::stockShortOverTheWholeDraft()
     f.page->loadAndCorrect();
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QCOMPARE(f.t.joined(QStringLiteral("select sl, je from x_djmxlsb")), QStringLiteral("20.0/50.0"));
+}
+
+void TestBillEntry::batchDataBelongsToItsProduct_data()
+{
+    QTest::addColumn<QString>("before"); // what the user did before typing the line
+    QTest::addColumn<QString>("spec"); // typed (nothing: the fields as they were left)
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("batchData"); // of the line written: maker/batch/expiry/approval
+    const QString carried = QStringLiteral("//2028-12-31/赣械注准2015");
+    QTest::newRow("the same product again") << "confirmed" << "5ml" << "一次性使用无菌注射器" << carried;
+    QTest::newRow("another product typed") << "confirmed" << "1包" << "医用棉签" << "///";
+    QTest::newRow("another specification typed") << "confirmed" << "10ml" << "一次性使用无菌注射器" << "///";
+    QTest::newRow("a new bill after browsing") << "browsed" << "5ml" << "一次性使用无菌注射器" << "///";
+    QTest::newRow("looked up") << "lookup" << "" << ""
+                               << "江西洪达医疗器械集团有限公司/K1/2028-12-31/赣械注准2015";
+    QTest::newRow("looked up, then another product typed") << "lookup" << "1包" << "医用棉签" << "///";
+}
+
+void TestBillEntry::batchDataBelongsToItsProduct()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, spec);
+    QFETCH(QString, name);
+    QFETCH(QString, batchData);
+    PageFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.page.get()));
+    // Nothing of a batch before anything was typed, and no expiry date of today.
+    QCOMPARE(f.edit("Edit37")->text(), QString());
+    f.find<QRadioButton>("rrb8")->click();
+    f.edit("Edit3")->setText(QStringLiteral("康健大药房"));
+    if (before != QLatin1String("lookup")) {
+        f.page->setLine(PageFixtureLine());
+        f.page->confirmLine();
+    }
+    if (before == QLatin1String("browsed")) {
+        f.edit("Edit57")->setText(QStringLiteral("1"));
+        f.prompter.expectAsk(QStringLiteral("您选择的是入库单，确认要保存吗？"), true);
+        f.page->saveBill();
+        f.page->stepBill(false);
+        QCOMPARE(f.edit("Edit36")->text(), QStringLiteral("P1")); // the browsed bill's batch
+        f.find<QPushButton>("btnNewBill")->click();
+        f.edit("Edit3")->setText(QStringLiteral("康健大药房"));
+    } else if (before == QLatin1String("lookup")) {
+        f.dialogs.handlers.insert(QStringLiteral("ProductPicker"), [](QDialog &d) {
+            auto *grid = static_cast<PickerDialog &>(d).grid();
+            grid->setFocus();
+            grid->selectRow(0);
+            QTest::keyClick(grid, Qt::Key_Return);
+        });
+        f.edit("Edit6")->setFocus();
+        QTest::keyClicks(f.edit("Edit6"), QStringLiteral("kz"));
+        f.enter();
+        QCOMPARE(f.edit("Edit36")->text(), QStringLiteral("K1"));
+    }
+    if (!spec.isEmpty()) {
+        for (const auto &[field, text] : { std::pair { "Edit6", spec }, std::pair { "Edit7", name } }) {
+            // Typed as an input method commits Chinese.
+            f.edit(field)->setFocus();
+            f.edit(field)->selectAll();
+            QInputMethodEvent typed;
+            typed.setCommitString(text);
+            QCoreApplication::sendEvent(f.edit(field), &typed);
+        }
+        f.find<QComboBox>("ComboBox1")->setFocus(); // leaving the name
+    }
+    f.find<QComboBox>("ComboBox1")->setEditText(QStringLiteral("包"));
+    f.edit("Edit8")->setText(QStringLiteral("30"));
+    f.edit("Edit9")->setText(QStringLiteral("2"));
+    f.page->confirmLine();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.t.joined(QStringLiteral("select sccj, ph, yxrq, zl from x_djmxlsb order by iid desc limit 1")), batchData);
+}
+
+void TestBillEntry::batchAndExpiryRequired_data()
+{
+    QTest::addColumn<bool>("required");
+    QTest::addColumn<bool>("inbound");
+    QTest::addColumn<QString>("batch");
+    QTest::addColumn<QString>("expiry");
+    QTest::addColumn<QString>("refusal"); // the warning, or the question answered No
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString tomorrow = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+    const QString expired = QStringLiteral("该批号已过有效期，确认要入库吗？");
+    QTest::newRow("off: neither needed") << false << false << "" << "" << "";
+    QTest::newRow("off: inbound expiring on the bill date") << false << true << "P1" << today << "";
+    QTest::newRow("on: batch missing") << true << false << "" << "2028-12-31" << "批号不能为空！";
+    QTest::newRow("on: expiry missing") << true << false << "P1" << "" << "有效日期不能为空！";
+    QTest::newRow("on: both there") << true << false << "P1" << "2028-12-31" << "";
+    QTest::newRow("on: inbound expiring on the bill date") << true << true << "P1" << today << expired;
+    QTest::newRow("on: inbound good after the bill date") << true << true << "P1" << tomorrow << "";
+}
+
+void TestBillEntry::batchAndExpiryRequired()
+{
+    QFETCH(bool, required);
+    QFETCH(bool, inbound);
+    QFETCH(QString, batch);
+    QFETCH(QString, expiry);
+    QFETCH(QString, refusal);
+    PageFixture f;
+    f.global.str_kc = QStringLiteral("N");
+    f.global.strphbt = required ? QStringLiteral("Y") : QStringLiteral("N");
+    if (inbound)
+        f.find<QRadioButton>("rrb8")->click();
+    f.edit("Edit3")->setText(QStringLiteral("康健大药房"));
+    LineFields line = PageFixtureLine();
+    line.batch = batch;
+    line.expiryDate = expiry;
+    f.page->setLine(line);
+    if (refusal.contains(QStringLiteral("确认")))
+        f.prompter.expectAsk(refusal, false, Prompter::DefaultButton::No);
+    else if (!refusal.isEmpty())
+        f.prompter.expectWarn(refusal);
+    f.page->confirmLine();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb")), refusal.isEmpty() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TestBillEntry::nearExpirySaidAtTheLine()
+{
+    PageFixture f;
+    f.global.str_kc = QStringLiteral("N");
+    f.global.strjxqts = QStringLiteral("30");
+    QSignalSpy notes(f.page.get(), &BillEntryPage::lineNote);
+    f.edit("Edit3")->setText(QStringLiteral("康健大药房"));
+    LineFields line = PageFixtureLine();
+    line.expiryDate = QDate::currentDate().addDays(20).toString(QStringLiteral("yyyy-MM-dd"));
+    f.page->setLine(line);
+    f.page->confirmLine();
+    QCOMPARE(notes.count(), 1);
+    QCOMPARE(notes.first().first().toString(), QStringLiteral("批号P1还有20天过期"));
+    // The draft grid shows the line in the near-expiry colour.
+    QTableView *grid = f.find<QTableView>("DBGrid1");
+    QStyleOptionViewItem option;
+    option.initFrom(grid);
+    auto *delegate = static_cast<QStyledItemDelegate *>(grid->itemDelegate());
+    struct Peek : QStyledItemDelegate {
+        static void init(QStyledItemDelegate *d, QStyleOptionViewItem *o, const QModelIndex &i) { (d->*(&Peek::initStyleOption))(o, i); }
+    };
+    Peek::init(delegate, &option, grid->model()->index(0, 0));
+    QCOMPARE(option.backgroundBrush.color(), ExpiryMarker::soonColour());
+    // Selected (as a picker's only match always is), the row keeps its colour.
+    QCOMPARE(option.palette.color(QPalette::Highlight), ExpiryMarker::soonColour().darker(135));
+    // Far from its expiry, or going in: nothing said.
+    line.expiryDate = QStringLiteral("2028-12-31");
+    f.page->setLine(line);
+    f.page->confirmLine();
+    line.expiryDate = QDate::currentDate().addDays(20).toString(QStringLiteral("yyyy-MM-dd"));
+    f.find<QRadioButton>("rrb8")->click();
+    f.page->setLine(line);
+    f.page->confirmLine();
+    QCOMPARE(notes.count(), 1);
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb")), QStringLiteral("3"));
+}
+
+void TestBillEntry::soonestExpiryFirstInThePicker()
+{
+    PageFixture f;
+    for (const char *table : { "x_spmcb", "x_jxcb" }) {
+        f.t.exec(QStringLiteral("insert into %1 (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, dw) select spmc, xhgg, 'P0', '待定', "
+                                "pzwj, sccj, scrq, dw from %1 where ph='P1'")
+                     .arg(QLatin1String(table)));
+        f.t.exec(QStringLiteral("insert into %1 (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, dw) select spmc, xhgg, 'P9', '2027-1-31', "
+                                "pzwj, sccj, scrq, dw from %1 where ph='P1'")
+                     .arg(QLatin1String(table)));
+    }
+    auto batches = [&f](bool soonestFirst) {
+        QStringList list;
+        const int rows = PickerQueries::findProducts(f.t.dm(), QStringLiteral("5ml"), soonestFirst);
+        for (int r = 0; r < rows; ++r)
+            list << f.t.dm().qdcsp->text(r, QStringLiteral("ph"));
+        return list.join(QLatin1Char(','));
+    };
+    QCOMPARE(batches(false), QStringLiteral("P0,P1,P9"));
+    // The soonest first; an expiry that reads as no date last.
+    QCOMPARE(batches(true), QStringLiteral("P9,P1,P0"));
+    // The page asks for that order when the option is on.
+    f.global.strjxqxc = QStringLiteral("Y");
+    QString offeredFirst;
+    f.dialogs.handlers.insert(QStringLiteral("ProductPicker"), [&f, &offeredFirst](QDialog &d) {
+        offeredFirst = f.t.dm().qdcsp->text(0, QStringLiteral("ph"));
+        d.reject();
+    });
+    f.edit("Edit6")->setText(QStringLiteral("5ml"));
+    f.page->lookupProduct();
+    QCOMPARE(offeredFirst, QStringLiteral("P9"));
 }
 
 void TestBillEntry::datePickerSteps_data()

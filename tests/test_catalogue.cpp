@@ -127,6 +127,8 @@ private slots:
     void productChecks_data();
     void productChecks();
     void productSave();
+    void productPricesAreNumbers_data();
+    void productPricesAreNumbers();
     void productResaveKeepsStock();
     void productModifyCarriesTheKey();
     void productModifyOntoAnotherBatchIsRefused();
@@ -406,6 +408,54 @@ void TestCatalogue::productSave()
     f.products.clearFields();
     for (QLineEdit *e : f.products.findChildren<QLineEdit *>())
         QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
+}
+
+void TestCatalogue::productPricesAreNumbers_data()
+{
+    QTest::addColumn<bool>("inDialog"); // the page's fields, or "修改"
+    QTest::addColumn<QString>("field");
+    QTest::newRow("page, purchase price") << false << "edPurchasePrice";
+    QTest::newRow("page, sale price") << false << "edSalePrice";
+    QTest::newRow("修改, purchase price") << true << "Edit7";
+    QTest::newRow("修改, sale price") << true << "Edit6";
+}
+
+void TestCatalogue::productPricesAreNumbers()
+{
+    QFETCH(bool, inDialog);
+    QFETCH(QString, field);
+    CatalogueFixture f;
+    const QStringList batch { QStringLiteral("医用棉签"), QStringLiteral("包"), QStringLiteral("M1"), QStringLiteral("2027-01-01"),
+        QStringLiteral("械准1"), QString(), QString(), QStringLiteral("3"), QStringLiteral("2") };
+    if (inDialog) {
+        f.product(batch);
+        QVERIFY(f.products.save());
+    }
+    const QString before = f.allProducts();
+    // Typed letters are not taken; a text that is no number (pasted, say) is refused, nothing saved.
+    auto spoil = [&field](QWidget &w) {
+        auto *price = w.findChild<QLineEdit *>(field);
+        price->clear();
+        price->setFocus();
+        QTest::keyClicks(price, QStringLiteral("a1b.5c"));
+        QCOMPARE(price->text(), QStringLiteral("1.5"));
+        price->setText(QStringLiteral("abc"));
+    };
+    f.prompter.expectWarn(QStringLiteral("'abc' is not a valid floating point value"));
+    if (inDialog) {
+        f.products.grid()->selectRow(0);
+        f.dialogs.handlers.insert(QStringLiteral("ProductModifyDialog"), [&spoil](QDialog &d) {
+            spoil(d);
+            d.accept();
+        });
+        f.products.modify();
+    } else {
+        f.product(batch);
+        spoil(f.page);
+        QVERIFY(!f.products.save());
+    }
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.allProducts(), before);
 }
 
 void TestCatalogue::productResaveKeepsStock()

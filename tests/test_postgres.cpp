@@ -5,6 +5,7 @@
 #include "expiry.h"
 #include "faultfixture.h"
 #include "gbk.h"
+#include "keptdraft.h"
 #include "migrate.h"
 #include "newdatabase.h"
 #include "numbering.h"
@@ -181,6 +182,7 @@ private slots:
     void renumberedBillManualNumber_data();
     void renumberedBillManualNumber();
     void lastUnitsSoldOnlyOnce();
+    void keptDraftSavesAgainstItsBillAsItWas();
     void overlappingWritesKeepTheBooks_data();
     void overlappingWritesKeepTheBooks();
     void mixedWorkOfFourWorkstations();
@@ -609,6 +611,70 @@ void TestPostgres::lastUnitsSoldOnlyOnce()
         QCOMPARE(stock.scalar().toDouble(), 0.0);
         QCOMPARE(scalar(dm, QStringLiteral("select count(*) from x_djhzb")), QStringLiteral("1"));
     }
+}
+
+void TestPostgres::keptDraftSavesAgainstItsBillAsItWas()
+{
+    QVERIFY2(freshDatabase(m_cluster, QStringLiteral("quvokept"), &m_why), qPrintable(m_why));
+    const auto open = [this](TDemoDM &dm, const QString &workstation) {
+        ServerSettings server = m_cluster.server(QStringLiteral("quvokept"));
+        server.workstation = workstation;
+        dm.useServer(server);
+        dm.setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
+        return dm.reopen();
+    };
+    const QString number = QStringLiteral("20261214000001");
+    QTemporaryDir ini;
+    TGlobal global(ini.filePath(QStringLiteral("quvo.ini")));
+    global.str_kc = QStringLiteral("N");
+    Fault::YesPrompter yes;
+    BillHeader h;
+    h.date = QStringLiteral("2026-12-14");
+    h.billNumber = number;
+    h.party = QStringLiteral("康健大药房");
+    h.paid = QStringLiteral("3");
+    h.manualNumber = number;
+    h.outbound = true;
+    {
+        // The counter saves a bill, browses it back, changes a line and closes.
+        TDemoDM counter(QStringLiteral("unused.mdb"));
+        QVERIFY(open(counter, QStringLiteral("counter")));
+        SqlStatement line = counter.statement(QStringLiteral(
+            "insert into x_djmxlsb (djh, khmc, drq, spmc, xhgg, dw, dj, sl, je, ph, yxrq, zl, sccj, scrq, djlx) values (:djh, "
+            "'康健大药房', '2026-12-14', :spmc, :xhgg, '支', 3, 1, 3, :ph, :yxrq, :pzwj, :sccj, :scrq, '出库单')"));
+        Fault::keyOf(Fault::movedBatches().first()).bind(line);
+        line.bind(QStringLiteral("djh"), number).run();
+        SavedBills bills(counter, global, yes);
+        QVERIFY(bills.save(h));
+        bills.copyToDraft(number);
+        QVERIFY(bills.origin());
+        counter.statement(QStringLiteral("update x_djmxlsb set sl=2, je=6")).run();
+        KeptDraft::store(counter, { number, QStringLiteral("3"), QStringLiteral("急"), bills.origin() });
+    }
+    {
+        // Meanwhile another workstation changes the bill; the kept draft is not its.
+        TDemoDM office(QStringLiteral("unused.mdb"));
+        QVERIFY(open(office, QStringLiteral("office")));
+        QVERIFY(!KeptDraft::load(office));
+        office.statement(QStringLiteral("update x_djhzb set bz='改过' where djh= :djh")).bind(QStringLiteral("djh"), number).run();
+    }
+    // The counter's next start resumes the draft against the bill as it was when copied: refused.
+    TDemoDM counter(QStringLiteral("unused.mdb"));
+    QVERIFY(open(counter, QStringLiteral("counter")));
+    const std::optional<KeptDraft> kept = KeptDraft::load(counter);
+    QVERIFY(kept && kept->origin);
+    QCOMPARE(kept->origin->billNumber, number);
+    QCOMPARE(kept->paid, QStringLiteral("3"));
+    SavedBills resumed(counter, global, yes);
+    resumed.resumeOrigin(*kept->origin);
+    QVERIFY(!resumed.save(h));
+    QVERIFY2(yes.last.contains(QStringLiteral("已被其他工作站修改")), qPrintable(yes.last));
+    QCOMPARE(scalar(counter, QStringLiteral("select sum(sl) from x_djmxb")), QStringLiteral("1"));
+    // Taken up again from the bill as it is now, it saves.
+    resumed.copyToDraft(number);
+    counter.statement(QStringLiteral("update x_djmxlsb set sl=2, je=6")).run();
+    QVERIFY(resumed.save(h));
+    QCOMPARE(scalar(counter, QStringLiteral("select sum(sl) from x_djmxb")), QStringLiteral("2"));
 }
 
 void TestPostgres::overlappingWritesKeepTheBooks_data()

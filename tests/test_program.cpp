@@ -125,6 +125,8 @@ private slots:
     void missingDatabaseSaysDataError();
     void loginByKeyboardInTheRealDialog();
     void unsavedBillSaidAtClosingAndBackAtStart();
+    void browsedBillKeptOnlyWhenChanged_data();
+    void browsedBillKeptOnlyWhenChanged();
     void everyPageAtTwoScreenSizes();
     void restoreRereadsTheHelpListsAndIsBackedUp();
     void dataFolderFollowsTheProgramFolder_data();
@@ -432,6 +434,8 @@ void TestProgram::unsavedBillSaidAtClosingAndBackAtStart()
         line.quantity = QStringLiteral("20");
         entry->setLine(line);
         entry->confirmLine();
+        entry->findChild<QLineEdit *>(QStringLiteral("Edit57"))->setText(QStringLiteral("5"));
+        entry->findChild<QLineEdit *>(QStringLiteral("Edit51"))->setText(QStringLiteral("月底结"));
         number = entry->findChild<QLineEdit *>(QStringLiteral("Edit2"))->text();
         frame()->close();
     });
@@ -445,6 +449,8 @@ void TestProgram::unsavedBillSaidAtClosingAndBackAtStart()
     // The next start shows it.
     QString shownNumber;
     QString party;
+    QString paid;
+    QString billNote;
     int lines = -1;
     QString note;
     QTimer::singleShot(0, [&] {
@@ -452,6 +458,8 @@ void TestProgram::unsavedBillSaidAtClosingAndBackAtStart()
         auto *entry = w->findChild<BillEntryPage *>(QStringLiteral("BillEntryPage"));
         shownNumber = entry->findChild<QLineEdit *>(QStringLiteral("Edit2"))->text();
         party = entry->findChild<QLineEdit *>(QStringLiteral("Edit3"))->text();
+        paid = entry->findChild<QLineEdit *>(QStringLiteral("Edit57"))->text();
+        billNote = entry->findChild<QLineEdit *>(QStringLiteral("Edit51"))->text();
         lines = entry->grid()->model()->rowCount();
         note = w->statusBar()->currentMessage();
         w->close();
@@ -462,8 +470,105 @@ void TestProgram::unsavedBillSaidAtClosingAndBackAtStart()
     QVERIFY2(prompter.done(), qPrintable(prompter.report()));
     QCOMPARE(shownNumber, number);
     QCOMPARE(party, QStringLiteral("洪达器械"));
+    // The paid amount and the note come back with the lines.
+    QCOMPARE(paid, QStringLiteral("5"));
+    QCOMPARE(billNote, QStringLiteral("月底结"));
     QCOMPARE(lines, 1);
     QVERIFY2(note.contains(number), qPrintable(note));
+}
+
+void TestProgram::browsedBillKeptOnlyWhenChanged_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("browsed and left as it was") << false;
+    QTest::newRow("browsed and changed") << true;
+}
+
+void TestProgram::browsedBillKeptOnlyWhenChanged()
+{
+    QFETCH(bool, changed);
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY(createNewDatabase(QDir(dir.path()).filePath(QStringLiteral("vidOzer.mdb")), QStringLiteral("1234"), &error));
+    ProgramPaths::setOverride(dir.path(), QStringLiteral("quvo"));
+    LoginRunner runner;
+    runner.number = QStringLiteral("005");
+    runner.password = QStringLiteral("1234");
+    SeamScope<ModalRunner> runnerScope(&runner);
+    ScriptedPrompter prompter;
+    SeamScope<Prompter> prompterScope(&prompter);
+    const auto entryPage = [] { return mainWindow()->findChild<BillEntryPage *>(QStringLiteral("BillEntryPage")); };
+    const auto field = [&entryPage](const char *name) { return entryPage()->findChild<QLineEdit *>(QLatin1String(name)); };
+
+    // A bill saved, browsed back, and (or not) changed; then the program closed.
+    QString number;
+    QByteArray version;
+    QTimer::singleShot(0, [&] {
+        BillEntryPage *entry = entryPage();
+        entry->setOutbound(false);
+        field("Edit3")->setText(QStringLiteral("洪达器械"));
+        LineFields line;
+        line.spec = QStringLiteral("5ml");
+        line.name = QStringLiteral("注射器");
+        line.unit = QStringLiteral("支");
+        line.price = QStringLiteral("1.5");
+        line.quantity = QStringLiteral("20");
+        entry->setLine(line);
+        entry->confirmLine();
+        number = field("Edit2")->text();
+        field("Edit57")->setText(QStringLiteral("5"));
+        entry->saveBill();
+        entry->stepBill(false);
+        if (entry->savedBills().origin())
+            version = entry->savedBills().origin()->version;
+        if (changed) {
+            field("Edit57")->setText(QStringLiteral("8"));
+            field("Edit51")->setText(QStringLiteral("补开发票"));
+        }
+        mainWindow()->close();
+    });
+    prompter.expectAsk(QStringLiteral("您选择的是入库单，确认要保存吗？"), true);
+    if (changed)
+        prompter.expectInfo(QString()); // kept for the next start
+    QCOMPARE(runQuvo(application()), 0);
+    QVERIFY2(prompter.done(), qPrintable(prompter.report()));
+    QVERIFY(!version.isEmpty());
+    if (changed)
+        QVERIFY2(prompter.shown().last().contains(number), qPrintable(prompter.shown().last()));
+
+    // The next start: an unchanged copy is gone, a changed one is back with
+    // its money, its note and the bill it came from as it was then.
+    QString shownNumber;
+    int lines = -1;
+    QString paid;
+    QString billNote;
+    std::optional<SavedBills::Origin> origin;
+    QTimer::singleShot(0, [&] {
+        shownNumber = field("Edit2")->text();
+        lines = entryPage()->grid()->model()->rowCount();
+        paid = field("Edit57")->text();
+        billNote = field("Edit51")->text();
+        origin = entryPage()->savedBills().origin();
+        mainWindow()->close();
+    });
+    prompter.reset();
+    if (changed)
+        prompter.expectInfo(QString()); // still kept
+    QCOMPARE(runQuvo(application()), 0);
+    QVERIFY2(prompter.done(), qPrintable(prompter.report()));
+    if (!changed) {
+        QVERIFY(shownNumber > number);
+        QCOMPARE(lines, 0);
+        QVERIFY(!origin);
+        return;
+    }
+    QCOMPARE(shownNumber, number);
+    QCOMPARE(lines, 1);
+    QCOMPARE(paid, QStringLiteral("8"));
+    QCOMPARE(billNote, QStringLiteral("补开发票"));
+    QVERIFY(origin);
+    QCOMPARE(origin->billNumber, number);
+    QCOMPARE(origin->version, version);
 }
 
 

@@ -101,6 +101,8 @@ private slots:
     void detailFilters_data();
     void detailFilters();
     void everySortSameRowsAndTotals();
+    void totalsInboundAndOutboundApart_data();
+    void totalsInboundAndOutboundApart();
     void badDateClosesListAndBlanksTotals();
     void typeRadioClosesAndRetitles();
     void pageShownRestoresRememberedLine();
@@ -205,6 +207,29 @@ void TestReports::everySortSameRowsAndTotals()
     f.setFields(QStringLiteral("没有"), {}, {}, {}, {});
     QVERIFY(f.page.query());
     QCOMPARE(f.totals(), QStringLiteral("0/0"));
+}
+
+void TestReports::totalsInboundAndOutboundApart_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("totals"); // all, inbound, outbound: quantity/amount each
+    QTest::newRow("所有") << "rb3" << "113/106/100/80/13/26";
+    QTest::newRow("出库单") << "rb1" << "13/26/0/0/13/26";
+    QTest::newRow("入库单") << "rb2" << "100/80/100/80/0/0";
+}
+
+void TestReports::totalsInboundAndOutboundApart()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, totals);
+    DetailFixture f;
+    f.setFields(QString(), QString(), QString(), QString(), QString());
+    f.radio(qPrintable(type))->click();
+    QVERIFY(f.page.query());
+    QStringList shown;
+    for (int i = 0; i < 6; ++i)
+        shown << f.page.totals()->value(i);
+    QCOMPARE(shown.join(QLatin1Char('/')), totals);
 }
 
 void TestReports::badDateClosesListAndBlanksTotals()

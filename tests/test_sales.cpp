@@ -286,17 +286,19 @@ void TestSales::profitDisplayRounding()
 {
     SalesFixture f;
     Seed::savedBill(f.t, QStringLiteral("20261121000001"), QStringLiteral("2026-11-21"), QStringLiteral("仁和诊所"),
-        QStringLiteral("rhzs"), true, { { "棉签", "1", 1, 2.5 }, { "胶带", "1", 1, 1 } });
+        QStringLiteral("rhzs"), true, { { "棉签", "1", 1, 2.5 }, { "胶带", "1", 1, 1 }, { "纱布", "1", 1, 1 } });
     f.t.exec(QStringLiteral("update x_djmxb set jhdj=1.5 where spmc='胶带'"));
+    // A third of a cent over a third: each row shows 0.33, the exact total would show 0.67.
+    f.t.exec(QStringLiteral("update x_djmxb set jhdj=0.6666666 where spmc='纱布'"));
+    f.t.exec(QStringLiteral("update x_djmxb set jhdj=2.1666666 where spmc='棉签'"));
     ProfitPage page(f.t.dm(), f.prompter);
     setDates(page, "Edit3", "Edit4", QStringLiteral("2026-11-21"), QStringLiteral("2026-11-21"));
     QVERIFY(page.query());
-    // Half-way values shown away from zero: 2.5 → 3, −0.5 → −1; the totals keep the decimals.
+    // Rows in cents, and the totals are what the rows shown add up to.
     QCOMPARE(f.rows(*f.t.dm().qllcx, { QStringLiteral("spmc"), QStringLiteral("je2"), QStringLiteral("llje") }),
-        (QStringList { QStringLiteral("胶带/1/-1"), QStringLiteral("棉签/3/3") }));
-    QCOMPARE(f.t.dm().qllcx->number(1, QStringLiteral("je2")), 2.5);
-    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lblTotalAmount"))->text(), QStringLiteral("3.5"));
-    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lblTotalProfit"))->text(), QStringLiteral("2"));
+        (QStringList { QStringLiteral("胶带/1/-0.5"), QStringLiteral("棉签/2.5/0.33"), QStringLiteral("纱布/1/0.33") }));
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lblTotalAmount"))->text(), QStringLiteral("4.5"));
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lblTotalProfit"))->text(), QStringLiteral("0.16"));
 }
 
 QTEST_MAIN(TestSales)

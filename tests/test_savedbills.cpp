@@ -181,7 +181,7 @@ void TestSavedBills::saveRechecksStockBehindThePage()
     QVERIFY(f.t.execElsewhere(QStringLiteral("update x_jxcb set sl=5, je=25 where ph='S1'")));
     const QString before = f.dump();
     f.prompter.expectAsk(QStringLiteral("您选择的是出库单，确认要保存吗？"), true);
-    f.prompter.expectWarn(QStringLiteral("数量超出库存数量，不能出库！\n批号S1（纱布 8x10）：缺3。"));
+    f.prompter.expectWarn(QStringLiteral("数量超出库存数量，不能出库！\n批号S1：库存5，本单其他行已有6。"));
     QVERIFY(!f.bills.save(SaveFixture::header(djh, QStringLiteral("20"))));
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QCOMPARE(f.dump(), before);

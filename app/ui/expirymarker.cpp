@@ -51,18 +51,26 @@ void ExpiryMarker::initStyleOption(QStyleOptionViewItem *option, const QModelInd
     if (column < 0)
         return;
     const QString text = model->data(model->index(index.row(), column), Qt::EditRole).toString();
+    QColor colour;
     switch (Expiry::of(text, QDate::currentDate(), m_warnDays())) {
     case Expiry::State::Expired:
-        option->backgroundBrush = expiredColour();
+        colour = expiredColour();
         break;
     case Expiry::State::Soon:
-        option->backgroundBrush = soonColour();
+        colour = soonColour();
         break;
     case Expiry::State::Unknown:
         if (m_markUnreadable && m_markUnreadable() && !text.trimmed().isEmpty())
-            option->backgroundBrush = unreadableColour();
+            colour = unreadableColour();
         break;
     case Expiry::State::Fine:
         break;
     }
+    if (!colour.isValid())
+        return;
+    option->backgroundBrush = colour;
+    // A selected row keeps its colour, a shade deeper, under dark text: the
+    // selection must not hide that a batch is expired or expiring.
+    option->palette.setColor(QPalette::Highlight, colour.darker(135));
+    option->palette.setColor(QPalette::HighlightedText, Qt::black);
 }

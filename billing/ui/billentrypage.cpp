@@ -1,12 +1,16 @@
 #include "billentrypage.h"
 
+#include "batchcarry.h"
 #include "comboboxes.h"
 #include "correctiondialog.h"
 #include "datefield.h"
 #include "entryfields.h"
 #include "errors.h"
+#include "expiry.h"
+#include "expirymarker.h"
 #include "gridcolumns.h"
 #include "guarded.h"
+#include "keptdraft.h"
 #include "keyfilter.h"
 #include "lineamount.h"
 #include "lookupfield.h"
@@ -95,6 +99,7 @@ BillEntryPage::BillEntryPage(TDemoDM &dm, TGlobal &global, Prompter &prompter, Q
     m_grid->setModel(m_dm.qsplsb);
     prepareResultGrid(m_grid);
     setGridColumns(m_grid, draftColumns(true));
+    ExpiryMarker::install(m_grid, QStringLiteral("yxrq"), [this] { return m_global.nearExpiryDays(); });
     m_grid->verticalHeader()->setVisible(false);
     WheelRowFilter::install(m_grid);
     auto *gridLayout = new QVBoxLayout(gridGroup);
@@ -112,6 +117,14 @@ BillEntryPage::BillEntryPage(TDemoDM &dm, TGlobal &global, Prompter &prompter, Q
     layout->addWidget(buildButtons());
 
     wireKeyboard();
+    m_carry = new BatchCarry(m_name, m_spec->edit(),
+        { m_maker->edit(), m_batch, m_production->edit(), m_expiry->edit(), m_approval->lineEdit() },
+        [this] {
+            for (QLineEdit *e : { m_maker->edit(), m_batch, m_production->edit(), m_expiry->edit(), m_dosage })
+                e->clear();
+            m_approval->setEditText(QString());
+        },
+        this);
     connect(m_price, &QLineEdit::textChanged, this, &BillEntryPage::updateAmount);
     connect(m_quantity, &QLineEdit::textChanged, this, &BillEntryPage::updateAmount);
     connect(m_outbound, &QRadioButton::clicked, this, [this] { setOutbound(true); });
@@ -262,10 +275,13 @@ void BillEntryPage::setProductFields(const LineFields &f)
     m_name->setText(f.name);
     m_unit->setEditText(f.unit);
     setBatchFields(f);
+    m_carry->filledFor(f.name, f.spec, BatchCarry::Source::Line);
 }
 
 void BillEntryPage::setBatchFields(const LineFields &f)
 {
+    BatchCarry::Quiet quiet(*m_carry);
+    m_carry->filledFor(f.name, f.spec, BatchCarry::Source::Browsed);
     m_maker->setText(f.maker);
     m_batch->setText(f.batch);
     m_production->setText(f.productionDate);
@@ -316,6 +332,7 @@ void BillEntryPage::refillUnits()
 
 void BillEntryPage::refillApprovals()
 {
+    BatchCarry::Quiet quiet(*m_carry);
     runGuarded(m_prompter, [this] {
         SqlStatement st = m_dm.statement(QStringLiteral("select * from x_pzwjb order by iid"));
         QSqlQuery &q = st.exec();
@@ -343,7 +360,13 @@ void BillEntryPage::newBill()
         m_billNumber->setText(number);
         m_manual->setText(number);
         m_date->setText(today());
-        m_production->setText(today());
+        {
+            BatchCarry::Quiet quiet(*m_carry);
+            m_production->setText(today());
+        }
+        // What a browsed bill's line left in the batch fields is no new line's.
+        if (m_carry->source() == BatchCarry::Source::Browsed)
+            m_carry->empty();
         for (QLineEdit *e : { m_party->edit(), m_phone, m_address, m_spec->edit(), m_name, m_price, m_quantity, m_amount })
             e->clear();
         m_unit->setEditText(QString());
@@ -355,13 +378,16 @@ void BillEntryPage::newBill()
         m_totals->clear();
         m_draft.clear();
         m_saved.forgetOrigin();
+        m_copied.reset();
         reopenDraft();
     });
 }
 
 void BillEntryPage::confirmLine()
 {
+    m_carry->check();
     LineFields f = line();
+    const bool outbound = m_outbound->isChecked();
     const bool written = m_draft.confirmLine(header(), f);
     // Empty price, quantity and amount now read "0", also when the line was refused.
     m_price->setText(f.price);
@@ -369,6 +395,11 @@ void BillEntryPage::confirmLine()
     m_amount->setText(f.amount);
     if (!written)
         return;
+    // What the next line keeps of this one is this product's.
+    m_carry->filledFor(f.name, f.spec, BatchCarry::Source::Line);
+    const QDate today = QDate::currentDate();
+    if (outbound && Expiry::of(f.expiryDate, today, m_global.nearExpiryDays()) == Expiry::State::Soon)
+        emit lineNote(QStringLiteral("批号%1还有%2天过期").arg(f.batch).arg(today.daysTo(*Expiry::parse(f.expiryDate))));
     refreshTotals();
     clearLine();
     reopenDraft();
@@ -381,8 +412,11 @@ void BillEntryPage::clearLine()
         e->clear();
     m_unit->setEditText(QString());
     m_salesman->setEditText(m_global.str_ywy);
-    for (QLineEdit *e : { m_maker->edit(), m_dosage, m_batch, m_production->edit() })
-        e->clear();
+    {
+        BatchCarry::Quiet quiet(*m_carry);
+        for (QLineEdit *e : { m_maker->edit(), m_dosage, m_batch, m_production->edit() })
+            e->clear();
+    }
     m_spec->edit()->setFocus();
     runGuarded(m_prompter, [this] { reopenDraft(); });
     clearZeroNumbers();
@@ -455,7 +489,7 @@ void BillEntryPage::lookupParty()
 void BillEntryPage::lookupProduct()
 {
     runGuarded(m_prompter, [this] {
-        if (PickerQueries::findProducts(m_dm, m_spec->text()) == 0) {
+        if (PickerQueries::findProducts(m_dm, m_spec->text(), m_global.soonestExpiryFirst()) == 0) {
             m_name->setFocus();
             return;
         }
@@ -493,6 +527,8 @@ void BillEntryPage::takeScan(const QString &scanned)
                 m_prompter.warn(QStringLiteral("条码中没有产品标识(01)，请扫描带产品标识的条码。"));
                 return;
             }
+            BatchCarry::Quiet quiet(*m_carry);
+            m_carry->filledFor(m_name->text(), m_spec->text(), BatchCarry::Source::Line);
             if (!scan.batch.isEmpty())
                 m_batch->setText(scan.batch);
             if (scan.expiry.isValid())
@@ -625,20 +661,38 @@ void BillEntryPage::deleteLine()
 void BillEntryPage::prepareAfterLogin()
 {
     std::optional<DraftBill::Unsaved> kept;
-    runGuarded(m_prompter, [&] { kept = m_draft.unsaved(); });
+    std::optional<KeptDraft> extras;
+    runGuarded(m_prompter, [&] {
+        extras = KeptDraft::load(m_dm);
+        kept = m_draft.unsaved();
+        // A copy of a saved bill comes back only when it was changed (kept with its origin).
+        if (!kept && extras && extras->origin) {
+            kept = m_draft.unsaved(true);
+            if (kept && kept->billNumber != extras->origin->billNumber)
+                kept.reset();
+        }
+        if (extras && (!kept || extras->billNumber != kept->billNumber))
+            extras.reset();
+        if (!extras)
+            KeptDraft::forget(m_dm);
+    });
     if (!kept)
         newBill();
     refillApprovals();
-    m_approval->setEditText(QString());
-    m_expiry->setText(today());
+    {
+        // No expiry date until one is given: an empty one is no batch's.
+        BatchCarry::Quiet quiet(*m_carry);
+        m_approval->setEditText(QString());
+        m_expiry->setText(QString());
+    }
     if (kept)
-        resumeDraft(*kept);
+        resumeDraft(*kept, extras);
     else
         m_handler->setEditText(m_dm.operatorName());
     runGuarded(m_prompter, [this] { reopenDraft(); });
 }
 
-void BillEntryPage::resumeDraft(const DraftBill::Unsaved &kept)
+void BillEntryPage::resumeDraft(const DraftBill::Unsaved &kept, const std::optional<KeptDraft> &extras)
 {
     runGuarded(m_prompter, [&] {
         refillUnits();
@@ -646,11 +700,20 @@ void BillEntryPage::resumeDraft(const DraftBill::Unsaved &kept)
         m_billNumber->setText(kept.billNumber);
         showLineHeader(kept.lastLine);
         m_manual->setText(kept.lastLine.value(QStringLiteral("sgdh")).toString());
-        m_production->setText(today());
-        for (QLineEdit *e : { m_spec->edit(), m_name, m_price, m_quantity, m_amount, m_paid, m_note })
+        {
+            BatchCarry::Quiet quiet(*m_carry);
+            m_production->setText(today());
+        }
+        for (QLineEdit *e : { m_spec->edit(), m_name, m_price, m_quantity, m_amount })
             e->clear();
         m_unit->setEditText(QString());
-        m_saved.forgetOrigin();
+        m_paid->setText(extras ? extras->paid : QString());
+        m_note->setText(extras ? extras->note : QString());
+        m_copied.reset();
+        if (extras && extras->origin)
+            m_saved.resumeOrigin(*extras->origin);
+        else
+            m_saved.forgetOrigin();
         reopenDraft();
         refreshTotals();
         m_spec->edit()->setFocus();
@@ -662,9 +725,29 @@ QString BillEntryPage::closingNote()
 {
     std::optional<DraftBill::Unsaved> kept;
     try {
-        kept = m_draft.unsaved();
+        // A saved bill's copy is kept only when it was changed since it was
+        // copied (lines, paid amount or note): an unchanged one is not work to keep.
+        const bool fromSavedBill = m_saved.origin().has_value();
+        const bool unchanged = fromSavedBill && m_copied && m_copied->lines == m_draft.digest()
+            && m_copied->paid == m_paid->text() && m_copied->note == m_note->text();
+        if (!unchanged)
+            kept = m_draft.unsaved(fromSavedBill);
     } catch (const QuvoError &) {
         return {}; // no database to look at: nothing typed can be in it
+    }
+    try {
+        if (kept) {
+            const KeptDraft extras { kept->billNumber, m_paid->text(), m_note->text(), m_saved.origin() };
+            const std::optional<KeptDraft> stored = KeptDraft::load(m_dm);
+            if (!stored || stored->billNumber != extras.billNumber || stored->paid != extras.paid
+                || stored->note != extras.note || stored->origin.has_value() != extras.origin.has_value()
+                || (extras.origin && stored->origin->version != extras.origin->version))
+                KeptDraft::store(m_dm, extras);
+        } else {
+            KeptDraft::forget(m_dm);
+        }
+    } catch (const QuvoError &e) {
+        qWarning("Keeping the draft's paid amount and note: %s", qPrintable(e.message()));
     }
     if (!kept)
         return {};
@@ -732,9 +815,10 @@ void BillEntryPage::stepBill(bool next)
 
     const QSqlRecord &line = browsed->firstLine;
     showLineHeader(line);
-    if (next)
+    if (next) {
+        BatchCarry::Quiet quiet(*m_carry);
         m_production->setText(line.value(QStringLiteral("scrq")).toString());
-    else
+    } else
         setBatchFields(LineFields::fromLine(line));
     refreshTotals();
 
@@ -746,6 +830,9 @@ void BillEntryPage::stepBill(bool next)
     m_salesman->setEditText(extras.hasHeader ? extras.salesman : QString());
     m_manual->setText(extras.manualNumber);
     m_paid->setText(extras.firstPayment.value_or(QString()));
+    rememberCopy();
+    m_carry->filledFor(line.value(QStringLiteral("spmc")).toString(), line.value(QStringLiteral("xhgg")).toString(),
+        BatchCarry::Source::Browsed);
     if (browsed->pastLast)
         m_prompter.info(QStringLiteral("已经是今天最后一张了！"));
 }
@@ -763,7 +850,14 @@ void BillEntryPage::showSavedBill(const QSqlRecord &line)
         showSavedExtras(m_draft.savedExtras(billNumber));
         reopenDraft();
         refreshTotals();
+        rememberCopy();
     });
+}
+
+void BillEntryPage::rememberCopy()
+{
+    m_copied.reset();
+    runGuarded(m_prompter, [this] { m_copied = Copied { m_draft.digest(), m_paid->text(), m_note->text() }; });
 }
 
 void BillEntryPage::preview()

@@ -3,12 +3,14 @@
 #include "billfields.h"
 #include "draftbill.h"
 #include "framepage.h"
+#include "keptdraft.h"
 #include "savedbills.h"
 #include "udi.h"
 
 #include <QHash>
 #include <functional>
 
+class BatchCarry;
 class DateField;
 class LookupField;
 class Prompter;
@@ -99,6 +101,7 @@ public:
     int unsavedLines();
 
     TDemoDM &dm() { return m_dm; }
+    const SavedBills &savedBills() const { return m_saved; }
     DraftBill &draft() { return m_draft; }
     QTableView *grid() const { return m_grid; }
     // The draft line last clicked in the grid (0 when none).
@@ -115,6 +118,8 @@ signals:
     void billSaved(const QString &number);
     // The bill left unsaved at the last closing is back on the page.
     void draftResumed(const QString &number, int lines);
+    // What the user should read about the line just confirmed (a batch near its expiry).
+    void lineNote(const QString &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -141,7 +146,10 @@ private:
     void clearZeroNumbers();
     // Shows the kept draft as the bill being typed: its number, its header as
     // last confirmed, its lines and totals; the line fields empty.
-    void resumeDraft(const DraftBill::Unsaved &kept);
+    // With what was kept beside it: its paid amount, note and origin.
+    void resumeDraft(const DraftBill::Unsaved &kept, const std::optional<KeptDraft> &extras);
+    // The draft was just copied from a saved bill: how it stands now (closing keeps it only when changed).
+    void rememberCopy();
     void refillUnits();
     // The product picker over the catalogue for an identifier not yet known;
     // the chosen product keeps it from then on.
@@ -182,10 +190,17 @@ private:
     QComboBox *m_approval;
     QLineEdit *m_dosage; // hidden
     QPushButton *m_confirm;
+    BatchCarry *m_carry;
 
     QTableView *m_grid;
     TotalsBar *m_totals;
     qint64 m_rememberedIid = 0;
+    struct Copied {
+        QByteArray lines;
+        QString paid;
+        QString note;
+    };
+    std::optional<Copied> m_copied;
 
     QHash<QObject *, std::function<void()>> m_enter;
     DraftPrint m_preview;

@@ -231,6 +231,17 @@ QWidget *MasterDataPage::optionsGroup()
     m_printAfterSave = box(QStringLiteral("在单据录入时点保存按钮直接打印单据"), "cbPrintAfterSave", &TGlobal::strdyf);
     m_quickEntry = box(QStringLiteral("快速录入"), "cbQuickEntry", &TGlobal::strkslr);
     m_quickEntry->setToolTip(QStringLiteral("选好商品后光标直接到数量，在数量中回车即确定这一行"));
+    m_batchRequired = box(QStringLiteral("批号和有效期必须填写"), "cbBatchRequired", &TGlobal::strphbt);
+    m_soonestFirst = box(QStringLiteral("近效期先出"), "cbSoonestExpiryFirst", &TGlobal::strjxqxc);
+    // The short ones side by side: the staff list below keeps its height at 1366×768.
+    auto *pair = new QHBoxLayout;
+    for (QCheckBox *b : { m_quickEntry, m_soonestFirst, m_batchRequired }) {
+        layout->removeWidget(b);
+        pair->addWidget(b);
+    }
+    pair->addStretch();
+    layout->addLayout(pair);
+    m_soonestFirst->setToolTip(QStringLiteral("选择商品时，同一商品有效期最近的批号排在前面"));
 
     auto *paper = new QGroupBox(QStringLiteral("打印纸张设置"), group);
     // Two short ones side by side, the long one below: the staff column stays
@@ -413,6 +424,8 @@ void MasterDataPage::fillFromSettings()
     m_batches->setChecked(TGlobal::isOn(m_global.strqyjy));
     m_printAfterSave->setChecked(TGlobal::isOn(m_global.strdyf));
     m_quickEntry->setChecked(TGlobal::isOn(m_global.strkslr));
+    m_batchRequired->setChecked(TGlobal::isOn(m_global.strphbt));
+    m_soonestFirst->setChecked(TGlobal::isOn(m_global.strjxqxc));
     if (m_global.stra2 == QLatin1String("k"))
         m_threeLines->setChecked(true);
     else if (m_global.stra2 == QLatin1String("Y"))

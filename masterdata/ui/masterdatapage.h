@@ -68,6 +68,8 @@ private:
     QCheckBox *m_batches;
     QCheckBox *m_printAfterSave;
     QCheckBox *m_quickEntry;
+    QCheckBox *m_batchRequired;
+    QCheckBox *m_soonestFirst;
     QRadioButton *m_thirds;
     QRadioButton *m_halves;
     QRadioButton *m_threeLines;

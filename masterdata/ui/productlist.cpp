@@ -58,6 +58,8 @@ public:
             static_cast<QLabel *>(form->labelForField(*field))->setBuddy(*field);
         }
         form->setRowVisible(form_, false);
+        for (QLineEdit *price : { salePrice, purchasePrice })
+            KeyFilter::installNumeric(price);
         m_form = form;
         addOkCancel(
             this, layout, { name, spec, batch, expiry, approval, salePrice, purchasePrice, maker, productionDate, udi });
@@ -122,7 +124,7 @@ ProductList::ProductList(TDemoDM &dm, Prompter &prompter, QWidget *parent)
     labelOf(m_form)->setVisible(false);
     addNote(QStringLiteral("提示：双击下面一行记录可以显示详细信息"), QStringLiteral("#d00000"), 6, 0, 4);
     for (QLineEdit *price : { m_purchasePrice, m_salePrice })
-        KeyFilter::installKeysOnly(price, QStringLiteral("0123456789-."));
+        KeyFilter::installNumeric(price);
     grid()->setObjectName(QStringLiteral("DBGrid2"));
     grid()->setToolTip(QStringLiteral("提示：双击下面一行记录可以显示详细信息"));
     showPrices(true);

@@ -69,8 +69,14 @@ DetailQueryPage::DetailQueryPage(
     addButton(QStringLiteral("导出明细到Excel"), "btnExport", [this] { exportList(); });
     grid()->setObjectName(QStringLiteral("DBGrid1"));
     setColumns(columns(QStringLiteral("购买单位")));
+    // Beside the one total, inbound and outbound apart: with "所有" the total
+    // adds goods in and goods out, which alone tells a reader nothing.
     setTotals({ { QStringLiteral("总数量"), QStringLiteral("lblTotalQuantity") },
-        { QStringLiteral("总金额"), QStringLiteral("lblTotalAmount") } });
+        { QStringLiteral("总金额"), QStringLiteral("lblTotalAmount") },
+        { QStringLiteral("入库数量"), QStringLiteral("lblInboundQuantity") },
+        { QStringLiteral("入库金额"), QStringLiteral("lblInboundAmount") },
+        { QStringLiteral("出库数量"), QStringLiteral("lblOutboundQuantity") },
+        { QStringLiteral("出库金额"), QStringLiteral("lblOutboundAmount") } });
     connect(m_type, &QButtonGroup::idClicked, this, &DetailQueryPage::typeChosen);
 }
 
@@ -107,12 +113,20 @@ bool DetailQueryPage::query()
         list().setSql(QStringLiteral("select ") + OperatorRights::billLineColumns(m_dm) + QStringLiteral(" from x_djmxb") + c.sql() + QLatin1String(kOrders[m_sort->checkedId()]));
         c.bindTo(list());
         list().open();
-        SqlStatement sums
-            = m_dm.statement(QStringLiteral("select sum(sl) as expr1001,sum(%1) as expr1002 from x_djmxb")
-                               .arg(OperatorRights::billLineAmount(m_dm))
-                + c.sql());
+        // An operator who may not see purchase prices sees no inbound amounts.
+        SqlStatement sums = m_dm.statement(
+            QStringLiteral("select sum(sl) as expr1001,sum(%1) as expr1002,"
+                           "sum(case when djlx= :in1 then sl else 0 end),sum(case when djlx= :in2 then %1 else 0 end),"
+                           "sum(case when djlx= :out1 then sl else 0 end),sum(case when djlx= :out2 then %1 else 0 end) "
+                           "from x_djmxb")
+                .arg(OperatorRights::billLineAmount(m_dm))
+            + c.sql());
         c.bindTo(sums);
-        showSums(sums, { Figure::Sum, Figure::Sum });
+        for (const char *name : { "in1", "in2" })
+            sums.bind(QLatin1String(name), QStringLiteral("入库单"));
+        for (const char *name : { "out1", "out2" })
+            sums.bind(QLatin1String(name), QStringLiteral("出库单"));
+        showSums(sums, { Figure::Sum, Figure::Sum, Figure::Sum, Figure::Sum, Figure::Sum, Figure::Sum });
     });
 }
 

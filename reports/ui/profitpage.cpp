@@ -43,8 +43,8 @@ ProfitPage::ProfitPage(TDemoDM &dm, Prompter &prompter, QWidget *parent)
             SalesChart::saveAs({ m_months }, this->prompter(), this);
     });
     grid()->setObjectName(QStringLiteral("DBGrid1"));
-    // Whole yuan on screen; the totals below keep the decimals.
-    list().setWholeColumns({ QStringLiteral("je2"), QStringLiteral("llje") });
+    // Rows and totals in cents: the totals are the sums of the rows as shown.
+    list().setMoneyColumns({ QStringLiteral("je2"), QStringLiteral("llje") });
     setColumns({ { QStringLiteral("spmc"), QStringLiteral("商品名称") }, { QStringLiteral("xhgg"), QStringLiteral("商品规格") },
         { QStringLiteral("dw"), QStringLiteral("单位") }, { QStringLiteral("sl2"), QStringLiteral("数量") },
         { QStringLiteral("je2"), QStringLiteral("销售金额") }, { QStringLiteral("llje"), QStringLiteral("销售利润") } });
@@ -76,12 +76,17 @@ bool ProfitPage::query()
         c.addDate(QStringLiteral(" and drq<= :rq1 "), "rq1", m_to->text());
         c.addEqual(QStringLiteral(" and ywy= :ywy "), "ywy", m_salesman->currentText());
         c.add(QStringLiteral(" and djlx= :djlx "), "djlx", QStringLiteral("出库单"));
-        list().setSql(QStringLiteral("select spmc,xhgg,dw,sum(sl) as sl2,sum(je) as je2 ,sum((dj-jhdj)*sl) as llje from x_djmxb ")
-            + c.sql() + QStringLiteral(" group by spmc,xhgg,dw  order by spmc collate gbk"));
+        // Each product's sums rounded to cents (numeric rounding, the same on both engines).
+        const QString rows = QStringLiteral("select spmc,xhgg,dw,sum(sl) as sl2,"
+                                            "cast(round(cast(sum(je) as numeric),2) as double precision) as je2 ,"
+                                            "cast(round(cast(sum((dj-jhdj)*sl) as numeric),2) as double precision) as llje "
+                                            "from x_djmxb ")
+            + c.sql() + QStringLiteral(" group by spmc,xhgg,dw ");
+        list().setSql(rows + QStringLiteral(" order by spmc collate gbk"));
         c.bindTo(list());
         list().open();
-        SqlStatement total
-            = m_dm.statement(QStringLiteral("select sum(je) as je ,sum((dj-jhdj)*sl) as llje  from x_djmxb ") + c.sql());
+        SqlStatement total = m_dm.statement(QStringLiteral("select sum(je2) as je ,sum(llje) as llje from (") + rows
+            + QStringLiteral(") as products"));
         c.bindTo(total);
         showSums(total, { Figure::Money, Figure::Money });
         const MonthlySums monthly = MonthlySums::read(m_dm, c,
