@@ -65,7 +65,7 @@ QStringList readLines(const QString &file)
 
 } // namespace
 
-const TGlobal::Key TGlobal::s_keys[23] = {
+const TGlobal::Key TGlobal::s_keys[26] = {
     { "str_zg", &TGlobal::str_zg, "" },
     { "str_kj", &TGlobal::str_kj, "" },
     { "str_skr", &TGlobal::str_skr, "" },
@@ -89,6 +89,9 @@ const TGlobal::Key TGlobal::s_keys[23] = {
     { "strjxqts", &TGlobal::strjxqts, "180" },
     { "strbfts", &TGlobal::strbfts, "30" },
     { "strkslr", &TGlobal::strkslr, "N" },
+    { "strgspkz", &TGlobal::strgspkz, "N" },
+    { "strzzyjts", &TGlobal::strzzyjts, "30" },
+    { "strzzbts", &TGlobal::strzzbts, "" },
 };
 
 TGlobal::TGlobal(const QString &iniFile)
@@ -182,6 +185,13 @@ int TGlobal::nearExpiryDays() const
     bool ok = false;
     const int days = strjxqts.trimmed().toInt(&ok);
     return ok && days >= 0 ? days : 180;
+}
+
+int TGlobal::licenceWarningDays() const
+{
+    bool ok = false;
+    const int days = strzzyjts.trimmed().toInt(&ok);
+    return ok && days >= 0 ? days : 30;
 }
 
 int TGlobal::automaticCopiesKept() const

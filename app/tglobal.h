@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QString>
 
-// The settings object: twenty-three text values kept in the ini file beside the program.
+// The settings object: twenty-six text values kept in the ini file beside the program.
 // Loaded once when created, written whole by save() and once more when destroyed.
 // Options are on exactly when their value is "Y".
 class TGlobal {
@@ -25,6 +25,10 @@ public:
     bool customerPricesOn() const { return isOn(strjyjg); }
     bool printAfterSave() const { return isOn(strdyf); }
     bool quickEntryOn() const { return isOn(strkslr); }
+    bool gspControlOn() const { return isOn(strgspkz); }
+    // Days ahead in which a licence is named at login; 30 when the value is
+    // not a number of zero or more.
+    int licenceWarningDays() const;
     // Places a line amount is rounded to; 2 when the value is not a number.
     int amountDecimals() const;
     // The near-expiry warning period in days; 180 when the value is not a
@@ -34,7 +38,7 @@ public:
     // number of zero or more; 0 keeps all.
     int automaticCopiesKept() const;
 
-    // A key of our section that is not one of the twenty-three (the database
+    // A key of our section that is not one of the twenty-six (the database
     // engine's, say): read from the file, kept in it as it stands, never
     // written by the program. Empty when absent.
     QString extra(const QString &key) const { return m_extra.value(key.toLower()); }
@@ -64,6 +68,9 @@ public:
     QString strjxqts; // days ahead in which an expiry date is near (see nearExpiryDays())
     QString strbfts; // automatic backup copies kept (see automaticCopiesKept())
     QString strkslr; // "Y": a picked product goes straight to its quantity (see quickEntryOn())
+    QString strgspkz; // "Y": bills refused on the quality base data (see gspControlOn())
+    QString strzzyjts; // days ahead in which a licence expires soon (see licenceWarningDays())
+    QString strzzbts; // the day ("yyyy-MM-dd") the licence warning was silenced for
 
 private:
     struct Key {
@@ -71,7 +78,7 @@ private:
         QString TGlobal::*member;
         const char *defaultValue;
     };
-    static const Key s_keys[23];
+    static const Key s_keys[26];
 
     QString m_file;
     QHash<QString, QString> m_extra; // by lower-case key

@@ -6,6 +6,7 @@
 #include "parties.h"
 #include "pinyin.h"
 #include "prompter.h"
+#include "qualitycheck.h"
 #include "referencetexts.h"
 #include "stockcheck.h"
 #include "tdemodm.h"
@@ -181,6 +182,8 @@ bool DraftBill::confirmLine(const BillHeader &header, LineFields &line)
     if (reportMissingLine(m_prompter, header, line, UnitCheck::Required))
         return false;
     line = line.zeroFilled();
+    if (!QualityCheck::lineAllowed(m_dm, m_global, m_prompter, header, line))
+        return false;
     if (!confirmExpired(header, line))
         return false;
     m_global.str_ywy = header.salesman;

@@ -148,12 +148,21 @@ namespace {
         return out;
     }
 
+    // 6. The quality base data: the licences of parties, manufacturers and
+    // products, their first-time approval, and the scanned licence pictures.
+    QStringList qualifications(const QSqlDatabase &db)
+    {
+        return tablesOfSchema(db,
+            { QStringLiteral("x_dwzz"), QStringLiteral("x_cjzz"), QStringLiteral("x_cpzz"), QStringLiteral("x_zztp") });
+    }
+
     const Step kSteps[] = {
         { "查询用的索引", searchIndexesOnFile, searchIndexesOnServer },
         { "有效期函数", nothing, serverFunctions },
         { "产品标识表", deviceIdentifiers, deviceIdentifiers },
         { "多音字的其他助记符", alternativeInitialsOnFile, alternativeInitialsOnServer },
         { "操作员权限与操作日志", rightsAndLog, rightsAndLog },
+        { "首营资料与证照", qualifications, qualifications },
     };
 
     // The recorded version, and whether there is a record at all.
