@@ -57,7 +57,7 @@ namespace {
 
     QString listSql(const ListConditions &c)
     {
-        return QStringLiteral("select zzlx, lb, cyr, zzbh, yxq, expiry_days(yxq, :today) as sysd, shzt from (")
+        return QStringLiteral("select zzlx, lb, cyr, zzbh, yxq, coalesce(cast(expiry_days(yxq, :today) as text), '') as sysd, shzt from (")
             + licences() + QStringLiteral(") z") + c.sql() + QLatin1String(kOrder);
     }
 

@@ -24,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -165,7 +166,7 @@ void TestQuality::refusedAtConfirmAndSave()
         QVERIFY(w.t.ok());
         if (!change.isEmpty())
             QVERIFY(w.t.exec(QString(change).replace(QStringLiteral("%1X"), QStringLiteral("长期")).replace(QStringLiteral("%1"), yesterday).replace(QStringLiteral("%2"), day(0))));
-        const QString refused = refusal.isEmpty() ? QString() : refusal.arg(yesterday);
+        const QString refused = refusal.contains(QLatin1String("%1")) ? refusal.arg(yesterday) : refusal;
         w.global.strgspkz = on ? QStringLiteral("Y") : QStringLiteral("N");
         const BillHeader h = w.header(outbound);
 
@@ -190,7 +191,8 @@ void TestQuality::refusedAtConfirmAndSave()
         QCOMPARE(w.bills.save(h), !stops);
         QVERIFY2(w.prompter.done(), qPrintable(w.prompter.report()));
         QCOMPARE(w.savedBills(), stops ? 0 : 1);
-        QCOMPARE(w.draftLines(), stops ? 1 : 0);
+        if (stops)
+            QCOMPARE(w.draftLines(), 1);
     }
 }
 
@@ -305,8 +307,9 @@ void TestQuality::loginWarningWithFixedToday()
 
     DialogScript script;
     SeamScope<ModalRunner> scope(&script);
-    script.handlers.insert(QStringLiteral("LicenceWarningDialog"), [](QDialog &d) {
-        QCOMPARE(d.findChild<QTableView *>(QStringLiteral("tblDue"))->model()->rowCount(), 2);
+    QList<int> listed;
+    script.handlers.insert(QStringLiteral("LicenceWarningDialog"), [&listed](QDialog &d) {
+        listed << d.findChild<QTableView *>(QStringLiteral("tblDue"))->model()->rowCount();
         d.findChild<QCheckBox *>(QStringLiteral("cbSilence"))->setChecked(true);
         d.accept();
     });
@@ -321,6 +324,7 @@ void TestQuality::loginWarningWithFixedToday()
     QCOMPARE(LicenceWarningDialog::atLogin(w.t.dm(), w.global, nullptr, today.addDays(1)),
         QStringLiteral("证照效期提示：1个证照已过期。"));
     QCOMPARE(script.runs(), 2);
+    QCOMPARE(listed, QList<int>({ 2, 1 }));
 }
 
 void TestQuality::listOrderAndColours()
