@@ -186,6 +186,7 @@ QWidget *QualificationDialog::editorFor(const Field &f)
         }
         editor = line;
     }
+    editor->setMinimumWidth(160);
     editor->setObjectName(QStringLiteral("ed_") + f.column);
     m_editors.insert(f.column, editor);
     return editor;
