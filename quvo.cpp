@@ -11,6 +11,7 @@
 #include "framepage.h"
 #include "guarded.h"
 #include "helppage.h"
+#include "licencelistwindow.h"
 #include "operationlogpage.h"
 #include "operatorrights.h"
 #include "logindialog.h"
@@ -29,7 +30,9 @@
 #include "tglobal.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLocale>
+#include <QStatusBar>
 #include <QStyleFactory>
 #include <QTabWidget>
 
@@ -87,6 +90,7 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
     master->setStaffChanged([entry] { entry->refillStaff(); });
     // Turning to the master-data page re-reads the approval numbers (listed on the help page).
     master->setShownAction([lists] { lists->reloadApprovals(); });
+    master->setLicenceListAction([&dm, &global, &prompter, master] { LicenceListWindow::open(dm, global, prompter, master); });
     frame.addPage(master);
     auto *help = new HelpPage(global, prompter);
     help->setListsWidget(lists);
@@ -111,6 +115,20 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
     });
     help->setClearAction([&dm, &prompter, help] { ClearDialog::open(dm, prompter, help); });
     frame.setHelpPage(help);
+}
+
+// At login: the licences expired or ending soon, named in the status bar for
+// the whole run and, once a day, listed in a window.
+void showLicenceWarning(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter)
+{
+    QString line;
+    runGuarded(prompter, [&] { line = LicenceWarningDialog::atLogin(dm, global, &frame); });
+    if (line.isEmpty())
+        return;
+    auto *note = new QLabel(line, &frame);
+    note->setObjectName(QStringLiteral("lblLicenceWarning"));
+    note->setStyleSheet(QStringLiteral("color:#d00000"));
+    frame.statusBar()->addWidget(note);
 }
 
 } // namespace
@@ -154,5 +172,6 @@ int runQuvo(QApplication &app)
     if (!frame.startUp(login))
         return 0;
     frame.show();
+    showLicenceWarning(frame, dm, global, prompter);
     return app.exec();
 }

@@ -26,6 +26,7 @@ namespace {
         { Right::Staff, "管理职员" },
         { Right::ClearBills, "清除单据" },
         { Right::Backup, "数据备份" },
+        { Right::Quality, "质量管理" },
     };
 
     QString key(const QString &number)

@@ -22,6 +22,7 @@ enum class Right {
     Staff, // adding and deleting staff, others' passwords
     ClearBills, // clearing bills of a period
     Backup, // manual backups
+    Quality, // the quality base data: licences and first-time approvals
 };
 
 // Every right, in the order the rights dialog lists them.

@@ -32,6 +32,7 @@ TDemoDM::TDemoDM(const QString &databaseFile, QObject *parent)
     , qkh(makeQuery("qkh"))
     , qdd(makeQuery("qdd"))
     , qczrz(makeQuery("qczrz"))
+    , qzzxq(makeQuery("qzzxq"))
     , m_connection(kConnectionName, databaseFile)
 {
     setObjectName(QStringLiteral("DemoDM"));

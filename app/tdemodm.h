@@ -80,6 +80,7 @@ public:
     NamedQuery *qkh;    // print table of sheets
     NamedQuery *qdd;    // print table of lines
     NamedQuery *qczrz;  // the log of what was done
+    NamedQuery *qzzxq;  // licences and their last valid days ("证照效期")
 
 private:
     NamedQuery *makeQuery(const char *name);

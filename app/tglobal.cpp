@@ -65,7 +65,7 @@ QStringList readLines(const QString &file)
 
 } // namespace
 
-const TGlobal::Key TGlobal::s_keys[25] = {
+const TGlobal::Key TGlobal::s_keys[28] = {
     { "str_zg", &TGlobal::str_zg, "" },
     { "str_kj", &TGlobal::str_kj, "" },
     { "str_skr", &TGlobal::str_skr, "" },
@@ -91,6 +91,9 @@ const TGlobal::Key TGlobal::s_keys[25] = {
     { "strkslr", &TGlobal::strkslr, "N" },
     { "strphbt", &TGlobal::strphbt, "N" },
     { "strjxqxc", &TGlobal::strjxqxc, "N" },
+    { "strgspkz", &TGlobal::strgspkz, "N" },
+    { "strzzyjts", &TGlobal::strzzyjts, "30" },
+    { "strzzbts", &TGlobal::strzzbts, "" },
 };
 
 TGlobal::TGlobal(const QString &iniFile)
@@ -184,6 +187,13 @@ int TGlobal::nearExpiryDays() const
     bool ok = false;
     const int days = strjxqts.trimmed().toInt(&ok);
     return ok && days >= 0 ? days : 180;
+}
+
+int TGlobal::licenceWarningDays() const
+{
+    bool ok = false;
+    const int days = strzzyjts.trimmed().toInt(&ok);
+    return ok && days >= 0 ? days : 30;
 }
 
 int TGlobal::automaticCopiesKept() const

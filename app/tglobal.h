@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QString>
 
-// The settings object: twenty-five text values kept in the ini file beside the program.
+// The settings object: twenty-eight text values kept in the ini file beside the program.
 // Loaded once when created, written whole by save() and once more when destroyed.
 // Options are on exactly when their value is "Y".
 class TGlobal {
@@ -27,6 +27,10 @@ public:
     bool quickEntryOn() const { return isOn(strkslr); }
     bool batchRequired() const { return isOn(strphbt); }
     bool soonestExpiryFirst() const { return isOn(strjxqxc); }
+    bool gspControlOn() const { return isOn(strgspkz); }
+    // Days ahead in which a licence is named at login; 30 when the value is
+    // not a number of zero or more.
+    int licenceWarningDays() const;
     // Places a line amount is rounded to; 2 when the value is not a number.
     int amountDecimals() const;
     // The near-expiry warning period in days; 180 when the value is not a
@@ -36,7 +40,7 @@ public:
     // number of zero or more; 0 keeps all.
     int automaticCopiesKept() const;
 
-    // A key of our section that is not one of the twenty-five (the database
+    // A key of our section that is not one of the twenty-eight (the database
     // engine's, say): read from the file, kept in it as it stands, never
     // written by the program. Empty when absent.
     QString extra(const QString &key) const { return m_extra.value(key.toLower()); }
@@ -68,6 +72,9 @@ public:
     QString strkslr; // "Y": a picked product goes straight to its quantity (see quickEntryOn())
     QString strphbt; // "Y": a line needs its batch and expiry date (see batchRequired())
     QString strjxqxc; // "Y": the product picker offers a product's soonest-expiring batch first (see soonestExpiryFirst())
+    QString strgspkz; // "Y": bills refused on the quality base data (see gspControlOn())
+    QString strzzyjts; // days ahead in which a licence expires soon (see licenceWarningDays())
+    QString strzzbts; // the day ("yyyy-MM-dd") the licence warning was silenced for
 
 private:
     struct Key {
@@ -75,7 +82,7 @@ private:
         QString TGlobal::*member;
         const char *defaultValue;
     };
-    static const Key s_keys[25];
+    static const Key s_keys[28];
 
     QString m_file;
     QHash<QString, QString> m_extra; // by lower-case key

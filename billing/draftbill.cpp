@@ -7,6 +7,7 @@
 #include "parties.h"
 #include "pinyin.h"
 #include "prompter.h"
+#include "qualitycheck.h"
 #include "referencetexts.h"
 #include "stockcheck.h"
 #include "tdemodm.h"
@@ -225,6 +226,8 @@ bool DraftBill::confirmLine(const BillHeader &header, LineFields &line)
     if (m_global.batchRequired() && reportMissingBatch(m_prompter, line))
         return false;
     line = line.zeroFilled();
+    if (!QualityCheck::lineAllowed(m_dm, m_global, m_prompter, header, line))
+        return false;
     if (!confirmExpired(header, line))
         return false;
     m_global.str_ywy = header.salesman;

@@ -9,6 +9,7 @@
 #include "operatorrights.h"
 #include "pinyin.h"
 #include "prompter.h"
+#include "qualitycheck.h"
 #include "serverlocks.h"
 #include "sqldialect.h"
 #include "stockcheck.h"
@@ -227,6 +228,8 @@ bool SavedBills::save(const BillHeader &header)
         if (draftIsEmpty())
             return false;
         if (reportMissingHeader(m_prompter, header))
+            return false;
+        if (!QualityCheck::billAllowed(m_dm, m_global, m_prompter, header))
             return false;
         // A saved bill copied back is changed by saving. On a file, so is one
         // whose draft kept its number after the origin was forgotten (its copied

@@ -571,7 +571,7 @@ QString checkRestorable(TDemoDM &dm, const QString &file, Progress &progress)
         return refused;
     auto wanted = layoutOf(live.db);
     // What the upgrade steps bring comes with the opening of an older backup.
-    for (const char *table : { "x_czyqx", "x_czrz", "x_czrzt" })
+    for (const char *table : { "x_czyqx", "x_czrz", "x_czrzt", "x_dwzz", "x_cjzz", "x_cpzz", "x_zztp" })
         wanted.remove(QLatin1String(table));
     const auto found = layoutOf(backup.db);
     for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {

@@ -368,3 +368,68 @@ CREATE TABLE IF NOT EXISTS x_djblb (
     ydjh TEXT NOT NULL DEFAULT '',
     ybb TEXT NOT NULL DEFAULT ''
 );
+-- The quality base data (首营资料) of a party, a supplier or a customer: its
+-- licences with their last valid day ("yyyy-MM-dd", or "长期"), its business
+-- scope with the device classes it covers (jylb: any of "I", "II", "III"
+-- joined by ","), its contact for quality matters and the state of its
+-- first-time approval (shzt "待审核", "已审核" or "停用"; who, when, the note).
+-- One row per party name and kind, made when it is first saved.
+CREATE TABLE IF NOT EXISTS x_dwzz (
+    iid INTEGER PRIMARY KEY AUTOINCREMENT,
+    khmc TEXT NOT NULL DEFAULT '',
+    bz TEXT NOT NULL DEFAULT '',
+    xydm TEXT NOT NULL DEFAULT '',
+    yyzzyxq TEXT NOT NULL DEFAULT '',
+    jyxkz TEXT NOT NULL DEFAULT '',
+    jyxkzyxq TEXT NOT NULL DEFAULT '',
+    bapz TEXT NOT NULL DEFAULT '',
+    yljgxkz TEXT NOT NULL DEFAULT '',
+    yljgyxq TEXT NOT NULL DEFAULT '',
+    jyfw TEXT NOT NULL DEFAULT '',
+    jylb TEXT NOT NULL DEFAULT '',
+    zllxr TEXT NOT NULL DEFAULT '',
+    zldh TEXT NOT NULL DEFAULT '',
+    shzt TEXT NOT NULL DEFAULT '待审核',
+    shr TEXT NOT NULL DEFAULT '',
+    shrq TEXT NOT NULL DEFAULT '',
+    shyj TEXT NOT NULL DEFAULT ''
+);
+CREATE UNIQUE INDEX IF NOT EXISTS x_dwzz_party ON x_dwzz (khmc, bz);
+-- A manufacturer's production licence or filing number and its last valid day.
+CREATE TABLE IF NOT EXISTS x_cjzz (
+    iid INTEGER PRIMARY KEY AUTOINCREMENT,
+    sccj TEXT NOT NULL DEFAULT '',
+    scxkz TEXT NOT NULL DEFAULT '',
+    scxkzyxq TEXT NOT NULL DEFAULT ''
+);
+CREATE UNIQUE INDEX IF NOT EXISTS x_cjzz_sccj ON x_cjzz (sccj);
+-- A product's (name and specification, whatever the batch) registration
+-- certificate or filing number with its last valid day, its class (gllb "I",
+-- "II" or "III"), its storage condition (ccyq) and its first-time approval.
+CREATE TABLE IF NOT EXISTS x_cpzz (
+    iid INTEGER PRIMARY KEY AUTOINCREMENT,
+    spmc TEXT NOT NULL DEFAULT '',
+    xhgg TEXT NOT NULL DEFAULT '',
+    zczh TEXT NOT NULL DEFAULT '',
+    zczyxq TEXT NOT NULL DEFAULT '',
+    gllb TEXT NOT NULL DEFAULT '',
+    ccyq TEXT NOT NULL DEFAULT '',
+    shzt TEXT NOT NULL DEFAULT '待审核',
+    shr TEXT NOT NULL DEFAULT '',
+    shrq TEXT NOT NULL DEFAULT '',
+    shyj TEXT NOT NULL DEFAULT ''
+);
+CREATE UNIQUE INDEX IF NOT EXISTS x_cpzz_product ON x_cpzz (spmc, xhgg);
+-- Scanned licence pictures (PNG, JPG, PDF) of a qualification row: lx says
+-- whose ("单位" x_dwzz, "厂家" x_cjzz, "商品" x_cpzz), zzid its iid; the
+-- file's bytes are kept as base64 text (nr), so that they reach every
+-- workstation of a server and move with the data like any other text.
+CREATE TABLE IF NOT EXISTS x_zztp (
+    iid INTEGER PRIMARY KEY AUTOINCREMENT,
+    lx TEXT NOT NULL DEFAULT '',
+    zzid INTEGER NOT NULL DEFAULT 0,
+    wjm TEXT NOT NULL DEFAULT '',
+    nr TEXT NOT NULL DEFAULT '',
+    rq TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS x_zztp_owner ON x_zztp (lx, zzid);

@@ -164,7 +164,7 @@ namespace {
     QStringList explicitRights(const QSqlDatabase &)
     {
         const char *const rights[] = { "查看进价", "修改删除单据", "收付款登记", "盘点与期初", "编辑单位商品", "管理职员",
-            "清除单据", "数据备份" };
+            "清除单据", "数据备份", "质量管理" };
         QStringList names;
         for (const char *r : rights)
             names << QStringLiteral("SELECT '%1' AS qx").arg(QString::fromUtf8(r));
@@ -197,6 +197,14 @@ namespace {
         return tablesOfSchema(db, { QStringLiteral("x_djblb") });
     }
 
+    // 9. The quality base data: the licences of parties, manufacturers and
+    // products, their first-time approval, and the scanned licence pictures.
+    QStringList qualifications(const QSqlDatabase &db)
+    {
+        return tablesOfSchema(db,
+            { QStringLiteral("x_dwzz"), QStringLiteral("x_cjzz"), QStringLiteral("x_cpzz"), QStringLiteral("x_zztp") });
+    }
+
     const Step kSteps[] = {
         { "查询用的索引", searchIndexesOnFile, searchIndexesOnServer },
         { "有效期函数", nothing, serverFunctions },
@@ -206,6 +214,7 @@ namespace {
         { "操作员权限逐项记录", explicitRights, explicitRights },
         { "参考文字不重复", referenceTextsOnce, referenceTextsOnce },
         { "保留单据的金额和备注", keptDraft, keptDraft },
+        { "首营资料与证照", qualifications, qualifications },
     };
 
     // The recorded version, and whether there is a record at all.

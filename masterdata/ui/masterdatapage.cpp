@@ -242,6 +242,36 @@ QWidget *MasterDataPage::optionsGroup()
     pair->addStretch();
     layout->addLayout(pair);
     m_soonestFirst->setToolTip(QStringLiteral("选择商品时，同一商品有效期最近的批号排在前面"));
+    m_gspControl = box(QStringLiteral("按GSP控制开单"), "cbGspControl", &TGlobal::strgspkz);
+    m_gspControl->setToolTip(QStringLiteral("首营未审核、证照过期、超出经营范围的单位和商品不能开单；"
+                                            "每行须有批号和有效期，过期批号不能出库"));
+    // The licence warning: its days ahead and the list of every licence.
+    auto *licences = new QHBoxLayout;
+    auto *daysLabel = new QLabel(QStringLiteral("证照预警天数"), group);
+    m_licenceDays = new QLineEdit(group);
+    m_licenceDays->setObjectName(QStringLiteral("edLicenceDays"));
+    m_licenceDays->setMaximumWidth(50);
+    KeyFilter::install(m_licenceDays, QStringLiteral("0123456789"));
+    daysLabel->setBuddy(m_licenceDays);
+    connect(m_licenceDays, &QLineEdit::editingFinished, this, [this] {
+        if (m_filling || m_licenceDays->text() == m_global.strzzyjts)
+            return;
+        m_global.strzzyjts = m_licenceDays->text();
+        store();
+    });
+    auto *list = new QPushButton(QStringLiteral("证照效期"), group);
+    list->setObjectName(QStringLiteral("btnLicenceList"));
+    connect(list, &QPushButton::clicked, this, [this] {
+        if (m_licenceList)
+            m_licenceList();
+    });
+    layout->removeWidget(m_gspControl);
+    licences->addWidget(m_gspControl);
+    licences->addWidget(daysLabel);
+    licences->addWidget(m_licenceDays);
+    licences->addStretch();
+    licences->addWidget(list);
+    layout->addLayout(licences);
 
     auto *paper = new QGroupBox(QStringLiteral("打印纸张设置"), group);
     // Two short ones side by side, the long one below: the staff column stays
@@ -426,6 +456,8 @@ void MasterDataPage::fillFromSettings()
     m_quickEntry->setChecked(TGlobal::isOn(m_global.strkslr));
     m_batchRequired->setChecked(TGlobal::isOn(m_global.strphbt));
     m_soonestFirst->setChecked(TGlobal::isOn(m_global.strjxqxc));
+    m_gspControl->setChecked(TGlobal::isOn(m_global.strgspkz));
+    m_licenceDays->setText(m_global.strzzyjts);
     if (m_global.stra2 == QLatin1String("k"))
         m_threeLines->setChecked(true);
     else if (m_global.stra2 == QLatin1String("Y"))

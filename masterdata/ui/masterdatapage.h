@@ -27,6 +27,8 @@ public:
     void setStaffChanged(std::function<void()> action) { m_staffChanged = std::move(action); }
     // Runs when the page is shown, before it reads its own lists (approval numbers).
     void setShownAction(std::function<void()> action) { m_shown = std::move(action); }
+    // "证照效期": opens the licence list.
+    void setLicenceListAction(std::function<void()> action) { m_licenceList = std::move(action); }
 
     // Staff "保存", "删除", "密码修改".
     bool addStaff();
@@ -55,6 +57,7 @@ private:
     std::function<void()> m_staffChanged;
     class QPushButton *m_rightsButton;
     std::function<void()> m_shown;
+    std::function<void()> m_licenceList;
     PartyList *m_parties;
     ProductList *m_products;
     StaffList *m_staff;
@@ -70,6 +73,8 @@ private:
     QCheckBox *m_quickEntry;
     QCheckBox *m_batchRequired;
     QCheckBox *m_soonestFirst;
+    QCheckBox *m_gspControl;
+    QLineEdit *m_licenceDays;
     QRadioButton *m_thirds;
     QRadioButton *m_halves;
     QRadioButton *m_threeLines;

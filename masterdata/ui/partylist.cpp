@@ -1,6 +1,7 @@
 #include "partylist.h"
 
 #include "enterchain.h"
+#include "qualificationdialog.h"
 #include "gridexport.h"
 #include "imports.h"
 #include "leaveaction.h"
@@ -108,6 +109,7 @@ PartyList::PartyList(TDemoDM &dm, Prompter &prompter, QWidget *parent)
     addButton(QStringLiteral("导出Excel"), "btnExportParties", [this] { exportWith(GridExport::toXls); });
     addButton(QStringLiteral("所有数据"), "btnAllParties", [this] { reload(); });
     addButton(QStringLiteral("导入数据"), "btnImportParties", [this] { importFile(); });
+    addButton(QStringLiteral("资质"), "btnPartyQualification", [this] { editQualification(); });
 
     connect(kinds, &QButtonGroup::idToggled, this, [this](int, bool on) {
         if (on)
@@ -244,4 +246,14 @@ bool PartyList::importFile()
     reload();
     prompter().info(Imports::summary(result));
     return true;
+}
+
+bool PartyList::editQualification()
+{
+    if (!hasRows())
+        return false;
+    const QSqlRecord row = currentRecord();
+    return QualificationDialog::edit(m_dm, prompter(),
+        Qualifications::Owner::party(row.value(QStringLiteral("khmc")).toString(), row.value(QStringLiteral("bz")).toString()),
+        this);
 }

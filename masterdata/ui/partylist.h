@@ -23,6 +23,8 @@ public:
     bool remove();
     // "导入数据": a worksheet in the export's columns.
     bool importFile();
+    // "资质": the quality base data of the current row (首营资料).
+    bool editQualification();
 
     QString kind() const;
 

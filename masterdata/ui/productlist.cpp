@@ -1,5 +1,6 @@
 #include "productlist.h"
 
+#include "qualificationdialog.h"
 #include "operatorrights.h"
 
 #include "catalogue.h"
@@ -141,6 +142,7 @@ ProductList::ProductList(TDemoDM &dm, Prompter &prompter, QWidget *parent)
     addButton(QStringLiteral("导入数据"), "btnImportProducts", [this] { importFile(); });
     addButton(QStringLiteral("修改"), "btnModifyProduct", [this] { modify(); });
     addButton(QStringLiteral("重填"), "btnClearProduct", [this] { clearFields(); });
+    addButton(QStringLiteral("资质"), "btnProductQualification", [this] { editQualification(); });
 
     connect(lookUp, &QPushButton::clicked, this, &ProductList::lookUpMaker);
     connect(grid(), &QTableView::doubleClicked, this, &ProductList::loadCurrent);
@@ -359,4 +361,14 @@ bool ProductList::importFile()
     reload();
     prompter().info(Imports::summary(result));
     return true;
+}
+
+bool ProductList::editQualification()
+{
+    if (!hasRows())
+        return false;
+    const QSqlRecord row = currentRecord();
+    return QualificationDialog::edit(m_dm, prompter(),
+        Qualifications::Owner::product(row.value(QStringLiteral("spmc")).toString(), row.value(QStringLiteral("xhgg")).toString()),
+        this);
 }

@@ -28,6 +28,8 @@ public:
     bool remove();
     // "导入数据": a worksheet in the export's columns.
     bool importFile();
+    // "资质": the quality base data of the current row's product (name and specification).
+    bool editQualification();
 
 private:
     // The purchase price column and field, shown or not.

@@ -1,5 +1,6 @@
 #include "referencelists.h"
 
+#include "qualificationdialog.h"
 #include "guarded.h"
 #include "leaveaction.h"
 #include "listpage.h"
@@ -78,6 +79,7 @@ ReferenceLists::ReferenceLists(TDemoDM &dm, Prompter &prompter, QWidget *parent)
     m_makers->initials = m_makers->addTextField(QStringLiteral("拼音助记符"), "edMakerInitials", 1, 0);
     m_makers->addButton(QStringLiteral("保存"), "btnSaveMaker", [this] { saveMaker(); });
     m_makers->addButton(QStringLiteral("删除"), "btnDeleteMaker", [this] { deleteMaker(); });
+    m_makers->addButton(QStringLiteral("资质"), "btnMakerQualification", [this] { editMakerQualification(); });
     m_makers->grid()->setObjectName(QStringLiteral("gridMakers"));
     m_makers->setColumns({ { QStringLiteral("sccj"), QStringLiteral("生产厂家名称") },
         { QStringLiteral("pyzjh"), QStringLiteral("拼音助记符") } });
@@ -162,4 +164,12 @@ void ReferenceLists::deleteApproval()
     reloadApprovals();
     if (m_approvalsChanged)
         m_approvalsChanged();
+}
+
+bool ReferenceLists::editMakerQualification()
+{
+    if (!m_makers->hasRows())
+        return false;
+    return QualificationDialog::edit(m_dm, m_prompter,
+        Qualifications::Owner::maker(m_makers->currentRecord().value(QStringLiteral("sccj")).toString()), this);
 }

@@ -21,6 +21,8 @@ public:
     void reloadApprovals();
     bool saveMaker();
     void deleteMaker();
+    // "资质": the production licence of the current manufacturer.
+    bool editMakerQualification();
     bool saveApproval();
     void deleteApproval();
 

@@ -1,0 +1,287 @@
+#include "qualifications.h"
+
+#include "errors.h"
+#include "namedquery.h"
+#include "operationlog.h"
+#include "operatorrights.h"
+#include "qualitycheck.h"
+#include "serverlocks.h"
+#include "tdemodm.h"
+#include "textconv.h"
+#include "transaction.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace Qualifications {
+
+namespace {
+
+    const QString kLogAction = QStringLiteral("首营资料修改");
+
+    struct Table {
+        QString name;
+        QString first; // key columns
+        QString second; // empty for a manufacturer
+        QString pictureKind; // lx of its pictures
+    };
+
+    Table tableOf(Kind kind)
+    {
+        switch (kind) {
+        case Kind::Party:
+            return { QStringLiteral("x_dwzz"), QStringLiteral("khmc"), QStringLiteral("bz"), QStringLiteral("单位") };
+        case Kind::Maker:
+            return { QStringLiteral("x_cjzz"), QStringLiteral("sccj"), QString(), QStringLiteral("厂家") };
+        case Kind::Product:
+            break;
+        }
+        return { QStringLiteral("x_cpzz"), QStringLiteral("spmc"), QStringLiteral("xhgg"), QStringLiteral("商品") };
+    }
+
+    bool approved(Kind kind)
+    {
+        return kind != Kind::Maker;
+    }
+
+    QString keyCondition(const Table &t)
+    {
+        QString c = QStringLiteral(" where %1= :k1 ").arg(t.first);
+        if (!t.second.isEmpty())
+            c += QStringLiteral(" and %1= :k2 ").arg(t.second);
+        return c;
+    }
+
+    void bindKey(SqlStatement &st, const Table &t, const Owner &owner)
+    {
+        st.bind(QStringLiteral("k1"), owner.name);
+        if (!t.second.isEmpty())
+            st.bind(QStringLiteral("k2"), owner.second);
+    }
+
+    // The owner's row, made empty when there is none, locked on a server; its record.
+    QSqlRecord lockedRow(TDemoDM &dm, const Owner &owner)
+    {
+        const Table t = tableOf(owner.kind);
+        QString columns = t.first, params = QStringLiteral(":k1");
+        if (!t.second.isEmpty()) {
+            columns += QLatin1Char(',') + t.second;
+            params += QStringLiteral(",:k2");
+        }
+        SqlStatement add = dm.statement(
+            QStringLiteral("insert into %1(%2) values(%3) on conflict do nothing").arg(t.name, columns, params));
+        bindKey(add, t, owner);
+        add.run();
+        SqlStatement row = dm.statement(QStringLiteral("select * from ") + t.name + keyCondition(t) + ServerLocks::forUpdate(dm));
+        bindKey(row, t, owner);
+        QSqlQuery &q = row.exec();
+        if (!q.next())
+            throw QuvoError(QStringLiteral("%1的首营资料没有找到，请重试。").arg(owner.text()));
+        return q.record();
+    }
+
+    QString shown(const QString &value)
+    {
+        return value.isEmpty() ? QStringLiteral("（空）") : value;
+    }
+
+    QString normalisedDate(const QString &text)
+    {
+        const QString t = text.trimmed();
+        if (t.isEmpty() || t == QualityCheck::kPermanent)
+            return t;
+        return TextConv::dateText(TextConv::toDate(t));
+    }
+
+} // namespace
+
+QString Owner::text() const
+{
+    switch (kind) {
+    case Kind::Party:
+        return QStringLiteral("%1“%2”").arg(second, name);
+    case Kind::Maker:
+        return QStringLiteral("生产厂家“%1”").arg(name);
+    case Kind::Product:
+        break;
+    }
+    return QStringLiteral("商品“%1 %2”").arg(name, second);
+}
+
+QList<Field> fields(Kind kind)
+{
+    switch (kind) {
+    case Kind::Party:
+        return { { QStringLiteral("xydm"), QStringLiteral("统一社会信用代码") },
+            { QStringLiteral("yyzzyxq"), QStringLiteral("营业执照有效期至"), true },
+            { QStringLiteral("jyxkz"), QStringLiteral("医疗器械经营许可证号") },
+            { QStringLiteral("jyxkzyxq"), QStringLiteral("经营许可证有效期至"), true },
+            { QStringLiteral("bapz"), QStringLiteral("第二类医疗器械经营备案凭证号") },
+            { QStringLiteral("yljgxkz"), QStringLiteral("医疗机构执业许可证号") },
+            { QStringLiteral("yljgyxq"), QStringLiteral("执业许可证有效期至"), true },
+            { QStringLiteral("jyfw"), QStringLiteral("经营范围") }, { QStringLiteral("jylb"), QStringLiteral("经营类别") },
+            { QStringLiteral("zllxr"), QStringLiteral("质量联系人") }, { QStringLiteral("zldh"), QStringLiteral("联系电话") },
+            { QStringLiteral("shzt"), QStringLiteral("首营审核状态") }, { QStringLiteral("shyj"), QStringLiteral("审核意见") } };
+    case Kind::Maker:
+        return { { QStringLiteral("scxkz"), QStringLiteral("生产许可证号或备案号") },
+            { QStringLiteral("scxkzyxq"), QStringLiteral("生产许可证有效期至"), true } };
+    case Kind::Product:
+        break;
+    }
+    return { { QStringLiteral("zczh"), QStringLiteral("注册证号或备案凭证号") },
+        { QStringLiteral("zczyxq"), QStringLiteral("注册证有效期至"), true }, { QStringLiteral("gllb"), QStringLiteral("管理类别") },
+        { QStringLiteral("ccyq"), QStringLiteral("储运条件") }, { QStringLiteral("shzt"), QStringLiteral("首营审核状态") },
+        { QStringLiteral("shyj"), QStringLiteral("审核意见") } };
+}
+
+Values read(TDemoDM &dm, const Owner &owner)
+{
+    const Table t = tableOf(owner.kind);
+    SqlStatement st = dm.statement(QStringLiteral("select * from ") + t.name + keyCondition(t));
+    bindKey(st, t, owner);
+    QSqlQuery &q = st.exec();
+    Values out;
+    const bool found = q.next();
+    for (const Field &f : fields(owner.kind))
+        out.insert(f.column, found ? q.value(f.column).toString() : QString());
+    out.insert(QStringLiteral("iid"), found ? q.value(QStringLiteral("iid")).toString() : QStringLiteral("0"));
+    if (approved(owner.kind)) {
+        if (!found)
+            out.insert(QStringLiteral("shzt"), QualityCheck::kPending);
+        for (const char *c : { "shr", "shrq" })
+            out.insert(QLatin1String(c), found ? q.value(QLatin1String(c)).toString() : QString());
+    }
+    return out;
+}
+
+Values save(TDemoDM &dm, const Owner &owner, const Values &values, const QDate &today)
+{
+    const QList<Field> all = fields(owner.kind);
+    Values wanted;
+    for (const Field &f : all)
+        wanted.insert(f.column, f.date ? normalisedDate(values.value(f.column)) : values.value(f.column));
+    if (approved(owner.kind)) {
+        const QString state = wanted.value(QStringLiteral("shzt"));
+        if (state != QualityCheck::kPending && state != QualityCheck::kApproved && state != QualityCheck::kStopped)
+            throw QuvoError(QStringLiteral("首营审核状态只能是待审核、已审核或停用！"));
+    }
+    OperatorRights::demand(dm, OperatorRights::Right::Quality);
+
+    Transaction tx(dm.db());
+    const QSqlRecord before = lockedRow(dm, owner);
+    const Table t = tableOf(owner.kind);
+    QStringList sets, changes;
+    for (const Field &f : all) {
+        sets << QStringLiteral("%1= :%1").arg(f.column);
+        const QString was = before.value(f.column).toString();
+        if (was != wanted.value(f.column))
+            changes << QStringLiteral("%1 %2").arg(f.label, OperationLog::change(shown(was), shown(wanted.value(f.column))));
+    }
+    const bool stateChanged = approved(owner.kind) && before.value(QStringLiteral("shzt")).toString() != wanted.value(QStringLiteral("shzt"));
+    if (stateChanged)
+        sets << QStringLiteral("shr= :shr") << QStringLiteral("shrq= :shrq");
+    SqlStatement update = dm.statement(QStringLiteral("update %1 set %2 where iid= :iid").arg(t.name, sets.join(QLatin1Char(','))));
+    for (const Field &f : all)
+        update.bind(f.column, wanted.value(f.column));
+    if (stateChanged)
+        update.bind(QStringLiteral("shr"), dm.operatorName()).bind(QStringLiteral("shrq"), today);
+    update.bind(QStringLiteral("iid"), before.value(QStringLiteral("iid")).toLongLong());
+    if (update.changed() != 1)
+        throw QuvoError(QStringLiteral("%1的首营资料没有保存，请重试。").arg(owner.text()));
+    if (!changes.isEmpty())
+        OperationLog::append(dm, kLogAction, QString(), owner.text() + QStringLiteral("：") + changes.join(QStringLiteral("；")));
+    tx.commit();
+    return read(dm, owner);
+}
+
+QList<Picture> pictures(TDemoDM &dm, const Owner &owner)
+{
+    const Table t = tableOf(owner.kind);
+    SqlStatement row = dm.statement(QStringLiteral("select iid from ") + t.name + keyCondition(t));
+    bindKey(row, t, owner);
+    const QVariant zzid = row.scalar();
+    QList<Picture> out;
+    if (!zzid.isValid())
+        return out;
+    SqlStatement st = dm.statement(QStringLiteral("select iid, wjm, rq from x_zztp where lx= :lx and zzid= :zzid order by iid"));
+    st.bind(QStringLiteral("lx"), t.pictureKind).bind(QStringLiteral("zzid"), zzid.toLongLong());
+    QSqlQuery &q = st.exec();
+    while (q.next())
+        out.append({ q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString() });
+    return out;
+}
+
+QByteArray pictureBytes(TDemoDM &dm, qint64 picture)
+{
+    SqlStatement st = dm.statement(QStringLiteral("select nr from x_zztp where iid= :iid"));
+    st.bind(QStringLiteral("iid"), picture);
+    return QByteArray::fromBase64(st.scalar().toString().toLatin1());
+}
+
+QString pictureType(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return QStringLiteral("png");
+    if (bytes.startsWith("\xff\xd8\xff"))
+        return QStringLiteral("jpg");
+    if (bytes.startsWith("%PDF-"))
+        return QStringLiteral("pdf");
+    return {};
+}
+
+qint64 addPicture(TDemoDM &dm, const Owner &owner, const QString &fileName, const QByteArray &bytes, const QDate &today)
+{
+    if (pictureType(bytes).isEmpty())
+        throw QuvoError(QStringLiteral("“%1”不是PNG、JPG或PDF文件，不能保存。").arg(fileName));
+    OperatorRights::demand(dm, OperatorRights::Right::Quality);
+    Transaction tx(dm.db());
+    const QSqlRecord row = lockedRow(dm, owner);
+    SqlStatement add = dm.statement(QStringLiteral("insert into x_zztp(lx,zzid,wjm,nr,rq) values(:lx,:zzid,:wjm,:nr,:rq)"));
+    add.bind(QStringLiteral("lx"), tableOf(owner.kind).pictureKind)
+        .bind(QStringLiteral("zzid"), row.value(QStringLiteral("iid")).toLongLong())
+        .bind(QStringLiteral("wjm"), fileName)
+        .bind(QStringLiteral("nr"), QString::fromLatin1(bytes.toBase64()))
+        .bind(QStringLiteral("rq"), today);
+    const qint64 iid = add.exec().lastInsertId().toLongLong();
+    OperationLog::append(dm, kLogAction, QString(),
+        owner.text() + QStringLiteral("：证照图片 %1").arg(OperationLog::change(QStringLiteral("（无）"), fileName)));
+    tx.commit();
+    return iid;
+}
+
+void removePicture(TDemoDM &dm, const Owner &owner, qint64 picture)
+{
+    OperatorRights::demand(dm, OperatorRights::Right::Quality);
+    Transaction tx(dm.db());
+    const QSqlRecord row = lockedRow(dm, owner);
+    SqlStatement name = dm.statement(QStringLiteral("select wjm from x_zztp where iid= :iid and lx= :lx and zzid= :zzid"));
+    const Table t = tableOf(owner.kind);
+    const qint64 zzid = row.value(QStringLiteral("iid")).toLongLong();
+    name.bind(QStringLiteral("iid"), picture).bind(QStringLiteral("lx"), t.pictureKind).bind(QStringLiteral("zzid"), zzid);
+    const QString fileName = name.scalar().toString();
+    SqlStatement del = dm.statement(QStringLiteral("delete from x_zztp where iid= :iid and lx= :lx and zzid= :zzid"));
+    del.bind(QStringLiteral("iid"), picture).bind(QStringLiteral("lx"), t.pictureKind).bind(QStringLiteral("zzid"), zzid);
+    if (del.changed() != 1)
+        throw QuvoError(QStringLiteral("这张证照图片已被删除。"));
+    OperationLog::append(dm, kLogAction, QString(),
+        owner.text() + QStringLiteral("：证照图片 %1").arg(OperationLog::change(fileName, QStringLiteral("（无）"))));
+    tx.commit();
+}
+
+} // namespace Qualifications
+
+namespace Qualifications {
+
+QStringList approvalsOf(TDemoDM &dm, const QString &name, const QString &spec)
+{
+    SqlStatement st = dm.statement(
+        QStringLiteral("select distinct pzwj from x_spmcb where spmc= :spmc and xhgg= :xhgg and pzwj<>'' order by pzwj"));
+    st.bind(QStringLiteral("spmc"), name).bind(QStringLiteral("xhgg"), spec);
+    QSqlQuery &q = st.exec();
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+} // namespace Qualifications

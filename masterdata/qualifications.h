@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TDemoDM;
+
+// The quality base data (首营资料) kept beside the lists: a party's licences,
+// scope and first-time approval (x_dwzz), a manufacturer's production licence
+// (x_cjzz), a product's registration, class, storage and approval (x_cpzz),
+// and the scanned licence pictures of each (x_zztp). Everyone may read them;
+// changing them takes the right "质量管理", and every change is logged with
+// its before and after, in the transaction that makes it.
+namespace Qualifications {
+
+enum class Kind { Party, Maker, Product };
+
+// Whose data: a party by name and kind ("客户" / "供应商"), a manufacturer by
+// name, a product by name and specification.
+struct Owner {
+    Kind kind;
+    QString name;
+    QString second; // the party's kind, the product's specification
+
+    static Owner party(const QString &name, const QString &partyKind) { return { Kind::Party, name, partyKind }; }
+    static Owner maker(const QString &name) { return { Kind::Maker, name, QString() }; }
+    static Owner product(const QString &name, const QString &spec) { return { Kind::Product, name, spec }; }
+    // "供应商“康健医疗”", "生产厂家“洪达”", "商品“纱布 8x10”"
+    QString text() const;
+};
+
+// A field of the dialog: its column, its label, and whether it holds a last
+// valid day (a date "yyyy-M-d", "长期" or nothing).
+struct Field {
+    QString column;
+    QString label;
+    bool date = false;
+};
+// The fields of a kind that the dialog edits, in its order (the approval
+// state and note among them; approver and date are written by the save).
+QList<Field> fields(Kind kind);
+
+// Column → text. "iid" is "0" for an owner with no data yet.
+using Values = QHash<QString, QString>;
+
+// The owner's data as kept (empty texts and "待审核" when none is kept).
+Values read(TDemoDM &dm, const Owner &owner);
+
+// Writes `values` (the fields of the kind) for the owner, after the right
+// "质量管理". Dates become "yyyy-MM-dd"; a text that is none of a date,
+// "长期" or nothing throws ConversionError before anything is written. A
+// change of the approval state records the operator and `today` as approver
+// and date. One transaction with its log entry; on a server the owner's row is
+// locked before it is read. Returns what is now kept.
+Values save(TDemoDM &dm, const Owner &owner, const Values &values, const QDate &today = QDate::currentDate());
+
+// --- licence pictures ---
+struct Picture {
+    qint64 iid = 0;
+    QString fileName;
+    QString date;
+};
+QList<Picture> pictures(TDemoDM &dm, const Owner &owner);
+QByteArray pictureBytes(TDemoDM &dm, qint64 picture);
+// Adds the file's bytes under its name (right "质量管理", logged).
+qint64 addPicture(TDemoDM &dm, const Owner &owner, const QString &fileName, const QByteArray &bytes,
+    const QDate &today = QDate::currentDate());
+// Removes one picture of the owner (right "质量管理", logged).
+void removePicture(TDemoDM &dm, const Owner &owner, qint64 picture);
+// PNG, JPG and PDF by their first bytes: "png", "jpg", "pdf", or nothing.
+QString pictureType(const QByteArray &bytes);
+
+} // namespace Qualifications
+
+namespace Qualifications {
+// The approval numbers the product's batches carry in the catalogue, to offer
+// as its registration number.
+QStringList approvalsOf(TDemoDM &dm, const QString &name, const QString &spec);
+} // namespace Qualifications
