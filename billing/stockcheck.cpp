@@ -51,7 +51,11 @@ Availability of(TDemoDM &dm, const BatchKey &key, const QString &billNumber, qin
 
 bool exceeds(double quantity, const Availability &a)
 {
-    return quantity > a.available() + kTolerance && quantity + a.otherLines > a.savedBill + kTolerance;
+    if (quantity <= a.available() + kTolerance)
+        return false;
+    // A re-saved bill that took stock may keep taking what it took, however
+    // the stock stands now; anything else beyond the stock is refused.
+    return a.savedBill <= kTolerance || quantity + a.otherLines > a.savedBill + kTolerance;
 }
 
 namespace {
