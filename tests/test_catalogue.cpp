@@ -973,7 +973,7 @@ void TestCatalogue::pageFitsTheScreen()
         shown << w;
     }
     for (QTableView *grid : f.page.findChildren<QTableView *>())
-        QVERIFY2(grid->height() >= 120, qPrintable(grid->objectName()));
+        QVERIFY2(grid->height() >= 120, qPrintable(grid->objectName() + QStringLiteral(" %1").arg(grid->height())));
 }
 
 QTEST_MAIN(TestCatalogue)

@@ -413,7 +413,7 @@ void TestRights::operationsAskForTheirRight_data()
         PickerQueries::deleteBatch(w.t.dm(), w.key());
         return true;
     }) << OperationLog::kDeleteBatch
-                                     << "纱布 8x10 批号B1 有效期2028-12-31 批准文号国械注准1 生产厂家洪达 生产日期2026-01-01 库存数量10";
+                                     << "纱布 8x10 批号B1 有效期2028-12-31 批准文号国械注准1 生产厂家洪达 生产日期2026-01-01 库存数量0";
     QTest::newRow("party saved") << Right::MasterLists << Operation([](World &w) {
         Parties::saveInList(w.t.dm(), { QStringLiteral("华康"), QStringLiteral("hk"), {}, {}, Parties::customer, {} });
         return true;

@@ -217,6 +217,9 @@ QWidget *MasterDataPage::optionsGroup()
 {
     auto *group = new QGroupBox(QStringLiteral("选项"), this);
     auto *layout = new QVBoxLayout(group);
+    // Close rows: the staff list below keeps its height at 1366×768.
+    layout->setSpacing(1);
+    layout->setContentsMargins(6, 2, 6, 2);
     auto box = [&](const QString &text, const char *name, QString TGlobal::*key) {
         auto *b = new QCheckBox(text, group);
         b->setObjectName(QLatin1String(name));
@@ -250,6 +253,7 @@ QWidget *MasterDataPage::optionsGroup()
     auto *daysLabel = new QLabel(QStringLiteral("证照预警天数"), group);
     m_licenceDays = new QLineEdit(group);
     m_licenceDays->setObjectName(QStringLiteral("edLicenceDays"));
+    m_licenceDays->setMinimumWidth(45);
     m_licenceDays->setMaximumWidth(50);
     KeyFilter::install(m_licenceDays, QStringLiteral("0123456789"));
     daysLabel->setBuddy(m_licenceDays);
