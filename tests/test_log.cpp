@@ -326,6 +326,7 @@ struct Bill {
         t.exec(QStringLiteral("update x_djmxb set ph='B1', yxrq='2028-12-31', zl='国械注准1', sccj='洪达', scrq='2026-01-01', "
                               "dw='包'"));
         t.exec(QStringLiteral("update x_djhzb set yfkje=1, wfkje=4"));
+        Seed::staff(t, QStringLiteral("006"), QStringLiteral("张三"));
         t.dm().setOperator(QStringLiteral("006"), QStringLiteral("张三"));
     }
     BillHeader header() const
@@ -464,6 +465,7 @@ void TestLog::masterDataChangesAreLogged()
     TestDatabase t;
     QVERIFY(t.ok());
     TDemoDM &dm = t.dm();
+    Seed::staff(t, QStringLiteral("006"), QStringLiteral("张三"));
     dm.setOperator(QStringLiteral("006"), QStringLiteral("张三"));
     const auto entries = [&t](const QString &after) {
         return t.joined(QStringLiteral("select dz, nr from x_czrz where xh> %1 order by xh").arg(after), QStringLiteral("|"),
@@ -491,7 +493,7 @@ void TestLog::masterDataChangesAreLogged()
                        "单位保存|修改单位：华康医院（客户） 电话123 → 456 地址 → 东街1号\n"
                        "单位保存|修改单位：华康医院（客户） 名称华康医院 → 华康总院"));
 
-    // A batch renamed, then deleted: each with the stock it carries.
+    // A batch renamed with the stock it carries, then deleted once sold out.
     Seed::batchWithStock(t, QStringLiteral("纱布"), QStringLiteral("8x10"), QStringLiteral("B1"), 10, 2.5, 1.2);
     const BatchKey b1 { QStringLiteral("纱布"), QStringLiteral("8x10"), QStringLiteral("B1"), QStringLiteral("2028-12-31"),
         QStringLiteral("国械注准1"), QStringLiteral("洪达"), QStringLiteral("2026-01-01") };
@@ -509,10 +511,11 @@ void TestLog::masterDataChangesAreLogged()
     before = newest();
     QCOMPARE(Catalogue::modify(dm, t.scalar(QStringLiteral("select iid from x_spmcb")).toLongLong(), b1, product),
         Catalogue::Modified::Done);
+    t.exec(QStringLiteral("update x_jxcb set sl=0, je=0")); // sold out: only then deleted
     PickerQueries::deleteBatch(dm, product.key());
     const QString rest = QStringLiteral(" 有效期2028-12-31 批准文号国械注准1 生产厂家洪达 生产日期2026-01-01");
     QCOMPARE(entries(before),
-        QStringLiteral("批次修改|纱布 8x10 批号B1%1 → 纱布 8x10 批号B2%1 库存数量10\n删除批次|纱布 8x10 批号B2%1 库存数量10")
+        QStringLiteral("批次修改|纱布 8x10 批号B1%1 → 纱布 8x10 批号B2%1 库存数量10\n删除批次|纱布 8x10 批号B2%1 库存数量0")
             .arg(rest));
 
     // UDI: linked, linked again to the same (nothing), moved to another product.
