@@ -41,6 +41,13 @@ class Login : public ModalRunner {
 public:
     int run(QDialog &dialog) override
     {
+        // 005 on the default password sets one of its own before the main window.
+        if (dialog.objectName() == QLatin1String("DefaultPasswordDialog")) {
+            dialog.findChild<QLineEdit *>(QStringLiteral("edNewPassword"))->setText(QStringLiteral("secret1"));
+            dialog.findChild<QLineEdit *>(QStringLiteral("edConfirmPassword"))->setText(QStringLiteral("secret1"));
+            dialog.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+            return dialog.result();
+        }
         if (qobject_cast<LoginDialog *>(&dialog)) {
             dialog.findChild<QComboBox *>(QStringLiteral("cbNumber"))->setEditText(QStringLiteral("005"));
             dialog.findChild<QLineEdit *>(QStringLiteral("edPassword"))->setText(QStringLiteral("1234"));
