@@ -65,6 +65,7 @@ public:
             dialog.findChild<QLineEdit *>(QStringLiteral("edNewPassword"))->setText(QStringLiteral("secret1"));
             dialog.findChild<QLineEdit *>(QStringLiteral("edConfirmPassword"))->setText(QStringLiteral("secret1"));
             dialog.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+            password = QStringLiteral("secret1"); // the next start logs in with it
             return dialog.result();
         }
         if (!qobject_cast<LoginDialog *>(&dialog)) {

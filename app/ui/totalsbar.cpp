@@ -9,11 +9,15 @@ TotalsBar::TotalsBar(const QList<Total> &totals, QWidget *parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
-    auto panel = [this, layout](const QString &text, int stretch) {
+    // With many figures the captions take only their text's width, so the bar
+    // still fits a 1366-pixel screen.
+    const bool many = totals.size() > 3;
+    auto panel = [this, layout, many](const QString &text, int stretch) {
         auto *label = new QLabel(text, this);
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
-        label->setMinimumWidth(120);
+        if (!many || text.isEmpty())
+            label->setMinimumWidth(120);
         layout->addWidget(label, stretch);
         return label;
     };
