@@ -174,6 +174,7 @@ void TestReliability::lockedFile()
         TDemoDM dm(file);
         QVERIFY(dm.reopen());
         QCOMPARE(dm.fileState(), TDemoDM::FileState::Good);
+        dm.setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
         TGlobal global(dir.filePath(QStringLiteral("quvo.ini")));
         ScriptedPrompter prompter;
         DraftBill draft(dm, global, prompter);
@@ -201,7 +202,7 @@ void TestReliability::lockedFile()
         // Let go: everything works again.
         QVERIFY(dm.reopen());
         prompter.reset();
-        QVERIFY(draft.confirmLine(h, line));
+        QVERIFY2(draft.confirmLine(h, line), qPrintable(prompter.report()));
         dm.statement(QStringLiteral("delete from x_djmxlsb")).run();
         dm.statement(QStringLiteral("delete from x_khmcb")).run();
         dm.statement(QStringLiteral("delete from x_sccjb")).run();
