@@ -10,6 +10,7 @@
 #include "prompter.h"
 #include "savedbills.h"
 #include "seeding.h"
+#include "testdoubles.h"
 #include "tdemodm.h"
 #include "testdatabase.h"
 #include "programpaths.h"
@@ -27,19 +28,6 @@
 namespace {
 
 const QString kBill = QStringLiteral("20261201000001");
-
-// Answers every question Yes and keeps every text shown.
-class YesPrompter : public Prompter {
-public:
-    QStringList shown;
-    void info(const QString &text) override { shown << text; }
-    void warn(const QString &text) override { shown << text; }
-    bool question(const QString &text, DefaultButton) override
-    {
-        shown << text;
-        return true;
-    }
-};
 
 QDateTime at(const char *when)
 {

@@ -47,19 +47,6 @@ namespace {
 
 const QString kBill = QStringLiteral("20261201000001");
 
-// Answers every question Yes and keeps every text shown.
-class YesPrompter : public Prompter {
-public:
-    QStringList shown;
-    void info(const QString &text) override { shown << text; }
-    void warn(const QString &text) override { shown << text; }
-    bool question(const QString &text, DefaultButton) override
-    {
-        shown << text;
-        return true;
-    }
-};
-
 // A database with a little of everything, operator 006 logged in.
 struct World {
     TestDatabase t;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "prompter.h"
 #include "seams.h"
 
 #include <QDialog>
@@ -70,5 +71,18 @@ public:
     {
         opened << path;
         return answer;
+    }
+};
+
+// Answers every question Yes and keeps every text shown.
+class YesPrompter : public Prompter {
+public:
+    QStringList shown;
+    void info(const QString &text) override { shown << text; }
+    void warn(const QString &text) override { shown << text; }
+    bool question(const QString &text, DefaultButton) override
+    {
+        shown << text;
+        return true;
     }
 };
