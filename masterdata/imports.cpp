@@ -6,6 +6,7 @@
 #include "parties.h"
 #include "pinyin.h"
 #include "progress.h"
+#include "qualifications.h"
 #include "serverlocks.h"
 #include "tdemodm.h"
 #include "transaction.h"
@@ -104,7 +105,9 @@ Result parties(TDemoDM &dm, const Worksheet &sheet, const QString &kind, Progres
         if (p.initials.isEmpty())
             p.initials = Pinyin::initials(p.name);
         p.alternatives = Pinyin::alternativeInitials(p.name);
-        return Parties::save(dm, p) == Parties::Saved::Added;
+        const bool added = Parties::save(dm, p) == Parties::Saved::Added;
+        Qualifications::importCells(dm, Qualifications::Owner::party(p.name, p.kind), c.mid(kPartyColumns));
+        return added;
     });
 }
 
@@ -127,7 +130,9 @@ Result products(TDemoDM &dm, const Worksheet &sheet, Progress &progress)
         const Catalogue::Field missing = Catalogue::firstMissing(p);
         if (missing != Catalogue::Field::None)
             throw WorksheetError(Catalogue::missingMessage(missing));
-        return Catalogue::save(dm, p, Catalogue::Initials::AsGiven) == Catalogue::Saved::Added;
+        const bool added = Catalogue::save(dm, p, Catalogue::Initials::AsGiven) == Catalogue::Saved::Added;
+        Qualifications::importCells(dm, Qualifications::Owner::product(p.name, p.spec), c.mid(kProductColumns + 1));
+        return added;
     });
 }
 

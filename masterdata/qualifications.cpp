@@ -285,3 +285,88 @@ QStringList approvalsOf(TDemoDM &dm, const QString &name, const QString &spec)
 }
 
 } // namespace Qualifications
+
+namespace Qualifications {
+
+QList<Field> exchangeFields(Kind kind)
+{
+    switch (kind) {
+    case Kind::Party:
+        return { { QStringLiteral("xydm"), QStringLiteral("统一社会信用代码") },
+            { QStringLiteral("yyzzyxq"), QStringLiteral("营业执照有效期"), true },
+            { QStringLiteral("jyxkz"), QStringLiteral("经营许可证号") },
+            { QStringLiteral("jyxkzyxq"), QStringLiteral("经营许可证有效期"), true },
+            { QStringLiteral("bapz"), QStringLiteral("备案凭证号") }, { QStringLiteral("yljgxkz"), QStringLiteral("执业许可证号") },
+            { QStringLiteral("yljgyxq"), QStringLiteral("执业许可证有效期"), true },
+            { QStringLiteral("jyfw"), QStringLiteral("经营范围") }, { QStringLiteral("jylb"), QStringLiteral("经营类别") },
+            { QStringLiteral("zllxr"), QStringLiteral("质量联系人") }, { QStringLiteral("zldh"), QStringLiteral("质量联系电话") },
+            { QStringLiteral("shzt"), QStringLiteral("首营状态") } };
+    case Kind::Product:
+        return { { QStringLiteral("zczh"), QStringLiteral("注册证号") },
+            { QStringLiteral("zczyxq"), QStringLiteral("注册证有效期"), true },
+            { QStringLiteral("gllb"), QStringLiteral("管理类别") }, { QStringLiteral("ccyq"), QStringLiteral("储运条件") },
+            { QStringLiteral("shzt"), QStringLiteral("首营状态") } };
+    case Kind::Maker:
+        break;
+    }
+    return {};
+}
+
+QString exchangeKey(const QString &name, const QString &second)
+{
+    return name + QChar(0x1f) + second;
+}
+
+QHash<QString, Values> readAll(TDemoDM &dm, Kind kind)
+{
+    const Table t = tableOf(kind);
+    SqlStatement st = dm.statement(QStringLiteral("select * from ") + t.name);
+    QSqlQuery &q = st.exec();
+    QHash<QString, Values> out;
+    while (q.next()) {
+        Values v;
+        for (const Field &f : fields(kind))
+            v.insert(f.column, q.value(f.column).toString());
+        out.insert(exchangeKey(q.value(t.first).toString(), t.second.isEmpty() ? QString() : q.value(t.second).toString()), v);
+    }
+    return out;
+}
+
+bool importCells(TDemoDM &dm, const Owner &owner, const QStringList &cells, const QDate &today)
+{
+    const QList<Field> columns = exchangeFields(owner.kind);
+    bool given = false;
+    for (int i = 0; i < columns.size(); ++i)
+        given = given || !cells.value(i).trimmed().isEmpty();
+    if (!given)
+        return false;
+    const Values kept = read(dm, owner);
+    Values wanted = kept;
+    for (int i = 0; i < columns.size(); ++i) {
+        const Field &f = columns.at(i);
+        const QString cell = cells.value(i).trimmed();
+        if (f.column == QStringLiteral("shzt") && cell.isEmpty())
+            continue;
+        if (f.date && !cell.isEmpty() && cell != QualityCheck::kPermanent) {
+            try {
+                TextConv::toDate(cell);
+            } catch (const ConversionError &) {
+                throw QuvoError(QStringLiteral("%1“%2”应是日期（例如 2027-12-31）或“长期”。").arg(f.label, cell));
+            }
+        }
+        wanted.insert(f.column, f.date ? normalisedDate(cell) : cell);
+    }
+    bool changed = false;
+    for (const Field &f : fields(owner.kind))
+        changed = changed || wanted.value(f.column) != kept.value(f.column);
+    if (!changed)
+        return false;
+    if (wanted.value(QStringLiteral("shzt")) != kept.value(QStringLiteral("shzt"))
+        && !OperatorRights::has(dm, OperatorRights::Right::Quality))
+        throw QuvoError(QStringLiteral("%1的首营状态“%2”不能导入：只有有“质量管理”权限的操作员才能做首营审核。")
+                            .arg(owner.text(), wanted.value(QStringLiteral("shzt"))));
+    save(dm, owner, wanted, today);
+    return true;
+}
+
+} // namespace Qualifications

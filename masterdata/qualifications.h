@@ -80,4 +80,19 @@ namespace Qualifications {
 // The approval numbers the product's batches carry in the catalogue, to offer
 // as its registration number.
 QStringList approvalsOf(TDemoDM &dm, const QString &name, const QString &spec);
+
+// --- exports and imports of the party and product lists ---
+// The columns they carry after the list's own, in their order, with their
+// titles (a party's, a product's; none for a manufacturer).
+QList<Field> exchangeFields(Kind kind);
+// Every kept row of a kind, by exchangeKey() of its owner's name and second key.
+QHash<QString, Values> readAll(TDemoDM &dm, Kind kind);
+QString exchangeKey(const QString &name, const QString &second);
+// What an import row gives in exchangeFields() order (missing cells empty):
+// nothing when every cell is empty; otherwise the owner's data as kept with
+// those fields replaced (an empty state keeps the kept state) and saved through
+// save() when it differs. A date that is none of "yyyy-MM-dd" and "长期" is
+// refused; a change of the approval state by an operator without "质量管理"
+// is refused with its own message. Returns whether anything was written.
+bool importCells(TDemoDM &dm, const Owner &owner, const QStringList &cells, const QDate &today = QDate::currentDate());
 } // namespace Qualifications

@@ -135,6 +135,7 @@ private slots:
     void productSearchClearAndRemove();
     void makerLookup();
     void importOwnExportRoundTrip();
+    void exportCarriesQualificationColumns();
     void importExcel97Workbook();
     void importGbkCsv();
     void importFailingRowWritesNothing_data();
@@ -669,6 +670,71 @@ void TestCatalogue::importOwnExportRoundTrip()
     f.prompter.expectInfo(QStringLiteral("导入完成：新增0条，更新2条。"));
     QVERIFY(f.products.importFile());
     QCOMPARE(f.table(QStringLiteral("select count(*) from x_jxcb")), QStringLiteral("2"));
+}
+
+// The exports of both lists carry the qualification columns after the list's
+// own, the page's grid keeps its columns, and the files bring them back.
+void TestCatalogue::exportCarriesQualificationColumns()
+{
+    CatalogueFixture f;
+    QVERIFY(f.t.exec(QStringLiteral("insert into x_khmcb (khmc, pyzjh, khdh, khdz, bz) values "
+                                    "('华东医药', 'HDYY', '13800000000', '杭州', '客户'), ('康健', 'kj', '', '', '客户')")));
+    QVERIFY(f.t.exec(QStringLiteral("insert into x_dwzz (khmc, bz, xydm, yyzzyxq, jyxkz, jyxkzyxq, jyfw, jylb, zllxr, zldh, shzt) "
+                                    "values ('华东医药', '客户', '913301', '长期', '浙械经营许1号', '2027-05-31', '第II类', 'II', "
+                                    "'王芳', '0571-1', '已审核')")));
+    QVERIFY(f.t.exec(
+        QStringLiteral("insert into x_spmcb (spmc, pyzjh, xhgg, dw, dj, jhdj, ph, yxrq, pzwj, sccj, scrq) values "
+                       "('医用纱布', 'YYSB', '10cm', '包', 12.5, 3, '210501', '2027-05-01', '械准1', '稳健', '2025-01-01')")));
+    QVERIFY(f.t.exec(QStringLiteral("insert into x_cpzz (spmc, xhgg, zczh, zczyxq, gllb, ccyq, shzt) values "
+                                    "('医用纱布', '10cm', '浙械注准1', '2028-01-31', 'II', '常温', '已审核')")));
+    const QString dir = f.t.dir();
+    auto *partyGrid = f.page.findChild<QTableView *>(QStringLiteral("DBGrid1"));
+    auto *productGrid = f.page.findChild<QTableView *>(QStringLiteral("DBGrid2"));
+    f.parties.reload();
+    f.products.reload();
+    const QStringList partyTitles = gridTitles(partyGrid);
+    const QStringList productTitles = gridTitles(productGrid);
+    QCOMPARE(partyTitles.size(), 5);
+    f.files.name = dir + QStringLiteral("/customers.xls");
+    f.prompter.expectInfo(QStringLiteral("数据导出完毕！\n文件：") + f.files.name);
+    f.button("btnExportParties")->click();
+    f.files.name = dir + QStringLiteral("/products.xls");
+    f.prompter.expectInfo(QStringLiteral("数据导出完毕！\n文件：") + f.files.name);
+    f.button("btnExportProducts")->click();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(gridTitles(partyGrid), partyTitles);
+    QCOMPARE(gridTitles(productGrid), productTitles);
+
+    const Worksheet parties = WorksheetReader::read(dir + QStringLiteral("/customers.xls"));
+    QCOMPARE(parties.rows.size(), 3);
+    const QStringList partyQualification { "统一社会信用代码", "营业执照有效期", "经营许可证号", "经营许可证有效期", "备案凭证号",
+        "执业许可证号", "执业许可证有效期", "经营范围", "经营类别", "质量联系人", "质量联系电话", "首营状态" };
+    QCOMPARE(parties.rows.at(0).cells, partyTitles + partyQualification);
+    QCOMPARE(parties.rows.at(1).cells.mid(5).join(QLatin1Char('/')),
+        QStringLiteral("913301/长期/浙械经营许1号/2027-05-31////第II类/II/王芳/0571-1/已审核"));
+    QCOMPARE(parties.rows.at(2).cells.value(0), QStringLiteral("康健"));
+    QCOMPARE(parties.rows.at(2).cells.value(16), QStringLiteral("待审核"));
+    const Worksheet products = WorksheetReader::read(dir + QStringLiteral("/products.xls"));
+    QCOMPARE(products.rows.size(), 2);
+    const QStringList productQualification { "注册证号", "注册证有效期", "管理类别", "储运条件", "首营状态" };
+    QCOMPARE(products.rows.at(0).cells, productTitles + productQualification);
+    QCOMPARE(products.rows.at(1).cells.mid(productTitles.size()).join(QLatin1Char('/')),
+        QStringLiteral("浙械注准1/2028-01-31/II/常温/已审核"));
+
+    // Imported back into an empty book, the qualifications come back with their lists.
+    for (const char *table : { "x_khmcb", "x_dwzz", "x_spmcb", "x_cpzz" })
+        QVERIFY(f.t.exec(QStringLiteral("delete from ") + QLatin1String(table)));
+    f.files.name = dir + QStringLiteral("/customers.xls");
+    f.prompter.expectInfo(QStringLiteral("导入完成：新增2条，更新0条。"));
+    QVERIFY(f.parties.importFile());
+    f.files.name = dir + QStringLiteral("/products.xls");
+    f.prompter.expectInfo(QStringLiteral("导入完成：新增1条，更新0条。"));
+    QVERIFY(f.products.importFile());
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.table(QStringLiteral("select khmc, xydm, yyzzyxq, jyxkz, jyxkzyxq, jyfw, jylb, zllxr, zldh, shzt from x_dwzz")),
+        QStringLiteral("华东医药/913301/长期/浙械经营许1号/2027-05-31/第II类/II/王芳/0571-1/已审核"));
+    QCOMPARE(f.table(QStringLiteral("select spmc, xhgg, zczh, zczyxq, gllb, ccyq, shzt from x_cpzz")),
+        QStringLiteral("医用纱布/10cm/浙械注准1/2028-01-31/II/常温/已审核"));
 }
 
 void TestCatalogue::importCountsTheRows()

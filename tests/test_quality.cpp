@@ -3,6 +3,7 @@
 #include "draftbill.h"
 #include "errors.h"
 #include "expirymarker.h"
+#include "imports.h"
 #include "licencelist.h"
 #include "licencelistwindow.h"
 #include "operationlog.h"
@@ -21,6 +22,7 @@
 #include "textconv.h"
 #include "tglobal.h"
 #include "upgrades.h"
+#include "worksheetreader.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -121,6 +123,8 @@ private slots:
     void olderFileUpgradedWithDataIntact();
     void dialogSavesAndFitsTheScreen();
     void saveWaitsForAnotherWorkstation();
+    void importTakesQualificationColumns_data();
+    void importTakesQualificationColumns();
 };
 
 void TestQuality::refusedAtConfirmAndSave_data()
@@ -517,6 +521,122 @@ void TestQuality::saveWaitsForAnotherWorkstation()
     QCOMPARE(w.t.scalar(QStringLiteral("select jyxkzyxq from x_dwzz where bz='供应商'")), QStringLiteral("2031-12-31"));
     const QString logged = w.t.scalar(QStringLiteral("select nr from x_czrz where dz='首营资料修改' order by xh desc"));
     QVERIFY2(logged.contains(QStringLiteral("经营许可证有效期至 2030-01-31 → 2031-12-31")), qPrintable(logged));
+}
+
+void TestQuality::importTakesQualificationColumns_data()
+{
+    QTest::addColumn<bool>("product"); // a product sheet, else a party sheet
+    QTest::addColumn<QStringList>("extra"); // the qualification cells after the list's columns; none: a sheet without them
+    QTest::addColumn<bool>("quality"); // the operator has "质量管理"
+    QTest::addColumn<QString>("refusal"); // empty: imported
+    QTest::addColumn<QString>("kept"); // the owner's qualification row afterwards (%1 the operator, %2 today)
+
+    const QString noRow;
+    const QStringList partyCells = { QStringLiteral("91330100MA2H0001X"), QStringLiteral("长期"),
+        QStringLiteral("浙杭食药监械经营许20260001号"), QStringLiteral("2027-1-31"), QString(), QString(), QString(),
+        QStringLiteral("第II类、第III类医疗器械"), QStringLiteral("II,III"), QStringLiteral("王芳"), QStringLiteral("0571-1"),
+        QStringLiteral("已审核") };
+    const QString partyKept = QStringLiteral("91330100MA2H0001X/长期/浙杭食药监械经营许20260001号/2027-01-31/II,III/王芳/"
+                                             "0571-1/已审核/%1/%2");
+    QTest::newRow("party sheet without them") << false << QStringList() << true << QString() << noRow;
+    QTest::newRow("party with them") << false << partyCells << true << QString() << partyKept;
+    QStringList badDate = partyCells;
+    badDate[3] = QStringLiteral("2027/1/31");
+    QTest::newRow("party bad date") << false << badDate << true
+                                    << QStringLiteral("第1行：经营许可证有效期“2027/1/31”应是日期（例如 2027-12-31）或“长期”。\n"
+                                                      "没有导入任何数据。")
+                                    << noRow;
+    QTest::newRow("party approved without the right")
+        << false << partyCells << false
+        << QStringLiteral("第1行：客户“华康医疗”的首营状态“已审核”不能导入：只有有“质量管理”权限的操作员才能做首营审核。\n"
+                          "没有导入任何数据。")
+        << noRow;
+    QStringList licenceOnly = partyCells;
+    licenceOnly[11] = QString(); // the state as kept
+    QTest::newRow("party licence without the right")
+        << false << licenceOnly << false << QStringLiteral("第1行：您没有“质量管理”权限，不能进行此操作！\n没有导入任何数据。")
+        << noRow;
+    // What a plain export carries for an owner with no data: nothing to write, no right needed.
+    QStringList pendingOnly(12);
+    pendingOnly[11] = QualityCheck::kPending;
+    QTest::newRow("party as exported, nothing kept, without the right")
+        << false << pendingOnly << false << QString() << noRow;
+
+    const QStringList productCells = { QStringLiteral("国械注准20263140001"), QStringLiteral("2028-06-30"), QStringLiteral("III"),
+        QStringLiteral("阴凉"), QStringLiteral("已审核") };
+    QTest::newRow("product sheet without them") << true << QStringList() << true << QString() << noRow;
+    QTest::newRow("product with them") << true << productCells << true << QString()
+                                       << QStringLiteral("国械注准20263140001/2028-06-30/III/阴凉/已审核/%1/%2");
+    QStringList permanent = productCells;
+    permanent[1] = QStringLiteral("长期");
+    permanent[4] = QString();
+    QTest::newRow("product permanent, state as kept") << true << permanent << true << QString()
+                                                      << QStringLiteral("国械注准20263140001/长期/III/阴凉/待审核//");
+    QStringList productBadDate = productCells;
+    productBadDate[1] = QStringLiteral("明年");
+    QTest::newRow("product bad date") << true << productBadDate << true
+                                      << QStringLiteral("第1行：注册证有效期“明年”应是日期（例如 2027-12-31）或“长期”。\n"
+                                                        "没有导入任何数据。")
+                                      << noRow;
+    QTest::newRow("product approved without the right")
+        << true << productCells << false
+        << QStringLiteral("第1行：商品“纱布 8x10”的首营状态“已审核”不能导入：只有有“质量管理”权限的操作员才能做首营审核。\n"
+                          "没有导入任何数据。")
+        << noRow;
+}
+
+void TestQuality::importTakesQualificationColumns()
+{
+    QFETCH(bool, product);
+    QFETCH(QStringList, extra);
+    QFETCH(bool, quality);
+    QFETCH(QString, refusal);
+    QFETCH(QString, kept);
+    World w;
+    QVERIFY(w.t.ok());
+    TDemoDM &dm = w.t.dm();
+    QVERIFY(w.t.exec(QStringLiteral("insert into zgxxb (zgxm, py, mm, bz) values ('李四', '006', 'x', '经手人')")));
+    QList<OperatorRights::Right> rights = OperatorRights::all();
+    if (!quality)
+        rights.removeAll(OperatorRights::Right::Quality);
+    OperatorRights::set(dm, QStringLiteral("006"), rights);
+    dm.setOperator(QStringLiteral("006"), QStringLiteral("李四"));
+
+    Worksheet sheet;
+    QStringList cells = product
+        ? QStringList { QStringLiteral("纱布"), QStringLiteral("sb"), QStringLiteral("8x10"), QStringLiteral("包"), QStringLiteral("2"),
+              QStringLiteral("1"), QStringLiteral("B1"), QStringLiteral("2028-12-31"), QStringLiteral("国械注准20263140001"),
+              QStringLiteral("洪达"), QStringLiteral("2026-01-01"), QString() }
+        : QStringList { QStringLiteral("华康医疗"), QString(), QStringLiteral("0571-2"), QStringLiteral("杭州"), QStringLiteral("客户") };
+    cells << extra;
+    sheet.columns = int(cells.size());
+    sheet.rows = { { 1, cells } };
+    QString message;
+    try {
+        if (product)
+            Imports::products(dm, sheet);
+        else
+            Imports::parties(dm, sheet, QStringLiteral("客户"));
+    } catch (const QuvoError &e) {
+        message = e.message();
+    }
+    QCOMPARE(message, refusal);
+    // Nothing of a refused sheet is written; an imported one has its list row.
+    const QString listRow = product ? QStringLiteral("select count(*) from x_spmcb where spmc='纱布'")
+                                    : QStringLiteral("select count(*) from x_khmcb where khmc='华康医疗'");
+    QCOMPARE(w.t.scalar(listRow).toInt(), refusal.isEmpty() ? 1 : 0);
+    const QString row = product
+        ? QStringLiteral("select zczh, zczyxq, gllb, ccyq, shzt, shr, shrq from x_cpzz where spmc='纱布' and xhgg='8x10'")
+        : QStringLiteral("select xydm, yyzzyxq, jyxkz, jyxkzyxq, jylb, zllxr, zldh, shzt, shr, shrq from x_dwzz "
+                         "where khmc='华康医疗' and bz='客户'");
+    QCOMPARE(w.t.joined(row),
+        kept.contains(QLatin1String("%1")) ? kept.arg(QStringLiteral("李四"), TextConv::dateText(QDate::currentDate())) : kept);
+    // A written qualification row has its log entry, before → after.
+    const int qualityLog = w.t.scalar(QStringLiteral("select count(*) from x_czrz where dz='首营资料修改'")).toInt();
+    QCOMPARE(qualityLog, kept.isEmpty() ? 0 : 1);
+    SqlStatement imports = dm.statement(QStringLiteral("select count(*) from x_czrz where dz= :dz"));
+    imports.bind(QStringLiteral("dz"), OperationLog::kImport);
+    QCOMPARE(imports.scalar().toInt(), refusal.isEmpty() ? 1 : 0);
 }
 
 QTEST_MAIN(TestQuality)

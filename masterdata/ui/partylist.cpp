@@ -2,7 +2,7 @@
 
 #include "enterchain.h"
 #include "qualificationdialog.h"
-#include "gridexport.h"
+#include "qualificationexport.h"
 #include "imports.h"
 #include "leaveaction.h"
 #include "namedquery.h"
@@ -106,7 +106,13 @@ PartyList::PartyList(TDemoDM &dm, Prompter &prompter, QWidget *parent)
     addButton(QStringLiteral("查询"), "btnSearchParties", [this] { search(); });
     addButton(QStringLiteral("删除"), "btnDeleteParty", [this] { remove(); });
     addButton(QStringLiteral("修改"), "btnModifyParty", [this] { modify(); });
-    addButton(QStringLiteral("导出Excel"), "btnExportParties", [this] { exportWith(GridExport::toXls); });
+    addButton(QStringLiteral("导出Excel"), "btnExportParties", [this] {
+        // The list's columns, then the parties' qualification columns.
+        exportWith([this](QTableView *grid, Prompter &p) {
+            return QualificationExport::toXls(
+                m_dm, grid, p, Qualifications::Kind::Party, QStringLiteral("khmc"), QStringLiteral("bz"));
+        });
+    });
     addButton(QStringLiteral("所有数据"), "btnAllParties", [this] { reload(); });
     addButton(QStringLiteral("导入数据"), "btnImportParties", [this] { importFile(); });
     addButton(QStringLiteral("资质"), "btnPartyQualification", [this] { editQualification(); });

@@ -5,7 +5,7 @@
 
 #include "catalogue.h"
 #include "enterchain.h"
-#include "gridexport.h"
+#include "qualificationexport.h"
 #include "imports.h"
 #include "keyfilter.h"
 #include "leaveaction.h"
@@ -138,7 +138,13 @@ ProductList::ProductList(TDemoDM &dm, Prompter &prompter, QWidget *parent)
     addButton(QStringLiteral("查询"), "btnSearchProducts", [this] { search(); });
     addButton(QStringLiteral("删除"), "btnDeleteProduct", [this] { remove(); });
     addButton(QStringLiteral("所有数据"), "btnAllProducts", [this] { reload(); });
-    addButton(QStringLiteral("导出Excel"), "btnExportProducts", [this] { exportWith(GridExport::toXls); });
+    addButton(QStringLiteral("导出Excel"), "btnExportProducts", [this] {
+        // The list's columns, then the products' qualification columns.
+        exportWith([this](QTableView *grid, Prompter &p) {
+            return QualificationExport::toXls(
+                m_dm, grid, p, Qualifications::Kind::Product, QStringLiteral("spmc"), QStringLiteral("xhgg"));
+        });
+    });
     addButton(QStringLiteral("导入数据"), "btnImportProducts", [this] { importFile(); });
     addButton(QStringLiteral("修改"), "btnModifyProduct", [this] { modify(); });
     addButton(QStringLiteral("重填"), "btnClearProduct", [this] { clearFields(); });
