@@ -99,13 +99,9 @@ void BM_PinyinInitials10MB(benchmark::State &state)
 }
 BENCHMARK(BM_PinyinInitials10MB)->Unit(benchmark::kMillisecond);
 
-// Scans as a GS1 DataMatrix on a device's box gives them: GTIN, dates, batch, serial.
-void BM_Gs1Scans(benchmark::State &state)
+// Reads `scans` over and over, counting scans per second.
+void readScans(benchmark::State &state, const QStringList &scans)
 {
-    QStringList scans;
-    for (int i = 0; i < 1000; ++i)
-        scans << QStringLiteral("]d2010690123456789211260301172703311") + QStringLiteral("0B") + QString::number(i) + QChar(29)
-                + QStringLiteral("21SN") + QString::number(i);
     qint64 read = 0;
     for (auto _ : state) {
         for (const QString &scan : scans) {
@@ -116,6 +112,16 @@ void BM_Gs1Scans(benchmark::State &state)
     }
     state.counters["scans/s"] = benchmark::Counter(double(read), benchmark::Counter::kIsRate);
 }
+
+// Scans as a GS1 DataMatrix on a device's box gives them: GTIN, dates, batch, serial.
+void BM_Gs1Scans(benchmark::State &state)
+{
+    QStringList scans;
+    for (int i = 0; i < 1000; ++i)
+        scans << QStringLiteral("]d2010690123456789211260301172703311") + QStringLiteral("0B") + QString::number(i) + QChar(29)
+                + QStringLiteral("21SN") + QString::number(i);
+    readScans(state, scans);
+}
 BENCHMARK(BM_Gs1Scans)->Unit(benchmark::kMillisecond);
 
 // The same values as a GS1 Digital Link QR gives them.
@@ -124,15 +130,7 @@ void BM_DigitalLinkScans(benchmark::State &state)
     QStringList scans;
     for (int i = 0; i < 1000; ++i)
         scans << QStringLiteral("https://udi.example.cn/01/06901234567892/10/B%1/21/SN%1?11=260301&17=270331").arg(i);
-    qint64 read = 0;
-    for (auto _ : state) {
-        for (const QString &scan : scans) {
-            Gs1::ElementString e = Gs1::read(scan);
-            benchmark::DoNotOptimize(e.batch.data());
-        }
-        read += scans.size();
-    }
-    state.counters["scans/s"] = benchmark::Counter(double(read), benchmark::Counter::kIsRate);
+    readScans(state, scans);
 }
 BENCHMARK(BM_DigitalLinkScans)->Unit(benchmark::kMillisecond);
 

@@ -2,14 +2,14 @@
 
 #include <QLineEdit>
 
-BatchCarry::BatchCarry(QLineEdit *name, QLineEdit *spec, const QList<QLineEdit *> &batchFields,
+BatchCarry::BatchCarry(QLineEdit *name, QLineEdit *specification, const QList<QLineEdit *> &batchFields,
     std::function<void()> empty, QObject *parent)
     : QObject(parent)
     , m_name(name)
-    , m_spec(spec)
+    , m_specification(specification)
     , m_empty(std::move(empty))
 {
-    for (QLineEdit *product : { name, spec }) {
+    for (QLineEdit *product : { name, specification }) {
         connect(product, &QLineEdit::textEdited, this, [this] { m_productTyped = true; });
         connect(product, &QLineEdit::editingFinished, this, &BatchCarry::check);
     }
@@ -33,11 +33,11 @@ BatchCarry::Quiet::~Quiet()
     m_carry.m_quiet = m_was;
 }
 
-void BatchCarry::filledFor(const QString &name, const QString &spec, Source source)
+void BatchCarry::filledFor(const QString &name, const QString &specification, Source source)
 {
     m_source = source;
     m_ownerName = name;
-    m_ownerSpec = spec;
+    m_ownerSpecification = specification;
     m_productTyped = false;
 }
 
@@ -51,9 +51,9 @@ void BatchCarry::empty()
 void BatchCarry::typedBatch()
 {
     // Typed for the product in the fields; before it has one, for the line's product to come.
-    const bool hasProduct = !m_name->text().isEmpty() && !m_spec->text().isEmpty();
+    const bool hasProduct = !m_name->text().isEmpty() && !m_specification->text().isEmpty();
     const bool productTyped = m_productTyped;
-    filledFor(hasProduct ? m_name->text() : QString(), hasProduct ? m_spec->text() : QString(),
+    filledFor(hasProduct ? m_name->text() : QString(), hasProduct ? m_specification->text() : QString(),
         hasProduct ? Source::Typed : Source::None);
     m_productTyped = productTyped && !hasProduct;
 }
@@ -61,13 +61,13 @@ void BatchCarry::typedBatch()
 void BatchCarry::check()
 {
     // A product is known once it has both its name and its specification.
-    if (!m_productTyped || m_name->text().isEmpty() || m_spec->text().isEmpty())
+    if (!m_productTyped || m_name->text().isEmpty() || m_specification->text().isEmpty())
         return;
     m_productTyped = false;
     if (m_source == Source::None) {
-        filledFor(m_name->text(), m_spec->text(), Source::Typed);
+        filledFor(m_name->text(), m_specification->text(), Source::Typed);
         return;
     }
-    if (m_name->text() != m_ownerName || m_spec->text() != m_ownerSpec)
+    if (m_name->text() != m_ownerName || m_specification->text() != m_ownerSpecification)
         empty();
 }

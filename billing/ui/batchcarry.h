@@ -29,7 +29,7 @@ public:
 
     // `batchFields` are watched for the user's changes; `empty` empties every
     // batch field (run quietly).
-    BatchCarry(QLineEdit *name, QLineEdit *spec, const QList<QLineEdit *> &batchFields, std::function<void()> empty,
+    BatchCarry(QLineEdit *name, QLineEdit *specification, const QList<QLineEdit *> &batchFields, std::function<void()> empty,
         QObject *parent = nullptr);
 
     // While one lives, changes of the batch fields are the page's, not the user's.
@@ -45,8 +45,8 @@ public:
         bool m_was;
     };
 
-    // The page filled the batch fields for the product `name` / `spec`.
-    void filledFor(const QString &name, const QString &spec, Source source);
+    // The page filled the batch fields for the product `name` / `specification`.
+    void filledFor(const QString &name, const QString &specification, Source source);
     // Empties the batch fields (the expiry too).
     void empty();
     // When the product typed is not the one the batch fields belong to, empties them.
@@ -57,11 +57,11 @@ private:
     void typedBatch();
 
     QLineEdit *m_name;
-    QLineEdit *m_spec;
+    QLineEdit *m_specification;
     std::function<void()> m_empty;
     Source m_source = Source::None;
     QString m_ownerName;
-    QString m_ownerSpec;
+    QString m_ownerSpecification;
     bool m_productTyped = false; // name or specification typed since the fields were filled
     bool m_quiet = false;
 };
