@@ -65,7 +65,7 @@ QStringList readLines(const QString &file)
 
 } // namespace
 
-const TGlobal::Key TGlobal::s_keys[28] = {
+const TGlobal::Key TGlobal::s_keys[29] = {
     { "str_zg", &TGlobal::str_zg, "" },
     { "str_kj", &TGlobal::str_kj, "" },
     { "str_skr", &TGlobal::str_skr, "" },
@@ -92,6 +92,7 @@ const TGlobal::Key TGlobal::s_keys[28] = {
     { "strphbt", &TGlobal::strphbt, "N" },
     { "strjxqxc", &TGlobal::strjxqxc, "N" },
     { "strgspkz", &TGlobal::strgspkz, "N" },
+    { "strgspjl", &TGlobal::strgspjl, "N" },
     { "strzzyjts", &TGlobal::strzzyjts, "30" },
     { "strzzbts", &TGlobal::strzzbts, "" },
 };

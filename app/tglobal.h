@@ -28,6 +28,7 @@ public:
     bool batchRequired() const { return isOn(strphbt); }
     bool soonestExpiryFirst() const { return isOn(strjxqxc); }
     bool gspControlOn() const { return isOn(strgspkz); }
+    bool gspRecordsOn() const { return isOn(strgspjl); }
     // Days ahead in which a licence is named at login; 30 when the value is
     // not a number of zero or more.
     int licenceWarningDays() const;
@@ -73,6 +74,7 @@ public:
     QString strphbt; // "Y": a line needs its batch and expiry date (see batchRequired())
     QString strjxqxc; // "Y": the product picker offers a product's soonest-expiring batch first (see soonestExpiryFirst())
     QString strgspkz; // "Y": bills refused on the quality base data (see gspControlOn())
+    QString strgspjl; // "Y": inspection on arrival, review at dispatch, reasons for changes (see gspRecordsOn())
     QString strzzyjts; // days ahead in which a licence expires soon (see licenceWarningDays())
     QString strzzbts; // the day ("yyyy-MM-dd") the licence warning was silenced for
 
@@ -82,7 +84,7 @@ private:
         QString TGlobal::*member;
         const char *defaultValue;
     };
-    static const Key s_keys[28];
+    static const Key s_keys[29];
 
     QString m_file;
     QHash<QString, QString> m_extra; // by lower-case key

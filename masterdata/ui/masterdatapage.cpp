@@ -248,6 +248,8 @@ QWidget *MasterDataPage::optionsGroup()
     m_gspControl = box(QStringLiteral("按GSP控制开单"), "cbGspControl", &TGlobal::strgspkz);
     m_gspControl->setToolTip(QStringLiteral("首营未审核、证照过期、超出经营范围的单位和商品不能开单；"
                                             "每行须有批号和有效期，过期批号不能出库"));
+    m_gspRecords = box(QStringLiteral("GSP记录"), "cbGspRecords", &TGlobal::strgspjl);
+    m_gspRecords->setToolTip(QStringLiteral("入库单保存后验收，出库单复核；修改或删除已保存的单据须说明原因"));
     // The licence warning: its days ahead and the list of every licence.
     auto *licences = new QHBoxLayout;
     auto *daysLabel = new QLabel(QStringLiteral("证照预警天数"), group);
@@ -271,6 +273,15 @@ QWidget *MasterDataPage::optionsGroup()
     });
     layout->removeWidget(m_gspControl);
     licences->addWidget(m_gspControl);
+    // Beside the customer prices, whose row has room.
+    const int pricesRow = layout->indexOf(m_prices);
+    layout->removeWidget(m_prices);
+    layout->removeWidget(m_gspRecords);
+    auto *pricesAndRecords = new QHBoxLayout;
+    pricesAndRecords->addWidget(m_prices);
+    pricesAndRecords->addWidget(m_gspRecords);
+    pricesAndRecords->addStretch();
+    layout->insertLayout(pricesRow, pricesAndRecords);
     licences->addWidget(daysLabel);
     licences->addWidget(m_licenceDays);
     licences->addStretch();
@@ -461,6 +472,7 @@ void MasterDataPage::fillFromSettings()
     m_batchRequired->setChecked(TGlobal::isOn(m_global.strphbt));
     m_soonestFirst->setChecked(TGlobal::isOn(m_global.strjxqxc));
     m_gspControl->setChecked(TGlobal::isOn(m_global.strgspkz));
+    m_gspRecords->setChecked(TGlobal::isOn(m_global.strgspjl));
     m_licenceDays->setText(m_global.strzzyjts);
     if (m_global.stra2 == QLatin1String("k"))
         m_threeLines->setChecked(true);

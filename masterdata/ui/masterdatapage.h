@@ -74,6 +74,7 @@ private:
     QCheckBox *m_batchRequired;
     QCheckBox *m_soonestFirst;
     QCheckBox *m_gspControl;
+    QCheckBox *m_gspRecords;
     QLineEdit *m_licenceDays;
     QRadioButton *m_thirds;
     QRadioButton *m_halves;
