@@ -313,7 +313,7 @@ QWidget *MasterDataPage::optionsGroup()
     m_threeLines = radio(QStringLiteral("仅打三行(A4三等份)"), "rbThreeLines", "k", "3");
     layout->addWidget(paper);
     // Each box takes effect when ticked: Enter only moves down the group.
-    EnterChain::install({ m_stockCheck, m_prices, m_batches, m_printAfterSave, m_quickEntry, m_thirds, m_halves, m_threeLines },
+    EnterChain::install({ m_stockCheck, m_prices, m_gspRecords, m_batches, m_printAfterSave, m_quickEntry, m_thirds, m_halves, m_threeLines },
         nullptr);
     return group;
 }
