@@ -9,14 +9,16 @@
 #include "detailquerypage.h"
 #include "firststart.h"
 #include "framepage.h"
+#include "gridexport.h"
 #include "guarded.h"
 #include "helppage.h"
 #include "licencelistwindow.h"
-#include "operationlogpage.h"
-#include "operatorrights.h"
 #include "logindialog.h"
+#include "logwitness.h"
 #include "masterdatapage.h"
 #include "messageboxprompter.h"
+#include "operationlogpage.h"
+#include "operatorrights.h"
 #include "printjobs.h"
 #include "profitpage.h"
 #include "programpaths.h"
@@ -99,7 +101,8 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
         lists->reloadMakers();
         help->setLogVisible(OperatorRights::isSuperUser(dm.operatorNumber()));
     });
-    help->setLogAction([&dm, &prompter, help] { OperationLogPage::open(dm, prompter, help, help->backupDir()); });
+    help->setLogAction(
+        [&dm, &prompter, help] { OperationLogPage::open(dm, prompter, help, help->backupDir(), GridExport::toXls); });
     help->setBackupAction([&dm, &global, &prompter, &restored, help, entry, lists] {
         // After a restore the entry page starts a new bill from the restored data, and
         // the lists shown on the help page are the restored ones.
@@ -153,6 +156,8 @@ int runQuvo(QApplication &app)
     TFormmain frame(global, dm, prompter);
     bool restored = false;
     addPages(frame, dm, global, prompter, jobs, restored);
+    // The log's head, written down where an editor of the database does not reach.
+    frame.setBeforeDisconnect([&dm] { LogWitness::recordLocally(dm); });
     frame.setAutoBackup([&dm, &global, &prompter, &restored](const QString &folder) {
         // A damaged file is not copied over the good automatic copies.
         if (dm.fileState() != TDemoDM::FileState::Good || dm.onServer())
@@ -169,7 +174,7 @@ int runQuvo(QApplication &app)
     });
     LoginDialog login(dm, global, prompter);
 
-    if (!frame.startUp(login))
+    if (!frame.startUp([&login] { return login.login(); }))
         return 0;
     frame.show();
     showLicenceWarning(frame, dm, global, prompter);

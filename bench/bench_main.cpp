@@ -14,6 +14,7 @@
 #include "imports.h"
 #include "newdatabase.h"
 #include "numbering.h"
+#include "operationlog.h"
 #include "operatorlogin.h"
 #include "passwordhash.h"
 #include "pinyin.h"
@@ -807,7 +808,9 @@ BENCHMARK_CAPTURE(BM_Backup, restoreWithChecks, BackupCase::Restore)
 // A login as the dialog's "确定" checks it, on a new book: the operator found by the
 // normalised number among 200 staff, the failures in a row read from a log of
 // 200,000 entries, and the password's 600,000 rounds of PBKDF2. cpu_ms is the
-// time of this thread alone, what a login costs on an idle workstation.
+// time of this thread alone, what a login costs on an idle workstation;
+// essentials_ms is its two reads through sqlite3 and one password check, and
+// ratio the login's time over theirs.
 void BM_Login(benchmark::State &state)
 {
     // A book of its own: the login reads only the staff and the log.
@@ -830,7 +833,10 @@ void BM_Login(benchmark::State &state)
                                 "insert into x_czrz (xh, sj, czy, dz) select i+1000000, '2026-01-01 08:00:00', "
                                 "'A'||(i%200), case when i%7=0 then '登录失败' else '保存新单据' end from n"))
         .run();
-    double cpu = 0;
+    const QString stored = PasswordHash::make(QStringLiteral("secret1"));
+    sqlite3 *raw = nullptr;
+    sqlite3_open_v2(qPrintable(file), &raw, SQLITE_OPEN_READONLY, nullptr);
+    double cpu = 0, login_s = 0, essentials_s = 0;
     int n = 0;
     for (auto _ : state) {
         timespec before {}, after {};
@@ -838,14 +844,28 @@ void BM_Login(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         const OperatorLogin::Outcome o = OperatorLogin::attempt(dm, QStringLiteral("００５"), QStringLiteral("secret1"));
-        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
         cpu += (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
+        login_s += seconds;
         ++n;
         if (o.kind != OperatorLogin::Outcome::Accepted)
             state.SkipWithError("login refused");
+        // What a login cannot do without, outside the timing: its two reads
+        // through sqlite3 and one check of the password's rounds.
+        timer.restart();
+        benchmark::DoNotOptimize(PasswordHash::verify(QStringLiteral("secret1"), stored));
+        essentials_s += static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        essentials_s += rawSeconds(raw, "select py, zgxm, mm from zgxxb order by iid", {}, 1000);
+        essentials_s += rawSeconds(raw,
+            "select dz, sj from x_czrz where czy= :czy and dz in (:ok, :failed) order by xh desc limit 5",
+            { { ":czy", QStringLiteral("005") }, { ":ok", OperationLog::kLogin }, { ":failed", OperationLog::kLoginFailed } }, 5);
     }
+    sqlite3_close(raw);
     state.counters["cpu_ms"] = cpu / n;
+    state.counters["essentials_ms"] = essentials_s * 1e3 / n;
+    state.counters["ratio"] = login_s / essentials_s;
 }
 BENCHMARK(BM_Login)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 

@@ -5,6 +5,8 @@
 #include <QPointer>
 
 class QAbstractButton;
+class QBoxLayout;
+class QDialog;
 class QWidget;
 
 // Enter moves on, as on the bill entry page: Enter in a field of the chain
@@ -33,3 +35,7 @@ private:
     QList<QPointer<QWidget>> m_fields;
     QPointer<QAbstractButton> m_main;
 };
+
+// The "确定" / "取消" row of a small dialog, appended to `layout`: Enter moves
+// through `fields` (Tab in the same order) and presses "确定" in the last.
+void addOkCancel(QDialog *dialog, QBoxLayout *layout, const QList<QWidget *> &fields);

@@ -4,8 +4,6 @@
 #include "framepage.h"
 #include "guidewindow.h"
 #include "helppage.h"
-#include "logwitness.h"
-#include "logindialog.h"
 #include "programpaths.h"
 #include "prompter.h"
 #include "tdemodm.h"
@@ -77,9 +75,9 @@ FramePage *TFormmain::page(int index) const
     return qobject_cast<FramePage *>(m_pages->widget(index));
 }
 
-bool TFormmain::startUp(LoginDialog &login)
+bool TFormmain::startUp(const std::function<bool()> &login)
 {
-    if (!login.login())
+    if (!login())
         return false;
     if (!m_dm.reopen()) {
         m_prompter.warn(m_dm.stateMessage());
@@ -171,12 +169,11 @@ void TFormmain::closeEvent(QCloseEvent *event)
         }
         if (!notes.isEmpty())
             m_prompter.info(notes.join(QLatin1Char('\n')));
-        // The log's head, written down where an editor of the database does not reach.
-        if (m_dm.isConnected()) {
+        if (m_dm.isConnected() && m_beforeDisconnect) {
             try {
-                LogWitness::recordLocally(m_dm);
+                m_beforeDisconnect();
             } catch (const QuvoError &e) {
-                qWarning("Closing: the log's witness: %s", qPrintable(e.message()));
+                qWarning("Closing: %s", qPrintable(e.message()));
             }
         }
         m_dm.closeConnection();

@@ -6,7 +6,6 @@
 class FramePage;
 class GuideWindow;
 class HelpPage;
-class LoginDialog;
 class Prompter;
 class QLabel;
 class QTabWidget;
@@ -17,7 +16,7 @@ class TGlobal;
 class TFormmain : public QMainWindow {
     Q_OBJECT
 public:
-    static const QString kTitle;          // "Quvo医疗器械进销存财务管理系统单机版"
+    static const QString kTitle; // "Quvo医疗器械进销存财务管理系统单机版"
     static const QString kSupportPhone;
 
     TFormmain(TGlobal &global, TDemoDM &dm, Prompter &prompter, QWidget *parent = nullptr);
@@ -27,10 +26,14 @@ public:
     void setHelpPage(HelpPage *page);
     // Run when the main window closes, with the automatic backup folder of the help page.
     void setAutoBackup(std::function<void(const QString &folder)> backup) { m_autoBackup = std::move(backup); }
+    // Run at closing while the database is still connected (the log's head
+    // written down outside the database); a QuvoError it throws is only noted.
+    void setBeforeDisconnect(std::function<void()> record) { m_beforeDisconnect = std::move(record); }
 
     // Log in and prepare every page. False when the program must end
     // (login failed or left, or "data error").
-    bool startUp(LoginDialog &login);
+    // `login` shows the login and says whether an operator logged in.
+    bool startUp(const std::function<bool()> &login);
 
     QTabWidget *pages() const { return m_pages; }
     // After the login: a line of `text` in the status bar (the batches near
@@ -57,6 +60,7 @@ private:
     GuideWindow *m_guide = nullptr;
     QLabel *m_operator;
     std::function<void(const QString &)> m_autoBackup;
+    std::function<void()> m_beforeDisconnect;
     std::function<QString()> m_noticeText;
     class QPushButton *m_notice;
     bool m_programTurn = false;

@@ -13,6 +13,7 @@
 #include "partylist.h"
 #include "productlist.h"
 #include "prompter.h"
+#include "rightsdialog.h"
 #include "seams.h"
 #include "staff.h"
 #include "tdemodm.h"
@@ -45,8 +46,8 @@ public:
         auto *layout = new QVBoxLayout(this);
         auto *form = new QFormLayout;
         layout->addLayout(form);
-        for (auto [field, label, name] : { std::tuple { &oldPassword, "原密码", "edOld" }, std::tuple { &newPassword, "新密码", "edNew" },
-                 std::tuple { &confirm, "确认密码", "edConfirm" } }) {
+        for (auto [field, label, name] : { std::tuple { &oldPassword, "原密码", "edOld" },
+                 std::tuple { &newPassword, "新密码", "edNew" }, std::tuple { &confirm, "确认密码", "edConfirm" } }) {
             *field = new QLineEdit(this);
             (*field)->setObjectName(QLatin1String(name));
             (*field)->setEchoMode(QLineEdit::Password);
@@ -313,7 +314,8 @@ QWidget *MasterDataPage::optionsGroup()
     m_threeLines = radio(QStringLiteral("仅打三行(A4三等份)"), "rbThreeLines", "k", "3");
     layout->addWidget(paper);
     // Each box takes effect when ticked: Enter only moves down the group.
-    EnterChain::install({ m_stockCheck, m_prices, m_gspRecords, m_batches, m_printAfterSave, m_quickEntry, m_thirds, m_halves, m_threeLines },
+    EnterChain::install(
+        { m_stockCheck, m_prices, m_gspRecords, m_batches, m_printAfterSave, m_quickEntry, m_thirds, m_halves, m_threeLines },
         nullptr);
     return group;
 }
@@ -367,7 +369,8 @@ bool MasterDataPage::removeStaff()
     const QSqlRecord row = m_staff->currentRecord();
     bool removed = false;
     runGuarded(m_prompter, [&] {
-        removed = Staff::remove(m_dm, m_prompter, row.value(QStringLiteral("zgxm")).toString(), row.value(QStringLiteral("py")).toString());
+        removed = Staff::remove(
+            m_dm, m_prompter, row.value(QStringLiteral("zgxm")).toString(), row.value(QStringLiteral("py")).toString());
     });
     if (!removed)
         return false;
@@ -406,38 +409,8 @@ bool MasterDataPage::editRights()
     if (!m_staff->hasRows())
         return false;
     const QSqlRecord row = m_staff->currentRecord();
-    const QString number = row.value(QStringLiteral("py")).toString();
-    if (OperatorRights::isSuperUser(number)) {
-        m_prompter.warn(QStringLiteral("系统超级用户拥有全部权限，不能修改！"));
-        return false;
-    }
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("RightsDialog"));
-    dialog.setWindowTitle(QStringLiteral("操作员权限：%1（%2）").arg(row.value(QStringLiteral("zgxm")).toString(), number));
-    auto *layout = new QVBoxLayout(&dialog);
-    QList<QPair<OperatorRights::Right, QCheckBox *>> boxes;
-    QList<QWidget *> fields; // Enter moves down the boxes and presses 确定 on the last
-    QList<OperatorRights::Right> granted;
-    if (!runGuarded(m_prompter, [&] { granted = OperatorRights::granted(m_dm, number); }))
-        return false;
-    int i = 0;
-    for (OperatorRights::Right r : OperatorRights::all()) {
-        auto *box = new QCheckBox(OperatorRights::name(r), &dialog);
-        box->setObjectName(QStringLiteral("cbRight%1").arg(i++));
-        box->setChecked(granted.contains(r));
-        layout->addWidget(box);
-        boxes.append({ r, box });
-        fields.append(box);
-    }
-    addOkCancel(&dialog, layout, fields);
-    if (ModalRunner::instance().run(dialog) != QDialog::Accepted)
-        return false;
-    QList<OperatorRights::Right> chosen;
-    for (const auto &[r, box] : boxes) {
-        if (box->isChecked())
-            chosen << r;
-    }
-    return runGuarded(m_prompter, [&] { OperatorRights::set(m_dm, number, chosen); });
+    return RightsDialog::edit(
+        m_dm, m_prompter, row.value(QStringLiteral("py")).toString(), row.value(QStringLiteral("zgxm")).toString(), this);
 }
 
 void MasterDataPage::pageShown()

@@ -1,11 +1,10 @@
 #include "productlist.h"
 
-#include "qualificationdialog.h"
 #include "operatorrights.h"
+#include "qualificationdialog.h"
 
 #include "catalogue.h"
 #include "enterchain.h"
-#include "qualificationexport.h"
 #include "imports.h"
 #include "keyfilter.h"
 #include "leaveaction.h"
@@ -13,8 +12,10 @@
 #include "pickerqueries.h"
 #include "pickers.h"
 #include "pinyin.h"
+#include "productform.h"
 #include "progresswindow.h"
 #include "prompter.h"
+#include "qualificationexport.h"
 #include "scancatcher.h"
 #include "seams.h"
 #include "searchdialog.h"
@@ -44,42 +45,32 @@ public:
         setObjectName(QStringLiteral("ProductModifyDialog"));
         setWindowTitle(QStringLiteral("商品单价修改"));
         auto *layout = new QVBoxLayout(this);
-        auto *form = new QFormLayout;
-        layout->addLayout(form);
-        for (auto [field, label, name] : { std::tuple { &this->name, "商品名称", "Edit1" },
-                 std::tuple { &spec, "型号规格", "Edit2" }, std::tuple { &batch, "批号", "Edit3" },
-                 std::tuple { &expiry, "有效期", "Edit4" }, std::tuple { &approval, "批准文号", "Edit5" },
-                 std::tuple { &salePrice, "销售价", "Edit6" }, std::tuple { &purchasePrice, "进货价", "Edit7" },
-                 std::tuple { &maker, "生产厂家", "Edit8" }, std::tuple { &productionDate, "生产日期", "Edit9" },
-                 std::tuple { &form_, "剂型", "Edit10" }, std::tuple { &udi, "产品标识(UDI-DI)", "Edit11" } }) {
+        m_layout = new QFormLayout;
+        layout->addLayout(m_layout);
+        for (auto [field, label, name] : { std::tuple { &fields.name, "商品名称", "Edit1" },
+                 std::tuple { &fields.spec, "型号规格", "Edit2" }, std::tuple { &fields.batch, "批号", "Edit3" },
+                 std::tuple { &fields.expiry, "有效期", "Edit4" }, std::tuple { &fields.approval, "批准文号", "Edit5" },
+                 std::tuple { &fields.salePrice, "销售价", "Edit6" }, std::tuple { &fields.purchasePrice, "进货价", "Edit7" },
+                 std::tuple { &fields.maker, "生产厂家", "Edit8" }, std::tuple { &fields.productionDate, "生产日期", "Edit9" },
+                 std::tuple { &fields.form, "剂型", "Edit10" }, std::tuple { &fields.udi, "产品标识(UDI-DI)", "Edit11" } }) {
             *field = new QLineEdit(this);
             (*field)->setObjectName(QLatin1String(name));
             (*field)->setMinimumWidth(260);
-            form->addRow(QString::fromUtf8(label), *field);
-            static_cast<QLabel *>(form->labelForField(*field))->setBuddy(*field);
+            m_layout->addRow(QString::fromUtf8(label), *field);
+            static_cast<QLabel *>(m_layout->labelForField(*field))->setBuddy(*field);
         }
-        form->setRowVisible(form_, false);
-        for (QLineEdit *price : { salePrice, purchasePrice })
+        m_layout->setRowVisible(fields.form, false);
+        for (QLineEdit *price : { fields.salePrice, fields.purchasePrice })
             KeyFilter::installNumeric(price);
-        m_form = form;
-        addOkCancel(
-            this, layout, { name, spec, batch, expiry, approval, salePrice, purchasePrice, maker, productionDate, udi });
+        addOkCancel(this, layout,
+            { fields.name, fields.spec, fields.batch, fields.expiry, fields.approval, fields.salePrice, fields.purchasePrice,
+                fields.maker, fields.productionDate, fields.udi });
     }
-    void hidePurchasePrice() { m_form->setRowVisible(purchasePrice, false); }
-    QLineEdit *name;
-    QLineEdit *spec;
-    QLineEdit *batch;
-    QLineEdit *expiry;
-    QLineEdit *approval;
-    QLineEdit *salePrice;
-    QLineEdit *purchasePrice;
-    QLineEdit *maker;
-    QLineEdit *productionDate;
-    QLineEdit *form_;
-    QLineEdit *udi;
+    void hidePurchasePrice() { m_layout->setRowVisible(fields.purchasePrice, false); }
+    ProductForm fields;
 
 private:
-    QFormLayout *m_form;
+    QFormLayout *m_layout;
 };
 
 // The catalogue list: every column of x_spmcb and the product's device identifier.
@@ -96,35 +87,35 @@ ProductList::ProductList(TDemoDM &dm, Prompter &prompter, QWidget *parent)
 {
     setObjectName(QStringLiteral("ProductList"));
     conditionsGroup()->setTitle(QStringLiteral("商品信息设置"));
-    m_name = addTextField(QStringLiteral("商品名称"), "edProductName", 0, 0);
-    m_initials = addTextField(QStringLiteral("拼音助记符"), "edProductInitials", 0, 2);
-    m_spec = addTextField(QStringLiteral("商品规格"), "edProductSpec", 1, 0);
-    m_unit = addTextField(QStringLiteral("商品单位"), "edProductUnit", 1, 2);
-    m_purchasePrice = addTextField(QStringLiteral("进货单价"), "edPurchasePrice", 2, 0);
-    m_salePrice = addTextField(QStringLiteral("销售单价"), "edSalePrice", 2, 2);
-    m_batch = addTextField(QStringLiteral("批号"), "edProductBatch", 3, 0);
-    m_expiry = addTextField(QStringLiteral("有效期"), "edProductExpiry", 3, 2);
-    m_approval = addTextField(QStringLiteral("批准文号"), "edProductApproval", 4, 0);
-    m_maker = new QLineEdit(this);
-    m_maker->setObjectName(QStringLiteral("edProductMaker"));
+    m_fields.name = addTextField(QStringLiteral("商品名称"), "edProductName", 0, 0);
+    m_fields.initials = addTextField(QStringLiteral("拼音助记符"), "edProductInitials", 0, 2);
+    m_fields.spec = addTextField(QStringLiteral("商品规格"), "edProductSpec", 1, 0);
+    m_fields.unit = addTextField(QStringLiteral("商品单位"), "edProductUnit", 1, 2);
+    m_fields.purchasePrice = addTextField(QStringLiteral("进货单价"), "edPurchasePrice", 2, 0);
+    m_fields.salePrice = addTextField(QStringLiteral("销售单价"), "edSalePrice", 2, 2);
+    m_fields.batch = addTextField(QStringLiteral("批号"), "edProductBatch", 3, 0);
+    m_fields.expiry = addTextField(QStringLiteral("有效期"), "edProductExpiry", 3, 2);
+    m_fields.approval = addTextField(QStringLiteral("批准文号"), "edProductApproval", 4, 0);
+    m_fields.maker = new QLineEdit(this);
+    m_fields.maker->setObjectName(QStringLiteral("edProductMaker"));
     auto *makerBox = new QWidget(this);
     auto *makerLine = new QHBoxLayout(makerBox);
     makerLine->setContentsMargins(0, 0, 0, 0);
     makerLine->setSpacing(2);
-    makerLine->addWidget(m_maker, 1);
+    makerLine->addWidget(m_fields.maker, 1);
     auto *lookUp = new QPushButton(QStringLiteral(">>>"), makerBox);
     lookUp->setObjectName(QStringLiteral("btnLookUpMaker"));
     lookUp->setFixedWidth(40);
     makerLine->addWidget(lookUp);
-    addField(QStringLiteral("生产厂家"), makerBox, 4, 2)->setBuddy(m_maker);
-    m_productionDate = addTextField(QStringLiteral("生产日期"), "edProductionDate", 5, 0);
-    m_udi = addTextField(QStringLiteral("产品标识(UDI-DI)"), "edProductUdi", 5, 2);
-    m_udi->setPlaceholderText(QStringLiteral("14位GTIN，可扫描包装上的条码"));
-    m_form = addTextField(QStringLiteral("剂型"), "edProductForm", 7, 0);
-    m_form->setVisible(false); // kept, as it always was, out of sight
-    labelOf(m_form)->setVisible(false);
+    addField(QStringLiteral("生产厂家"), makerBox, 4, 2)->setBuddy(m_fields.maker);
+    m_fields.productionDate = addTextField(QStringLiteral("生产日期"), "edProductionDate", 5, 0);
+    m_fields.udi = addTextField(QStringLiteral("产品标识(UDI-DI)"), "edProductUdi", 5, 2);
+    m_fields.udi->setPlaceholderText(QStringLiteral("14位GTIN，可扫描包装上的条码"));
+    m_fields.form = addTextField(QStringLiteral("剂型"), "edProductForm", 7, 0);
+    m_fields.form->setVisible(false); // kept, as it always was, out of sight
+    labelOf(m_fields.form)->setVisible(false);
     addNote(QStringLiteral("提示：双击下面一行记录可以显示详细信息"), QStringLiteral("#d00000"), 6, 0, 4);
-    for (QLineEdit *price : { m_purchasePrice, m_salePrice })
+    for (QLineEdit *price : { m_fields.purchasePrice, m_fields.salePrice })
         KeyFilter::installNumeric(price);
     grid()->setObjectName(QStringLiteral("DBGrid2"));
     grid()->setToolTip(QStringLiteral("提示：双击下面一行记录可以显示详细信息"));
@@ -132,8 +123,9 @@ ProductList::ProductList(TDemoDM &dm, Prompter &prompter, QWidget *parent)
     placeButtonsBelow(5);
     QPushButton *saveButton = addButton(QStringLiteral("保存"), "btnSaveProduct", [this] { save(); });
     // Enter in reading order, two fields to a row; before the scan catcher, which sees a scan's Enter first.
-    EnterChain::install({ m_name, m_initials, m_spec, m_unit, m_purchasePrice, m_salePrice, m_batch, m_expiry, m_approval,
-                            m_maker, m_productionDate, m_udi },
+    EnterChain::install(
+        { m_fields.name, m_fields.initials, m_fields.spec, m_fields.unit, m_fields.purchasePrice, m_fields.salePrice,
+            m_fields.batch, m_fields.expiry, m_fields.approval, m_fields.maker, m_fields.productionDate, m_fields.udi },
         saveButton);
     addButton(QStringLiteral("查询"), "btnSearchProducts", [this] { search(); });
     addButton(QStringLiteral("删除"), "btnDeleteProduct", [this] { remove(); });
@@ -158,14 +150,14 @@ ProductList::ProductList(TDemoDM &dm, Prompter &prompter, QWidget *parent)
         [this](const QString &scanned, QWidget *) {
             run([&] {
                 const QString udi = Udi::normalized(scanned);
-                m_udi->setText(udi);
+                m_fields.udi->setText(udi);
             });
         },
         this);
-    scans->watch(m_udi);
-    onLeave(m_name, [this] {
-        if (!m_name->text().isEmpty())
-            m_initials->setText(Pinyin::initials(m_name->text()));
+    scans->watch(m_fields.udi);
+    onLeave(m_fields.name, [this] {
+        if (!m_fields.name->text().isEmpty())
+            m_fields.initials->setText(Pinyin::initials(m_fields.name->text()));
     });
 }
 
@@ -181,10 +173,10 @@ void ProductList::showPrices(bool prices)
     if (!prices)
         columns.removeAt(5);
     setColumns(columns);
-    m_purchasePrice->setVisible(prices);
-    labelOf(m_purchasePrice)->setVisible(prices);
+    m_fields.purchasePrice->setVisible(prices);
+    labelOf(m_fields.purchasePrice)->setVisible(prices);
     if (!prices)
-        m_purchasePrice->clear();
+        m_fields.purchasePrice->clear();
 }
 
 void ProductList::reload()
@@ -199,25 +191,25 @@ void ProductList::reload()
 
 bool ProductList::save()
 {
-    Catalogue::Product p { m_name->text(), m_initials->text(), m_spec->text(), m_unit->text(), m_purchasePrice->text(),
-        m_salePrice->text(), m_form->text(), m_batch->text(), m_expiry->text(), m_approval->text(), m_maker->text(),
-        m_productionDate->text(), m_udi->text() };
+    Catalogue::Product p = m_fields.product();
     const Catalogue::Field missing = Catalogue::firstMissing(p);
     if (missing != Catalogue::Field::None) {
         prompter().warn(Catalogue::missingMessage(missing));
         return false;
     }
-    for (QLineEdit *price : { m_salePrice, m_purchasePrice }) {
+    for (QLineEdit *price : { m_fields.salePrice, m_fields.purchasePrice }) {
         if (price->text().isEmpty())
             price->setText(QStringLiteral("0"));
     }
-    p.salePrice = m_salePrice->text();
-    p.purchasePrice = m_purchasePrice->text();
+    p.salePrice = m_fields.salePrice->text();
+    p.purchasePrice = m_fields.purchasePrice->text();
     if (!run([&] { Catalogue::save(m_dm, p); }))
         return false;
-    for (QLineEdit *e : { m_name, m_initials, m_spec, m_unit, m_salePrice, m_form, m_batch, m_expiry, m_approval, m_udi })
+    // The purchase price, maker and production date stay for the next batch.
+    for (QLineEdit *e : { m_fields.name, m_fields.initials, m_fields.spec, m_fields.unit, m_fields.salePrice, m_fields.form,
+             m_fields.batch, m_fields.expiry, m_fields.approval, m_fields.udi })
         e->clear();
-    m_name->setFocus();
+    m_fields.name->setFocus();
     reload();
     return true;
 }
@@ -225,7 +217,7 @@ bool ProductList::save()
 void ProductList::lookUpMaker()
 {
     int rows = 0;
-    if (!run([&] { rows = PickerQueries::findMakers(m_dm, m_maker->text()); }))
+    if (!run([&] { rows = PickerQueries::findMakers(m_dm, m_fields.maker->text()); }))
         return;
     int row = rows == 1 ? 0 : -1;
     if (rows > 1) {
@@ -234,31 +226,14 @@ void ProductList::lookUpMaker()
             return;
     }
     if (row >= 0)
-        m_maker->setText(m_dm.qdccj->text(row, QStringLiteral("sccj")));
-    m_productionDate->setFocus();
+        m_fields.maker->setText(m_dm.qdccj->text(row, QStringLiteral("sccj")));
+    m_fields.productionDate->setFocus();
 }
 
 void ProductList::loadCurrent()
 {
-    if (!hasRows())
-        return;
-    const QSqlRecord r = currentRecord();
-    auto text = [&](const char *field) { return r.value(QLatin1String(field)).toString(); };
-    auto price = [&](const char *field) { return TextConv::shortestText(r.value(QLatin1String(field)).toDouble()); };
-    m_name->setText(text("spmc"));
-    m_initials->setText(text("pyzjh"));
-    m_spec->setText(text("xhgg"));
-    m_unit->setText(text("dw"));
-    if (m_purchasePrice->isVisibleTo(this))
-        m_purchasePrice->setText(price("jhdj"));
-    m_salePrice->setText(price("dj"));
-    m_form->setText(text("jx"));
-    m_batch->setText(text("ph"));
-    m_expiry->setText(text("yxrq"));
-    m_approval->setText(text("pzwj"));
-    m_maker->setText(text("sccj"));
-    m_productionDate->setText(text("scrq"));
-    m_udi->setText(text("cpbs"));
+    if (hasRows())
+        m_fields.load(currentRecord(), m_fields.purchasePrice->isVisibleTo(this));
 }
 
 void ProductList::modify()
@@ -269,35 +244,13 @@ void ProductList::modify()
     const qint64 iid = r.value(QStringLiteral("iid")).toLongLong();
     const BatchKey old = BatchKey::fromRecord(r);
     ProductDialog dialog(this);
-    auto text = [&](const char *field) { return r.value(QLatin1String(field)).toString(); };
-    dialog.name->setText(text("spmc"));
-    dialog.spec->setText(text("xhgg"));
-    dialog.form_->setText(text("jx"));
-    dialog.batch->setText(text("ph"));
-    dialog.expiry->setText(text("yxrq"));
-    dialog.approval->setText(text("pzwj"));
-    dialog.maker->setText(text("sccj"));
-    dialog.productionDate->setText(text("scrq"));
-    dialog.udi->setText(text("cpbs"));
-    dialog.salePrice->setText(TextConv::shortestText(r.value(QStringLiteral("dj")).toDouble()));
-    if (OperatorRights::has(m_dm, OperatorRights::Right::PurchasePrices))
-        dialog.purchasePrice->setText(TextConv::shortestText(r.value(QStringLiteral("jhdj")).toDouble()));
-    else
+    const bool prices = OperatorRights::has(m_dm, OperatorRights::Right::PurchasePrices);
+    dialog.fields.load(r, prices);
+    if (!prices)
         dialog.hidePurchasePrice();
     if (ModalRunner::instance().run(dialog) != QDialog::Accepted)
         return;
-    Catalogue::Product p;
-    p.name = dialog.name->text();
-    p.spec = dialog.spec->text();
-    p.form = dialog.form_->text();
-    p.batch = dialog.batch->text();
-    p.expiry = dialog.expiry->text();
-    p.approval = dialog.approval->text();
-    p.maker = dialog.maker->text();
-    p.productionDate = dialog.productionDate->text();
-    p.salePrice = dialog.salePrice->text();
-    p.purchasePrice = dialog.purchasePrice->text();
-    p.udi = dialog.udi->text();
+    const Catalogue::Product p = dialog.fields.product();
     Catalogue::Modified outcome = Catalogue::Modified::Done;
     if (!run([&] { outcome = Catalogue::modify(m_dm, iid, old, p); }))
         return;
@@ -332,10 +285,9 @@ void ProductList::search()
 
 void ProductList::clearFields()
 {
-    for (QLineEdit *e : { m_name, m_initials, m_spec, m_unit, m_purchasePrice, m_salePrice, m_form, m_batch, m_expiry, m_approval,
-             m_maker, m_productionDate, m_udi })
+    for (QLineEdit *e : m_fields.fields())
         e->clear();
-    m_name->setFocus();
+    m_fields.name->setFocus();
 }
 
 bool ProductList::remove()
@@ -375,6 +327,7 @@ bool ProductList::editQualification()
         return false;
     const QSqlRecord row = currentRecord();
     return QualificationDialog::edit(m_dm, prompter(),
-        Qualifications::Owner::product(row.value(QStringLiteral("spmc")).toString(), row.value(QStringLiteral("xhgg")).toString()),
+        Qualifications::Owner::product(
+            row.value(QStringLiteral("spmc")).toString(), row.value(QStringLiteral("xhgg")).toString()),
         this);
 }

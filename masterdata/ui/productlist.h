@@ -1,6 +1,7 @@
 #pragma once
 
 #include "listpage.h"
+#include "productform.h"
 
 class TDemoDM;
 
@@ -35,17 +36,5 @@ private:
     // The purchase price column and field, shown or not.
     void showPrices(bool prices);
     TDemoDM &m_dm;
-    QLineEdit *m_name;
-    QLineEdit *m_initials;
-    QLineEdit *m_spec;
-    QLineEdit *m_unit;
-    QLineEdit *m_purchasePrice;
-    QLineEdit *m_salePrice;
-    QLineEdit *m_form;
-    QLineEdit *m_batch;
-    QLineEdit *m_expiry;
-    QLineEdit *m_approval;
-    QLineEdit *m_maker;
-    QLineEdit *m_productionDate;
-    QLineEdit *m_udi; // 产品标识(UDI-DI): the product's, not the batch's
+    ProductForm m_fields;
 };

@@ -38,20 +38,3 @@ std::optional<std::pair<QString, QString>> SearchDialog::ask(const QString &obje
         return std::nullopt;
     return std::pair { dialog.first->text(), dialog.second->text() };
 }
-
-void addOkCancel(QDialog *dialog, QBoxLayout *layout, const QList<QWidget *> &fields)
-{
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *ok = new QPushButton(QStringLiteral("确定"), dialog);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("取消"), dialog);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    EnterChain::install(fields, ok);
-}

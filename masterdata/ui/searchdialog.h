@@ -1,11 +1,12 @@
 #pragma once
 
+#include "enterchain.h" // addOkCancel, for the dialogs of the lists
+
 #include <QDialog>
 #include <QList>
 #include <optional>
 #include <utility>
 
-class QBoxLayout;
 class QLineEdit;
 
 // The two-field search dialogs of the master-data lists: a group "查询条件"
@@ -23,7 +24,3 @@ public:
     QLineEdit *first;
     QLineEdit *second;
 };
-
-// The "确定" / "取消" row of the master-data dialogs: Enter moves through
-// `fields` (Tab in the same order) and presses "确定" in the last.
-void addOkCancel(QDialog *dialog, QBoxLayout *layout, const QList<QWidget *> &fields);

@@ -1,7 +1,6 @@
 #include "operationlogpage.h"
 
 #include "datefield.h"
-#include "gridexport.h"
 #include "listconditions.h"
 #include "logwitness.h"
 #include "namedquery.h"
@@ -18,7 +17,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-OperationLogPage::OperationLogPage(TDemoDM &dm, Prompter &prompter, QWidget *parent)
+OperationLogPage::OperationLogPage(TDemoDM &dm, Prompter &prompter, const Exporter &exporter, QWidget *parent)
     : ListPage(QStringLiteral("操作日志"), *dm.qczrz, prompter, parent)
     , m_dm(dm)
 {
@@ -41,7 +40,8 @@ OperationLogPage::OperationLogPage(TDemoDM &dm, Prompter &prompter, QWidget *par
     m_head->setObjectName(QStringLiteral("lblLogHead"));
     addButton(QStringLiteral("查询"), "btnLogQuery", [this] { query(); });
     addButton(QStringLiteral("检查日志"), "btnLogCheck", [this] { check(); });
-    addButton(QStringLiteral("导出到Excel"), "btnLogExport", [this] { exportWith(GridExport::toXls); });
+    if (exporter)
+        addButton(QStringLiteral("导出到Excel"), "btnLogExport", [this, exporter] { exportWith(exporter); });
     grid()->setObjectName(QStringLiteral("gridLog"));
     setColumns({ { QStringLiteral("xh"), QStringLiteral("序号") }, { QStringLiteral("sj"), QStringLiteral("时间") },
         { QStringLiteral("czy"), QStringLiteral("操作员") }, { QStringLiteral("czyxm"), QStringLiteral("姓名") },
@@ -94,7 +94,8 @@ void OperationLogPage::pageShown()
     check();
 }
 
-void OperationLogPage::open(TDemoDM &dm, Prompter &prompter, QWidget *parent, const QString &backupFolder)
+void OperationLogPage::open(
+    TDemoDM &dm, Prompter &prompter, QWidget *parent, const QString &backupFolder, const Exporter &exporter)
 {
     if (!OperatorRights::isSuperUser(dm.operatorNumber())) {
         prompter.warn(QStringLiteral("您不是005操作员不能使用本功能！"));
@@ -104,7 +105,7 @@ void OperationLogPage::open(TDemoDM &dm, Prompter &prompter, QWidget *parent, co
     window.setObjectName(QStringLiteral("OperationLogWindow"));
     window.setWindowTitle(QStringLiteral("操作日志"));
     auto *layout = new QVBoxLayout(&window);
-    auto *page = new OperationLogPage(dm, prompter, &window);
+    auto *page = new OperationLogPage(dm, prompter, exporter, &window);
     page->setBackupFolder(backupFolder);
     layout->addWidget(page);
     window.resize(1200, 640);

@@ -2,6 +2,8 @@
 
 #include "listpage.h"
 
+#include <functional>
+
 class DateField;
 class QComboBox;
 class QLabel;
@@ -16,7 +18,11 @@ class TDemoDM;
 class OperationLogPage : public ListPage {
     Q_OBJECT
 public:
-    OperationLogPage(TDemoDM &dm, Prompter &prompter, QWidget *parent = nullptr);
+    // Writes the grid to a file the operator picks (the grid exports of the
+    // program); the page has no export button without one.
+    using Exporter = std::function<bool(QTableView *, Prompter &)>;
+
+    OperationLogPage(TDemoDM &dm, Prompter &prompter, const Exporter &exporter = {}, QWidget *parent = nullptr);
 
     // Where the automatic copies are, whose records are witnesses of the log.
     void setBackupFolder(const QString &folder) { m_backupFolder = folder; }
@@ -27,7 +33,8 @@ public:
 
     // A window of its own holding the page, opened from the help page; only the
     // super user gets it (others are told so).
-    static void open(TDemoDM &dm, Prompter &prompter, QWidget *parent, const QString &backupFolder = {});
+    static void open(
+        TDemoDM &dm, Prompter &prompter, QWidget *parent, const QString &backupFolder = {}, const Exporter &exporter = {});
 
 private:
     TDemoDM &m_dm;
