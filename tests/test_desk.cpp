@@ -261,7 +261,7 @@ void TestDesk::enterThroughEveryMasterDataForm_data()
     QTest::newRow("staff") << "btnSaveStaff" << QStringList { "Edit1", "Edit2", "ComboBox1", "Edit3", "Edit4" };
     QTest::newRow("company") << "btnSaveCompany" << QStringList { "edCompany", "edCompanyPhone", "edCompanyAddress" };
     QTest::newRow("options") << QString()
-                             << QStringList { "cbStockCheck", "cbCustomerPrices", "cbPrintAfterSave", "cbQuickEntry",
+                             << QStringList { "cbStockCheck", "cbCustomerPrices", "cbGspRecords", "cbPrintAfterSave", "cbQuickEntry",
                                     "rbThirds", "rbHalves", "rbThreeLines" };
 }
 
