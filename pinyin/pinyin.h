@@ -25,7 +25,7 @@ QByteArray PinyinOfChar(const unsigned char *bytes, int count);
 // with two, and so on, at most `limit`. Empty when the text has no polyphones.
 QList<QByteArray> AlternativeInitials(const QByteArray &gbk, int limit = kAlternativeLimit);
 
-// Converts to GBK first.
+// The same for a QString, converted to GBK first (pinyinqstring.cpp, in quvo_pinyin).
 QString initials(const QString &text);
 QStringList alternativeInitials(const QString &text);
 

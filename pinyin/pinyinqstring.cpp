@@ -1,3 +1,6 @@
+// The QString forms of pinyin.h's functions: the text encoded to GBK, the
+// initials read back as Latin-1 letters. Apart from the byte functions, since
+// these need the kernel's GBK codec.
 #include "gbk.h"
 #include "pinyin.h"
 
