@@ -18,6 +18,7 @@
 #include "testdatabase.h"
 #include "testdoubles.h"
 #include "textconv.h"
+#include "tformmain.h"
 #include "tglobal.h"
 #include "totalsbar.h"
 #include "worksheetreader.h"
@@ -28,6 +29,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -173,6 +176,7 @@ private slots:
     void goodsNoteFromEntryPageAndDetailQuery();
     void goodsNoteTemplateRoundTrips();
     void olderFileUpgraded();
+    void qualityMenuMadeOnce();
     void screenshots();
 };
 
@@ -546,6 +550,18 @@ void TestGspRecords::olderFileUpgraded()
     QCOMPARE(sheets.first().header.value(QStringLiteral("djh")), number);
     QCOMPARE(sheets.first().lines.first().value(QStringLiteral("spmc")), product);
     list.close();
+}
+
+void TestGspRecords::qualityMenuMadeOnce()
+{
+    Records r;
+    TFormmain frame(r.global, r.t.dm(), r.prompter);
+    QMenu *menu = frame.qualityMenu();
+    QCOMPARE(menu->title(), QStringLiteral("质量管理"));
+    QCOMPARE(menu->objectName(), QStringLiteral("menuQuality"));
+    // Every part of the program that adds its entries finds the same menu.
+    QCOMPARE(frame.qualityMenu(), menu);
+    QCOMPARE(frame.menuBar()->actions().size(), 1);
 }
 
 // The pictures of the guide, when QUVO_SHOTS names a folder.
