@@ -591,6 +591,13 @@ void TestGspRecords::screenshots()
     entry.resize(1366, 700);
     entry.show();
     QVERIFY(entry.grab().save(QDir(dir).filePath(QStringLiteral("entry-goods-note.png"))));
+    PrintJobs jobs(r.t.dm(), r.global, r.prompter);
+    DetailQueryPage detail(r.t.dm(), r.prompter, entry, jobs, [] {});
+    detail.findChild<QLineEdit *>(QStringLiteral("Edit4"))->setText(QStringLiteral("2026-12-01"));
+    QVERIFY(detail.query());
+    detail.resize(1366, 700);
+    detail.show();
+    QVERIFY(detail.grab().save(QDir(dir).filePath(QStringLiteral("detail-goods-note.png"))));
 }
 
 QTEST_MAIN(TestGspRecords)
