@@ -469,10 +469,32 @@ void TestGspRecords::goodsNoteFromEntryPageAndDetailQuery()
     });
     entry.prepareAfterLogin();
     // A new bill is not saved: nothing to go with the goods yet.
+    const QString typed = entry.header().billNumber;
+    QVERIFY(r.t.exec(QStringLiteral("insert into x_djmxlsb (iid, djh, djlx, khmc, drq, spmc, xhgg, dw, ph, zl, sccj, yxrq, "
+                                    "scrq, sl, dj, je) values (1000, '%1', '出库单', '仁和诊所', '2026-12-14', '注射器', '5ml', '支', "
+                                    "'P001', '赣械注准1', '洪达', '2028-12-31', '2026-01-01', 5, 0.8, 4)")
+                         .arg(typed)));
+    entry.reopenDraft();
+    entry.refreshTotals();
     r.prompter.expectWarn(QStringLiteral("请先保存单据，再打印随货同行单！"));
     entry.findChild<QPushButton *>(QStringLiteral("btnGoodsNote"))->click();
     QVERIFY2(r.prompter.done(), qPrintable(r.prompter.report()));
     QVERIFY(printed.isEmpty());
+    // Saved, the page holds the next bill, still empty: the note is the saved one's.
+    BillHeader h = entry.header();
+    h.party = QStringLiteral("仁和诊所");
+    h.paid = QStringLiteral("4");
+    entry.setHeaderTexts(h);
+    r.global.str_kc = QStringLiteral("N");
+    r.prompter.expectAsk(QStringLiteral("您选择的是出库单，确认要保存吗？"), true);
+    entry.saveBill();
+    QVERIFY2(r.prompter.done(), qPrintable(r.prompter.report()));
+    QVERIFY(entry.header().billNumber != typed);
+    entry.findChild<QPushButton *>(QStringLiteral("btnGoodsNote"))->click();
+    QCOMPARE(printed, QStringList { typed });
+    QCOMPARE(dialogs.seen, QStringList { QStringLiteral("PrintPreview") });
+    dialogs.seen.clear();
+    printed.clear();
 
     // The detail query's selected bill.
     DetailQueryPage detail(r.t.dm(), r.prompter, entry, jobs, [] {});
