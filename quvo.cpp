@@ -10,6 +10,7 @@
 #include "firststart.h"
 #include "framepage.h"
 #include "gridexport.h"
+#include "gsprecordwindow.h"
 #include "guarded.h"
 #include "helppage.h"
 #include "licencelistwindow.h"
@@ -34,6 +35,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QStatusBar>
 #include <QStyleFactory>
 #include <QTabWidget>
@@ -60,6 +62,7 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
     entry->setPrintAfterSaveAction(
         [entry, &jobs](const BillHeader &h, const DraftBill::Totals &shown) { return jobs.printDraft(h, shown, entry); });
     entry->setDesignAction([entry, &jobs] { jobs.design(entry->header().outbound, entry); });
+    entry->setGoodsNoteAction([entry, &jobs](const QString &number) { jobs.previewGoodsNote(number, entry); });
     frame.addPage(entry);
     QObject::connect(entry, &BillEntryPage::billSaved, &frame,
         [&frame](const QString &number) { frame.showNote(QStringLiteral("单据%1已保存").arg(number)); });
@@ -120,6 +123,20 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
     frame.setHelpPage(help);
 }
 
+// The menu "质量管理": the purchase and sales records, and the goods note's template.
+void addQualityMenu(TFormmain &frame, TDemoDM &dm, Prompter &prompter, PrintJobs &jobs)
+{
+    QMenu *menu = frame.qualityMenu();
+    QAction *purchases = menu->addAction(QStringLiteral("采购记录"), &frame,
+        [&frame, &dm, &prompter] { GspRecordWindow::open(dm, prompter, GspRecords::Kind::Purchase, &frame); });
+    purchases->setObjectName(QStringLiteral("actPurchaseRecord"));
+    QAction *sales = menu->addAction(QStringLiteral("销售记录"), &frame,
+        [&frame, &dm, &prompter] { GspRecordWindow::open(dm, prompter, GspRecords::Kind::Sales, &frame); });
+    sales->setObjectName(QStringLiteral("actSalesRecord"));
+    QAction *note = menu->addAction(QStringLiteral("随货同行单模板设计"), &frame, [&frame, &jobs] { jobs.designGoodsNote(&frame); });
+    note->setObjectName(QStringLiteral("actGoodsNoteDesign"));
+}
+
 // At login: the licences expired or ending soon, named in the status bar for
 // the whole run and, once a day, listed in a window.
 void showLicenceWarning(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter)
@@ -158,6 +175,7 @@ int runQuvo(QApplication &app)
     addPages(frame, dm, global, prompter, jobs, restored);
     // The log's head, written down where an editor of the database does not reach.
     frame.setBeforeDisconnect([&dm] { LogWitness::recordLocally(dm); });
+    addQualityMenu(frame, dm, prompter, jobs);
     frame.setAutoBackup([&dm, &global, &prompter, &restored](const QString &folder) {
         // A damaged file is not copied over the good automatic copies.
         if (dm.fileState() != TDemoDM::FileState::Good || dm.onServer())

@@ -181,7 +181,8 @@ QWidget *BillEntryPage::buildButtons()
     layout->setContentsMargins(0, 0, 0, 0);
     const std::pair<const char *, const char *> buttons[] = { { "打印预览", "btnPreview" },
         { "新增一张单据", "btnNewBill" }, { "保存整张单据", "btnSaveBill" }, { "删除整张单据", "btnDeleteBill" },
-        { "前一张单据", "btnPreviousBill" }, { "后一张单据", "btnNextBill" }, { "报表设计", "btnDesign" } };
+        { "前一张单据", "btnPreviousBill" }, { "后一张单据", "btnNextBill" }, { "报表设计", "btnDesign" },
+        { "随货同行单", "btnGoodsNote" } };
     for (const auto &[text, name] : buttons) {
         auto *b = new QPushButton(QString::fromUtf8(text), box);
         b->setObjectName(QLatin1String(name));
@@ -211,6 +212,8 @@ QWidget *BillEntryPage::buildButtons()
                 stepBill(true);
             else if (n == QLatin1String("btnDesign") && m_design)
                 m_design();
+            else if (n == QLatin1String("btnGoodsNote"))
+                goodsNote();
         });
     }
     layout->addStretch();

@@ -875,3 +875,22 @@ void BillEntryPage::preview()
         m_totals->setValue(1, QStringLiteral("0"));
     runGuarded(m_prompter, [this] { reopenDraft(); });
 }
+
+void BillEntryPage::goodsNote()
+{
+    if (!m_goodsNote)
+        return;
+    QString number = m_billNumber->text();
+    bool saved = false;
+    if (!runGuarded(m_prompter, [&] { saved = m_draft.isSaved(number); }))
+        return;
+    if (!saved && m_dm.qsplsb->rowCount() == 0 && !m_saved.savedNumber().isEmpty()) {
+        number = m_saved.savedNumber();
+        saved = true;
+    }
+    if (!saved) {
+        m_prompter.warn(QStringLiteral("请先保存单据，再打印随货同行单！"));
+        return;
+    }
+    m_goodsNote(number);
+}

@@ -80,6 +80,11 @@ public:
 
     // "打印预览"
     void preview();
+    // "随货同行单" of the saved bill on the page, or of the bill just saved
+    // while the page holds the next one, still empty.
+    using GoodsNotePrint = std::function<void(const QString &billNumber)>;
+    void setGoodsNoteAction(GoodsNotePrint action) { m_goodsNote = std::move(action); }
+    void goodsNote();
 
     // Shows a saved bill for correction ("修改" of the detail query): a new bill
     // whose draft is the saved bill's lines, the header from `line` (one line of
@@ -206,4 +211,5 @@ private:
     DraftPrint m_preview;
     std::function<void()> m_design;
     DraftPrint m_printAfterSave;
+    GoodsNotePrint m_goodsNote;
 };

@@ -1,5 +1,6 @@
 #include "billtemplate.h"
 
+#include "goodsnote.h"
 #include "printdata.h"
 
 #include <QFile>
@@ -130,7 +131,7 @@ BillTemplate BillTemplate::fromJson(const QByteArray &json, const QString &fileN
     BillTemplate t;
     t.name = r.text(root, "name", QStringLiteral("模板"));
     t.kind = r.text(root, "kind", QStringLiteral("模板"));
-    if (!t.kind.isEmpty() && t.kind != QLatin1String("statement"))
+    if (!t.kind.isEmpty() && t.kind != QLatin1String("statement") && t.kind != GoodsNote::templateKind)
         r.fail(QStringLiteral("模板的种类“%1”不认识").arg(t.kind));
     const QJsonObject paper = r.object(root.value(QStringLiteral("paper")), QStringLiteral("paper"));
     t.paper = QSizeF(r.number(paper, "width", QStringLiteral("paper"), 0, true),
@@ -220,11 +221,15 @@ BillTemplate BillTemplate::fromJson(const QByteArray &json, const QString &fileN
 
 const QStringList &BillTemplate::headerFields() const
 {
+    if (kind == GoodsNote::templateKind)
+        return GoodsNote::headerFields();
     return kind == QLatin1String("statement") ? PrintData::statementFields() : PrintData::sheetFields();
 }
 
 const QStringList &BillTemplate::lineFields() const
 {
+    if (kind == GoodsNote::templateKind)
+        return GoodsNote::lineFields();
     return kind == QLatin1String("statement") ? PrintData::statementLineFields() : PrintData::lineFields();
 }
 

@@ -57,7 +57,8 @@ struct LineBand {
 struct BillTemplate {
     QString name;
     // "" for a bill (the fields of tb_khb and tb_mxb), "statement" for a
-    // statement of account (PrintData::statementFields()).
+    // statement of account (PrintData::statementFields()), "goodsnote" for a
+    // goods note (GoodsNote::headerFields()).
     QString kind;
     QSizeF paper { 241, 280 }; // mm
     double sheetHeight = 93.3; // mm

@@ -2,6 +2,7 @@
 
 #include "billrenderer.h"
 #include "errors.h"
+#include "goodsnote.h"
 #include "guarded.h"
 #include "operatorrights.h"
 #include "printdata.h"
@@ -224,6 +225,28 @@ void PrintJobs::designSheets(const QString &file, const QList<PrintSheet> &sheet
         return;
     }
     TemplateDesigner::open(path, m_dm, m_prompter, parent, sheets);
+}
+
+void PrintJobs::previewGoodsNote(const QString &billNumber, QWidget *parent)
+{
+    if (!runGuarded(m_prompter, [&] {
+            if (GoodsNote::billType(m_dm, billNumber) != QStringLiteral("出库单"))
+                OperatorRights::demand(m_dm, OperatorRights::Right::PurchasePrices, billNumber);
+        }))
+        return;
+    const int rows = bandRows(GoodsNote::templateFile);
+    if (rows <= 0)
+        return;
+    QList<PrintSheet> sheets;
+    if (runGuarded(m_prompter, [&] { sheets = GoodsNote::sheets(m_dm, m_global, billNumber, rows); }))
+        previewSheets(GoodsNote::templateFile, sheets, parent);
+}
+
+void PrintJobs::designGoodsNote(QWidget *parent)
+{
+    const int rows = bandRows(GoodsNote::templateFile);
+    if (rows > 0)
+        designSheets(GoodsNote::templateFile, GoodsNote::sample(rows), parent);
 }
 
 int PrintJobs::bandRows(const QString &file)

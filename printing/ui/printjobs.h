@@ -38,6 +38,12 @@ public:
     // PDF and image buttons, and the designer of that template.
     void previewSheets(const QString &file, const QList<PrintSheet> &sheets, QWidget *parent = nullptr);
     void designSheets(const QString &file, const QList<PrintSheet> &sheets, QWidget *parent = nullptr);
+    // "随货同行单" of the saved bill `billNumber` on its template: the
+    // preview with its print, PDF and image buttons. An inbound bill's note
+    // shows purchase prices and needs "查看进价".
+    void previewGoodsNote(const QString &billNumber, QWidget *parent = nullptr);
+    // The designer of the goods-note template, with a made-up note.
+    void designGoodsNote(QWidget *parent = nullptr);
     // The band rows of the template `file`, or 0 (said) when it cannot be read.
     int bandRows(const QString &file);
 

@@ -66,6 +66,10 @@ DetailQueryPage::DetailQueryPage(
     addButton(QStringLiteral("查询"), "btnQuery", [this] { query(); });
     addButton(QStringLiteral("修改"), "btnReopen", [this] { reopenBill(); });
     addButton(QStringLiteral("重打印"), "btnReprint", [this] { reprint(); });
+    addButton(QStringLiteral("随货同行单"), "btnGoodsNote", [this] {
+        if (hasRows())
+            m_jobs.previewGoodsNote(currentRecord().value(QStringLiteral("djh")).toString(), this);
+    });
     addButton(QStringLiteral("导出明细到Excel"), "btnExport", [this] { exportList(); });
     grid()->setObjectName(QStringLiteral("DBGrid1"));
     setColumns(columns(QStringLiteral("购买单位")));
