@@ -11,6 +11,7 @@
 #include "framepage.h"
 #include "guarded.h"
 #include "helppage.h"
+#include "inspectionrecordwindow.h"
 #include "licencelistwindow.h"
 #include "operationlogpage.h"
 #include "operatorrights.h"
@@ -32,6 +33,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QStatusBar>
 #include <QStyleFactory>
 #include <QTabWidget>
@@ -115,6 +117,13 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
     });
     help->setClearAction([&dm, &prompter, help] { ClearDialog::open(dm, prompter, help); });
     frame.setHelpPage(help);
+    QMenu *quality = frame.qualityMenu();
+    quality->addAction(QStringLiteral("待验收"), &frame, [&dm, &prompter, &frame] {
+        InspectionRecordWindow::open(dm, prompter, InspectionRecordWindow::Kind::Awaiting, &frame);
+    })->setObjectName(QStringLiteral("actAwaitingInspection"));
+    quality->addAction(QStringLiteral("验收记录"), &frame, [&dm, &prompter, &frame] {
+        InspectionRecordWindow::open(dm, prompter, InspectionRecordWindow::Kind::Records, &frame);
+    })->setObjectName(QStringLiteral("actInspectionRecords"));
 }
 
 // At login: the licences expired or ending soon, named in the status bar for

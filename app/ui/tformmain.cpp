@@ -15,6 +15,8 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
@@ -75,6 +77,15 @@ void TFormmain::setHelpPage(HelpPage *page)
 FramePage *TFormmain::page(int index) const
 {
     return qobject_cast<FramePage *>(m_pages->widget(index));
+}
+
+QMenu *TFormmain::qualityMenu()
+{
+    if (!m_qualityMenu) {
+        m_qualityMenu = menuBar()->addMenu(QStringLiteral("质量管理"));
+        m_qualityMenu->setObjectName(QStringLiteral("menuQuality"));
+    }
+    return m_qualityMenu;
 }
 
 bool TFormmain::startUp(LoginDialog &login)

@@ -39,6 +39,8 @@ public:
     // A passing note in the status bar ("单据…已保存"): no box to click away.
     void showNote(const QString &text);
     FramePage *page(int index) const;
+    // The menu "质量管理" of the menu bar (made at the first call): the quality records' windows.
+    class QMenu *qualityMenu();
     // The user's guide at the section of the page with this caption (the start
     // when empty); null, after saying so, when the guide file is missing.
     GuideWindow *showGuide(const QString &pageCaption);
@@ -59,5 +61,6 @@ private:
     std::function<void(const QString &)> m_autoBackup;
     std::function<QString()> m_noticeText;
     class QPushButton *m_notice;
+    class QMenu *m_qualityMenu = nullptr;
     bool m_programTurn = false;
 };
