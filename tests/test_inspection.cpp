@@ -664,12 +664,31 @@ void TestInspection::windowsAsAUserSeesThem()
         auto *grid = awaiting.findChild<QTableView *>(QStringLiteral("DBGrid1"));
         QCOMPARE(grid->model()->rowCount(), 1);
         shoot(awaiting, "inspection-awaiting.png");
+        // "验收" on the chosen line: the rest of the bill inspected, the list empty.
+        dialogs.handlers.insert(QStringLiteral("InspectionDialog"), [&](QDialog &d) {
+            auto &dialog = static_cast<InspectionDialog &>(d);
+            QCOMPARE(dialog.table()->rowCount(), 1);
+            QCOMPARE(dialog.table()->item(0, InspectionDialog::Batch)->text(), QStringLiteral("P002"));
+            dialog.findChild<QPushButton *>(QStringLiteral("btnAllAccepted"))->click();
+            w.prompter.expectWarn(QStringLiteral("入库单%1 %2 %3 批号P002是冷链商品，请填写运输方式和到货温度！").arg(number, kProduct, kSpec));
+            dialog.findChild<QPushButton *>(QStringLiteral("btnOk"))->click(); // refused, stays open
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            dialog.table()->item(0, InspectionDialog::Transport)->setText(QStringLiteral("冷藏车"));
+            dialog.table()->item(0, InspectionDialog::ArrivalTemp)->setText(QStringLiteral("6℃"));
+            dialog.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+        });
+        grid->selectRow(0);
+        awaiting.findChild<QPushButton *>(QStringLiteral("btnInspect"))->click();
+        QVERIFY2(w.prompter.done(), qPrintable(w.prompter.report()));
+        QCOMPARE(grid->model()->rowCount(), 0);
+        QCOMPARE(w.t.joined(QStringLiteral("select ph, jl, hgsl, dhwd from x_ysjl order by ph")),
+            QStringLiteral("P001/合格/8.0/5℃;P002/合格/10.0/6℃"));
     }
     {
         InspectionRecordWindow records(dm, w.prompter, InspectionRecordWindow::Kind::Records);
         records.resize(1280, 680);
         auto *grid = records.findChild<QTableView *>(QStringLiteral("DBGrid1"));
-        QCOMPARE(grid->model()->rowCount(), 1);
+        QCOMPARE(grid->model()->rowCount(), 2);
         QCOMPARE(gridTitles(grid).join(QLatin1Char(',')),
             QStringLiteral("名称,规格型号,注册证号,生产企业,供货单位,批号/序列号,生产日期,有效期,单位,到货数量,验收合格数量,结论,验收人,"
                            "验收日期,运输方式,启运温度,到货温度,运输记录,入库单号,状态"));
