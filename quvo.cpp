@@ -13,6 +13,7 @@
 #include "gsprecordwindow.h"
 #include "guarded.h"
 #include "helppage.h"
+#include "inspectionrecordwindow.h"
 #include "licencelistwindow.h"
 #include "logindialog.h"
 #include "logwitness.h"
@@ -121,6 +122,13 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
     });
     help->setClearAction([&dm, &prompter, help] { ClearDialog::open(dm, prompter, help); });
     frame.setHelpPage(help);
+    QMenu *quality = frame.qualityMenu();
+    quality->addAction(QStringLiteral("待验收"), &frame, [&dm, &prompter, &frame] {
+        InspectionRecordWindow::open(dm, prompter, InspectionRecordWindow::Kind::Awaiting, &frame);
+    })->setObjectName(QStringLiteral("actAwaitingInspection"));
+    quality->addAction(QStringLiteral("验收记录"), &frame, [&dm, &prompter, &frame] {
+        InspectionRecordWindow::open(dm, prompter, InspectionRecordWindow::Kind::Records, &frame);
+    })->setObjectName(QStringLiteral("actInspectionRecords"));
 }
 
 // The menu "质量管理": the purchase and sales records, and the goods note's template.

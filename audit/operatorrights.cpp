@@ -27,6 +27,7 @@ namespace {
         { Right::ClearBills, "清除单据" },
         { Right::Backup, "数据备份" },
         { Right::Quality, "质量管理" },
+        { Right::Inspection, "验收" },
     };
 
     QString key(const QString &number)

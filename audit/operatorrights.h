@@ -23,6 +23,7 @@ enum class Right {
     ClearBills, // clearing bills of a period
     Backup, // manual backups
     Quality, // the quality base data: licences and first-time approvals
+    Inspection, // the inspection of goods on arrival (also done with Quality)
 };
 
 // Every right, in the order the rights dialog lists them.

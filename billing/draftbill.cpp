@@ -7,6 +7,7 @@
 #include "parties.h"
 #include "pinyin.h"
 #include "prompter.h"
+#include "inspection.h"
 #include "qualitycheck.h"
 #include "referencetexts.h"
 #include "stockcheck.h"
@@ -194,12 +195,20 @@ double DraftBill::purchasePrice(const BatchKey &key)
 
 void DraftBill::checkStock(const BillHeader &header, const LineFields &line, qint64 exceptLine)
 {
-    if (!m_global.stockCheckOn() || !header.outbound)
+    if (!header.outbound)
         return;
     const BatchKey key = BatchKey::of(line);
-    const StockCheck::Availability available = StockCheck::of(m_dm, key, header.billNumber, exceptLine);
-    if (StockCheck::exceeds(TextConv::toFloat(line.quantity), available)) {
-        m_prompter.warn(StockCheck::refusal(key, available));
+    if (m_global.stockCheckOn()) {
+        const StockCheck::Availability available = StockCheck::of(m_dm, key, header.billNumber, exceptLine);
+        if (StockCheck::exceeds(TextConv::toFloat(line.quantity), available)) {
+            m_prompter.warn(StockCheck::refusal(key, available));
+            throw InputRefused();
+        }
+    }
+    // What inspections keep from sale (not yet accepted, rejected) is not sold.
+    if (const QString held = Inspection::saleRefusal(m_dm, key, header.billNumber, TextConv::toFloat(line.quantity), exceptLine);
+        !held.isEmpty()) {
+        m_prompter.warn(held);
         throw InputRefused();
     }
 }

@@ -4,6 +4,7 @@
 #include "batchrows.h"
 #include "billchanges.h"
 #include "errors.h"
+#include "inspection.h"
 #include "numbering.h"
 #include "operationlog.h"
 #include "operatorrights.h"
@@ -264,6 +265,8 @@ bool SavedBills::save(const BillHeader &header)
             return false;
         // Converted before anything is written.
         const QDate date = TextConv::toDate(header.date);
+        if (!takeReason(changed, false))
+            return false;
 
         const QString started = header.billNumber;
         for (int attempt = 1;; ++attempt) {
@@ -361,6 +364,10 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     ServerLocks::lockStockOfBill(m_dm, billNumber);
     if (outbound && m_global.stockCheckOn())
         refuseShortStock(billNumber, lines);
+    if (outbound) {
+        if (const QString held = Inspection::billRefusal(m_dm, billNumber, lines); !held.isEmpty())
+            throw StockShort(held);
+    }
 
     // An earlier save of this number is taken out and replaced; its receipts stay.
     m_resaved = m_origin && m_origin->billNumber == billNumber;
@@ -368,6 +375,7 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     m_replaced = removeSavedBill(billNumber);
     m_dm.statement(QStringLiteral("insert into x_djmxb select * from x_djmxlsb")).run();
     moveStock(lines, outbound ? -1 : 1, true);
+    m_inspectionNotes = Inspection::billSaved(m_dm, m_global.gspRecordsOn(), billNumber, lines);
 
     SqlStatement sums = m_dm.statement(QStringLiteral("select sum(sl) as expr1001 ,sum(je) as expr1002 from x_djmxlsb"));
     QSqlQuery &totals = sums.exec();
@@ -485,6 +493,8 @@ bool SavedBills::deleteBill(bool outboundChecked)
                                             : QStringLiteral("您选择的是入库单，确定要删除整张单据吗？")))
             return false;
         const QString billNumber = number.toString();
+        if (!takeReason(isSaved(billNumber) ? billNumber : QString(), true))
+            return false;
         Transaction tx(m_dm.db());
         OperatorRights::demand(m_dm, OperatorRights::Right::ChangeBills, billNumber);
         // Read after the bill's lock: a save or deletion of it that ran first is
@@ -497,6 +507,7 @@ bool SavedBills::deleteBill(bool outboundChecked)
         ServerLocks::lockStockOfBill(m_dm, billNumber);
         const QString deleted = headerSummary(billNumber);
         const QList<QSqlRecord> removedLines = removeSavedBill(billNumber);
+        m_inspectionNotes = Inspection::billDeleted(m_dm, billNumber);
         m_dm.statement(QStringLiteral("delete from x_djmxlsb")).run();
         if (!deleted.isEmpty())
             logDeletion(billNumber, deleted, removedLines, removedReceipts);
@@ -507,6 +518,23 @@ bool SavedBills::deleteBill(bool outboundChecked)
         m_prompter.warn(e.message());
         return false;
     }
+}
+
+bool SavedBills::takeReason(const QString &billNumber, bool deleting)
+{
+    m_reason.clear();
+    m_inspectionNotes.clear();
+    if (billNumber.isEmpty() || !m_global.gspRecordsOn())
+        return true;
+    const std::optional<QString> reason = m_askReason ? m_askReason(billNumber, deleting) : std::nullopt;
+    if (!reason)
+        return false;
+    if (reason->trimmed().isEmpty()) {
+        m_prompter.warn(deleting ? QStringLiteral("请填写删除原因！") : QStringLiteral("请填写修改原因！"));
+        return false;
+    }
+    m_reason = reason->trimmed();
+    return true;
 }
 
 bool SavedBills::isSaved(const QString &billNumber)
@@ -520,16 +548,18 @@ void SavedBills::logSave()
 {
     // A save that took a saved bill of its number out changes that bill,
     // whether the draft was opened from it or only kept its number.
+    const QString inspections = m_inspectionNotes.isEmpty() ? QString() : QStringLiteral("；") + m_inspectionNotes;
     if (m_replacedHeader.isEmpty() && m_replaced.isEmpty()) {
-        OperationLog::append(m_dm, OperationLog::kNewBill, m_savedNumber, headerSummary(m_savedNumber));
+        OperationLog::append(m_dm, OperationLog::kNewBill, m_savedNumber, headerSummary(m_savedNumber) + inspections);
         return;
     }
     SqlStatement now = m_dm.statement(QStringLiteral("select * from x_djmxb where djh= :djh order by iid"));
     now.bind(QStringLiteral("djh"), m_savedNumber);
     const QString changes = BillChanges::describe(m_replacedHeader, m_replaced, savedHeader(m_savedNumber), records(now));
+    const QString reason = m_reason.isEmpty() ? QString() : QStringLiteral("修改原因：%1；").arg(m_reason);
     OperationLog::append(m_dm, OperationLog::kResave, m_savedNumber,
-        headerSummary(m_savedNumber) + QStringLiteral("；") + (m_resaved ? QString() : QStringLiteral("替换原单据；"))
-            + changes);
+        headerSummary(m_savedNumber) + QStringLiteral("；") + reason + (m_resaved ? QString() : QStringLiteral("替换原单据；"))
+            + changes + inspections);
 }
 
 QSqlRecord SavedBills::savedHeader(const QString &billNumber)
@@ -544,10 +574,14 @@ void SavedBills::logDeletion(const QString &billNumber, const QString &summary, 
     const QList<QSqlRecord> &receipts)
 {
     QStringList details { summary };
+    if (!m_reason.isEmpty())
+        details << QStringLiteral("删除原因：%1").arg(m_reason);
     for (const QSqlRecord &line : lines)
         details << QStringLiteral("删除行：") + BillChanges::lineText(line);
     if (const QString booked = BillChanges::receipts(receipts); !booked.isEmpty())
         details << booked;
+    if (!m_inspectionNotes.isEmpty())
+        details << m_inspectionNotes;
     OperationLog::append(m_dm, OperationLog::kDeleteBill, billNumber, details.join(QStringLiteral("；")));
 }
 

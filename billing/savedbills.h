@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QSqlRecord>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -31,6 +32,12 @@ public:
     // "删除整张单据" after its question. True when the draft's bill was deleted.
     // Re-saving and deleting a saved bill take the right "修改删除单据".
     bool deleteBill(bool outboundChecked);
+
+    // With "GSP记录" on, re-saving or deleting a saved bill asks this for the
+    // reason (after the action's own questions), kept in the action's log
+    // entry; nothing (cancelled) cancels the action. None set: cancelled.
+    using ReasonAsker = std::function<std::optional<QString>(const QString &billNumber, bool deleting)>;
+    void setReasonAsker(ReasonAsker asker) { m_askReason = std::move(asker); }
 
     // Empties the draft and copies the saved lines of `billNumber` into it,
     // iid and all; the saved bill stays as it is until the draft is saved.
@@ -105,6 +112,9 @@ private:
     void refuseShortStock(const QString &billNumber, const QList<QSqlRecord> &lines);
     // The bill's receipts or payments in the direction of its (new) type.
     void moveReceipts(const QString &billNumber, bool outbound);
+    // The reason for changing saved bill `billNumber`, when one is due (the
+    // option on); false when the action is cancelled (said when it was empty).
+    bool takeReason(const QString &billNumber, bool deleting);
 
     TDemoDM &m_dm;
     TGlobal &m_global;
@@ -114,4 +124,7 @@ private:
     bool m_resaved = false; // the last writeBill() replaced the draft's own bill
     QList<QSqlRecord> m_replaced; // and these were its lines
     QSqlRecord m_replacedHeader;  // and its header
+    ReasonAsker m_askReason;
+    QString m_reason; // the reason given for the action under way
+    QString m_inspectionNotes; // what it did to inspection records, for its log entry
 };

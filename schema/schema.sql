@@ -433,3 +433,60 @@ CREATE TABLE IF NOT EXISTS x_zztp (
     rq TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS x_zztp_owner ON x_zztp (lx, zzid);
+-- The inspection on arrival of each inbound bill line (mxid: the line's iid in
+-- x_djmxb, djh its bill): the batch and the supplier as the bill had them,
+-- the quantity arrived (dhsl) and accepted (hgsl), the conclusion (jl: empty
+-- while not yet inspected, "合格", "不合格" or "待处理"), the inspector (ysr
+-- the name, ysrbh the operator number) and the day (ysrq); for cold-chain
+-- goods the transport (ysfs), the temperatures at dispatch (qywd) and on
+-- arrival (dhwd) and the transport record (ysjlnr). zt is empty while the
+-- record stands for its line, and says why it no longer does (the bill was
+-- changed or deleted after it): such records are kept, never removed.
+CREATE TABLE IF NOT EXISTS x_ysjl (
+    iid INTEGER PRIMARY KEY AUTOINCREMENT,
+    djh TEXT NOT NULL DEFAULT '',
+    mxid INTEGER NOT NULL DEFAULT 0,
+    khmc TEXT NOT NULL DEFAULT '',
+    drq TEXT NOT NULL DEFAULT '',
+    spmc TEXT NOT NULL DEFAULT '',
+    xhgg TEXT NOT NULL DEFAULT '',
+    ph TEXT NOT NULL DEFAULT '',
+    yxrq TEXT NOT NULL DEFAULT '',
+    pzwj TEXT NOT NULL DEFAULT '',
+    sccj TEXT NOT NULL DEFAULT '',
+    scrq TEXT NOT NULL DEFAULT '',
+    dw TEXT NOT NULL DEFAULT '',
+    dhsl REAL NOT NULL DEFAULT 0,
+    hgsl REAL NOT NULL DEFAULT 0,
+    jl TEXT NOT NULL DEFAULT '',
+    ysr TEXT NOT NULL DEFAULT '',
+    ysrbh TEXT NOT NULL DEFAULT '',
+    ysrq TEXT NOT NULL DEFAULT '',
+    ysfs TEXT NOT NULL DEFAULT '',
+    qywd TEXT NOT NULL DEFAULT '',
+    dhwd TEXT NOT NULL DEFAULT '',
+    ysjlnr TEXT NOT NULL DEFAULT '',
+    zt TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS x_ysjl_djh ON x_ysjl (djh, mxid);
+CREATE INDEX IF NOT EXISTS x_ysjl_ysrq ON x_ysjl (ysrq);
+-- What of a batch's stock may not be sold: the quantity of an inbound line
+-- not yet accepted (lb "待验收") or rejected on inspection (lb "不合格"). The
+-- stock itself (x_jxcb) moves with the bills as always; a sale may take the
+-- stock less these quantities.
+CREATE TABLE IF NOT EXISTS x_bksl (
+    iid INTEGER PRIMARY KEY AUTOINCREMENT,
+    djh TEXT NOT NULL DEFAULT '',
+    mxid INTEGER NOT NULL DEFAULT 0,
+    spmc TEXT NOT NULL DEFAULT '',
+    xhgg TEXT NOT NULL DEFAULT '',
+    ph TEXT NOT NULL DEFAULT '',
+    yxrq TEXT NOT NULL DEFAULT '',
+    pzwj TEXT NOT NULL DEFAULT '',
+    sccj TEXT NOT NULL DEFAULT '',
+    scrq TEXT NOT NULL DEFAULT '',
+    lb TEXT NOT NULL DEFAULT '',
+    sl REAL NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS x_bksl_batch ON x_bksl (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq);
+CREATE INDEX IF NOT EXISTS x_bksl_djh ON x_bksl (djh, mxid);

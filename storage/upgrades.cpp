@@ -205,6 +205,18 @@ namespace {
             { QStringLiteral("x_dwzz"), QStringLiteral("x_cjzz"), QStringLiteral("x_cpzz"), QStringLiteral("x_zztp") });
     }
 
+    // 10. The inspection on arrival (x_ysjl) and the quantities it keeps from
+    // sale (x_bksl); the right "验收", had by every operator who has
+    // "质量管理" (each gets a row, as with every right).
+    QStringList inspections(const QSqlDatabase &db)
+    {
+        return tablesOfSchema(db, { QStringLiteral("x_ysjl"), QStringLiteral("x_bksl") })
+            << QStringLiteral("INSERT INTO x_czyqx (py, qx, yx) SELECT DISTINCT trim(z.py), '验收', coalesce((SELECT max(c.yx) "
+                              "FROM x_czyqx c WHERE c.py = trim(z.py) AND c.qx = '质量管理'), 'N') FROM zgxxb z "
+                              "WHERE upper(trim(z.py)) <> '005' AND NOT EXISTS "
+                              "(SELECT 1 FROM x_czyqx c WHERE c.py = trim(z.py) AND c.qx = '验收')");
+    }
+
     const Step kSteps[] = {
         { "查询用的索引", searchIndexesOnFile, searchIndexesOnServer },
         { "有效期函数", nothing, serverFunctions },
@@ -215,6 +227,7 @@ namespace {
         { "参考文字不重复", referenceTextsOnce, referenceTextsOnce },
         { "保留单据的金额和备注", keptDraft, keptDraft },
         { "首营资料与证照", qualifications, qualifications },
+        { "验收记录与修改原因", inspections, inspections },
     };
 
     // The recorded version, and whether there is a record at all.

@@ -175,12 +175,12 @@ void TestRights::superUserAloneHasRightsWithoutRows()
     QVERIFY(t.exec(QStringLiteral("insert into zgxxb (zgxm, py, mm, bz) values ('李四', '008', '', '经手人')")));
     for (const QString &number : { QStringLiteral("008"), QStringLiteral("009"), QString() })
         QCOMPARE(OperatorRights::granted(t.dm(), number), QList<Right>());
-    QCOMPARE(OperatorRights::all().size(), 9);
+    QCOMPARE(OperatorRights::all().size(), 10);
     QStringList names;
     for (Right r : OperatorRights::all())
         names << OperatorRights::name(r);
     QCOMPARE(names.join(QLatin1Char(',')),
-        QStringLiteral("查看进价,修改删除单据,收付款登记,盘点与期初,编辑单位商品,管理职员,清除单据,数据备份,质量管理"));
+        QStringLiteral("查看进价,修改删除单据,收付款登记,盘点与期初,编辑单位商品,管理职员,清除单据,数据备份,质量管理,验收"));
 }
 
 void TestRights::onlyTheSuperUserGivesRights()
@@ -244,7 +244,7 @@ void TestRights::rightsChangesAreLogged()
     OperatorRights::set(t.dm(), QStringLiteral("006"), { Right::Bookings, Right::Backup });
     QCOMPARE(t.joined(QStringLiteral("select czy, dz, nr from x_czrz order by xh")),
         QStringLiteral(
-            "005/权限修改/操作员006；收回：查看进价、修改删除单据、盘点与期初、编辑单位商品、管理职员、清除单据、数据备份、质量管理;"
+            "005/权限修改/操作员006；收回：查看进价、修改删除单据、盘点与期初、编辑单位商品、管理职员、清除单据、数据备份、质量管理、验收;"
             "005/权限修改/操作员006；授予：数据备份"));
 }
 

@@ -1,6 +1,7 @@
 #include "billentrypage.h"
 
 #include "batchcarry.h"
+#include "changereasondialog.h"
 #include "comboboxes.h"
 #include "correctiondialog.h"
 #include "datefield.h"
@@ -10,6 +11,7 @@
 #include "expirymarker.h"
 #include "gridcolumns.h"
 #include "guarded.h"
+#include "inspectiondialog.h"
 #include "keptdraft.h"
 #include "keyfilter.h"
 #include "lineamount.h"
@@ -83,6 +85,9 @@ BillEntryPage::BillEntryPage(TDemoDM &dm, TGlobal &global, Prompter &prompter, Q
     , m_saved(dm, global, prompter)
 {
     setObjectName(QStringLiteral("BillEntryPage"));
+    m_saved.setReasonAsker([this](const QString &billNumber, bool deleting) {
+        return ChangeReasonDialog::ask(billNumber, deleting, m_prompter, this);
+    });
 
     auto *left = new QVBoxLayout;
     left->addWidget(buildHeader());
@@ -775,6 +780,13 @@ void BillEntryPage::saveBill()
     if (!m_saved.save(header()))
         return;
     emit billSaved(m_saved.savedNumber());
+    // With the records on, an inbound bill is inspected as it arrives (or later, from the list 待验收).
+    if (!header().outbound && m_global.gspRecordsOn()) {
+        bool may = false;
+        runGuarded(m_prompter, [&] { may = Inspection::mayInspect(m_dm); });
+        if (may)
+            InspectionDialog::inspectBill(m_dm, m_prompter, m_saved.savedNumber(), this);
+    }
     if (m_global.printAfterSave() && m_printAfterSave && m_dm.qsplsb->rowCount() > 0) {
         if (m_totals->value(1).isEmpty())
             m_totals->setValue(1, QStringLiteral("0"));
