@@ -7,6 +7,7 @@
 #include "cleardialog.h"
 #include "debtpage.h"
 #include "detailquerypage.h"
+#include "dispatchreviewwindows.h"
 #include "firststart.h"
 #include "framepage.h"
 #include "guarded.h"
@@ -19,6 +20,8 @@
 #include "messageboxprompter.h"
 #include "printjobs.h"
 #include "profitpage.h"
+#include "qualitylockwindow.h"
+#include "recallwindow.h"
 #include "programpaths.h"
 #include "prompter.h"
 #include "qttranslations.h"
@@ -32,6 +35,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QStatusBar>
 #include <QStyleFactory>
 #include <QTabWidget>
@@ -50,6 +54,22 @@ void applyLook(QApplication &app)
 }
 
 // `restored` is set when the operator restores a backup.
+// The menu "质量管理": the review at dispatch, its record, the quality locks and the recalls.
+void addQualityMenu(TFormmain &frame, TDemoDM &dm, Prompter &prompter)
+{
+    QMenu *menu = frame.qualityMenu();
+    const auto add = [menu](const QString &text, const char *name, std::function<void()> open) {
+        QAction *action = menu->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        QObject::connect(action, &QAction::triggered, menu, std::move(open));
+    };
+    add(QStringLiteral("出库复核（待复核的出库单）"), "actPendingReview", [&] { PendingReviewWindow::open(dm, prompter, &frame); });
+    add(QStringLiteral("出库复核记录"), "actReviewRecords", [&] { ReviewRecordWindow::open(dm, prompter, &frame); });
+    menu->addSeparator();
+    add(QStringLiteral("质量锁定与召回"), "actQualityLocks", [&] { QualityLockWindow::open(dm, prompter, &frame); });
+    add(QStringLiteral("召回记录"), "actRecalls", [&] { RecallListWindow::open(dm, prompter, &frame); });
+}
+
 void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter, PrintJobs &jobs, bool &restored)
 {
     auto *entry = new BillEntryPage(dm, global, prompter);
@@ -115,6 +135,7 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
     });
     help->setClearAction([&dm, &prompter, help] { ClearDialog::open(dm, prompter, help); });
     frame.setHelpPage(help);
+    addQualityMenu(frame, dm, prompter);
 }
 
 // At login: the licences expired or ending soon, named in the status bar for

@@ -205,6 +205,14 @@ namespace {
             { QStringLiteral("x_dwzz"), QStringLiteral("x_cjzz"), QStringLiteral("x_cpzz"), QStringLiteral("x_zztp") });
     }
 
+    // 10. The review of outbound bills at dispatch, batches locked on a
+    // quality problem, and the recalls of batches with their contacts.
+    QStringList dispatchReviewAndQualityLock(const QSqlDatabase &db)
+    {
+        return tablesOfSchema(
+            db, { QStringLiteral("x_ckfh"), QStringLiteral("x_zlsd"), QStringLiteral("x_zh"), QStringLiteral("x_zhlx") });
+    }
+
     const Step kSteps[] = {
         { "查询用的索引", searchIndexesOnFile, searchIndexesOnServer },
         { "有效期函数", nothing, serverFunctions },
@@ -215,6 +223,7 @@ namespace {
         { "参考文字不重复", referenceTextsOnce, referenceTextsOnce },
         { "保留单据的金额和备注", keptDraft, keptDraft },
         { "首营资料与证照", qualifications, qualifications },
+        { "出库复核与质量锁定", dispatchReviewAndQualityLock, dispatchReviewAndQualityLock },
     };
 
     // The recorded version, and whether there is a record at all.

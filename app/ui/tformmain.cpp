@@ -15,6 +15,8 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
@@ -70,6 +72,15 @@ void TFormmain::setHelpPage(HelpPage *page)
     m_help = page;
     page->setGuideAction([this] { showGuide(QString()); });
     addPage(page);
+}
+
+QMenu *TFormmain::qualityMenu()
+{
+    if (auto *menu = menuBar()->findChild<QMenu *>(QStringLiteral("menuQuality")))
+        return menu;
+    QMenu *menu = menuBar()->addMenu(QStringLiteral("质量管理(&Q)"));
+    menu->setObjectName(QStringLiteral("menuQuality"));
+    return menu;
 }
 
 FramePage *TFormmain::page(int index) const

@@ -4,6 +4,7 @@
 #include "comboboxes.h"
 #include "correctiondialog.h"
 #include "datefield.h"
+#include "dispatchreviewdialog.h"
 #include "entryfields.h"
 #include "errors.h"
 #include "expiry.h"
@@ -775,6 +776,7 @@ void BillEntryPage::saveBill()
     if (!m_saved.save(header()))
         return;
     emit billSaved(m_saved.savedNumber());
+    DispatchReviewDialog::askAfterSave(m_dm, m_global, m_prompter, m_saved.savedNumber(), header().outbound, this);
     if (m_global.printAfterSave() && m_printAfterSave && m_dm.qsplsb->rowCount() > 0) {
         if (m_totals->value(1).isEmpty())
             m_totals->setValue(1, QStringLiteral("0"));
