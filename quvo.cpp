@@ -7,6 +7,7 @@
 #include "cleardialog.h"
 #include "debtpage.h"
 #include "detailquerypage.h"
+#include "dispatchreviewwindows.h"
 #include "firststart.h"
 #include "framepage.h"
 #include "gridexport.h"
@@ -23,6 +24,8 @@
 #include "operatorrights.h"
 #include "printjobs.h"
 #include "profitpage.h"
+#include "qualitylockwindow.h"
+#include "recallwindow.h"
 #include "programpaths.h"
 #include "prompter.h"
 #include "qttranslations.h"
@@ -122,27 +125,34 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
     });
     help->setClearAction([&dm, &prompter, help] { ClearDialog::open(dm, prompter, help); });
     frame.setHelpPage(help);
-    QMenu *quality = frame.qualityMenu();
-    quality->addAction(QStringLiteral("待验收"), &frame, [&dm, &prompter, &frame] {
-        InspectionRecordWindow::open(dm, prompter, InspectionRecordWindow::Kind::Awaiting, &frame);
-    })->setObjectName(QStringLiteral("actAwaitingInspection"));
-    quality->addAction(QStringLiteral("验收记录"), &frame, [&dm, &prompter, &frame] {
-        InspectionRecordWindow::open(dm, prompter, InspectionRecordWindow::Kind::Records, &frame);
-    })->setObjectName(QStringLiteral("actInspectionRecords"));
 }
 
-// The menu "质量管理": the purchase and sales records, and the goods note's template.
+// The menu "质量管理": inspection on arrival and review at dispatch with their
+// records, the purchase and sales records, the quality locks and recalls, and
+// the goods note's template.
 void addQualityMenu(TFormmain &frame, TDemoDM &dm, Prompter &prompter, PrintJobs &jobs)
 {
     QMenu *menu = frame.qualityMenu();
-    QAction *purchases = menu->addAction(QStringLiteral("采购记录"), &frame,
-        [&frame, &dm, &prompter] { GspRecordWindow::open(dm, prompter, GspRecords::Kind::Purchase, &frame); });
-    purchases->setObjectName(QStringLiteral("actPurchaseRecord"));
-    QAction *sales = menu->addAction(QStringLiteral("销售记录"), &frame,
-        [&frame, &dm, &prompter] { GspRecordWindow::open(dm, prompter, GspRecords::Kind::Sales, &frame); });
-    sales->setObjectName(QStringLiteral("actSalesRecord"));
-    QAction *note = menu->addAction(QStringLiteral("随货同行单模板设计"), &frame, [&frame, &jobs] { jobs.designGoodsNote(&frame); });
-    note->setObjectName(QStringLiteral("actGoodsNoteDesign"));
+    const auto add = [menu](const QString &text, const char *name, std::function<void()> open) {
+        QAction *action = menu->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        QObject::connect(action, &QAction::triggered, menu, std::move(open));
+    };
+    add(QStringLiteral("待验收"), "actAwaitingInspection",
+        [&] { InspectionRecordWindow::open(dm, prompter, InspectionRecordWindow::Kind::Awaiting, &frame); });
+    add(QStringLiteral("验收记录"), "actInspectionRecords",
+        [&] { InspectionRecordWindow::open(dm, prompter, InspectionRecordWindow::Kind::Records, &frame); });
+    add(QStringLiteral("出库复核（待复核的出库单）"), "actPendingReview", [&] { PendingReviewWindow::open(dm, prompter, &frame); });
+    add(QStringLiteral("出库复核记录"), "actReviewRecords", [&] { ReviewRecordWindow::open(dm, prompter, &frame); });
+    menu->addSeparator();
+    add(QStringLiteral("采购记录"), "actPurchaseRecord",
+        [&] { GspRecordWindow::open(dm, prompter, GspRecords::Kind::Purchase, &frame); });
+    add(QStringLiteral("销售记录"), "actSalesRecord", [&] { GspRecordWindow::open(dm, prompter, GspRecords::Kind::Sales, &frame); });
+    menu->addSeparator();
+    add(QStringLiteral("质量锁定与召回"), "actQualityLocks", [&] { QualityLockWindow::open(dm, prompter, &frame); });
+    add(QStringLiteral("召回记录"), "actRecalls", [&] { RecallListWindow::open(dm, prompter, &frame); });
+    menu->addSeparator();
+    add(QStringLiteral("随货同行单模板设计"), "actGoodsNoteDesign", [&] { jobs.designGoodsNote(&frame); });
 }
 
 // At login: the licences expired or ending soon, named in the status bar for

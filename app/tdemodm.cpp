@@ -33,6 +33,12 @@ TDemoDM::TDemoDM(const QString &databaseFile, QObject *parent)
     , qdd(makeQuery("qdd"))
     , qczrz(makeQuery("qczrz"))
     , qzzxq(makeQuery("qzzxq"))
+    , qdfh(makeQuery("qdfh"))
+    , qckfh(makeQuery("qckfh"))
+    , qzlsd(makeQuery("qzlsd"))
+    , qzh(makeQuery("qzh"))
+    , qzhkh(makeQuery("qzhkh"))
+    , qzhlx(makeQuery("qzhlx"))
     , m_connection(kConnectionName, databaseFile)
 {
     setObjectName(QStringLiteral("DemoDM"));

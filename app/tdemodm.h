@@ -81,6 +81,12 @@ public:
     NamedQuery *qdd;    // print table of lines
     NamedQuery *qczrz;  // the log of what was done
     NamedQuery *qzzxq;  // licences and their last valid days ("证照效期")
+    NamedQuery *qdfh;   // outbound bills waiting for their review at dispatch ("待复核")
+    NamedQuery *qckfh;  // the reviews at dispatch ("出库复核记录")
+    NamedQuery *qzlsd;  // batches locked on a quality problem
+    NamedQuery *qzh;    // recalls of batches
+    NamedQuery *qzhkh;  // the customers of one recalled batch
+    NamedQuery *qzhlx;  // the contacts made in one recall
 
 private:
     NamedQuery *makeQuery(const char *name);

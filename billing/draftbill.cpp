@@ -9,6 +9,7 @@
 #include "prompter.h"
 #include "inspection.h"
 #include "qualitycheck.h"
+#include "qualitylock.h"
 #include "referencetexts.h"
 #include "stockcheck.h"
 #include "tdemodm.h"
@@ -236,6 +237,8 @@ bool DraftBill::confirmLine(const BillHeader &header, LineFields &line)
         return false;
     line = line.zeroFilled();
     if (!QualityCheck::lineAllowed(m_dm, m_global, m_prompter, header, line))
+        return false;
+    if (!QualityLock::lineAllowed(m_dm, m_prompter, header, line))
         return false;
     if (!confirmExpired(header, line))
         return false;

@@ -3,6 +3,7 @@
 #include "alternativeinitials.h"
 #include "batchrows.h"
 #include "billchanges.h"
+#include "dispatchreview.h"
 #include "errors.h"
 #include "inspection.h"
 #include "numbering.h"
@@ -11,6 +12,7 @@
 #include "pinyin.h"
 #include "prompter.h"
 #include "qualitycheck.h"
+#include "qualitylock.h"
 #include "serverlocks.h"
 #include "sqldialect.h"
 #include "stockcheck.h"
@@ -368,11 +370,16 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
         if (const QString held = Inspection::billRefusal(m_dm, billNumber, lines); !held.isEmpty())
             throw StockShort(held);
     }
+    // A batch locked on a quality problem goes out on no bill.
+    if (outbound)
+        QualityLock::refuseLockedLines(m_dm, lines);
 
     // An earlier save of this number is taken out and replaced; its receipts stay.
     m_resaved = m_origin && m_origin->billNumber == billNumber;
     m_replacedHeader = savedHeader(billNumber);
     m_replaced = removeSavedBill(billNumber);
+    // The goods are checked at dispatch against the bill as saved: a review of its earlier version is void.
+    DispatchReview::voidOnResave(m_dm, billNumber);
     m_dm.statement(QStringLiteral("insert into x_djmxb select * from x_djmxlsb")).run();
     moveStock(lines, outbound ? -1 : 1, true);
     m_inspectionNotes = Inspection::billSaved(m_dm, m_global.gspRecordsOn(), billNumber, lines);
@@ -508,6 +515,7 @@ bool SavedBills::deleteBill(bool outboundChecked)
         const QString deleted = headerSummary(billNumber);
         const QList<QSqlRecord> removedLines = removeSavedBill(billNumber);
         m_inspectionNotes = Inspection::billDeleted(m_dm, billNumber);
+        DispatchReview::markDeleted(m_dm, billNumber);
         m_dm.statement(QStringLiteral("delete from x_djmxlsb")).run();
         if (!deleted.isEmpty())
             logDeletion(billNumber, deleted, removedLines, removedReceipts);

@@ -490,3 +490,76 @@ CREATE TABLE IF NOT EXISTS x_bksl (
 );
 CREATE INDEX IF NOT EXISTS x_bksl_batch ON x_bksl (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq);
 CREATE INDEX IF NOT EXISTS x_bksl_djh ON x_bksl (djh, mxid);
+-- The review of an outbound bill at dispatch (出库复核): one row per line of
+-- the bill as it stood when reviewed (date, customer, product, registration
+-- number, maker, batch, expiry, quantity), who reviewed it (fhr, operator
+-- number fhrbh), when, the conclusion (jl "合格" or "不合格") and the note.
+-- zt: "有效"; "已作废" once the bill is saved again (it waits for a new
+-- review); "单据已删除" once the bill is deleted (the record stays).
+CREATE TABLE IF NOT EXISTS x_ckfh (
+    iid INTEGER PRIMARY KEY AUTOINCREMENT,
+    djh TEXT NOT NULL DEFAULT '',
+    drq TEXT NOT NULL DEFAULT '',
+    khmc TEXT NOT NULL DEFAULT '',
+    spmc TEXT NOT NULL DEFAULT '',
+    xhgg TEXT NOT NULL DEFAULT '',
+    zczh TEXT NOT NULL DEFAULT '',
+    sccj TEXT NOT NULL DEFAULT '',
+    ph TEXT NOT NULL DEFAULT '',
+    yxrq TEXT NOT NULL DEFAULT '',
+    sl REAL NOT NULL DEFAULT 0,
+    fhr TEXT NOT NULL DEFAULT '',
+    fhrbh TEXT NOT NULL DEFAULT '',
+    fhrq TEXT NOT NULL DEFAULT '',
+    jl TEXT NOT NULL DEFAULT '',
+    bz TEXT NOT NULL DEFAULT '',
+    zt TEXT NOT NULL DEFAULT '有效'
+);
+CREATE INDEX IF NOT EXISTS x_ckfh_djh ON x_ckfh (djh, zt);
+CREATE INDEX IF NOT EXISTS x_ckfh_fhrq ON x_ckfh (fhrq);
+-- A batch (product name, specification and batch number) locked on a quality
+-- problem: the reason (yy "质量问题", "召回" or "待检"), the note, who locked
+-- it and when; zt "锁定" until it is unlocked ("已解锁", who, when, why).
+-- A locked batch goes out on no outbound bill. One lock at a time per batch.
+CREATE TABLE IF NOT EXISTS x_zlsd (
+    iid INTEGER PRIMARY KEY AUTOINCREMENT,
+    spmc TEXT NOT NULL DEFAULT '',
+    xhgg TEXT NOT NULL DEFAULT '',
+    ph TEXT NOT NULL DEFAULT '',
+    yy TEXT NOT NULL DEFAULT '',
+    bz TEXT NOT NULL DEFAULT '',
+    sdr TEXT NOT NULL DEFAULT '',
+    sdrq TEXT NOT NULL DEFAULT '',
+    zt TEXT NOT NULL DEFAULT '锁定',
+    jsr TEXT NOT NULL DEFAULT '',
+    jsrq TEXT NOT NULL DEFAULT '',
+    jsbz TEXT NOT NULL DEFAULT ''
+);
+CREATE UNIQUE INDEX IF NOT EXISTS x_zlsd_locked ON x_zlsd (spmc, xhgg, ph) WHERE zt = '锁定';
+-- The recall of a batch (召回): opened by whom and when, zt "进行中" until
+-- it is closed (by whom, when, the closing note). One open recall per batch.
+CREATE TABLE IF NOT EXISTS x_zh (
+    iid INTEGER PRIMARY KEY AUTOINCREMENT,
+    spmc TEXT NOT NULL DEFAULT '',
+    xhgg TEXT NOT NULL DEFAULT '',
+    ph TEXT NOT NULL DEFAULT '',
+    fqr TEXT NOT NULL DEFAULT '',
+    fqrq TEXT NOT NULL DEFAULT '',
+    zt TEXT NOT NULL DEFAULT '进行中',
+    gbr TEXT NOT NULL DEFAULT '',
+    gbrq TEXT NOT NULL DEFAULT '',
+    bz TEXT NOT NULL DEFAULT ''
+);
+CREATE UNIQUE INDEX IF NOT EXISTS x_zh_open ON x_zh (spmc, xhgg, ph) WHERE zt = '进行中';
+-- Each contact made with a customer about a recall (zhid): the day, the way
+-- (电话, 短信, 上门, 函件, 其他), the result and the operator.
+CREATE TABLE IF NOT EXISTS x_zhlx (
+    iid INTEGER PRIMARY KEY AUTOINCREMENT,
+    zhid INTEGER NOT NULL DEFAULT 0,
+    khmc TEXT NOT NULL DEFAULT '',
+    lxrq TEXT NOT NULL DEFAULT '',
+    fs TEXT NOT NULL DEFAULT '',
+    jg TEXT NOT NULL DEFAULT '',
+    czy TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS x_zhlx_zhid ON x_zhlx (zhid, khmc);

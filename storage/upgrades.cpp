@@ -217,6 +217,14 @@ namespace {
                               "(SELECT 1 FROM x_czyqx c WHERE c.py = trim(z.py) AND c.qx = '验收')");
     }
 
+    // 11. The review of outbound bills at dispatch, batches locked on a
+    // quality problem, and the recalls of batches with their contacts.
+    QStringList dispatchReviewAndQualityLock(const QSqlDatabase &db)
+    {
+        return tablesOfSchema(
+            db, { QStringLiteral("x_ckfh"), QStringLiteral("x_zlsd"), QStringLiteral("x_zh"), QStringLiteral("x_zhlx") });
+    }
+
     const Step kSteps[] = {
         { "查询用的索引", searchIndexesOnFile, searchIndexesOnServer },
         { "有效期函数", nothing, serverFunctions },
@@ -228,6 +236,7 @@ namespace {
         { "保留单据的金额和备注", keptDraft, keptDraft },
         { "首营资料与证照", qualifications, qualifications },
         { "验收记录与修改原因", inspections, inspections },
+        { "出库复核与质量锁定", dispatchReviewAndQualityLock, dispatchReviewAndQualityLock },
     };
 
     // The recorded version, and whether there is a record at all.

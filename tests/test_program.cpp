@@ -37,6 +37,8 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlField>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSqlRecord>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -121,6 +123,7 @@ private slots:
         ProgramPaths::clearOverride();
     }
     void logsInAndShowsTenPages();
+    void qualityMenuOpensItsWindows();
     void f1OpensTheSectionOfThePage();
     void quitAtLoginEndsAndWritesSettings();
     void missingDatabaseSaysDataError();
@@ -213,6 +216,44 @@ void TestProgram::restoreRereadsTheHelpListsAndIsBackedUp()
     const QString copy = QDir(dataDir).filePath(copies.first());
     QCOMPARE(onFile(copy, QStringLiteral("select group_concat(sccj) from x_sccjb")), QStringLiteral("旧厂家"));
     QCOMPARE(onFile(copy, QStringLiteral("select group_concat(khmc) from x_khmcb where khmc='新客户'")), QStringLiteral("新客户"));
+}
+
+void TestProgram::qualityMenuOpensItsWindows()
+{
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY2(createNewDatabase(QDir(dir.path()).filePath(QStringLiteral("vidOzer.mdb")), QStringLiteral("1234"), &error),
+        qPrintable(error));
+    ProgramPaths::setOverride(dir.path(), QStringLiteral("quvo"));
+    LoginRunner runner;
+    runner.number = QStringLiteral("005");
+    runner.password = QStringLiteral("1234");
+    QStringList opened;
+    runner.others = [&opened](QDialog &d) { opened << d.objectName(); };
+    SeamScope<ModalRunner> runnerScope(&runner);
+    ScriptedPrompter prompter;
+    SeamScope<Prompter> prompterScope(&prompter);
+    QStringList actions;
+    QTimer::singleShot(0, [&] {
+        QMainWindow *frame = mainWindow();
+        if (!frame)
+            return QCoreApplication::exit(3);
+        auto *menu = frame->menuBar()->findChild<QMenu *>(QStringLiteral("menuQuality"));
+        if (!menu)
+            return QCoreApplication::exit(4);
+        actions << menu->title();
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            actions << a->text();
+            a->trigger();
+        }
+        frame->close();
+    });
+    QCOMPARE(runQuvo(application()), 0);
+    QVERIFY2(prompter.done(), qPrintable(prompter.report()));
+    QCOMPARE(actions, QStringList({ "质量管理(&Q)", "出库复核（待复核的出库单）", "出库复核记录", "质量锁定与召回", "召回记录" }));
+    QCOMPARE(opened, QStringList({ "PendingReviewWindow", "ReviewRecordWindow", "QualityLockWindow", "RecallListWindow" }));
 }
 
 void TestProgram::logsInAndShowsTenPages()

@@ -72,6 +72,15 @@ void TFormmain::setHelpPage(HelpPage *page)
     addPage(page);
 }
 
+QMenu *TFormmain::qualityMenu()
+{
+    if (auto *menu = menuBar()->findChild<QMenu *>(QStringLiteral("menuQuality")))
+        return menu;
+    QMenu *menu = menuBar()->addMenu(QStringLiteral("质量管理(&Q)"));
+    menu->setObjectName(QStringLiteral("menuQuality"));
+    return menu;
+}
+
 FramePage *TFormmain::page(int index) const
 {
     return qobject_cast<FramePage *>(m_pages->widget(index));

@@ -42,7 +42,8 @@ public:
     // A passing note in the status bar ("单据…已保存"): no box to click away.
     void showNote(const QString &text);
     FramePage *page(int index) const;
-    // The menu "质量管理" of the quality records, made when first asked for.
+    // The menu "质量管理" of the menu bar (made when first asked for): the GSP
+    // record lists and the quality lock and recall windows.
     class QMenu *qualityMenu();
     // The user's guide at the section of the page with this caption (the start
     // when empty); null, after saying so, when the guide file is missing.

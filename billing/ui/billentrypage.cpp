@@ -5,6 +5,7 @@
 #include "comboboxes.h"
 #include "correctiondialog.h"
 #include "datefield.h"
+#include "dispatchreviewdialog.h"
 #include "entryfields.h"
 #include "errors.h"
 #include "expiry.h"
@@ -787,6 +788,7 @@ void BillEntryPage::saveBill()
         if (may)
             InspectionDialog::inspectBill(m_dm, m_prompter, m_saved.savedNumber(), this);
     }
+    DispatchReviewDialog::askAfterSave(m_dm, m_global, m_prompter, m_saved.savedNumber(), header().outbound, this);
     if (m_global.printAfterSave() && m_printAfterSave && m_dm.qsplsb->rowCount() > 0) {
         if (m_totals->value(1).isEmpty())
             m_totals->setValue(1, QStringLiteral("0"));

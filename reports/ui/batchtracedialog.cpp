@@ -6,6 +6,8 @@
 #include "listpage.h"
 #include "namedquery.h"
 #include "operatorrights.h"
+#include "qualitylockwindow.h"
+#include "recallwindow.h"
 #include "seams.h"
 #include "tdemodm.h"
 #include "textconv.h"
@@ -108,6 +110,8 @@ void BatchTraceDialog::show(TDemoDM &dm, Prompter &prompter, const TracedBatch &
 
 BatchTraceDialog::BatchTraceDialog(TDemoDM &dm, Prompter &prompter, const TracedBatch &batch, QWidget *parent)
     : QDialog(parent)
+    , m_dm(dm)
+    , m_prompter(prompter)
     , m_batch(batch)
 {
     setObjectName(QStringLiteral("BatchTrace"));
@@ -118,6 +122,8 @@ BatchTraceDialog::BatchTraceDialog(TDemoDM &dm, Prompter &prompter, const Traced
     layout->addWidget(m_list);
     m_list->addButton(QStringLiteral("导出Excel"), "btnExport", [this] { m_list->exportWith(GridExport::toXls); });
     m_list->addButton(QStringLiteral("打印"), "btnPrint", [this] { print(); });
+    m_list->addButton(QStringLiteral("质量锁定"), "btnLock", [this] { lockBatch(); });
+    m_list->addButton(QStringLiteral("召回"), "btnRecall", [this] { recallBatch(); });
     m_list->addButton(QStringLiteral("返回"), "btnReturn", [this] { reject(); });
     query();
 }
@@ -136,4 +142,16 @@ void BatchTraceDialog::print()
 {
     if (m_list->hasRows())
         GridPrint::preview(m_list->grid(), QStringLiteral("批号追溯"), describe(m_batch), m_list->footer());
+}
+
+void BatchTraceDialog::lockBatch()
+{
+    if (m_list->hasRows())
+        LockDialog::lock(m_dm, m_prompter, QualityLock::Batch::fromRecord(m_list->currentRecord()), this);
+}
+
+void BatchTraceDialog::recallBatch()
+{
+    if (m_list->hasRows())
+        RecallWindow::openFor(m_dm, m_prompter, QualityLock::Batch::fromRecord(m_list->currentRecord()), this);
 }

@@ -38,8 +38,13 @@ public:
     bool query();
     // "打印"
     void print();
+    // "质量锁定" and "召回": the current line's batch.
+    void lockBatch();
+    void recallBatch();
 
 private:
+    TDemoDM &m_dm;
+    Prompter &m_prompter;
     TracedBatch m_batch;
     BatchTraceList *m_list;
 };

@@ -3,6 +3,7 @@
 #include "operatorrights.h"
 
 #include "batchtracedialog.h"
+#include "qualitylockwindow.h"
 #include "billfields.h"
 #include "expirymarker.h"
 #include "gridexport.h"
@@ -74,6 +75,7 @@ StockReportPage::StockReportPage(TDemoDM &dm, TGlobal &global, Prompter &prompte
     addButton(QStringLiteral("修改期初库存"), "btnOpeningStock", [this] { changeOpeningStock(); });
     addButton(QStringLiteral("仓库盘点"), "btnStocktaking", [this] { openStocktaking(); });
     addButton(QStringLiteral("批号追溯"), "btnTrace", [this] { traceBatch(); });
+    addButton(QStringLiteral("质量锁定"), "btnLock", [this] { lockBatch(); });
     grid()->setObjectName(QStringLiteral("DBGrid1"));
     list().setMoneyColumns({ QStringLiteral("kcje2") });
     showColumns(true);
@@ -229,4 +231,10 @@ void StockReportPage::traceBatch()
     const TracedBatch batch = typed.isEmpty() ? TracedBatch::of(BatchKey::fromRecord(currentRecord()))
                                               : TracedBatch { typed, m_name->text().trimmed(), QString(), true };
     BatchTraceDialog::show(m_dm, prompter(), batch, this);
+}
+
+void StockReportPage::lockBatch()
+{
+    if (hasRows())
+        LockDialog::lock(m_dm, prompter(), QualityLock::Batch::fromRecord(currentRecord()), this);
 }

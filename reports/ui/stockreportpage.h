@@ -27,6 +27,8 @@ public:
     // "批号追溯": the saved lines of the batch number typed in "追溯批号" (of
     // the product named in "商品名称", when given), else of the current row's batch.
     void traceBatch();
+    // "质量锁定": the lock dialog for the current row's batch.
+    void lockBatch();
     // A scan of a box's UDI barcode into "追溯批号" (Enter at its end): the
     // trace of its batch, of its product when the identifier is known.
     void traceScanned(const QString &scanned);

@@ -1,0 +1,167 @@
+#include "qualitylock.h"
+
+#include "errors.h"
+#include "listconditions.h"
+#include "namedquery.h"
+#include "operationlog.h"
+#include "operatorrights.h"
+#include "prompter.h"
+#include "serverlocks.h"
+#include "tdemodm.h"
+#include "textconv.h"
+#include "transaction.h"
+
+#include <QSqlQuery>
+
+namespace QualityLock {
+
+namespace {
+
+    const QString kBatchCondition = QStringLiteral("spmc= :spmc and xhgg= :xhgg and ph= :ph");
+
+    void bindBatch(SqlStatement &st, const Batch &batch)
+    {
+        st.bind(QStringLiteral("spmc"), batch.spmc).bind(QStringLiteral("xhgg"), batch.xhgg).bind(QStringLiteral("ph"), batch.ph);
+    }
+
+    // The batch's stock rows, locked in the order a save locks them: a sale
+    // of the batch saving now finishes first, one starting now waits for the
+    // lock and then sees it.
+    void lockStockRows(TDemoDM &dm, const Batch &batch)
+    {
+        const QString forUpdate = ServerLocks::forUpdate(dm);
+        if (forUpdate.isEmpty())
+            return;
+        SqlStatement rows = dm.statement(QStringLiteral("select sl from x_jxcb where ") + kBatchCondition
+            + QStringLiteral(" order by spmc, xhgg, ph, yxrq, pzwj, sccj, scrq") + forUpdate);
+        bindBatch(rows, batch);
+        rows.run();
+    }
+
+    QString shown(const QString &text)
+    {
+        return text.isEmpty() ? QStringLiteral("（空）") : text;
+    }
+
+} // namespace
+
+QStringList reasons()
+{
+    return { QStringLiteral("质量问题"), QStringLiteral("召回"), QStringLiteral("待检") };
+}
+
+Batch Batch::fromRecord(const QSqlRecord &record)
+{
+    return { record.value(QStringLiteral("spmc")).toString(), record.value(QStringLiteral("xhgg")).toString(),
+        record.value(QStringLiteral("ph")).toString() };
+}
+
+QString Batch::text() const
+{
+    return QStringLiteral("%1 %2 批号%3").arg(spmc, xhgg, ph);
+}
+
+std::optional<Lock> lockOf(TDemoDM &dm, const Batch &batch)
+{
+    SqlStatement st = dm.statement(QStringLiteral("select * from x_zlsd where ") + kBatchCondition + QStringLiteral(" and zt= :zt"));
+    bindBatch(st, batch);
+    st.bind(QStringLiteral("zt"), kLocked);
+    QSqlQuery &q = st.exec();
+    if (!q.next())
+        return std::nullopt;
+    return Lock { q.value(QStringLiteral("iid")).toLongLong(), q.value(QStringLiteral("yy")).toString(),
+        q.value(QStringLiteral("bz")).toString(), q.value(QStringLiteral("sdr")).toString(),
+        q.value(QStringLiteral("sdrq")).toString() };
+}
+
+QString refusal(const Batch &batch, const Lock &lock)
+{
+    return QStringLiteral("批号%1（%2 %3）已质量锁定（原因：%4），不能出库。").arg(batch.ph, batch.spmc, batch.xhgg, lock.reason);
+}
+
+void lock(TDemoDM &dm, const Batch &batch, const QString &reason, const QString &note, const QDate &today)
+{
+    if (batch.ph.trimmed().isEmpty() || batch.spmc.trimmed().isEmpty())
+        throw QuvoError(QStringLiteral("请指定要锁定的商品和批号！"));
+    if (!reasons().contains(reason))
+        throw QuvoError(QStringLiteral("锁定原因只能是质量问题、召回或待检！"));
+    Transaction tx(dm.db());
+    OperatorRights::demand(dm, OperatorRights::Right::Quality);
+    lockStockRows(dm, batch);
+    if (const std::optional<Lock> held = lockOf(dm, batch))
+        throw QuvoError(QStringLiteral("批号%1（%2 %3）已于%4被锁定（原因：%5），不能重复锁定。")
+                            .arg(batch.ph, batch.spmc, batch.xhgg, held->date, held->reason));
+    SqlStatement add = dm.statement(QStringLiteral(
+        "insert into x_zlsd(spmc,xhgg,ph,yy,bz,sdr,sdrq,zt) values(:spmc,:xhgg,:ph,:yy,:bz,:sdr,:sdrq,:zt)"));
+    bindBatch(add, batch);
+    add.bind(QStringLiteral("yy"), reason)
+        .bind(QStringLiteral("bz"), note)
+        .bind(QStringLiteral("sdr"), dm.operatorName())
+        .bind(QStringLiteral("sdrq"), today)
+        .bind(QStringLiteral("zt"), kLocked);
+    if (add.changed() != 1)
+        throw DatabaseError(QStringLiteral("批号%1没有锁定。").arg(batch.ph));
+    OperationLog::append(dm, kLogLock, QString(),
+        QStringLiteral("%1：状态 %2；原因 %3；说明 %4")
+            .arg(batch.text(), OperationLog::change(QStringLiteral("未锁定"), kLocked), reason, shown(note)));
+    tx.commit();
+}
+
+void unlock(TDemoDM &dm, const Batch &batch, const QString &note, const QDate &today)
+{
+    Transaction tx(dm.db());
+    OperatorRights::demand(dm, OperatorRights::Right::Quality);
+    lockStockRows(dm, batch);
+    const std::optional<Lock> held = lockOf(dm, batch);
+    if (!held)
+        throw QuvoError(QStringLiteral("批号%1（%2 %3）没有被锁定。").arg(batch.ph, batch.spmc, batch.xhgg));
+    SqlStatement lift = dm.statement(
+        QStringLiteral("update x_zlsd set zt= :zt,jsr= :jsr,jsrq= :jsrq,jsbz= :jsbz where iid= :iid and zt= :locked"));
+    lift.bind(QStringLiteral("zt"), kUnlocked)
+        .bind(QStringLiteral("jsr"), dm.operatorName())
+        .bind(QStringLiteral("jsrq"), today)
+        .bind(QStringLiteral("jsbz"), note)
+        .bind(QStringLiteral("iid"), held->iid)
+        .bind(QStringLiteral("locked"), kLocked);
+    if (lift.changed() != 1)
+        throw DatabaseError(QStringLiteral("批号%1的锁定已被其他工作站解除，本次操作没有执行。").arg(batch.ph));
+    OperationLog::append(dm, kLogUnlock, QString(),
+        QStringLiteral("%1：状态 %2；原锁定原因 %3（%4 %5）；解锁说明 %6")
+            .arg(batch.text(), OperationLog::change(kLocked, kUnlocked), held->reason, held->by, held->date, shown(note)));
+    tx.commit();
+}
+
+bool lineAllowed(TDemoDM &dm, Prompter &prompter, const BillHeader &header, const LineFields &line)
+{
+    if (!header.outbound)
+        return true;
+    const Batch batch = Batch::of(line);
+    const std::optional<Lock> held = lockOf(dm, batch);
+    if (!held)
+        return true;
+    prompter.warn(refusal(batch, *held));
+    return false;
+}
+
+void refuseLockedLines(TDemoDM &dm, const QList<QSqlRecord> &lines)
+{
+    for (const QSqlRecord &line : lines) {
+        const Batch batch = Batch::fromRecord(line);
+        if (const std::optional<Lock> held = lockOf(dm, batch))
+            throw QuvoError(refusal(batch, *held));
+    }
+}
+
+void openList(NamedQuery &list, bool lockedOnly, const QString &name, const QString &batch)
+{
+    ListConditions c(QStringLiteral(" where 1=1 "));
+    if (lockedOnly)
+        c.add(QStringLiteral(" and zt= :zt "), "zt", kLocked);
+    c.addStart(QStringLiteral(" and spmc like :spmc "), { "spmc" }, name);
+    c.addStart(QStringLiteral(" and ph like :ph "), { "ph" }, batch);
+    list.setSql(QStringLiteral("select * from x_zlsd") + c.sql() + QStringLiteral(" order by iid desc"));
+    c.bindTo(list);
+    list.open();
+}
+
+} // namespace QualityLock
