@@ -579,7 +579,7 @@ void TestGspRecords::qualityMenuMadeOnce()
     Records r;
     TFormmain frame(r.global, r.t.dm(), r.prompter);
     QMenu *menu = frame.qualityMenu();
-    QCOMPARE(menu->title(), QStringLiteral("质量管理"));
+    QCOMPARE(menu->title(), QStringLiteral("质量管理(&Q)"));
     QCOMPARE(menu->objectName(), QStringLiteral("menuQuality"));
     // Every part of the program that adds its entries finds the same menu.
     QCOMPARE(frame.qualityMenu(), menu);

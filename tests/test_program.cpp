@@ -246,14 +246,20 @@ void TestProgram::qualityMenuOpensItsWindows()
             if (a->isSeparator())
                 continue;
             actions << a->text();
-            a->trigger();
+            // The template designer needs the templates beside the program: the printing tests open it.
+            if (a->objectName() != QLatin1String("actGoodsNoteDesign"))
+                a->trigger();
         }
         frame->close();
     });
     QCOMPARE(runQuvo(application()), 0);
     QVERIFY2(prompter.done(), qPrintable(prompter.report()));
-    QCOMPARE(actions, QStringList({ "质量管理(&Q)", "出库复核（待复核的出库单）", "出库复核记录", "质量锁定与召回", "召回记录" }));
-    QCOMPARE(opened, QStringList({ "PendingReviewWindow", "ReviewRecordWindow", "QualityLockWindow", "RecallListWindow" }));
+    QCOMPARE(actions,
+        QStringList({ "质量管理(&Q)", "待验收", "验收记录", "出库复核（待复核的出库单）", "出库复核记录", "采购记录", "销售记录",
+            "质量锁定与召回", "召回记录", "随货同行单模板设计" }));
+    QCOMPARE(opened,
+        QStringList({ "AwaitingInspectionWindow", "InspectionRecordWindow", "PendingReviewWindow", "ReviewRecordWindow",
+            "PurchaseRecordWindow", "SalesRecordWindow", "QualityLockWindow", "RecallListWindow" }));
 }
 
 void TestProgram::logsInAndShowsTenPages()

@@ -86,18 +86,6 @@ FramePage *TFormmain::page(int index) const
     return qobject_cast<FramePage *>(m_pages->widget(index));
 }
 
-QMenu *TFormmain::qualityMenu()
-{
-    const QString title = QStringLiteral("质量管理");
-    for (QAction *action : menuBar()->actions()) {
-        if (action->menu() && action->text() == title)
-            return action->menu();
-    }
-    QMenu *menu = menuBar()->addMenu(title);
-    menu->setObjectName(QStringLiteral("menuQuality"));
-    return menu;
-}
-
 bool TFormmain::startUp(const std::function<bool()> &login)
 {
     if (!login())
