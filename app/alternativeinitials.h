@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 #include <QStringList>
+
+#include <utility>
 
 class TDemoDM;
 
@@ -15,6 +18,9 @@ namespace AlternativeInitials {
 // caller's transaction; rows already there stay, so two workstations saving
 // the same name both succeed. Throws DatabaseError.
 void save(TDemoDM &dm, const QString &name, const QStringList &variants);
+// The same for many names (name, its variants) at once, in a few statements
+// whatever their number; rows go in the order given.
+void save(TDemoDM &dm, const QList<std::pair<QString, QStringList>> &names);
 
 // The parameter of the alternative beside the initials parameter `param`:
 // bound to the same pattern.

@@ -23,9 +23,8 @@ std::optional<double> lockedStock(TDemoDM &dm, const BatchKey &key)
 // Saved bill lines or stock counts name the batch.
 bool hasHistory(TDemoDM &dm, const BatchKey &key)
 {
-    SqlStatement st = dm.statement(QStringLiteral(
-        "select (select count(*) from x_djmxb where spmc= :spmc and xhgg= :xhgg and ph= :ph and yxrq= :yxrq and zl= :pzwj "
-        "and sccj= :sccj and scrq= :scrq) + (select count(*) from x_ckpdb where ")
+    SqlStatement st = dm.statement(QStringLiteral("select (select count(*) from x_djmxb where ")
+        + BatchKey::condition(BatchKey::Table::Lines) + QStringLiteral(") + (select count(*) from x_ckpdb where ")
         + BatchKey::condition() + QStringLiteral(") as expr1001"));
     key.bind(st);
     return st.scalar(QStringLiteral("expr1001")).toInt() > 0;
@@ -68,6 +67,19 @@ void ensureStock(TDemoDM &dm, const BatchKey &key, const QString &unit, const QS
         .bind(QStringLiteral("jx"), form)
         .bind(QStringLiteral("sl"), 0.0)
         .bind(QStringLiteral("je"), 0.0)
+        .run();
+}
+
+void lockStockOfBill(TDemoDM &dm, const QString &billNumber)
+{
+    if (!dm.onServer())
+        return;
+    const QString s = QStringLiteral("s");
+    const QString onKey = BatchKey::join(QStringLiteral("d"), BatchKey::Table::Lines, s, BatchKey::Table::Batches);
+    dm.statement(QStringLiteral("select s.sl from x_jxcb s where exists (select 1 from x_djmxb d where d.djh= :djh and ") + onKey
+            + QStringLiteral(") or exists (select 1 from x_djmxlsb d where ") + onKey + QStringLiteral(") order by ")
+            + BatchKey::columns(s, BatchKey::Table::Batches) + QStringLiteral(" for update of s"))
+        .bind(QStringLiteral("djh"), billNumber)
         .run();
 }
 
