@@ -122,6 +122,7 @@ int worker(const QString &service, const QString &workstation, int bills, int sh
         std::fprintf(stderr, "%s\n", qPrintable(dm.stateMessage()));
         return 1;
     }
+    dm.setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
     QTemporaryDir ini;
     std::printf("ready\n");
     std::fflush(stdout);
@@ -296,6 +297,7 @@ SaveFigures sqliteSaves()
     QFile::copy(BenchData::tradeDatabase(), file);
     TDemoDM dm(file);
     dm.reopen();
+    dm.setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
     dm.statement(QStringLiteral("delete from sqlite_sequence where name='x_djmxlsb'")).run();
     dm.statement(QStringLiteral("insert into sqlite_sequence (name, seq) select 'x_djmxlsb', max(iid) from x_djmxb")).run();
     // The file as it stands before the saves, for the same SQL through the C API.
@@ -360,6 +362,7 @@ void proxiedSaves(const PgCluster &cluster, int delayMicroseconds, int bills, bo
             std::fprintf(stderr, "through the proxy: %s\n", qPrintable(dm.stateMessage()));
             return;
         }
+        dm.setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
         QTemporaryDir ini;
         TGlobal global(QDir(ini.path()).filePath(QStringLiteral("bench.ini")));
         YesPrompter quiet;
@@ -541,6 +544,7 @@ void partyInitialsOnAFile()
     QFile::copy(BenchData::tradeDatabase(), file);
     TDemoDM dm(file);
     dm.reopen();
+    dm.setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
     TGlobal global(QDir(dir.path()).filePath(QStringLiteral("bench.ini")));
     YesPrompter quiet;
     PrintJobs jobs(dm, global, quiet);
@@ -667,20 +671,24 @@ int main(int argc, char **argv)
     g_figures.sqliteP99 = file.p99ms;
     std::printf("%-40s %12.2f %12.1f\n", "SQLite, one computer", file.billsPerSecond, file.p99ms);
 
+    // One data module at a time: each is the connection "democnn".
+    partyInitialsOnAFile();
     ServerSettings server = cluster.server(kService);
     server.workstation = QStringLiteral("benchpages");
-    TDemoDM dm(QStringLiteral("unused.mdb"));
-    dm.useServer(server);
-    if (!dm.reopen()) {
-        std::fprintf(stderr, "%s\n", qPrintable(dm.stateMessage()));
-        return 0;
+    {
+        TDemoDM dm(QStringLiteral("unused.mdb"));
+        dm.useServer(server);
+        if (!dm.reopen()) {
+            std::fprintf(stderr, "%s\n", qPrintable(dm.stateMessage()));
+            return 0;
+        }
+        // The last run's bills gone, and stock enough for this run's sales: the
+        // saves check it (the stock check is on).
+        for (const char *sql : { "delete from x_hkb where qkdh in (select djh from x_djhzb where drq = :drq)",
+                 "delete from x_djmxb where drq = :drq", "delete from x_djhzb where drq = :drq" })
+            dm.statement(QLatin1String(sql)).bind(QStringLiteral("drq"), kBillDate).run();
+        dm.statement(QStringLiteral("update x_jxcb set sl = 1000000 where sl < 1000000")).run();
     }
-    // The last run's bills gone, and stock enough for this run's sales: the
-    // saves check it (the stock check is on).
-    for (const char *sql : { "delete from x_hkb where qkdh in (select djh from x_djhzb where drq = :drq)",
-             "delete from x_djmxb where drq = :drq", "delete from x_djhzb where drq = :drq" })
-        dm.statement(QLatin1String(sql)).bind(QStringLiteral("drq"), kBillDate).run();
-    dm.statement(QStringLiteral("update x_jxcb set sl = 1000000 where sl < 1000000")).run();
     const ServerSettings watch = cluster.server(kService);
     double single = -1;
     for (int workstations : { 1, 2, 8 }) {
@@ -700,8 +708,16 @@ int main(int argc, char **argv)
         "statements");
     proxiedSaves(cluster, 0, 6, true);
     proxiedSaves(cluster, 1000, 6, false);
-    pageQueries(dm);
-    partyInitialsOnAFile();
+    {
+        TDemoDM dm(QStringLiteral("unused.mdb"));
+        dm.useServer(server);
+        if (!dm.reopen()) {
+            std::fprintf(stderr, "%s\n", qPrintable(dm.stateMessage()));
+            return 0;
+        }
+        dm.setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
+        pageQueries(dm);
+    }
     printGoals();
     return 0;
 }
