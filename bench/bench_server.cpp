@@ -410,13 +410,15 @@ void proxiedSaves(const PgCluster &cluster, int delayMicroseconds, int bills, bo
 // A statement with its :name parameters written in as SQL literals, for psql.
 QString literal(QString sql, const QList<QPair<QString, QString>> &params)
 {
+    // Adapted first, as the program's statements are: then the parameters.
+    sql = SqlDialect::adapt(sql, SqlDialect::Engine::PostgreSQL);
     for (const auto &[name, value] : params) {
         QString quoted = value;
         quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
         sql.replace(QRegularExpression(QRegularExpression::escape(name) + QStringLiteral("\\b")),
             QLatin1Char('\'') + quoted + QLatin1Char('\''));
     }
-    return SqlDialect::adapt(sql, SqlDialect::Engine::PostgreSQL);
+    return sql;
 }
 
 // psql's own timing of the statements, run `times` times in one session:
