@@ -74,11 +74,14 @@ void lockStockOfBill(TDemoDM &dm, const QString &billNumber)
 {
     if (!dm.onServer())
         return;
-    const QString s = QStringLiteral("s");
-    const QString onKey = BatchKey::join(QStringLiteral("d"), BatchKey::Table::Lines, s, BatchKey::Table::Batches);
-    dm.statement(QStringLiteral("select s.sl from x_jxcb s where exists (select 1 from x_djmxb d where d.djh= :djh and ") + onKey
-            + QStringLiteral(") or exists (select 1 from x_djmxlsb d where ") + onKey + QStringLiteral(") order by ")
-            + BatchKey::columns(s, BatchKey::Table::Batches) + QStringLiteral(" for update of s"))
+    // The batches of both line sets, each joined to its stock row through the
+    // batch index: "exists … or exists …" read every stock row.
+    const QString lineKey = BatchKey::columns(QStringLiteral("d"), BatchKey::Table::Lines);
+    dm.statement(QStringLiteral("select s.sl from x_jxcb s join (select ") + lineKey
+            + QStringLiteral(" from x_djmxb d where d.djh= :djh union select ") + lineKey + QStringLiteral(" from x_djmxlsb d) k on ")
+            + BatchKey::join(QStringLiteral("s"), BatchKey::Table::Batches, QStringLiteral("k"), BatchKey::Table::Lines)
+            + QStringLiteral(" order by ") + BatchKey::columns(QStringLiteral("s"), BatchKey::Table::Batches)
+            + QStringLiteral(" for update of s"))
         .bind(QStringLiteral("djh"), billNumber)
         .run();
 }
