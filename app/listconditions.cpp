@@ -1,6 +1,5 @@
 #include "listconditions.h"
 
-#include "alternativeinitials.h"
 #include "namedquery.h"
 #include "textconv.h"
 
@@ -9,9 +8,20 @@ ListConditions::ListConditions(const QString &head)
 {
 }
 
+QString ListConditions::alternativeParam(const QString &param)
+{
+    return param + QStringLiteral("_dy");
+}
+
+QString ListConditions::orAlternativeInitials(const QString &condition, const QString &nameColumn, const QString &param)
+{
+    return QStringLiteral("((%1) or %2 in (select mc from x_dyzjb where zjh like :%3))")
+        .arg(condition.trimmed(), nameColumn, alternativeParam(param));
+}
+
 QString ListConditions::initials(const QString &condition, const QString &nameColumn, const char *initialsParam)
 {
-    return QLatin1Char(' ') + AlternativeInitials::orCondition(condition, nameColumn, QLatin1String(initialsParam))
+    return QLatin1Char(' ') + orAlternativeInitials(condition, nameColumn, QLatin1String(initialsParam))
         + QLatin1Char(' ');
 }
 
@@ -19,7 +29,7 @@ void ListConditions::bindStart(std::initializer_list<const char *> params, const
 {
     for (const char *p : params) {
         m_params.push_back({ QLatin1String(p), SqlValue(text + QLatin1Char('%')) });
-        const QString alternative = AlternativeInitials::param(QLatin1String(p));
+        const QString alternative = alternativeParam(QLatin1String(p));
         if (m_sql.contains(QLatin1Char(':') + alternative))
             m_params.push_back({ alternative, SqlValue(text + QLatin1Char('%')) });
     }

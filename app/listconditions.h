@@ -28,6 +28,16 @@ class ListConditions {
 public:
     explicit ListConditions(const QString &head = QString());
 
+    // An initials condition that also finds names through their other initials
+    // (kept in x_dyzjb, see AlternativeInitialsTable):
+    // "((condition) or nameColumn in (select mc from x_dyzjb where zjh like :param_dy))".
+    // `condition` stays as it is and comes first, so nothing it finds is lost;
+    // `param` is the initials parameter it binds.
+    static QString orAlternativeInitials(const QString &condition, const QString &nameColumn, const QString &param);
+    // The parameter of the alternative beside the initials parameter `param`:
+    // bound to the same pattern.
+    static QString alternativeParam(const QString &param);
+
     // `condition` (matching `initialsParam`), or else `nameColumn` is a name
     // whose other initials match: the condition stays first, results only grow.
     static QString initials(const QString &condition, const QString &nameColumn, const char *initialsParam);

@@ -23,9 +23,8 @@ std::optional<double> lockedStock(TDemoDM &dm, const BatchKey &key)
 // Saved bill lines or stock counts name the batch.
 bool hasHistory(TDemoDM &dm, const BatchKey &key)
 {
-    SqlStatement st = dm.statement(QStringLiteral(
-        "select (select count(*) from x_djmxb where spmc= :spmc and xhgg= :xhgg and ph= :ph and yxrq= :yxrq and zl= :pzwj "
-        "and sccj= :sccj and scrq= :scrq) + (select count(*) from x_ckpdb where ")
+    SqlStatement st = dm.statement(QStringLiteral("select (select count(*) from x_djmxb where ")
+        + BatchKey::condition(BatchKey::Table::Lines) + QStringLiteral(") + (select count(*) from x_ckpdb where ")
         + BatchKey::condition() + QStringLiteral(") as expr1001"));
     key.bind(st);
     return st.scalar(QStringLiteral("expr1001")).toInt() > 0;
@@ -68,6 +67,22 @@ void ensureStock(TDemoDM &dm, const BatchKey &key, const QString &unit, const QS
         .bind(QStringLiteral("jx"), form)
         .bind(QStringLiteral("sl"), 0.0)
         .bind(QStringLiteral("je"), 0.0)
+        .run();
+}
+
+void lockStockOfBill(TDemoDM &dm, const QString &billNumber)
+{
+    if (!dm.onServer())
+        return;
+    // The batches of both line sets, each joined to its stock row through the
+    // batch index: "exists … or exists …" read every stock row.
+    const QString lineKey = BatchKey::columns(QStringLiteral("d"), BatchKey::Table::Lines);
+    dm.statement(QStringLiteral("select s.sl from x_jxcb s join (select ") + lineKey
+            + QStringLiteral(" from x_djmxb d where d.djh= :djh union select ") + lineKey + QStringLiteral(" from x_djmxlsb d) k on ")
+            + BatchKey::join(QStringLiteral("s"), BatchKey::Table::Batches, QStringLiteral("k"), BatchKey::Table::Lines)
+            + QStringLiteral(" order by ") + BatchKey::columns(QStringLiteral("s"), BatchKey::Table::Batches)
+            + QStringLiteral(" for update of s"))
+        .bind(QStringLiteral("djh"), billNumber)
         .run();
 }
 

@@ -32,6 +32,11 @@ bool put(TDemoDM &dm, const BatchKey &key, const Attributes &attributes);
 // row was lost); nothing when it has one.
 void ensureStock(TDemoDM &dm, const BatchKey &key, const QString &unit, const QString &form);
 
+// On a server, the stock rows of the batches of the saved lines of
+// `billNumber` and of the draft, locked in batch order until the transaction
+// ends (after the bill's lock: ServerLocks); nothing on a file.
+void lockStockOfBill(TDemoDM &dm, const QString &billNumber);
+
 // The batch `old` (catalogue row `iid`) takes the key `now` and the dosage
 // form `form`, its stock row with it (quantity and amount unchanged). A key
 // that names the batch in saved bills or stock counts is refused: those keep

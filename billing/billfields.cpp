@@ -101,20 +101,42 @@ void BatchKey::bind(SqlStatement &st) const
         .bind(QStringLiteral("scrq"), scrq);
 }
 
-QString BatchKey::condition()
+namespace {
+
+QLatin1String keyColumn(const char *column, BatchKey::Table table)
+{
+    return table == BatchKey::Table::Lines && qstrcmp(column, "pzwj") == 0 ? QLatin1String("zl") : QLatin1String(column);
+}
+
+} // namespace
+
+QString BatchKey::condition(Table table)
 {
     QStringList parts;
     for (const char *c : kKeyColumns)
-        parts << QStringLiteral("%1= :%1").arg(QLatin1String(c));
+        parts << QStringLiteral("%1= :%2").arg(keyColumn(c, table), QLatin1String(c));
     return parts.join(QLatin1String(" and "));
 }
 
 QString BatchKey::join(const QString &a, const QString &b)
 {
+    return join(a, Table::Batches, b, Table::Batches);
+}
+
+QString BatchKey::join(const QString &a, Table aTable, const QString &b, Table bTable)
+{
     QStringList parts;
     for (const char *c : kKeyColumns)
-        parts << QStringLiteral("%1.%3=%2.%3").arg(a, b, QLatin1String(c));
+        parts << QStringLiteral("%1.%2=%3.%4").arg(a, keyColumn(c, aTable), b, keyColumn(c, bTable));
     return parts.join(QLatin1String(" and "));
+}
+
+QString BatchKey::columns(const QString &alias, Table table)
+{
+    QStringList parts;
+    for (const char *c : kKeyColumns)
+        parts << alias + QLatin1Char('.') + keyColumn(c, table);
+    return parts.join(QLatin1String(", "));
 }
 
 bool reportMissingHeader(Prompter &prompter, const BillHeader &h)

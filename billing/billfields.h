@@ -75,10 +75,17 @@ struct BatchKey {
     static BatchKey fromRecord(const QSqlRecord &record);
     // Binds the seven parameters :spmc … :scrq.
     void bind(SqlStatement &st) const;
+    // Where a table keeps the approval number of the key: the catalogue, stock
+    // and count tables as pzwj, bill lines (saved and draft) as zl.
+    enum class Table { Batches, Lines };
     // "spmc= :spmc and xhgg= :xhgg and … scrq= :scrq", for statements that bind() the key.
-    static QString condition();
+    static QString condition(Table table = Table::Batches);
     // "a.spmc=b.spmc and … a.scrq=b.scrq": two tables of batches joined on the key.
     static QString join(const QString &a, const QString &b);
+    // The same for tables of either kind: "d.zl=s.pzwj" where `a` holds bill lines.
+    static QString join(const QString &a, Table aTable, const QString &b, Table bTable);
+    // "a.spmc, a.xhgg, …, a.scrq": the key's columns, in the key's (and the locks') order.
+    static QString columns(const QString &alias, Table table);
 
     bool operator==(const BatchKey &) const = default;
     // One order of batches (name, specification, batch number, …).

@@ -382,8 +382,7 @@ QString saleRefusal(TDemoDM &dm, const BatchKey &key, const QString &billNumber,
     SqlStatement stock = dm.statement(QStringLiteral("select sl from x_jxcb where ") + BatchKey::condition());
     key.bind(stock);
     const double onHand = stock.scalar().toDouble();
-    const QString lineCondition
-        = BatchKey::condition().replace(QStringLiteral("pzwj= :pzwj"), QStringLiteral("zl= :pzwj"));
+    const QString lineCondition = BatchKey::condition(BatchKey::Table::Lines);
     SqlStatement saved = dm.statement(
         QStringLiteral("select sum(case when djlx='入库单' then -sl else sl end) from x_djmxb where djh= :djh and ")
         + lineCondition);

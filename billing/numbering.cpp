@@ -56,4 +56,13 @@ QString nextReceiptNumber(TDemoDM &dm, const QDate &today)
         + nextInSequence(max, 11, 5, QStringLiteral("今天的收付款单号已经用完（每天最多99999笔），不能再登记！"));
 }
 
+QString following(const QString &number, int prefix)
+{
+    bool digits = false;
+    const int serial = number.mid(prefix).toInt(&digits);
+    const qsizetype width = number.size() - prefix;
+    const QString next = QString::number(serial + 1).rightJustified(width, QLatin1Char('0'));
+    return digits && width > 0 && next.size() == width ? number.left(prefix) + next : QString();
+}
+
 } // namespace Numbering

@@ -17,5 +17,10 @@ QString nextBillNumber(TDemoDM &dm, const QDate &today = QDate::currentDate());
 // One sequence for receipts and payments alike. Throws as nextBillNumber
 // (99999 receipt numbers a day).
 QString nextReceiptNumber(TDemoDM &dm, const QDate &today = QDate::currentDate());
+// The number after a bill number (`prefix` 8: "yyyyMMdd" and six digits) or a
+// receipt number (`prefix` 11), of the same width; empty when the digits are
+// used up or it is not such a number. For a number another workstation is
+// writing at this moment, not yet stored.
+QString following(const QString &number, int prefix);
 
 } // namespace Numbering

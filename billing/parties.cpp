@@ -1,6 +1,6 @@
 #include "parties.h"
 
-#include "alternativeinitials.h"
+#include "alternativeinitialstable.h"
 #include "operationlog.h"
 #include "operatorrights.h"
 #include "serverlocks.h"
@@ -72,7 +72,7 @@ Saved save(TDemoDM &dm, const Party &party)
             .bind(QStringLiteral("khmc"), party.name)
             .bind(QStringLiteral("bz"), party.kind)
             .run();
-        AlternativeInitials::save(dm, party.name, party.alternatives);
+        AlternativeInitialsTable::save(dm, party.name, party.alternatives);
         // A save keeps the initials the party has.
         Party saved = party;
         saved.initials = before.value(3);
@@ -87,7 +87,7 @@ Saved save(TDemoDM &dm, const Party &party)
         .bind(QStringLiteral("pyzjh"), party.initials)
         .bind(QStringLiteral("bz"), party.kind)
         .run();
-    AlternativeInitials::save(dm, party.name, party.alternatives);
+    AlternativeInitialsTable::save(dm, party.name, party.alternatives);
     logParty(dm, {}, party);
     tx.commit();
     return Saved::Added;
@@ -118,7 +118,7 @@ void modify(TDemoDM &dm, qint64 iid, const Party &party)
         .bind(QStringLiteral("bz"), party.kind)
         .bind(QStringLiteral("iid"), iid)
         .run();
-    AlternativeInitials::save(dm, party.name, party.alternatives);
+    AlternativeInitialsTable::save(dm, party.name, party.alternatives);
     if (!before.isEmpty())
         logParty(dm, before, party);
     tx.commit();

@@ -2,7 +2,7 @@
 
 #include "batchrows.h"
 
-#include "alternativeinitials.h"
+#include "listconditions.h"
 #include "batchlog.h"
 #include "operationlog.h"
 #include "operatorrights.h"
@@ -21,7 +21,7 @@ const QString kProductSelect = QStringLiteral(
     "select x_spmcb.sccj,x_spmcb.scrq,x_spmcb.ph,x_spmcb.yxrq,x_spmcb.pzwj,x_spmcb.jx,x_spmcb.pyzjh,x_spmcb.spmc,"
     "x_spmcb.xhgg,x_spmcb.dw,x_spmcb.dj,x_jxcb.sl,x_spmcb.jhdj from x_spmcb,x_jxcb where ");
 const QString kProductSearch = QStringLiteral(" and ")
-    + AlternativeInitials::orCondition(
+    + ListConditions::orAlternativeInitials(
         QStringLiteral("x_spmcb.spmc like :spmc or x_spmcb.pyzjh like :pyzjh or x_spmcb.xhgg like :xhgg"),
         QStringLiteral("x_spmcb.spmc"), QStringLiteral("pyzjh"));
 
@@ -29,7 +29,7 @@ const QString kProductSearch = QStringLiteral(" and ")
 void bindInitials(NamedQuery &q, const QString &param, const QString &pattern)
 {
     q.bind(param, pattern);
-    q.bind(AlternativeInitials::param(param), pattern);
+    q.bind(ListConditions::alternativeParam(param), pattern);
 }
 // Each catalogue batch with its own stock row.
 const QString kBatchesInStock
@@ -52,7 +52,7 @@ int openParties(TDemoDM &dm, const QString &text, bool outbound, const QString &
     NamedQuery &q = *dm.qdckh;
     q.close();
     q.setSql(QStringLiteral("select * from x_khmcb where ")
-        + AlternativeInitials::orCondition(
+        + ListConditions::orAlternativeInitials(
             QStringLiteral("(khmc like :khmc or pyzjh like :pyzjh)"), QStringLiteral("khmc"), QStringLiteral("pyzjh"))
         + QStringLiteral(" and bz= :bz") + order);
     const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
@@ -120,7 +120,7 @@ int findMakers(TDemoDM &dm, const QString &text)
     NamedQuery &q = *dm.qdccj;
     q.close();
     q.setSql(QStringLiteral("select * from x_sccjb where ")
-        + AlternativeInitials::orCondition(
+        + ListConditions::orAlternativeInitials(
             QStringLiteral("sccj like :sccj or pyzjh like :pyzjh"), QStringLiteral("sccj"), QStringLiteral("pyzjh"))
         + QStringLiteral(" order by iid"));
     q.bind(QStringLiteral("sccj"), text + QLatin1Char('%'));
@@ -146,7 +146,7 @@ int searchStockForCount(TDemoDM &dm, const QString &text)
     NamedQuery &q = *dm.qdcsp;
     q.close();
     q.setSql(QStringLiteral("select * from x_jxcb k where ")
-        + AlternativeInitials::orCondition(QStringLiteral("(k.spmc like :spmc or k.xhgg like :xhgg "
+        + ListConditions::orAlternativeInitials(QStringLiteral("(k.spmc like :spmc or k.xhgg like :xhgg "
                                                           "or exists (select 1 from x_spmcb s where s.pyzjh like :pyzjh and ")
                 + BatchKey::join(QStringLiteral("s"), QStringLiteral("k")) + QStringLiteral("))"),
             QStringLiteral("k.spmc"), QStringLiteral("pyzjh"))

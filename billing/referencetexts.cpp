@@ -1,6 +1,6 @@
 #include "referencetexts.h"
 
-#include "alternativeinitials.h"
+#include "alternativeinitialstable.h"
 #include "namedquery.h"
 #include "tdemodm.h"
 #include "transaction.h"
@@ -40,7 +40,7 @@ bool addIfAbsent(TDemoDM &dm, List list, const QString &text, const QString &ini
         add.bind(QStringLiteral("sccj"), text).bind(QStringLiteral("pyzjh"), initials);
         if (add.changed() == 0)
             return false;
-        AlternativeInitials::save(dm, text, alternatives);
+        AlternativeInitialsTable::save(dm, text, alternatives);
         tx.commit();
         return true;
     }

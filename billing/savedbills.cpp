@@ -1,9 +1,10 @@
 #include "savedbills.h"
 
-#include "alternativeinitials.h"
+#include "alternativeinitialstable.h"
 #include "batchrows.h"
 #include "billchanges.h"
 #include "dispatchreview.h"
+#include "billstock.h"
 #include "errors.h"
 #include "inspection.h"
 #include "numbering.h"
@@ -14,7 +15,6 @@
 #include "qualitycheck.h"
 #include "qualitylock.h"
 #include "serverlocks.h"
-#include "sqldialect.h"
 #include "stockcheck.h"
 #include "tdemodm.h"
 #include "textconv.h"
@@ -53,11 +53,6 @@ public:
     using QuvoError::QuvoError;
 };
 
-bool onServer(const TDemoDM &dm)
-{
-    return SqlDialect::engineOf(dm.db()) == SqlDialect::Engine::PostgreSQL;
-}
-
 QList<QSqlRecord> records(SqlStatement &st)
 {
     QList<QSqlRecord> rows;
@@ -65,6 +60,15 @@ QList<QSqlRecord> records(SqlStatement &st)
     while (q.next())
         rows.append(q.record());
     return rows;
+}
+
+// The batches of `lines`, each once.
+QList<BatchKey> batchesOf(const QList<QSqlRecord> &lines)
+{
+    std::set<BatchKey> keys;
+    for (const QSqlRecord &line : lines)
+        keys.insert(BatchKey::fromRecord(line));
+    return QList<BatchKey>(keys.begin(), keys.end());
 }
 
 } // namespace
@@ -82,31 +86,16 @@ bool SavedBills::draftIsEmpty()
     return st.scalar().toInt() == 0;
 }
 
-void SavedBills::moveStock(const QList<QSqlRecord> &lines, int sign, bool required)
+void SavedBills::refuseUnmoved(int moved, const QList<QSqlRecord> &lines)
 {
-    // Prepared once for all the lines of a bill. The amount moves at the
-    // batch's purchase price in the catalogue (none there: 0), read by the same
-    // statement: on a server every statement is a round trip.
-    SqlStatement move = m_dm.statement(QStringLiteral("update x_jxcb set sl=sl+ :sl,je=je+ :units * coalesce((select s.jhdj from "
-                                                      "x_spmcb s where ")
-        + BatchKey::join(QStringLiteral("s"), QStringLiteral("x_jxcb")) + QStringLiteral(" limit 1), 0)  where ")
-        + BatchKey::condition());
-    // Batches in one order for every bill: two workstations saving at once
-    // wait for each other instead of each holding a batch the other needs.
-    QList<QSqlRecord> ordered = lines;
-    std::stable_sort(ordered.begin(), ordered.end(),
-        [](const QSqlRecord &a, const QSqlRecord &b) { return BatchKey::fromRecord(a) < BatchKey::fromRecord(b); });
-    for (const QSqlRecord &line : ordered) {
-        const double quantity = sign * line.value(QStringLiteral("sl")).toDouble();
-        BatchKey::fromRecord(line).bind(move);
-        move.bind(QStringLiteral("sl"), quantity).bind(QStringLiteral("units"), quantity);
-        // Renamed or removed in the catalogue (by another workstation) since the
-        // bill's rows were made: nothing of the bill is written.
-        if (move.changed() == 0 && required)
-            throw DatabaseError(
-                QStringLiteral("商品%1（批号%2）的资料或库存记录已被修改或删除，本次操作没有执行。")
-                    .arg(line.value(QStringLiteral("spmc")).toString(), line.value(QStringLiteral("ph")).toString()));
-    }
+    const QList<BatchKey> batches = batchesOf(lines);
+    if (moved >= batches.size())
+        return;
+    // Renamed or removed in the catalogue (by another workstation) since the
+    // bill's rows were made: nothing of the bill is written.
+    const std::optional<BatchKey> missing = BillStock::firstWithoutStock(m_dm, batches);
+    throw DatabaseError(QStringLiteral("商品%1（批号%2）的资料或库存记录已被修改或删除，本次操作没有执行。")
+                            .arg(missing ? missing->spmc : QString(), missing ? missing->ph : QString()));
 }
 
 QString SavedBills::numberToSave(const QString &billNumber)
@@ -116,27 +105,50 @@ QString SavedBills::numberToSave(const QString &billNumber)
     // the same next number; the one that saves second takes the next free one.
     // Either way a new bill never takes a number whose receipts outlived their
     // bill (cleared): it would take those receipts over.
-    const bool server = onServer(m_dm);
     QString number = billNumber;
-    for (;;) {
-        // The number is this save's until it ends: another workstation saving,
-        // deleting or booking on it waits here, then sees what this one did.
-        ServerLocks::lockBill(m_dm, number);
-        if (m_origin && m_origin->billNumber == number) {
-            refuseIfChangedElsewhere(number);
-            break; // the bill the draft was opened from
-        }
-        const bool saved = isSaved(number);
-        if (saved ? !server : !receiptsHeld(number))
-            break;
-        const QDate day = QDate::fromString(number.left(8), QStringLiteral("yyyyMMdd"));
-        const QString next = Numbering::nextBillNumber(m_dm, day.isValid() ? day : QDate::currentDate());
-        if (next <= number)
-            throw DatabaseError(QStringLiteral("单据号%1已被使用，没有找到下一个空号。").arg(number));
-        number = next;
-    }
+    for (Claim claim; (claim = claimNumber(number)) != Claim::Mine;)
+        number = numberAfter(number, claim == Claim::Busy);
     if (number != billNumber)
         m_dm.statement(QStringLiteral("update x_djmxlsb set djh= :djh")).bind(QStringLiteral("djh"), number).run();
+    return number;
+}
+
+SavedBills::Claim SavedBills::claimNumber(const QString &number)
+{
+    if (m_origin && m_origin->billNumber == number) {
+        lockUnchangedBill(number); // the bill the draft was opened from
+        return Claim::Mine;
+    }
+    // A new bill: the number is this save's until it ends. A number another
+    // workstation is saving at this moment is not waited for: it is taken.
+    if (!ServerLocks::tryLockBill(m_dm, number))
+        return Claim::Busy;
+    const bool saved = isSaved(number);
+    return (saved ? !m_dm.onServer() : !receiptsHeld(number)) ? Claim::Mine : Claim::Taken;
+}
+
+QString SavedBills::numberAfter(const QString &number, bool busy)
+{
+    const QDate day = QDate::fromString(number.left(8), QStringLiteral("yyyyMMdd"));
+    QString next = Numbering::nextBillNumber(m_dm, day.isValid() ? day : QDate::currentDate());
+    // The save under way takes its number, not yet stored: this one the next.
+    if (busy && day.isValid() && next <= number)
+        next = Numbering::following(number, 8);
+    if (next <= number)
+        throw DatabaseError(QStringLiteral("单据号%1已被使用，没有找到下一个空号。").arg(number));
+    return next;
+}
+
+QString SavedBills::receiptNumberToUse()
+{
+    // Another save at this moment may be writing the next receipt number: the
+    // one after it is taken without waiting for that save.
+    QString number = Numbering::nextReceiptNumber(m_dm);
+    while (!ServerLocks::tryLockReceipt(m_dm, number)) {
+        number = Numbering::following(number, 11);
+        if (number.isEmpty())
+            throw QuvoError(QStringLiteral("今天的收付款单号已经用完（每天最多99999笔），不能再登记！"));
+    }
     return number;
 }
 
@@ -178,6 +190,14 @@ QByteArray SavedBills::versionOf(const QString &billNumber)
     return version + digest.result();
 }
 
+void SavedBills::lockUnchangedBill(const QString &billNumber)
+{
+    // Another workstation saving, deleting or booking on the bill waits here
+    // (or this write waits for it), then sees what the other did.
+    ServerLocks::lockBill(m_dm, billNumber);
+    refuseIfChangedElsewhere(billNumber);
+}
+
 void SavedBills::refuseIfChangedElsewhere(const QString &billNumber)
 {
     // On one computer too: the bill may have been changed on another page
@@ -198,18 +218,17 @@ void SavedBills::refuseIfChangedElsewhere(const QString &billNumber)
 
 QList<QSqlRecord> SavedBills::removeSavedBill(const QString &billNumber)
 {
-    // The lines actually deleted are the ones reversed: what another
-    // workstation removed first is not reversed twice.
+    // The saved lines move their stock back, then go. Every write of a bill's
+    // lines holds the bill's lock first (and a clearing waits for them all), so
+    // the lines deleted are the lines reversed: what another workstation
+    // removed first is neither seen nor reversed twice. Every line's batch
+    // keeps its stock row (a batch with bills is neither renamed nor, with
+    // stock, removed): one that has none refuses.
+    const int moved = BillStock::reverseSaved(m_dm, billNumber);
     SqlStatement saved = m_dm.statement(QStringLiteral("delete from x_djmxb where djh= :djh returning *"));
     saved.bind(QStringLiteral("djh"), billNumber);
     const QList<QSqlRecord> lines = records(saved);
-    if (!lines.isEmpty()) {
-        // The saved bill's own type decides the direction, not the page. Every
-        // line's batch keeps its stock row (a batch with bills is neither
-        // renamed nor, with stock, removed): one that has none refuses.
-        const int sign = lines.first().value(QStringLiteral("djlx")).toString() == QStringLiteral("出库单") ? 1 : -1;
-        moveStock(lines, sign, true);
-    }
+    refuseUnmoved(moved, lines);
     m_dm.statement(QStringLiteral("delete from x_djhzb where djh= :djh")).bind(QStringLiteral("djh"), billNumber).run();
     return lines;
 }
@@ -240,7 +259,7 @@ bool SavedBills::save(const BillHeader &header)
         QString changed; // the saved bill this save changes
         if (m_origin) {
             changed = m_origin->billNumber;
-        } else if (!onServer(m_dm)) {
+        } else if (!m_dm.onServer()) {
             const QString draftNumber = m_dm.statement(QStringLiteral("select djh from x_djmxlsb order by iid"))
                                             .scalar(QStringLiteral("djh"))
                                             .toString();
@@ -325,35 +344,11 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
         m_dm.statement(QStringLiteral("update x_djmxlsb set sgdh= :sgdh")).bind(QStringLiteral("sgdh"), manualNumber).run();
     }
 
-    // Batches new to the catalogue get a catalogue row and an empty stock row.
-    SqlStatement known
-        = m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_spmcb where ") + BatchKey::condition());
-    for (const QSqlRecord &line : lines) {
-        const BatchKey key = BatchKey::fromRecord(line);
-        key.bind(known);
-        const QString unit = line.value(QStringLiteral("dw")).toString();
-        const QString form = line.value(QStringLiteral("jx")).toString();
-        if (known.scalar(QStringLiteral("expr1001")).toInt() != 0) {
-            // A catalogue batch without a stock row still gets one: its movement is kept.
-            BatchRows::ensureStock(m_dm, key, unit, form);
-            continue;
-        }
-        // The sale price of an outbound line, the purchase price of an inbound one.
-        const double price = line.value(QStringLiteral("dj")).toDouble();
-        BatchRows::put(m_dm, key,
-            { unit, form, Pinyin::initials(line.value(QStringLiteral("spmc")).toString()), outbound ? price : 0.0,
-                outbound ? 0.0 : price });
-    }
-
-    // An outbound bill gives a catalogue batch without a sale price its price.
-    if (outbound) {
-        SqlStatement setPrice
-            = m_dm.statement(QStringLiteral("update x_spmcb set dj= :dj where dj=0 and ") + BatchKey::condition());
-        for (const QSqlRecord &line : lines) {
-            BatchKey::fromRecord(line).bind(setPrice);
-            setPrice.bind(QStringLiteral("dj"), line.value(QStringLiteral("dj")).toDouble()).run();
-        }
-    }
+    // Batches new to the catalogue get a catalogue row, every batch a stock
+    // row; an outbound bill gives a catalogue batch without a sale price its price.
+    BillStock::ensureBatchRows(m_dm, outbound);
+    if (outbound)
+        BillStock::giveSalePrices(m_dm);
 
     SqlStatement receipts = m_dm.statement(QStringLiteral("select * from x_hkb where qkdh= :qkdh"));
     receipts.bind(QStringLiteral("qkdh"), billNumber);
@@ -363,9 +358,9 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     // checked here again, on the stock as it is now (another workstation, or
     // another program on this file, may have sold meanwhile), the batch rows
     // locked before they are read until the save ends.
-    ServerLocks::lockStockOfBill(m_dm, billNumber);
+    BatchRows::lockStockOfBill(m_dm, billNumber);
     if (outbound && m_global.stockCheckOn())
-        refuseShortStock(billNumber, lines);
+        refuseShortStock(billNumber);
     if (outbound) {
         if (const QString held = Inspection::billRefusal(m_dm, billNumber, lines); !held.isEmpty())
             throw StockShort(held);
@@ -381,7 +376,7 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     // The goods are checked at dispatch against the bill as saved: a review of its earlier version is void.
     DispatchReview::voidOnResave(m_dm, billNumber);
     m_dm.statement(QStringLiteral("insert into x_djmxb select * from x_djmxlsb")).run();
-    moveStock(lines, outbound ? -1 : 1, true);
+    refuseUnmoved(BillStock::moveDraft(m_dm, outbound ? -1 : 1), lines);
     m_inspectionNotes = Inspection::billSaved(m_dm, m_global.gspRecordsOn(), billNumber, lines);
 
     SqlStatement sums = m_dm.statement(QStringLiteral("select sum(sl) as expr1001 ,sum(je) as expr1002 from x_djmxlsb"));
@@ -417,8 +412,12 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     std::set<QString> names;
     for (const QSqlRecord &line : lines)
         names.insert({ line.value(QStringLiteral("khmc")).toString(), line.value(QStringLiteral("spmc")).toString() });
-    for (const QString &name : names)
-        AlternativeInitials::save(m_dm, name, Pinyin::alternativeInitials(name));
+    QList<std::pair<QString, QStringList>> alternatives;
+    for (const QString &name : names) {
+        if (const QStringList variants = Pinyin::alternativeInitials(name); !variants.isEmpty())
+            alternatives.append({ name, variants });
+    }
+    AlternativeInitialsTable::save(m_dm, alternatives);
 
     // The first receipt (lowest number) always carries the paid amount.
     SqlStatement firstReceipt = m_dm.statement(QStringLiteral("select * from x_hkb where qkdh= :qkdh  order by zddh"));
@@ -431,7 +430,7 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     if (!hadReceipts && paid != 0) {
         m_dm.statement(QStringLiteral("insert into x_hkb(zddh,sddh,qkdh,zy,hkje,djrq,czy,lxdh,khmc,bz )"
                                       " values(:zddh,:sddh,:qkdh,:zy,:hkje,:djrq,:czy,:lxdh,:khmc,:bz)"))
-            .bind(QStringLiteral("zddh"), Numbering::nextReceiptNumber(m_dm))
+            .bind(QStringLiteral("zddh"), receiptNumberToUse())
             .bind(QStringLiteral("sddh"), QString())
             .bind(QStringLiteral("qkdh"), billNumber)
             .bind(QStringLiteral("zy"), QStringLiteral("定金"))
@@ -458,17 +457,12 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
         throw DatabaseError(QStringLiteral("单据号%1的表头没有写入，单据没有保存。").arg(billNumber));
 }
 
-void SavedBills::refuseShortStock(const QString &billNumber, const QList<QSqlRecord> &lines)
+void SavedBills::refuseShortStock(const QString &billNumber)
 {
-    std::map<BatchKey, QSqlRecord> lastLines; // lines come in iid order: the last one stays
-    for (const QSqlRecord &line : lines)
-        lastLines[BatchKey::fromRecord(line)] = line;
     QList<std::pair<BatchKey, StockCheck::Availability>> refused;
-    for (const auto &[key, line] : lastLines) {
-        const StockCheck::Availability a
-            = StockCheck::of(m_dm, key, billNumber, line.value(QStringLiteral("iid")).toLongLong());
-        if (StockCheck::exceeds(line.value(QStringLiteral("sl")).toDouble(), a))
-            refused.append({ key, a });
+    for (const StockCheck::DraftBatch &b : StockCheck::ofDraft(m_dm, billNumber)) {
+        if (StockCheck::exceeds(b.lastLineQuantity, b.availability))
+            refused.append({ b.key, b.availability });
     }
     if (!refused.isEmpty())
         throw StockShort(StockCheck::refusal(refused));
@@ -506,12 +500,11 @@ bool SavedBills::deleteBill(bool outboundChecked)
         OperatorRights::demand(m_dm, OperatorRights::Right::ChangeBills, billNumber);
         // Read after the bill's lock: a save or deletion of it that ran first is
         // seen whole, and nothing it already reversed is reversed again.
-        ServerLocks::lockBill(m_dm, billNumber);
-        refuseIfChangedElsewhere(billNumber);
+        lockUnchangedBill(billNumber);
         SqlStatement receipts = m_dm.statement(QStringLiteral("delete from x_hkb where qkdh= :qkdh returning *"));
         receipts.bind(QStringLiteral("qkdh"), billNumber);
         const QList<QSqlRecord> removedReceipts = records(receipts);
-        ServerLocks::lockStockOfBill(m_dm, billNumber);
+        BatchRows::lockStockOfBill(m_dm, billNumber);
         const QString deleted = headerSummary(billNumber);
         const QList<QSqlRecord> removedLines = removeSavedBill(billNumber);
         m_inspectionNotes = Inspection::billDeleted(m_dm, billNumber);

@@ -76,10 +76,9 @@ public:
     std::optional<Browsed> step(const QString &number, bool next, const QDate &today = QDate::currentDate());
 
 private:
-    // The stock movement of bill lines: ± quantity, ± quantity × catalogue purchase
-    // price. A batch whose stock row is missing is an error when `required`
-    // (nothing is written), and is passed over otherwise (no caller does).
-    void moveStock(const QList<QSqlRecord> &lines, int sign, bool required);
+    // Throws when a stock movement of `lines` moved fewer than all their
+    // batches (`moved`): one of them has no stock row any more.
+    void refuseUnmoved(int moved, const QList<QSqlRecord> &lines);
     bool draftIsEmpty();
     // Takes the saved bill out: its lines deleted and their stock movement
     // reversed, its header deleted. Its receipts stay.
@@ -100,16 +99,31 @@ private:
     // Refuses (throws) when the draft was opened from `billNumber` and the
     // bill or its receipts changed since.
     void refuseIfChangedElsewhere(const QString &billNumber);
+    // The bill's lock for this write (on a server; held until the transaction
+    // ends), then refuseIfChangedElsewhere(): a re-save or deletion.
+    void lockUnchangedBill(const QString &billNumber);
     void writeBill(const BillHeader &header, const QDate &date, double paid);
 
     // The number the bill is saved under: its own, or the next free one when
-    // another workstation saved a bill of that number meanwhile.
+    // another workstation saved a bill of that number meanwhile or is saving
+    // one now. Holds the number's lock (on a server) until the save ends.
     QString numberToSave(const QString &billNumber);
+    enum class Claim {
+        Mine,  // locked and free to take (or the draft's own bill, not changed elsewhere)
+        Taken, // saved, or receipts are booked on it
+        Busy,  // another workstation holds it: saving a bill of that number now
+    };
+    // Locks `number` for this save, or says why it is not this save's.
+    Claim claimNumber(const QString &number);
+    // The next number to try after `number`; past it when it is busy.
+    QString numberAfter(const QString &number, bool busy);
+    // The number of the bill's first receipt: the next free one, claimed until the save ends.
+    QString receiptNumberToUse();
     // The stock rule of a confirmed line, for each batch of the draft (its
     // last line, the others counted): throws with the figures of every batch
     // the bill may not take. Run on the stock rows locked, before the saved
     // version of `billNumber` is taken out.
-    void refuseShortStock(const QString &billNumber, const QList<QSqlRecord> &lines);
+    void refuseShortStock(const QString &billNumber);
     // The bill's receipts or payments in the direction of its (new) type.
     void moveReceipts(const QString &billNumber, bool outbound);
     // The reason for changing saved bill `billNumber`, when one is due (the

@@ -4,6 +4,9 @@
 #include "tdemodm.h"
 #include "textconv.h"
 
+#include <QSqlRecord>
+#include <algorithm>
+
 namespace StockCheck {
 
 namespace {
@@ -14,7 +17,7 @@ constexpr double kTolerance = 1e-9;
 // Bill lines keep the approval number as zl; the key binds it as :pzwj.
 QString lineCondition()
 {
-    return BatchKey::condition().replace(QStringLiteral("pzwj= :pzwj"), QStringLiteral("zl= :pzwj"));
+    return BatchKey::condition(BatchKey::Table::Lines);
 }
 
 double number(SqlStatement &st)
@@ -47,6 +50,35 @@ Availability of(TDemoDM &dm, const BatchKey &key, const QString &billNumber, qin
     others.bind(QStringLiteral("iid"), exceptLine);
     a.otherLines = number(others);
     return a;
+}
+
+QList<DraftBatch> ofDraft(TDemoDM &dm, const QString &billNumber)
+{
+    // One statement for every batch of the draft, read as of() reads one,
+    // for the batch's last line.
+    const QString d = QStringLiteral("d");
+    const auto lines = [&d](const QString &alias) { return BatchKey::join(alias, BatchKey::Table::Lines, d, BatchKey::Table::Lines); };
+    SqlStatement st = dm.statement(QStringLiteral("select d.*, (select s.sl from x_jxcb s where ")
+        + BatchKey::join(QStringLiteral("s"), BatchKey::Table::Batches, d, BatchKey::Table::Lines)
+        + QStringLiteral(" limit 1) as stock_now, (select sum(case when b.djlx='入库单' then -b.sl else b.sl end) from x_djmxb b "
+                         "where b.djh= :djh and ")
+        + lines(QStringLiteral("b")) + QStringLiteral(") as saved_bill, (select sum(o.sl) from x_djmxlsb o where o.iid<>d.iid and ")
+        + lines(QStringLiteral("o"))
+        + QStringLiteral(") as other_lines from x_djmxlsb d where d.iid = (select max(l.iid) from x_djmxlsb l where ")
+        + lines(QStringLiteral("l")) + QStringLiteral(")"));
+    st.bind(QStringLiteral("djh"), billNumber);
+    QList<DraftBatch> out;
+    QSqlQuery &q = st.exec();
+    while (q.next()) {
+        const QSqlRecord r = q.record();
+        DraftBatch b { BatchKey::fromRecord(r), r.value(QStringLiteral("sl")).toDouble(), {} };
+        b.availability.stock = r.value(QStringLiteral("stock_now")).toDouble();
+        b.availability.savedBill = r.value(QStringLiteral("saved_bill")).toDouble();
+        b.availability.otherLines = r.value(QStringLiteral("other_lines")).toDouble();
+        out.append(b);
+    }
+    std::sort(out.begin(), out.end(), [](const DraftBatch &a, const DraftBatch &b) { return a.key < b.key; });
+    return out;
 }
 
 bool exceeds(double quantity, const Availability &a)

@@ -24,6 +24,16 @@ struct Availability {
     double available() const { return stock + savedBill - otherLines; }
 };
 
+// Each batch of the draft bill `billNumber` with the quantity of its last line
+// (in the order of entry) and its availability for that line, as of() gives
+// it; in batch order. One statement, whatever the number of lines.
+struct DraftBatch {
+    BatchKey key;
+    double lastLineQuantity = 0;
+    Availability availability;
+};
+QList<DraftBatch> ofDraft(TDemoDM &dm, const QString &billNumber);
+
 // The batch's availability for a line of the draft bill `billNumber`;
 // `exceptLine` is the iid of the draft line being corrected (0: a new line).
 Availability of(TDemoDM &dm, const BatchKey &key, const QString &billNumber, qint64 exceptLine = 0);

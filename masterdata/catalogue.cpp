@@ -1,6 +1,6 @@
 #include "catalogue.h"
 
-#include "alternativeinitials.h"
+#include "alternativeinitialstable.h"
 #include "batchlog.h"
 #include "batchrows.h"
 #include "operationlog.h"
@@ -115,7 +115,7 @@ Saved save(TDemoDM &dm, const Product &p, Initials initials)
     BatchRows::put(dm, key,
         { p.unit, p.form, initials == Initials::AsGiven && !p.initials.isEmpty() ? p.initials : Pinyin::initials(p.name), sale,
             purchase });
-    AlternativeInitials::save(dm, p.name, Pinyin::alternativeInitials(p.name));
+    AlternativeInitialsTable::save(dm, p.name, Pinyin::alternativeInitials(p.name));
     if (!udi.isEmpty())
         Udi::link(dm, udi, Udi::Product::of(key));
     if (logChange)
@@ -155,7 +155,7 @@ Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p)
         .bind(QStringLiteral("iid"), iid)
         .run();
     Udi::link(dm, udi, Udi::Product::of(key));
-    AlternativeInitials::save(dm, p.name, Pinyin::alternativeInitials(p.name));
+    AlternativeInitialsTable::save(dm, p.name, Pinyin::alternativeInitials(p.name));
     if (!(key == old))
         BatchLog::renamed(dm, old, key);
     if (logChange)

@@ -60,6 +60,9 @@ bool Bookings::book(const Entry &e)
                     taken.bind(QStringLiteral("zddh"), number);
                     if (taken.scalar(QStringLiteral("expr1001")).toInt() != 0)
                         number = Numbering::nextReceiptNumber(m_dm);
+                    // One a save or booking is writing at this moment: the one after it.
+                    while (!ServerLocks::tryLockReceipt(m_dm, number) && !Numbering::following(number, 11).isEmpty())
+                        number = Numbering::following(number, 11);
                 }
                 m_bookedNumber = number;
                 // A save or deletion of the bill at the same moment ends first.

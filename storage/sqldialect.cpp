@@ -37,6 +37,15 @@ QString adapt(const QString &sql, Engine engine)
     out = replaced(out, "\\b(?!not\\b)([a-z_][a-z0-9_]*(?:\\.[a-z_][a-z0-9_]*)?)\\s+like\\s+(:[a-z0-9_]+)",
         QStringLiteral("lower(\\1) like lower(\\2)"));
     out = replaced(out, "\\blike\\b(?!\\s+lower\\()", QStringLiteral("ilike"));
+    // A name found by its other initials (ListConditions::orAlternativeInitials):
+    // "name = any(array(...))" is an indexed lookup of the names the subquery
+    // gives, which the server combines with the prefix indexes of the other
+    // conditions (a bitmap OR); "name in (select ...)" beside an OR is a
+    // subplan run on every row of a sequential scan.
+    out = replaced(out,
+        "\\b([a-z_][a-z0-9_]*(?:\\.[a-z_][a-z0-9_]*)?)\\s+in\\s+\\(select\\s+mc\\s+from\\s+x_dyzjb\\s+where\\s+"
+        "(lower\\(zjh\\)\\s+like\\s+lower\\(:[a-z0-9_]+\\))\\)",
+        QStringLiteral("\\1 = any(array(select mc from x_dyzjb where \\2))"));
     return out;
 }
 

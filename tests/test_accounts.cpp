@@ -1,6 +1,6 @@
 // Bill summary, receipts and payments, the debt pages and the statement of account.
 #include "accountstatement.h"
-#include "alternativeinitials.h"
+#include "alternativeinitialstable.h"
 #include "billentrypage.h"
 #include "billrenderer.h"
 #include "billsummarypage.h"
@@ -679,7 +679,7 @@ void TestAccounts::partyByEitherReading()
     const QString party = QStringLiteral("长春医疗器械厂");
     Seed::savedBill(f.t, QStringLiteral("20261208000001"), QStringLiteral("2026-12-08"), party, Pinyin::initials(party), true,
         { { "纱布", "5cm", 1, 30 } });
-    AlternativeInitials::save(f.t.dm(), party, Pinyin::alternativeInitials(party));
+    AlternativeInitialsTable::save(f.t.dm(), party, Pinyin::alternativeInitials(party));
     BillSummaryPage summary(f.t.dm(), f.prompter);
     summary.prepareAfterLogin();
     summary.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(QStringLiteral("2026-11-01"));

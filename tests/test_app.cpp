@@ -2,6 +2,7 @@
 #include "errors.h"
 #include "gbk.h"
 #include "gbkcollation.h"
+#include "listconditions.h"
 #include "logindialog.h"
 #include "messageboxprompter.h"
 #include "namedquery.h"
@@ -12,6 +13,7 @@
 #include "scriptedprompter.h"
 #include "seams.h"
 #include "seamscope.h"
+#include "sqldialect.h"
 #include "tdemodm.h"
 #include "testdatabase.h"
 #include "testdoubles.h"
@@ -183,6 +185,8 @@ private slots:
     void namesSortInPinyinOrder();
 
     void schemaIidNeverReused();
+    void initialsSearchUsesIndexes_data();
+    void initialsSearchUsesIndexes();
     void schemaDraftAndSavedLinesHaveTheSameShape();
     void schemaBatchKeyDistinctness();
     void schemaTextColumnsNeverNull();
@@ -499,6 +503,68 @@ void TestApp::namesSortInPinyinOrder()
     QCOMPARE(
         t.joined(QStringLiteral("select khmc from x_khmcb order by khmc collate gbk"), QStringLiteral("/"), QStringLiteral(",")),
         names.join(QLatin1Char(',')));
+}
+
+void TestApp::initialsSearchUsesIndexes_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("stored initials") << "kj" << "20261214000001";
+    QTest::newRow("name") << "康" << "20261214000001";
+    QTest::newRow("other reading only") << "cq" << "20261214000002";
+    QTest::newRow("stored reading") << "zq" << "20261214000002";
+    QTest::newRow("neither") << "xy" << "";
+}
+
+// A name found by its initials or by the other readings of its polyphonic
+// characters: every arm of the search an index lookup, the saved lines never
+// read whole (a ten-year list has two million of them).
+void TestApp::initialsSearchUsesIndexes()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, found);
+    TestDatabase t;
+    QVERIFY(t.ok());
+    QVERIFY(t.exec(QStringLiteral("insert into x_djmxb (djh, khmc, khzjh) values ('20261214000001', '康健大药房', 'KJDYF'), "
+                                  "('20261214000002', '重庆医药', 'ZQYY'), ('20261214000003', '仁和诊所', 'RHZS')")));
+    QVERIFY(t.exec(QStringLiteral("insert into x_dyzjb (mc, zjh) values ('重庆医药', 'CQYY')")));
+    ListConditions c(QStringLiteral(" where")
+        + ListConditions::initials(QStringLiteral("(khmc like :khmc or khzjh like :khzjh )"), QStringLiteral("khmc"), "khzjh"));
+    c.bindStart({ "khmc", "khzjh" }, typed);
+    SqlStatement search = t.dm().statement(QStringLiteral("select djh from x_djmxb") + c.sql() + QStringLiteral(" order by djh"));
+    c.bindTo(search);
+    QCOMPARE(search.scalar().toString(), found);
+
+    QString explain = QStringLiteral("select * from x_djmxb") + c.sql();
+    const QString pattern = QLatin1Char('\'') + typed + QStringLiteral("%'");
+    QSqlQuery q(t.dm().db());
+    QStringList plan;
+    if (TestDatabase::onServer()) {
+        // Told not to scan a table it can search by an index, the server still
+        // would where no index can serve a condition.
+        QVERIFY(q.exec(QStringLiteral("set enable_seqscan = off")));
+        explain = SqlDialect::adapt(explain, SqlDialect::Engine::PostgreSQL);
+        explain.replace(QStringLiteral(":khzjh_dy"), pattern).replace(QStringLiteral(":khmc"), pattern).replace(QStringLiteral(":khzjh"), pattern);
+        QVERIFY2(q.exec(QStringLiteral("explain ") + explain), qPrintable(q.lastError().text()));
+        while (q.next())
+            plan << q.value(0).toString();
+        const QString text = plan.join(QLatin1Char('\n'));
+        for (const char *index : { "x_djmxb_khmc_lower", "x_djmxb_khzjh_lower", "x_djmxb_khmc", "x_dyzjb_zjh_lower" })
+            QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Index Scan on %1\\b").arg(QLatin1String(index)))),
+                qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("Seq Scan on x_djmxb")), qPrintable(text));
+        QVERIFY(q.exec(QStringLiteral("reset enable_seqscan")));
+    } else {
+        explain.replace(QStringLiteral(":khzjh_dy"), pattern).replace(QStringLiteral(":khmc"), pattern).replace(QStringLiteral(":khzjh"), pattern);
+        QVERIFY2(q.exec(QStringLiteral("explain query plan ") + explain), qPrintable(q.lastError().text()));
+        while (q.next())
+            plan << q.value(3).toString();
+        const QString text = plan.join(QLatin1Char('\n'));
+        for (const char *index : { "INDEX x_djmxb_khmc_nocase", "INDEX x_djmxb_khzjh_nocase", "INDEX x_djmxb_khmc (khmc=?)",
+                 "INDEX x_dyzjb_zjh_nocase" })
+            QVERIFY2(text.contains(QLatin1String(index)), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("SCAN x_djmxb")), qPrintable(text));
+    }
 }
 
 void TestApp::schemaIidNeverReused()

@@ -9,6 +9,7 @@
 #include "migrate.h"
 #include "newdatabase.h"
 #include "numbering.h"
+#include "operationlog.h"
 #include "pgcluster.h"
 #include "pickerqueries.h"
 #include "savedbills.h"
@@ -185,6 +186,8 @@ private slots:
     void keptDraftSavesAgainstItsBillAsItWas();
     void overlappingWritesKeepTheBooks_data();
     void overlappingWritesKeepTheBooks();
+    void newBillTakesTheNextNumberWithoutWaiting_data();
+    void newBillTakesTheNextNumberWithoutWaiting();
     void mixedWorkOfFourWorkstations();
     void workstationNameHeldWhileRunning();
     void workstationNameFreedAMomentLater();
@@ -532,6 +535,9 @@ void TestPostgres::simultaneousSavesGetDistinctNumbers()
     QVERIFY(dm.reopen());
     QCOMPARE(scalar(dm, QStringLiteral("select count(*) from x_djhzb")).toInt(), numbers.size());
     QCOMPARE(scalar(dm, QStringLiteral("select count(distinct zddh) = count(*) from x_hkb")), QStringLiteral("true"));
+    // One log entry for each bill, in one chain that never forked.
+    QCOMPARE(scalar(dm, QStringLiteral("select count(*) from x_czrz where dz = '保存新单据'")).toInt(), numbers.size());
+    QCOMPARE(OperationLog::verify(dm), OperationLog::kIntact);
     QSqlDatabase db = dm.db();
     const QStringList broken = Fault::brokenRules(db);
     QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QLatin1Char('\n'))));
@@ -838,6 +844,54 @@ void TestPostgres::overlappingWritesKeepTheBooks()
         broken.removeIf([](const QString &rule) { return rule.startsWith(QStringLiteral("stock of M1:")); });
     QVERIFY2(
         broken.isEmpty(), qPrintable(broken.join(QLatin1Char('\n')) + QStringLiteral("\n") + outA + QStringLiteral("\n") + outB));
+}
+
+void TestPostgres::newBillTakesTheNextNumberWithoutWaiting_data()
+{
+    // Another workstation is saving a new bill at this moment, holding the
+    // number it claimed (a third session holds that lock): a new bill of the
+    // same number does not queue behind it but takes the next one at once.
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QString>("paid");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("expected");
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const QString receipts = QStringLiteral("HK") + QDate::currentDate().toString(QStringLiteral("yyMMdd")) + QStringLiteral("001");
+    QTest::newRow("bill number") << QStringLiteral("select pg_advisory_xact_lock(hashtext('%1'))").arg(today + QStringLiteral("000001"))
+                                 << "0"
+                                 << "select string_agg(djh, ',') from x_djhzb" << today + QStringLiteral("000002");
+    QTest::newRow("receipt number")
+        << QStringLiteral("select pg_advisory_xact_lock(hashtext('quvo-receipt'), hashtext('%1'))").arg(receipts + QStringLiteral("00001"))
+        << "1"
+        << "select string_agg(qkdh || ':' || zddh || ':' || hkje, ',') from x_hkb"
+        << today + QStringLiteral("000001:") + receipts + QStringLiteral("00002:1");
+}
+
+void TestPostgres::newBillTakesTheNextNumberWithoutWaiting()
+{
+    QFETCH(QString, held);
+    QFETCH(QString, paid);
+    QFETCH(QString, check);
+    QFETCH(QString, expected);
+    const QString name = QStringLiteral("quvonowait");
+    m_cluster.dropDatabase(name);
+    QVERIFY2(freshDatabase(m_cluster, name, &m_why), qPrintable(m_why));
+    HeldLock lock(m_cluster.server(name), held);
+    QVERIFY(lock.ok());
+    Actor a(name, QStringLiteral("counter"), { QStringLiteral("sell"), QStringLiteral("1"), paid });
+    QVERIFY(a.ready());
+    a.go();
+    // Done while the lock is still held: the save never waited for it.
+    QCOMPARE(a.outcome(), QStringLiteral("done"));
+    QCOMPARE(lock.waiting(), 0);
+    lock.release();
+    TDemoDM dm(QStringLiteral("unused.mdb"));
+    dm.useServer(m_cluster.server(name));
+    QVERIFY(dm.reopen());
+    QCOMPARE(scalar(dm, check), expected);
+    QSqlDatabase db = dm.db();
+    const QStringList broken = Fault::brokenRules(db);
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QLatin1Char('\n'))));
 }
 
 void TestPostgres::mixedWorkOfFourWorkstations()

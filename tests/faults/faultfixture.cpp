@@ -236,7 +236,7 @@ QString Operations::newBill(const QString &date, bool clearable)
     return done ? saved.savedNumber() : QString();
 }
 
-bool Operations::sell(double quantity)
+bool Operations::sell(double quantity, const QString &paid)
 {
     DraftBill draft(m_dm, m_global, m_prompter);
     draft.clear();
@@ -245,7 +245,7 @@ bool Operations::sell(double quantity)
     h.billNumber = draft.nextBillNumberText();
     h.party = QStringLiteral("客户甲");
     h.handler = QStringLiteral("张三");
-    h.paid = QStringLiteral("0");
+    h.paid = paid;
     LineFields line = lineOf(movedBatches().first());
     line.price = QStringLiteral("1");
     line.quantity = TextConv::shortestText(quantity);

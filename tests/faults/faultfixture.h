@@ -56,7 +56,7 @@ public:
     // The number saved under, empty when nothing was saved.
     QString newBill(const QString &date, bool clearable);
     // One outbound bill of `quantity` of the first moved batch; true when saved.
-    bool sell(double quantity);
+    bool sell(double quantity, const QString &paid = QStringLiteral("0"));
     void resave();
     void deleteBill();
     void book();

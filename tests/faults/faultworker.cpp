@@ -118,7 +118,8 @@ std::function<bool()> prepare(TDemoDM &dm, TGlobal &global, Fault::YesPrompter &
     }
     if (action == QLatin1String("sell")) {
         const double quantity = a.value(1).toDouble();
-        return [&dm, &global, quantity] { return Fault::Operations(dm, global, 1).sell(quantity); };
+        const QString paid = a.value(2, QStringLiteral("0"));
+        return [&dm, &global, quantity, paid] { return Fault::Operations(dm, global, 1).sell(quantity, paid); };
     }
     if (action == QLatin1String("rename")) {
         QSqlQuery q(dm.db());
