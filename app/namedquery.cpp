@@ -140,6 +140,15 @@ QSqlQuery &SqlStatement::exec() &
     return m_query;
 }
 
+QList<QSqlRecord> SqlStatement::records()
+{
+    QList<QSqlRecord> rows;
+    exec();
+    while (m_query.next())
+        rows.append(m_query.record());
+    return rows;
+}
+
 QVariant SqlStatement::scalar(const QString &column)
 {
     exec();

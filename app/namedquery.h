@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QSqlQueryModel>
 #include <QStringList>
 
@@ -72,6 +73,8 @@ public:
     int changed() { return exec().numRowsAffected(); }
     // Runs a select and returns the first row's column, or an invalid QVariant.
     QVariant scalar(const QString &column = QString());
+    // Runs a select and returns every row it gives.
+    QList<QSqlRecord> records();
 
 private:
     QSqlQuery m_query;

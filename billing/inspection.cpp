@@ -27,15 +27,6 @@ namespace {
 
     const QString kInbound = QStringLiteral("入库单");
 
-    QList<QSqlRecord> records(SqlStatement &st)
-    {
-        QList<QSqlRecord> rows;
-        QSqlQuery &q = st.exec();
-        while (q.next())
-            rows.append(q.record());
-        return rows;
-    }
-
     QString text(const QSqlRecord &r, const char *column)
     {
         return r.value(QLatin1String(column)).toString();
@@ -169,7 +160,7 @@ QList<Line> awaiting(TDemoDM &dm, const QString &billNumber)
         QStringLiteral("select * from x_ysjl where djh= :djh and zt='' and (jl='' or jl= :jl) order by mxid"));
     st.bind(QStringLiteral("djh"), billNumber).bind(QStringLiteral("jl"), kUndecided);
     QList<Line> out;
-    for (const QSqlRecord &r : records(st))
+    for (const QSqlRecord &r : st.records())
         out << lineOf(dm, r);
     return out;
 }
@@ -181,7 +172,7 @@ QList<Line> awaiting(TDemoDM &dm, const QList<qint64> &ids)
     QList<Line> out;
     for (qint64 id : ids) {
         st.bind(QStringLiteral("iid"), id).bind(QStringLiteral("jl"), kUndecided);
-        for (const QSqlRecord &r : records(st))
+        for (const QSqlRecord &r : st.records())
             out << lineOf(dm, r);
     }
     return out;
@@ -226,7 +217,7 @@ void record(TDemoDM &dm, const QList<Result> &results)
     std::vector<std::pair<QSqlRecord, Result>> work;
     for (const Result &result : results) {
         read.bind(QStringLiteral("iid"), result.id);
-        const QList<QSqlRecord> found = records(read);
+        const QList<QSqlRecord> found = read.records();
         if (found.isEmpty())
             throw QuvoError(QStringLiteral("该验收记录已不存在（入库单已修改或删除），请重新查询。"));
         work.emplace_back(found.first(), result);
@@ -243,7 +234,7 @@ void record(TDemoDM &dm, const QList<Result> &results)
         BatchKey::fromRecord(r).bind(lockStock);
         lockStock.run();
         lockRecord.bind(QStringLiteral("iid"), result.id);
-        const QList<QSqlRecord> now = records(lockRecord);
+        const QList<QSqlRecord> now = lockRecord.records();
         const QString what = described(r);
         if (now.isEmpty() || !text(now.first(), "zt").isEmpty()
             || (!text(now.first(), "jl").isEmpty() && text(now.first(), "jl") != kUndecided))
@@ -328,7 +319,7 @@ QString billSaved(TDemoDM &dm, bool recordsOn, const QString &billNumber, const 
     current.bind(QStringLiteral("djh"), billNumber);
     QStringList notes;
     QSet<qint64> recorded;
-    for (const QSqlRecord &r : records(current)) {
+    for (const QSqlRecord &r : current.records()) {
         const qint64 line = r.value(QStringLiteral("mxid")).toLongLong();
         const auto kept = inbound.constFind(line);
         if (kept != inbound.cend() && !recorded.contains(line) && BatchKey::fromRecord(*kept) == BatchKey::fromRecord(r)
@@ -354,7 +345,7 @@ QString billDeleted(TDemoDM &dm, const QString &billNumber)
         QStringLiteral("select * from x_ysjl where djh= :djh and zt='' order by iid") + ServerLocks::forUpdate(dm));
     current.bind(QStringLiteral("djh"), billNumber);
     QStringList notes;
-    for (const QSqlRecord &r : records(current))
+    for (const QSqlRecord &r : current.records())
         notes << setAside(dm, r, kSetAsideByDeletion);
     // Anything kept without a record (none should be) goes with the bill.
     dm.statement(QStringLiteral("delete from x_bksl where djh= :djh")).bind(QStringLiteral("djh"), billNumber).run();

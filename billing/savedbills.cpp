@@ -53,15 +53,6 @@ public:
     using QuvoError::QuvoError;
 };
 
-QList<QSqlRecord> records(SqlStatement &st)
-{
-    QList<QSqlRecord> rows;
-    QSqlQuery &q = st.exec();
-    while (q.next())
-        rows.append(q.record());
-    return rows;
-}
-
 // The batches of `lines`, each once.
 QList<BatchKey> batchesOf(const QList<QSqlRecord> &lines)
 {
@@ -227,7 +218,7 @@ QList<QSqlRecord> SavedBills::removeSavedBill(const QString &billNumber)
     const int moved = BillStock::reverseSaved(m_dm, billNumber);
     SqlStatement saved = m_dm.statement(QStringLiteral("delete from x_djmxb where djh= :djh returning *"));
     saved.bind(QStringLiteral("djh"), billNumber);
-    const QList<QSqlRecord> lines = records(saved);
+    const QList<QSqlRecord> lines = saved.records();
     refuseUnmoved(moved, lines);
     m_dm.statement(QStringLiteral("delete from x_djhzb where djh= :djh")).bind(QStringLiteral("djh"), billNumber).run();
     return lines;
@@ -329,7 +320,7 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     DraftBill(m_dm, m_global, m_prompter).stampHeader(header);
 
     SqlStatement draft = m_dm.statement(QStringLiteral("select * from x_djmxlsb order by iid"));
-    const QList<QSqlRecord> lines = records(draft);
+    const QList<QSqlRecord> lines = draft.records();
     if (lines.isEmpty())
         return;
     const QSqlRecord first = lines.first();
@@ -503,7 +494,7 @@ bool SavedBills::deleteBill(bool outboundChecked)
         lockUnchangedBill(billNumber);
         SqlStatement receipts = m_dm.statement(QStringLiteral("delete from x_hkb where qkdh= :qkdh returning *"));
         receipts.bind(QStringLiteral("qkdh"), billNumber);
-        const QList<QSqlRecord> removedReceipts = records(receipts);
+        const QList<QSqlRecord> removedReceipts = receipts.records();
         BatchRows::lockStockOfBill(m_dm, billNumber);
         const QString deleted = headerSummary(billNumber);
         const QList<QSqlRecord> removedLines = removeSavedBill(billNumber);
@@ -556,7 +547,7 @@ void SavedBills::logSave()
     }
     SqlStatement now = m_dm.statement(QStringLiteral("select * from x_djmxb where djh= :djh order by iid"));
     now.bind(QStringLiteral("djh"), m_savedNumber);
-    const QString changes = BillChanges::describe(m_replacedHeader, m_replaced, savedHeader(m_savedNumber), records(now));
+    const QString changes = BillChanges::describe(m_replacedHeader, m_replaced, savedHeader(m_savedNumber), now.records());
     const QString reason = m_reason.isEmpty() ? QString() : QStringLiteral("修改原因：%1；").arg(m_reason);
     OperationLog::append(m_dm, OperationLog::kResave, m_savedNumber,
         headerSummary(m_savedNumber) + QStringLiteral("；") + reason + (m_resaved ? QString() : QStringLiteral("替换原单据；"))
@@ -567,7 +558,7 @@ QSqlRecord SavedBills::savedHeader(const QString &billNumber)
 {
     SqlStatement st = m_dm.statement(QStringLiteral("select * from x_djhzb where djh= :djh"));
     st.bind(QStringLiteral("djh"), billNumber);
-    const QList<QSqlRecord> rows = records(st);
+    const QList<QSqlRecord> rows = st.records();
     return rows.isEmpty() ? QSqlRecord() : rows.first();
 }
 

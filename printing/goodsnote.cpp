@@ -21,22 +21,6 @@ QString text(const QSqlQuery &q, const char *column)
     return q.value(QLatin1String(column)).toString();
 }
 
-// The sheets of `rows`, `perSheet` to a sheet, each with `header` and its page number.
-QList<PrintSheet> split(const QHash<QString, QString> &header, const QList<QHash<QString, QString>> &rows, int perSheet)
-{
-    const int per = std::max(1, perSheet);
-    const int count = std::max<int>(1, static_cast<int>((rows.size() + per - 1) / per));
-    QList<PrintSheet> out;
-    for (int n = 0; n < count; ++n) {
-        PrintSheet sheet;
-        sheet.header = header;
-        sheet.header.insert(QStringLiteral("ym"), QStringLiteral("第 %1 页 / 共 %2 页").arg(n + 1).arg(count));
-        sheet.lines = rows.mid(static_cast<qsizetype>(n) * per, per);
-        out.append(sheet);
-    }
-    return out;
-}
-
 } // namespace
 
 namespace GoodsNote {
@@ -130,7 +114,7 @@ QList<PrintSheet> sheets(TDemoDM &dm, const TGlobal &global, const QString &bill
     header.insert(QStringLiteral("zsl"), TextConv::shortestText(quantity));
     header.insert(QStringLiteral("zje"), TextConv::centsText(total));
     header.insert(QStringLiteral("jedx"), CapitalNumerals::amount(total));
-    return split(header, rows, rowsPerSheet);
+    return PrintData::splitIntoSheets(header, rows, rowsPerSheet);
 }
 
 QList<PrintSheet> sample(int rowsPerSheet)
@@ -168,7 +152,7 @@ QList<PrintSheet> sample(int rowsPerSheet)
     header.insert(QStringLiteral("zsl"), QString::number(100 * count));
     header.insert(QStringLiteral("zje"), TextConv::centsText(35.0 * count));
     header.insert(QStringLiteral("jedx"), CapitalNumerals::amount(35.0 * count));
-    return split(header, rows, rowsPerSheet);
+    return PrintData::splitIntoSheets(header, rows, rowsPerSheet);
 }
 
 } // namespace GoodsNote

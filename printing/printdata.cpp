@@ -244,6 +244,22 @@ void fillFromSaved(TDemoDM &dm, const TGlobal &global, const QString &billNumber
 
 } // namespace PrintData
 
+QList<PrintSheet> PrintData::splitIntoSheets(
+    const QHash<QString, QString> &header, const QList<QHash<QString, QString>> &rows, int perSheet)
+{
+    const int per = std::max(1, perSheet);
+    const int count = std::max<int>(1, static_cast<int>((rows.size() + per - 1) / per));
+    QList<PrintSheet> out;
+    for (int n = 0; n < count; ++n) {
+        PrintSheet sheet;
+        sheet.header = header;
+        sheet.header.insert(QStringLiteral("ym"), QStringLiteral("第 %1 页 / 共 %2 页").arg(n + 1).arg(count));
+        sheet.lines = rows.mid(static_cast<qsizetype>(n) * per, per);
+        out.append(sheet);
+    }
+    return out;
+}
+
 QList<PrintSheet> PrintData::readSheets(TDemoDM &dm)
 {
     dm.qkh->close();

@@ -26,6 +26,11 @@ const QStringList &lineFields();  // tb_mxb
 const QStringList &statementFields();
 const QStringList &statementLineFields();
 
+// `rows` split into sheets of `perSheet` lines (at least one sheet, at least
+// one line a sheet), each with `header` and its page "第 n 页 / 共 m 页" (ym).
+QList<PrintSheet> splitIntoSheets(
+    const QHash<QString, QString> &header, const QList<QHash<QString, QString>> &rows, int perSheet);
+
 // Reads the print tables through the data module's qkh and qdd, sheets in the
 // order of tb_khb, lines in tb_mxb order.
 QList<PrintSheet> readSheets(TDemoDM &dm);

@@ -49,17 +49,7 @@ QList<PrintSheet> sheets(const AccountStatement &s, const TGlobal &global, int r
         }
     }
 
-    const int per = std::max(1, rowsPerSheet);
-    const int count = std::max<int>(1, static_cast<int>((rows.size() + per - 1) / per));
-    QList<PrintSheet> out;
-    for (int n = 0; n < count; ++n) {
-        PrintSheet sheet;
-        sheet.header = header;
-        sheet.header.insert(QStringLiteral("ym"), QStringLiteral("第 %1 页 / 共 %2 页").arg(n + 1).arg(count));
-        sheet.lines = rows.mid(static_cast<qsizetype>(n) * per, per);
-        out.append(sheet);
-    }
-    return out;
+    return PrintData::splitIntoSheets(header, rows, rowsPerSheet);
 }
 
 } // namespace StatementPrint
