@@ -65,24 +65,31 @@ void NamedQuery::bind(const QString &name, const SqlValue &value)
     m_params.append({ key, value.variant() });
 }
 
-QSqlQuery NamedQuery::prepared()
+QSqlQuery NamedQuery::run()
 {
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);
-    if (!q.prepare(SqlDialect::adapt(m_sql, SqlDialect::engineOf(db))))
+    const SqlDialect::Engine engine = SqlDialect::engineOf(db);
+    const QString sql = SqlDialect::adapt(m_sql, engine);
+    bool ran = false;
+    if (engine == SqlDialect::Engine::PostgreSQL) {
+        ran = q.exec(withLiterals(sql, m_params, *db.driver()));
+    } else {
+        if (!q.prepare(sql))
+            throw DatabaseError(databaseMessage(q.lastError()), q.lastError().nativeErrorCode());
+        for (const auto &p : m_params)
+            q.bindValue(p.first, p.second);
+        ran = q.exec();
+    }
+    if (!ran)
         throw DatabaseError(databaseMessage(q.lastError()), q.lastError().nativeErrorCode());
-    for (const auto &p : m_params)
-        q.bindValue(p.first, p.second);
     return q;
 }
 
 void NamedQuery::open()
 {
     close();
-    QSqlQuery q = prepared();
-    if (!q.exec())
-        throw DatabaseError(databaseMessage(q.lastError()), q.lastError().nativeErrorCode());
-    setQuery(std::move(q));
+    setQuery(run());
     if (lastError().isValid())
         throw DatabaseError(databaseMessage(lastError()), lastError().nativeErrorCode());
     m_open = true;
@@ -91,9 +98,7 @@ void NamedQuery::open()
 void NamedQuery::exec()
 {
     close();
-    QSqlQuery q = prepared();
-    if (!q.exec())
-        throw DatabaseError(databaseMessage(q.lastError()), q.lastError().nativeErrorCode());
+    run();
 }
 
 int NamedQuery::count()
@@ -121,21 +126,36 @@ double NamedQuery::number(int row, const QString &column) const
 
 SqlStatement::SqlStatement(const QSqlDatabase &db, const QString &sql)
     : m_query(db)
-    , m_sql(sql)
+    , m_sql(SqlDialect::adapt(sql, SqlDialect::engineOf(db)))
+    , m_onServer(SqlDialect::engineOf(db) == SqlDialect::Engine::PostgreSQL)
 {
-    if (!m_query.prepare(SqlDialect::adapt(sql, SqlDialect::engineOf(db))))
+    // On the server the statement goes with its values when it runs (see
+    // withLiterals); a file's statement is prepared once and bound.
+    if (!m_onServer && !m_query.prepare(m_sql))
         throw DatabaseError(databaseMessage(m_query.lastError()), m_query.lastError().nativeErrorCode());
 }
 
 SqlStatement &SqlStatement::bind(const QString &name, const SqlValue &value)
 {
-    bindParam(m_query, name, value);
+    if (!m_onServer) {
+        bindParam(m_query, name, value);
+        return *this;
+    }
+    const QString key = name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
+    for (auto &p : m_params) {
+        if (p.first == key) {
+            p.second = value.variant();
+            return *this;
+        }
+    }
+    m_params.append({ key, value.variant() });
     return *this;
 }
 
 QSqlQuery &SqlStatement::exec() &
 {
-    if (!m_query.exec())
+    const bool ran = m_onServer ? m_query.exec(withLiterals(m_sql, m_params, *m_query.driver())) : m_query.exec();
+    if (!ran)
         throw DatabaseError(databaseMessage(m_query.lastError()), m_query.lastError().nativeErrorCode());
     return m_query;
 }

@@ -47,11 +47,12 @@ public:
     double number(int row, const QString &column) const;
 
 private:
-    QSqlQuery prepared();
+    // Runs the statement with its values. Throws DatabaseError.
+    QSqlQuery run();
 
     QString m_connection;
     QString m_sql;
-    QList<QPair<QString, QVariant>> m_params;
+    BoundValues m_params;
     QStringList m_money;
     QStringList m_whole;
     QStringList m_centred;
@@ -79,4 +80,6 @@ public:
 private:
     QSqlQuery m_query;
     QString m_sql;
+    bool m_onServer = false;
+    BoundValues m_params;
 };

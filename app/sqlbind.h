@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
+#include <QPair>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -24,3 +26,17 @@ private:
 };
 
 void bindParam(QSqlQuery &query, const QString &name, const SqlValue &value);
+
+class QSqlDriver;
+
+// Values by placeholder, each name with its leading ':'.
+using BoundValues = QList<QPair<QString, QVariant>>;
+
+// `sql` with every ":name" placeholder replaced by its value written as the
+// driver writes a literal: the very text Qt's PostgreSQL driver sends for a
+// prepared statement's EXECUTE, here sent once without the PREPARE before it
+// and the DEALLOCATE after, one round trip where a prepared statement takes
+// three. Quoted text, quoted names, comments and "::" casts are left alone.
+// Throws DatabaseError for a placeholder without a value and for text holding
+// a NUL character, which the server's text cannot hold.
+QString withLiterals(const QString &sql, const BoundValues &values, const QSqlDriver &driver);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace Inspection {
@@ -400,9 +401,22 @@ QString saleRefusal(TDemoDM &dm, const BatchKey &key, const QString &billNumber,
 
 QString billRefusal(TDemoDM &dm, const QString &billNumber, const QList<QSqlRecord> &lines)
 {
+    // Only batches with goods kept back can be refused: found in one statement
+    // (usually none), each then weighed as a line is at confirmation.
+    using Table = BatchKey::Table;
+    SqlStatement kept = dm.statement(QStringLiteral("select distinct ") + BatchKey::columns(QStringLiteral("d"), Table::Lines)
+        + QStringLiteral(" from x_djmxlsb d where exists (select 1 from x_bksl b where ")
+        + BatchKey::join(QStringLiteral("b"), Table::Batches, QStringLiteral("d"), Table::Lines) + QStringLiteral(")"));
+    std::set<BatchKey> held;
+    for (const QSqlRecord &r : kept.records())
+        held.insert(BatchKey::fromRecord(r));
+    if (held.empty())
+        return {};
     std::map<BatchKey, QSqlRecord> lastLines; // lines come in iid order: the last one stays
-    for (const QSqlRecord &line : lines)
-        lastLines[BatchKey::fromRecord(line)] = line;
+    for (const QSqlRecord &line : lines) {
+        if (const BatchKey key = BatchKey::fromRecord(line); held.count(key))
+            lastLines[key] = line;
+    }
     QStringList refusals;
     for (const auto &[key, line] : lastLines) {
         const QString refusal = saleRefusal(

@@ -143,13 +143,20 @@ bool lineAllowed(TDemoDM &dm, Prompter &prompter, const BillHeader &header, cons
     return false;
 }
 
-void refuseLockedLines(TDemoDM &dm, const QList<QSqlRecord> &lines)
+void refuseLockedDraft(TDemoDM &dm)
 {
-    for (const QSqlRecord &line : lines) {
-        const Batch batch = Batch::fromRecord(line);
-        if (const std::optional<Lock> held = lockOf(dm, batch))
-            throw QuvoError(refusal(batch, *held));
-    }
+    // The draft's first line of a locked batch, in one statement.
+    SqlStatement st = dm.statement(QStringLiteral("select d.spmc, d.xhgg, d.ph, z.yy from x_djmxlsb d join x_zlsd z"
+                                                  " on z.spmc=d.spmc and z.xhgg=d.xhgg and z.ph=d.ph and z.zt= :zt"
+                                                  " order by d.iid limit 1"));
+    st.bind(QStringLiteral("zt"), kLocked);
+    const QList<QSqlRecord> held = st.records();
+    if (held.isEmpty())
+        return;
+    const QSqlRecord &r = held.first();
+    Lock lock;
+    lock.reason = r.value(3).toString();
+    throw QuvoError(refusal({ r.value(0).toString(), r.value(1).toString(), r.value(2).toString() }, lock));
 }
 
 void openList(NamedQuery &list, bool lockedOnly, const QString &name, const QString &batch)

@@ -66,8 +66,8 @@ void unlock(TDemoDM &dm, const Batch &batch, const QString &note, const QDate &t
 // At confirm: an outbound line of a locked batch is refused, the refusal said.
 bool lineAllowed(TDemoDM &dm, Prompter &prompter, const BillHeader &header, const LineFields &line);
 // At save, inside its transaction after the stock rows are locked: throws
-// QuvoError with the refusal of the first locked batch among `lines`.
-void refuseLockedLines(TDemoDM &dm, const QList<QSqlRecord> &lines);
+// QuvoError with the refusal of the draft's first line of a locked batch.
+void refuseLockedDraft(TDemoDM &dm);
 
 // The locks (only those in force when `lockedOnly`), of a product whose name
 // begins with `name` and of a batch number beginning with `batch`; newest first.

@@ -358,7 +358,7 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     }
     // A batch locked on a quality problem goes out on no bill.
     if (outbound)
-        QualityLock::refuseLockedLines(m_dm, lines);
+        QualityLock::refuseLockedDraft(m_dm);
 
     // An earlier save of this number is taken out and replaced; its receipts stay.
     m_resaved = m_origin && m_origin->billNumber == billNumber;

@@ -54,23 +54,28 @@ Availability of(TDemoDM &dm, const BatchKey &key, const QString &billNumber, qin
 
 QList<DraftBatch> ofDraft(TDemoDM &dm, const QString &billNumber)
 {
-    // One statement for every batch of the draft, read as of() reads one,
-    // for the batch's last line.
+    // One statement for every batch of the draft, read as of() reads one, for
+    // the batch's last line: the saved bill's lines are summed once through
+    // its number, not looked up batch by batch.
+    using Table = BatchKey::Table;
     const QString d = QStringLiteral("d");
-    const auto lines = [&d](const QString &alias) { return BatchKey::join(alias, BatchKey::Table::Lines, d, BatchKey::Table::Lines); };
-    SqlStatement st = dm.statement(QStringLiteral("select d.*, (select s.sl from x_jxcb s where ")
-        + BatchKey::join(QStringLiteral("s"), BatchKey::Table::Batches, d, BatchKey::Table::Lines)
-        + QStringLiteral(" limit 1) as stock_now, (select sum(case when b.djlx='入库单' then -b.sl else b.sl end) from x_djmxb b "
-                         "where b.djh= :djh and ")
-        + lines(QStringLiteral("b")) + QStringLiteral(") as saved_bill, (select sum(o.sl) from x_djmxlsb o where o.iid<>d.iid and ")
-        + lines(QStringLiteral("o"))
-        + QStringLiteral(") as other_lines from x_djmxlsb d where d.iid = (select max(l.iid) from x_djmxlsb l where ")
-        + lines(QStringLiteral("l")) + QStringLiteral(")"));
+    const QString key = BatchKey::columns(QStringLiteral("x"), Table::Lines);
+    SqlStatement st = dm.statement(QStringLiteral("with g as (select ") + BatchKey::columns(QStringLiteral("l"), Table::Lines)
+        + QStringLiteral(", max(l.iid) as last from x_djmxlsb l group by ") + BatchKey::columns(QStringLiteral("l"), Table::Lines)
+        + QStringLiteral(") select d.*, s.sl as stock_now, b.saved as saved_bill, o.others as other_lines from g"
+                         " join x_djmxlsb d on d.iid=g.last left join x_jxcb s on ")
+        + BatchKey::join(QStringLiteral("s"), Table::Batches, d, Table::Lines) + QStringLiteral(" left join (select ") + key
+        + QStringLiteral(", sum(case when x.djlx='入库单' then -x.sl else x.sl end) as saved from x_djmxb x where x.djh= :djh"
+                         " group by ")
+        + key + QStringLiteral(") b on ") + BatchKey::join(QStringLiteral("b"), Table::Lines, d, Table::Lines)
+        + QStringLiteral(" left join (select ") + key
+        + QStringLiteral(", sum(x.sl) as others from x_djmxlsb x join g on ")
+        + BatchKey::join(QStringLiteral("x"), Table::Lines, QStringLiteral("g"), Table::Lines)
+        + QStringLiteral(" where x.iid<>g.last group by ") + key + QStringLiteral(") o on ")
+        + BatchKey::join(QStringLiteral("o"), Table::Lines, d, Table::Lines));
     st.bind(QStringLiteral("djh"), billNumber);
     QList<DraftBatch> out;
-    QSqlQuery &q = st.exec();
-    while (q.next()) {
-        const QSqlRecord r = q.record();
+    for (const QSqlRecord &r : st.records()) {
         DraftBatch b { BatchKey::fromRecord(r), r.value(QStringLiteral("sl")).toDouble(), {} };
         b.availability.stock = r.value(QStringLiteral("stock_now")).toDouble();
         b.availability.savedBill = r.value(QStringLiteral("saved_bill")).toDouble();
