@@ -120,7 +120,12 @@ QString withLiterals(const QString &sql, const BoundValues &values, const QSqlDr
             throw DatabaseError(QStringLiteral("文字中有空字符，不能保存。"));
         QSqlField field(QString(), value.metaType());
         field.setValue(value);
-        out += driver.formatValue(field);
+        const QString literal = driver.formatValue(field);
+        // "x-:n" with n negative must not become "x--1", a comment.
+        if (literal.startsWith(QLatin1Char('-')))
+            out += QLatin1Char('(') + literal + QLatin1Char(')');
+        else
+            out += literal;
         i = end;
     }
     return out;

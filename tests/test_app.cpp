@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlDriver>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -191,6 +192,9 @@ private slots:
     void schemaBatchKeyDistinctness();
     void schemaTextColumnsNeverNull();
     void bindingKeepsTextAsText();
+    void valuesArriveAsTheyAre_data();
+    void valuesArriveAsTheyAre();
+    void literalsOnlyWherePlaceholdersAre();
     void transactionRollsBackUnlessCommitted();
     void innerTransactionWithoutCommitLeavesNoTrace();
     void missingDatabaseDoesNotOpen();
@@ -651,6 +655,73 @@ void TestApp::bindingKeepsTextAsText()
     QCOMPARE(t.joined(QStringLiteral("select djrq, hkje from x_hkb"), QStringLiteral("|")), QStringLiteral("2026-03-04|12.5"));
     if (!TestDatabase::onServer()) // a server's columns have their types
         QCOMPARE(t.scalar(QStringLiteral("select typeof(hkje) from x_hkb")), QStringLiteral("real"));
+}
+
+void TestApp::valuesArriveAsTheyAre_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("number");
+    QTest::newRow("quotes") << QStringLiteral("O'Brien \"药\" ''") << 0.1;
+    QTest::newRow("backslashes") << QStringLiteral("C:\\备份\\' ; drop table x_hkb; --") << 1e-7;
+    QTest::newRow("placeholder-like") << QStringLiteral(":je ::text :: :") << 123456789.125;
+    QTest::newRow("comment-like") << QStringLiteral("/* -- */ 康健") << -2.5e300;
+    QTest::newRow("empty") << QString() << 0.30000000000000004;
+}
+
+// Every value reaches the table as it was bound, on either engine, through a
+// one-off statement and a page's query alike; the statement's own quoted
+// quoted text stays as written.
+void TestApp::valuesArriveAsTheyAre()
+{
+    QFETCH(QString, text);
+    QFETCH(double, number);
+    TestDatabase t;
+    QVERIFY(t.ok());
+    t.dm()
+        .statement(QStringLiteral("insert into x_hkb (zddh, bz, hkje, zy) values (':zddh', :bz, :je, 'a''b:c')"))
+        .bind(QStringLiteral("bz"), text)
+        .bind(QStringLiteral("je"), number)
+        .run();
+    SqlStatement read = t.dm().statement(QStringLiteral("select zddh, bz, hkje, zy from x_hkb where bz= :bz and hkje= :je"));
+    read.bind(QStringLiteral("bz"), text).bind(QStringLiteral("je"), number);
+    const QList<QSqlRecord> rows = read.records();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().value(0).toString(), QStringLiteral(":zddh"));
+    QCOMPARE(rows.first().value(1).toString(), text.isNull() ? QStringLiteral("") : text);
+    QCOMPARE(rows.first().value(2).toDouble(), number);
+    QCOMPARE(rows.first().value(3).toString(), QStringLiteral("a'b:c"));
+
+    NamedQuery &q = *t.dm().qkh2;
+    q.setSql(QStringLiteral("select cast(hkje as text) as t, bz from x_hkb where bz= :bz"));
+    q.bind(QStringLiteral("bz"), text);
+    q.open();
+    QCOMPARE(q.count(), 1);
+    QCOMPARE(q.text(0, QStringLiteral("bz")), text.isNull() ? QStringLiteral("") : text);
+}
+
+// A placeholder without a value, or text the server cannot hold, stops the
+// statement before it is sent.
+void TestApp::literalsOnlyWherePlaceholdersAre()
+{
+    TestDatabase t;
+    QVERIFY(t.ok());
+    const QSqlDriver &driver = *t.dm().db().driver();
+    QCOMPARE(withLiterals(QStringLiteral("select x::text, ':a', \":a\" from t where a= :a -- :b"),
+                 { { QStringLiteral(":a"), QVariant(QStringLiteral("it's")) } }, driver),
+        QStringLiteral("select x::text, ':a', \":a\" from t where a= 'it''s' -- :b"));
+    QCOMPARE(withLiterals(QStringLiteral("select :a1,:a"), { { QStringLiteral(":a"), QVariant(2) }, { QStringLiteral(":a1"), QVariant(1) } }, driver),
+        QStringLiteral("select 1,2"));
+    SqlStatement minus = t.dm().statement(QStringLiteral("select 1-:n"));
+    minus.bind(QStringLiteral("n"), -1);
+    QCOMPARE(minus.scalar().toInt(), 2);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, withLiterals(QStringLiteral("select :b"), { { QStringLiteral(":a"), QVariant(1) } }, driver));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError,
+        withLiterals(QStringLiteral("select :a"), { { QStringLiteral(":a"), QVariant(QStringLiteral("a") + QChar(0) + QStringLiteral("b")) } }, driver));
+    if (TestDatabase::onServer()) {
+        SqlStatement st = t.dm().statement(QStringLiteral("select :a"));
+        st.bind(QStringLiteral("a"), QStringLiteral("a") + QChar(0));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, st.run());
+    }
 }
 
 void TestApp::transactionRollsBackUnlessCommitted()
