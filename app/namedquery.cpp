@@ -3,10 +3,97 @@
 #include "errors.h"
 #include "sqldialect.h"
 #include "textconv.h"
+#include "transaction.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
+
+namespace {
+
+// Statements sent with the next one, per connection (by its driver).
+struct Waiting {
+    QStringList statements;
+    quint64 sending = 0; // how many times they went
+};
+
+QHash<const QSqlDriver *, Waiting> &waiting()
+{
+    static QHash<const QSqlDriver *, Waiting> statements;
+    return statements;
+}
+
+[[noreturn]] void fail(const QSqlQuery &q)
+{
+    throw DatabaseError(databaseMessage(q.lastError()), q.lastError().nativeErrorCode());
+}
+
+} // namespace
+
+WaitingStatements::Mark WaitingStatements::add(const QSqlDatabase &db, const QString &text)
+{
+    Waiting &w = waiting()[db.driver()];
+    w.statements.append(text);
+    return { w.sending, w.statements.size() - 1 };
+}
+
+bool WaitingStatements::takeBackFrom(const QSqlDatabase &db, const Mark &mark)
+{
+    const auto found = waiting().find(db.driver());
+    if (found == waiting().end() || found->sending != mark.sending || found->statements.size() <= mark.at)
+        return false;
+    found->statements.resize(mark.at);
+    return true;
+}
+
+void WaitingStatements::send(const QSqlDatabase &db, const QString &then)
+{
+    QString last = then;
+    if (last.isEmpty()) {
+        // The last one waiting is the one whose answer is looked at.
+        const auto found = waiting().find(db.driver());
+        if (found == waiting().end() || found->statements.isEmpty())
+            return;
+        last = found->statements.takeLast();
+    }
+    QSqlQuery q(db);
+    execAfter(q, last);
+}
+
+void WaitingStatements::drop(const QSqlDatabase &db)
+{
+    const auto found = waiting().find(db.driver());
+    if (found == waiting().end())
+        return;
+    found->statements.clear();
+    ++found->sending;
+}
+
+void WaitingStatements::execAfter(QSqlQuery &q, const QString &text)
+{
+    QStringList statements;
+    if (const auto found = waiting().find(q.driver()); found != waiting().end() && !found->statements.isEmpty()) {
+        statements.swap(found->statements);
+        ++found->sending;
+    }
+    if (statements.isEmpty()) {
+        if (!q.exec(text))
+            fail(q);
+        return;
+    }
+    const qsizetype before = statements.size();
+    statements << text;
+    if (!q.exec(statements.join(QLatin1String(";\n"))))
+        fail(q);
+    // The server stops at the first statement that fails: its answer is the last.
+    for (qsizetype i = 0; i < before; ++i) {
+        if (!q.nextResult()) {
+            if (q.lastError().isValid())
+                fail(q);
+            throw DatabaseError(QStringLiteral("服务器没有回答全部语句。"));
+        }
+    }
+}
 
 NamedQuery::NamedQuery(const QString &name, QObject *parent)
     : QSqlQueryModel(parent)
@@ -73,7 +160,8 @@ QSqlQuery NamedQuery::run()
     const QString sql = SqlDialect::adapt(m_sql, engine);
     bool ran = false;
     if (engine == SqlDialect::Engine::PostgreSQL) {
-        ran = q.exec(withLiterals(sql, m_params, *db.driver()));
+        WaitingStatements::execAfter(q, withLiterals(sql, m_params, *db.driver()));
+        ran = true;
     } else {
         if (!q.prepare(sql))
             throw DatabaseError(databaseMessage(q.lastError()), q.lastError().nativeErrorCode());
@@ -125,7 +213,8 @@ double NamedQuery::number(int row, const QString &column) const
 }
 
 SqlStatement::SqlStatement(const QSqlDatabase &db, const QString &sql)
-    : m_query(db)
+    : m_db(db)
+    , m_query(db)
     , m_sql(SqlDialect::adapt(sql, SqlDialect::engineOf(db)))
     , m_onServer(SqlDialect::engineOf(db) == SqlDialect::Engine::PostgreSQL)
 {
@@ -154,10 +243,19 @@ SqlStatement &SqlStatement::bind(const QString &name, const SqlValue &value)
 
 QSqlQuery &SqlStatement::exec() &
 {
-    const bool ran = m_onServer ? m_query.exec(withLiterals(m_sql, m_params, *m_query.driver())) : m_query.exec();
-    if (!ran)
-        throw DatabaseError(databaseMessage(m_query.lastError()), m_query.lastError().nativeErrorCode());
+    if (m_onServer)
+        WaitingStatements::execAfter(m_query, withLiterals(m_sql, m_params, *m_query.driver()));
+    else if (!m_query.exec())
+        fail(m_query);
     return m_query;
+}
+
+void SqlStatement::runLater()
+{
+    if (m_onServer && Transaction::isOpen(m_db))
+        WaitingStatements::add(m_db, withLiterals(m_sql, m_params, *m_query.driver()));
+    else
+        run();
 }
 
 QList<QSqlRecord> SqlStatement::records()

@@ -70,6 +70,12 @@ public:
     QSqlQuery &exec() && = delete;
     // Runs an insert, update or delete. Throws DatabaseError.
     void run() { static_cast<void>(exec()); }
+    // Runs an insert, update or delete whose answer nobody waits for. Inside a
+    // transaction on the server it goes with the connection's next statement
+    // that is waited for (or the savepoint's end, or the commit): one round
+    // trip for both, in the same order, and its error is thrown there.
+    // Elsewhere it runs at once.
+    void runLater();
     // Runs an insert, update or delete and returns how many rows it changed.
     int changed() { return exec().numRowsAffected(); }
     // Runs a select and returns the first row's column, or an invalid QVariant.
@@ -78,8 +84,34 @@ public:
     QList<QSqlRecord> records();
 
 private:
+    QSqlDatabase m_db;
     QSqlQuery m_query;
     QString m_sql;
     bool m_onServer = false;
     BoundValues m_params;
+};
+
+// The statements of a transaction on the server that go with the connection's
+// next statement that is waited for (see SqlStatement::runLater): the server
+// runs them in order and stops at the first that fails.
+class WaitingStatements {
+public:
+    // Where a statement was added: which sending and which place in it.
+    struct Mark {
+        quint64 sending = 0;
+        qsizetype at = 0;
+    };
+    // `text` waits, as it stands.
+    static Mark add(const QSqlDatabase &db, const QString &text);
+    // Forgets what was added from `mark` on, if none of it has gone yet:
+    // false when it has.
+    static bool takeBackFrom(const QSqlDatabase &db, const Mark &mark);
+    // What waits goes now, with `then` after it in the same message when
+    // given. Throws DatabaseError.
+    static void send(const QSqlDatabase &db, const QString &then = QString());
+    // What waits is forgotten: its transaction rolls back.
+    static void drop(const QSqlDatabase &db);
+    // Runs `text` on `q` after what waits on its connection, in one message;
+    // `q` is left on the answer of `text`. Throws DatabaseError.
+    static void execAfter(QSqlQuery &q, const QString &text);
 };

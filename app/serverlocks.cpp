@@ -15,7 +15,7 @@ namespace {
 // before either reads what the other changes.
 void lockAgainstClearing(TDemoDM &dm)
 {
-    dm.statement(QStringLiteral("select pg_advisory_xact_lock_shared(hashtext('quvo-task'), hashtext('bills'))")).run();
+    dm.statement(QStringLiteral("select pg_advisory_xact_lock_shared(hashtext('quvo-task'), hashtext('bills'))")).runLater();
 }
 
 } // namespace
@@ -25,7 +25,7 @@ void lockBill(TDemoDM &dm, const QString &billNumber)
     if (!dm.onServer())
         return;
     lockAgainstClearing(dm);
-    dm.statement(QStringLiteral("select pg_advisory_xact_lock(hashtext(:djh))")).bind(QStringLiteral("djh"), billNumber).run();
+    dm.statement(QStringLiteral("select pg_advisory_xact_lock(hashtext(:djh))")).bind(QStringLiteral("djh"), billNumber).runLater();
 }
 
 bool tryLockBill(TDemoDM &dm, const QString &billNumber)

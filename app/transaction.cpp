@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "namedquery.h"
+#include "sqldialect.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -29,9 +30,11 @@ Transaction::Transaction(QSqlDatabase db)
     : m_db(std::move(db))
     , m_depth(depths().value(m_db.connectionName()))
 {
-    if (m_depth > 0)
+    if (m_depth > 0 && onServer())
+        m_savepoint = WaitingStatements::add(m_db, QStringLiteral("SAVEPOINT quvo%1").arg(m_depth)); // goes with the next statement
+    else if (m_depth > 0)
         savepoint(QStringLiteral("SAVEPOINT quvo%1"));
-    else if (!m_db.transaction())
+    else if (WaitingStatements::drop(m_db); !m_db.transaction())
         throw DatabaseError(databaseMessage(m_db.lastError()), m_db.lastError().nativeErrorCode());
     depths()[m_db.connectionName()] = m_depth + 1;
 }
@@ -42,11 +45,17 @@ Transaction::~Transaction()
     if (m_done)
         return;
     if (m_depth == 0) {
+        WaitingStatements::drop(m_db);
         m_db.rollback();
         runAfterwards(m_db.connectionName());
         return;
     }
+    // Not sent yet: the savepoint and all written inside it are taken back unsent.
+    if (m_savepoint && WaitingStatements::takeBackFrom(m_db, *m_savepoint))
+        return;
     try {
+        // What waits was written inside the savepoint: it goes with it.
+        WaitingStatements::drop(m_db);
         savepoint(QStringLiteral("ROLLBACK TO quvo%1"));
         savepoint(QStringLiteral("RELEASE quvo%1"));
     } catch (const DatabaseError &) {
@@ -56,14 +65,17 @@ Transaction::~Transaction()
 
 void Transaction::savepoint(const QString &statement)
 {
-    QSqlQuery q(m_db);
-    if (!q.exec(statement.arg(m_depth)))
-        throw DatabaseError(databaseMessage(q.lastError()), q.lastError().nativeErrorCode());
+    // After the statements waiting to be sent, in the same message.
+    WaitingStatements::send(m_db, statement.arg(m_depth));
 }
 
 void Transaction::commit()
 {
     m_done = true;
+    if (m_depth > 0 && onServer()) {
+        WaitingStatements::add(m_db, QStringLiteral("RELEASE quvo%1").arg(m_depth));
+        return;
+    }
     if (m_depth > 0) {
         try {
             savepoint(QStringLiteral("RELEASE quvo%1"));
@@ -72,6 +84,13 @@ void Transaction::commit()
             throw;
         }
         return;
+    }
+    try {
+        WaitingStatements::send(m_db);
+    } catch (const DatabaseError &) {
+        m_db.rollback();
+        runAfterwards(m_db.connectionName());
+        throw;
     }
     if (!m_db.commit()) {
         const QSqlError error = m_db.lastError();
@@ -92,6 +111,11 @@ void Transaction::runAfterwards(const QString &connection)
             // Nothing may escape a destructor.
         }
     }
+}
+
+bool Transaction::onServer() const
+{
+    return SqlDialect::engineOf(m_db) == SqlDialect::Engine::PostgreSQL;
 }
 
 bool Transaction::isOpen(const QSqlDatabase &db)

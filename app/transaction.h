@@ -2,7 +2,10 @@
 
 #include <QSqlDatabase>
 
+#include "namedquery.h"
+
 #include <functional>
+#include <optional>
 
 // Every operation that writes several statements runs inside one of these:
 // unless commit() is reached, everything is rolled back when it goes out of scope.
@@ -30,8 +33,11 @@ public:
 private:
     static void runAfterwards(const QString &connection);
     void savepoint(const QString &statement);
+    bool onServer() const;
 
     QSqlDatabase m_db;
     int m_depth; // 0 for the outermost
     bool m_done = false;
+    // On the server a savepoint goes with the next statement: where it waits.
+    std::optional<WaitingStatements::Mark> m_savepoint;
 };

@@ -59,14 +59,12 @@ namespace {
     {
         // The head first: it is the write lock of the log on both engines, so two
         // workstations never append after the same entry.
-        if (dm.statement(QStringLiteral("update x_czrzt set xh=xh+1 where id=1")).changed() != 1)
+        SqlStatement head = dm.statement(QStringLiteral("update x_czrzt set xh=xh+1 where id=1 returning xh, hash"));
+        const QList<QSqlRecord> taken = head.records();
+        if (taken.size() != 1)
             throw DatabaseError(QStringLiteral("操作日志的表头行不见了"));
-        SqlStatement head = dm.statement(QStringLiteral("select xh, hash from x_czrzt where id=1"));
-        QSqlQuery &h = head.exec();
-        if (!h.next())
-            throw DatabaseError(QStringLiteral("操作日志的表头行不见了"));
-        c.number = h.value(0).toLongLong();
-        const QString previous = h.value(1).toString();
+        c.number = taken.first().value(0).toLongLong();
+        const QString previous = taken.first().value(1).toString();
         c.workstation = dm.workstation();
         const QString hash = hashOf(previous, c);
         dm.statement(QStringLiteral("insert into x_czrz(xh,sj,czy,czyxm,gzz,dz,djh,nr,hash) "
@@ -80,8 +78,8 @@ namespace {
             .bind(QStringLiteral("djh"), c.billNumber)
             .bind(QStringLiteral("nr"), c.details)
             .bind(QStringLiteral("hash"), hash)
-            .run();
-        dm.statement(QStringLiteral("update x_czrzt set hash= :hash where id=1")).bind(QStringLiteral("hash"), hash).run();
+            .runLater();
+        dm.statement(QStringLiteral("update x_czrzt set hash= :hash where id=1")).bind(QStringLiteral("hash"), hash).runLater();
     }
 
 } // namespace

@@ -83,7 +83,7 @@ void lockStockOfBill(TDemoDM &dm, const QString &billNumber)
             + QStringLiteral(" order by ") + BatchKey::columns(QStringLiteral("s"), BatchKey::Table::Batches)
             + QStringLiteral(" for update of s"))
         .bind(QStringLiteral("djh"), billNumber)
-        .run();
+        .runLater();
 }
 
 void changeKey(TDemoDM &dm, qint64 iid, const BatchKey &old, const BatchKey &now, const QString &form)

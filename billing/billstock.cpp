@@ -13,11 +13,13 @@ namespace {
 
 using Table = BatchKey::Table;
 
-// "d.iid = (the first line of d's batch)" over the draft.
-QString firstLineOfBatch()
+// "d is the first line of its batch" over the draft, `where` choosing the lines
+// that count: one grouping of the draft, not a search of it for every line.
+QString firstLineOfBatch(const QString &where = QString())
 {
-    return QStringLiteral("d.iid = (select min(l.iid) from x_djmxlsb l where ")
-        + BatchKey::join(QStringLiteral("l"), Table::Lines, QStringLiteral("d"), Table::Lines) + QStringLiteral(")");
+    const QString key = BatchKey::columns(QStringLiteral("l"), Table::Lines);
+    return QStringLiteral("d.iid in (select min(l.iid) from x_djmxlsb l") + where + QStringLiteral(" group by ") + key
+        + QStringLiteral(")");
 }
 
 // Moves stock by the lines of `lines` (bill lines named d), summed per batch
@@ -62,17 +64,17 @@ void ensureBatchRows(TDemoDM &dm, bool outbound)
                                 "select d.spmc,d.xhgg,d.dw,d.jx,0,0,d.ph,d.yxrq,d.zl,d.sccj,d.scrq from x_djmxlsb d where ")
         + firstLineOfBatch() + QStringLiteral(" and not exists (select 1 from x_jxcb s where ")
         + BatchKey::join(QStringLiteral("s"), Table::Batches, d, Table::Lines) + QStringLiteral(") order by d.iid on conflict do nothing"))
-        .run();
+        .runLater();
 }
 
 void giveSalePrices(TDemoDM &dm)
 {
     const QString d = QStringLiteral("d");
     dm.statement(QStringLiteral("update x_spmcb set dj=m.dj from (select ") + BatchKey::columns(d, Table::Lines)
-        + QStringLiteral(", d.dj from x_djmxlsb d where d.iid = (select min(l.iid) from x_djmxlsb l where l.dj<>0 and ")
-        + BatchKey::join(QStringLiteral("l"), Table::Lines, d, Table::Lines) + QStringLiteral(")) m where x_spmcb.dj=0 and ")
+        + QStringLiteral(", d.dj from x_djmxlsb d where ") + firstLineOfBatch(QStringLiteral(" where l.dj<>0"))
+        + QStringLiteral(") m where x_spmcb.dj=0 and ")
         + BatchKey::join(QStringLiteral("x_spmcb"), Table::Batches, QStringLiteral("m"), Table::Lines))
-        .run();
+        .runLater();
 }
 
 int moveDraft(TDemoDM &dm, int sign)

@@ -183,7 +183,7 @@ void DraftBill::stampHeader(const BillHeader &header)
         .bind(QStringLiteral("khdz"), header.address)
         .bind(QStringLiteral("drq"), date)
         .bind(QStringLiteral("sgdh"), header.manualNumber)
-        .run();
+        .runLater();
 }
 
 double DraftBill::purchasePrice(const BatchKey &key)

@@ -100,12 +100,13 @@ QString SavedBills::numberToSave(const QString &billNumber)
     for (Claim claim; (claim = claimNumber(number)) != Claim::Mine;)
         number = numberAfter(number, claim == Claim::Busy);
     if (number != billNumber)
-        m_dm.statement(QStringLiteral("update x_djmxlsb set djh= :djh")).bind(QStringLiteral("djh"), number).run();
+        m_dm.statement(QStringLiteral("update x_djmxlsb set djh= :djh")).bind(QStringLiteral("djh"), number).runLater();
     return number;
 }
 
 SavedBills::Claim SavedBills::claimNumber(const QString &number)
 {
+    m_numberUnused = false;
     if (m_origin && m_origin->billNumber == number) {
         lockUnchangedBill(number); // the bill the draft was opened from
         return Claim::Mine;
@@ -114,8 +115,15 @@ SavedBills::Claim SavedBills::claimNumber(const QString &number)
     // workstation is saving at this moment is not waited for: it is taken.
     if (!ServerLocks::tryLockBill(m_dm, number))
         return Claim::Busy;
-    const bool saved = isSaved(number);
-    return (saved ? !m_dm.onServer() : !receiptsHeld(number)) ? Claim::Mine : Claim::Taken;
+    SqlStatement held = m_dm.statement(QStringLiteral("select (select count(*) from x_djhzb where djh= :djh) as header,"
+                                                      " (select count(*) from x_djmxb where djh= :djh) as lines,"
+                                                      " (select count(*) from x_hkb where qkdh= :djh) as receipts"));
+    held.bind(QStringLiteral("djh"), number);
+    const QSqlRecord r = held.records().value(0);
+    const bool saved = r.value(0).toInt() > 0;
+    // Nothing of the number to take out and replace: the save only adds.
+    m_numberUnused = !saved && r.value(1).toInt() == 0;
+    return (saved ? !m_dm.onServer() : r.value(2).toInt() == 0) ? Claim::Mine : Claim::Taken;
 }
 
 QString SavedBills::numberAfter(const QString &number, bool busy)
@@ -143,42 +151,40 @@ QString SavedBills::receiptNumberToUse()
     return number;
 }
 
-bool SavedBills::receiptsHeld(const QString &billNumber)
-{
-    SqlStatement st = m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_hkb where qkdh= :qkdh"));
-    st.bind(QStringLiteral("qkdh"), billNumber);
-    return st.scalar(QStringLiteral("expr1001")).toInt() > 0;
-}
-
 QByteArray SavedBills::versionOf(const QString &billNumber)
 {
     // Two digests: the bill (header and lines), then its money (the paid
     // amount and every receipt or payment booked against it).
-    QCryptographicHash digest(QCryptographicHash::Sha256);
-    int rows = 0;
-    const auto add = [&](const QString &sql) {
+    QCryptographicHash bill(QCryptographicHash::Sha256);
+    QCryptographicHash money(QCryptographicHash::Sha256);
+    // Each row's columns from `first` up to (not including) `end`.
+    const auto add = [](QCryptographicHash &digest, const QSqlRecord &row, int first, int end) {
+        for (int i = first; i < end; ++i) {
+            digest.addData(row.value(i).toString().toUtf8());
+            digest.addData(QByteArrayView("\x1f", 1));
+        }
+        digest.addData(QByteArrayView("\x1e", 1));
+    };
+    const auto rows = [&](const QString &sql) {
         SqlStatement st = m_dm.statement(sql);
         st.bind(QStringLiteral("djh"), billNumber);
-        QSqlQuery &q = st.exec();
-        while (q.next()) {
-            ++rows;
-            const int columns = q.record().count();
-            for (int i = 0; i < columns; ++i) {
-                digest.addData(q.value(i).toString().toUtf8());
-                digest.addData(QByteArrayView("\x1f", 1));
-            }
-            digest.addData(QByteArrayView("\x1e", 1));
-        }
+        return st.records();
     };
-    add(QStringLiteral("select djh,khmc,khzjh,khdh,khdz,drq,jsr,zsl,zje,ylk,ywy,djlx,bz,sgdh from x_djhzb where djh= :djh"));
-    if (rows == 0)
+    // The paid amount comes with the header; it belongs to the money.
+    const QList<QSqlRecord> header
+        = rows(QStringLiteral("select djh,khmc,khzjh,khdh,khdz,drq,jsr,zsl,zje,ylk,ywy,djlx,bz,sgdh,yfkje from x_djhzb where djh= :djh"));
+    if (header.isEmpty())
         return {};
-    add(QStringLiteral("select * from x_djmxb where djh= :djh order by iid"));
-    QByteArray version = digest.result();
-    digest.reset();
-    add(QStringLiteral("select yfkje from x_djhzb where djh= :djh"));
-    add(QStringLiteral("select zddh,sddh,qkdh,zy,hkje,djrq,czy,lxdh,khmc,bz from x_hkb where qkdh= :djh order by zddh"));
-    return version + digest.result();
+    for (const QSqlRecord &h : header) {
+        add(bill, h, 0, h.count() - 1);
+        add(money, h, h.count() - 1, h.count());
+    }
+    for (const QSqlRecord &line : rows(QStringLiteral("select * from x_djmxb where djh= :djh order by iid")))
+        add(bill, line, 0, line.count());
+    for (const QSqlRecord &receipt :
+        rows(QStringLiteral("select zddh,sddh,qkdh,zy,hkje,djrq,czy,lxdh,khmc,bz from x_hkb where qkdh= :djh order by zddh")))
+        add(money, receipt, 0, receipt.count());
+    return bill.result() + money.result();
 }
 
 void SavedBills::lockUnchangedBill(const QString &billNumber)
@@ -220,7 +226,7 @@ QList<QSqlRecord> SavedBills::removeSavedBill(const QString &billNumber)
     saved.bind(QStringLiteral("djh"), billNumber);
     const QList<QSqlRecord> lines = saved.records();
     refuseUnmoved(moved, lines);
-    m_dm.statement(QStringLiteral("delete from x_djhzb where djh= :djh")).bind(QStringLiteral("djh"), billNumber).run();
+    m_dm.statement(QStringLiteral("delete from x_djhzb where djh= :djh")).bind(QStringLiteral("djh"), billNumber).runLater();
     return lines;
 }
 
@@ -316,7 +322,7 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     m_dm.statement(QStringLiteral("update x_djmxlsb set djlx= :djlx,ywy= :ywy"))
         .bind(QStringLiteral("djlx"), type)
         .bind(QStringLiteral("ywy"), header.salesman)
-        .run();
+        .runLater();
     DraftBill(m_dm, m_global, m_prompter).stampHeader(header);
 
     SqlStatement draft = m_dm.statement(QStringLiteral("select * from x_djmxlsb order by iid"));
@@ -332,7 +338,7 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     QString manualNumber = header.manualNumber;
     if (billNumber != proposed && manualNumber == proposed) {
         manualNumber = billNumber;
-        m_dm.statement(QStringLiteral("update x_djmxlsb set sgdh= :sgdh")).bind(QStringLiteral("sgdh"), manualNumber).run();
+        m_dm.statement(QStringLiteral("update x_djmxlsb set sgdh= :sgdh")).bind(QStringLiteral("sgdh"), manualNumber).runLater();
     }
 
     // Batches new to the catalogue get a catalogue row, every batch a stock
@@ -341,9 +347,12 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     if (outbound)
         BillStock::giveSalePrices(m_dm);
 
-    SqlStatement receipts = m_dm.statement(QStringLiteral("select * from x_hkb where qkdh= :qkdh"));
+    // The bill's receipts stay through the save; the first (lowest number)
+    // always carries the paid amount.
+    SqlStatement receipts = m_dm.statement(QStringLiteral("select zddh from x_hkb where qkdh= :qkdh order by zddh"));
     receipts.bind(QStringLiteral("qkdh"), billNumber);
-    const bool hadReceipts = receipts.scalar().isValid();
+    const QVariant firstNumber = receipts.scalar();
+    const bool hadReceipts = firstNumber.isValid();
 
     // With the stock check on, this bill may not take a batch below nothing:
     // checked here again, on the stock as it is now (another workstation, or
@@ -362,19 +371,25 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
 
     // An earlier save of this number is taken out and replaced; its receipts stay.
     m_resaved = m_origin && m_origin->billNumber == billNumber;
-    m_replacedHeader = savedHeader(billNumber);
-    m_replaced = removeSavedBill(billNumber);
-    // The goods are checked at dispatch against the bill as saved: a review of its earlier version is void.
-    DispatchReview::voidOnResave(m_dm, billNumber);
-    m_dm.statement(QStringLiteral("insert into x_djmxb select * from x_djmxlsb")).run();
+    m_replacedHeader = QSqlRecord();
+    m_replaced.clear();
+    if (!m_numberUnused) {
+        m_replacedHeader = savedHeader(billNumber);
+        m_replaced = removeSavedBill(billNumber);
+        // The goods are checked at dispatch against the bill as saved: a review of its earlier version is void.
+        DispatchReview::voidOnResave(m_dm, billNumber);
+    }
+    m_dm.statement(QStringLiteral("insert into x_djmxb select * from x_djmxlsb")).runLater();
     refuseUnmoved(BillStock::moveDraft(m_dm, outbound ? -1 : 1), lines);
     m_inspectionNotes = Inspection::billSaved(m_dm, m_global.gspRecordsOn(), billNumber, lines);
 
-    SqlStatement sums = m_dm.statement(QStringLiteral("select sum(sl) as expr1001 ,sum(je) as expr1002 from x_djmxlsb"));
-    QSqlQuery &totals = sums.exec();
-    totals.next();
-    const double totalQuantity = totals.value(QStringLiteral("expr1001")).toDouble();
-    const double totalAmount = totals.value(QStringLiteral("expr1002")).toDouble();
+    // The totals of the lines as read, in their order.
+    double totalQuantity = 0;
+    double totalAmount = 0;
+    for (const QSqlRecord &line : lines) {
+        totalQuantity += line.value(QStringLiteral("sl")).toDouble();
+        totalAmount += line.value(QStringLiteral("je")).toDouble();
+    }
 
     m_dm.statement(
             QStringLiteral("insert into x_djhzb(djh,khmc,khzjh,khdh,khdz,drq,jsr,zsl,zje,ylk,ywy,djlx,bz,yfkje,wfkje,sgdh )"
@@ -396,7 +411,7 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
         .bind(QStringLiteral("yfkje"), paid)
         .bind(QStringLiteral("wfkje"), totalAmount - paid)
         .bind(QStringLiteral("sgdh"), manualNumber)
-        .run();
+        .runLater();
 
     // The party and product names the bill stores keep their other initials,
     // in name order (two workstations saving the same names take turns).
@@ -410,14 +425,11 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     }
     AlternativeInitialsTable::save(m_dm, alternatives);
 
-    // The first receipt (lowest number) always carries the paid amount.
-    SqlStatement firstReceipt = m_dm.statement(QStringLiteral("select * from x_hkb where qkdh= :qkdh  order by zddh"));
-    firstReceipt.bind(QStringLiteral("qkdh"), billNumber);
-    const QVariant firstNumber = firstReceipt.scalar(QStringLiteral("zddh"));
-    m_dm.statement(QStringLiteral("update x_hkb set hkje= :hkje where zddh= :zddh"))
-        .bind(QStringLiteral("hkje"), paid)
-        .bind(QStringLiteral("zddh"), firstNumber.isValid() ? firstNumber.toString() : QString())
-        .run();
+    if (hadReceipts)
+        m_dm.statement(QStringLiteral("update x_hkb set hkje= :hkje where zddh= :zddh"))
+            .bind(QStringLiteral("hkje"), paid)
+            .bind(QStringLiteral("zddh"), firstNumber.toString())
+            .runLater();
     if (!hadReceipts && paid != 0) {
         m_dm.statement(QStringLiteral("insert into x_hkb(zddh,sddh,qkdh,zy,hkje,djrq,czy,lxdh,khmc,bz )"
                                       " values(:zddh,:sddh,:qkdh,:zy,:hkje,:djrq,:czy,:lxdh,:khmc,:bz)"))
@@ -431,19 +443,16 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
             .bind(QStringLiteral("lxdh"), header.phone)
             .bind(QStringLiteral("khmc"), header.party)
             .bind(QStringLiteral("bz"), outbound ? QStringLiteral("应收款") : QStringLiteral("应付款"))
-            .run();
+            .runLater();
     }
 
     moveReceipts(billNumber, outbound);
 
     // Paid and unpaid always follow from what is booked against the bill.
-    SqlStatement booked = m_dm.statement(QStringLiteral("select sum(hkje) as expr1001 from x_hkb where qkdh= :qkdh"));
-    booked.bind(QStringLiteral("qkdh"), billNumber);
-    const double sum = booked.scalar(QStringLiteral("expr1001")).toDouble();
-    SqlStatement paidNow = m_dm.statement(QStringLiteral("update x_djhzb set yfkje= :yfkje,wfkje= :wfkje where djh= :djh"));
-    paidNow.bind(QStringLiteral("yfkje"), sum)
-        .bind(QStringLiteral("wfkje"), totalAmount - sum)
-        .bind(QStringLiteral("djh"), billNumber);
+    SqlStatement paidNow = m_dm.statement(
+        QStringLiteral("update x_djhzb set yfkje=coalesce((select sum(hkje) from x_hkb where qkdh= :qkdh),0),"
+                       "wfkje= :zje-coalesce((select sum(hkje) from x_hkb where qkdh= :qkdh),0) where djh= :djh"));
+    paidNow.bind(QStringLiteral("qkdh"), billNumber).bind(QStringLiteral("zje"), totalAmount).bind(QStringLiteral("djh"), billNumber);
     if (paidNow.changed() != 1)
         throw DatabaseError(QStringLiteral("单据号%1的表头没有写入，单据没有保存。").arg(billNumber));
 }
@@ -469,7 +478,7 @@ void SavedBills::moveReceipts(const QString &billNumber, bool outbound)
         .bind(QStringLiteral("bz"), direction)
         .bind(QStringLiteral("qkdh"), billNumber)
         .bind(QStringLiteral("other"), other)
-        .run();
+        .runLater();
 }
 
 bool SavedBills::deleteBill(bool outboundChecked)

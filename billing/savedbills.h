@@ -88,7 +88,6 @@ private:
     QString headerSummary(const QString &billNumber);
     bool isSaved(const QString &billNumber);
     // Receipts or payments are booked against the number (its bill may be gone).
-    bool receiptsHeld(const QString &billNumber);
     // The log entry of the save just written: a new bill, or what a re-save changed.
     void logSave();
     // The header row of a saved bill; empty when it is not saved.
@@ -135,6 +134,7 @@ private:
     Prompter &m_prompter;
     QString m_savedNumber;
     std::optional<Origin> m_origin;
+    bool m_numberUnused = false; // the number claimed had no bill saved under it
     bool m_resaved = false; // the last writeBill() replaced the draft's own bill
     QList<QSqlRecord> m_replaced; // and these were its lines
     QSqlRecord m_replacedHeader;  // and its header

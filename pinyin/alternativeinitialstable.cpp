@@ -30,7 +30,7 @@ void save(TDemoDM &dm, const QList<std::pair<QString, QStringList>> &names)
             st.bind(QStringLiteral("mc%1").arg(i), rows.at(from + i).first);
             st.bind(QStringLiteral("zjh%1").arg(i), rows.at(from + i).second);
         }
-        st.run();
+        st.runLater();
     }
 }
 
