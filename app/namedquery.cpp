@@ -71,28 +71,32 @@ void WaitingStatements::drop(const QSqlDatabase &db)
 
 void WaitingStatements::execAfter(QSqlQuery &q, const QString &text)
 {
+    execAfter(q, QStringList { text });
+}
+
+void WaitingStatements::execAfter(QSqlQuery &q, const QStringList &texts)
+{
     QStringList statements;
     if (const auto found = waiting().find(q.driver()); found != waiting().end() && !found->statements.isEmpty()) {
         statements.swap(found->statements);
         ++found->sending;
     }
-    if (statements.isEmpty()) {
-        if (!q.exec(text))
-            fail(q);
-        return;
-    }
     const qsizetype before = statements.size();
-    statements << text;
+    statements << texts;
     if (!q.exec(statements.join(QLatin1String(";\n"))))
         fail(q);
+    for (qsizetype i = 0; i < before; ++i)
+        nextAnswer(q);
+}
+
+void WaitingStatements::nextAnswer(QSqlQuery &q)
+{
     // The server stops at the first statement that fails: its answer is the last.
-    for (qsizetype i = 0; i < before; ++i) {
-        if (!q.nextResult()) {
-            if (q.lastError().isValid())
-                fail(q);
-            throw DatabaseError(QStringLiteral("服务器没有回答全部语句。"));
-        }
-    }
+    if (q.nextResult())
+        return;
+    if (q.lastError().isValid())
+        fail(q);
+    throw DatabaseError(QStringLiteral("服务器没有回答全部语句。"));
 }
 
 NamedQuery::NamedQuery(const QString &name, QObject *parent)
@@ -277,4 +281,30 @@ QVariant SqlStatement::scalar(const QString &column)
     // read (or wrote, with "returning") until it is run again.
     m_query.finish();
     return value;
+}
+
+QList<QList<QSqlRecord>> SqlStatement::recordsOfEach(const QList<SqlStatement *> &statements)
+{
+    QList<QList<QSqlRecord>> out;
+    if (statements.isEmpty())
+        return out;
+    if (!statements.first()->m_onServer) {
+        for (SqlStatement *st : statements)
+            out << st->records();
+        return out;
+    }
+    QStringList texts;
+    for (const SqlStatement *st : statements)
+        texts << withLiterals(st->m_sql, st->m_params, *st->m_query.driver());
+    QSqlQuery &q = statements.first()->m_query;
+    WaitingStatements::execAfter(q, texts);
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        if (i > 0)
+            WaitingStatements::nextAnswer(q);
+        QList<QSqlRecord> rows;
+        while (q.next())
+            rows.append(q.record());
+        out << rows;
+    }
+    return out;
 }

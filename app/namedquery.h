@@ -82,6 +82,9 @@ public:
     QVariant scalar(const QString &column = QString());
     // Runs a select and returns every row it gives.
     QList<QSqlRecord> records();
+    // Runs selects on one connection, on the server in one round trip, and
+    // returns the rows of each in turn.
+    static QList<QList<QSqlRecord>> recordsOfEach(const QList<SqlStatement *> &statements);
 
 private:
     QSqlDatabase m_db;
@@ -114,4 +117,8 @@ public:
     // Runs `text` on `q` after what waits on its connection, in one message;
     // `q` is left on the answer of `text`. Throws DatabaseError.
     static void execAfter(QSqlQuery &q, const QString &text);
+    // The same for several statements: `q` is left on the answer of the
+    // first, nextAnswer() moves it on to the next.
+    static void execAfter(QSqlQuery &q, const QStringList &texts);
+    static void nextAnswer(QSqlQuery &q);
 };

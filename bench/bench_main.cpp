@@ -188,6 +188,7 @@ void BM_SaveBill200(benchmark::State &state)
             state.SkipWithError("save failed");
             break;
         }
+        bills.forgetOrigin(); // the next bill is a new one, as the entry page starts it
     }
 }
 BENCHMARK(BM_SaveBill200)->Unit(benchmark::kMillisecond)->Iterations(20);

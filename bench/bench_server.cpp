@@ -90,6 +90,7 @@ QList<double> saveBills(TDemoDM &dm, const QString &iniFolder, int bills, int sh
         timer.start();
         if (!saved.save(header(dm.statement(QStringLiteral("select djh from x_djmxlsb")).scalar().toString())))
             return {};
+        saved.forgetOrigin(); // the next bill is a new one, as the entry page starts it
         seconds << static_cast<double>(timer.nsecsElapsed()) / 1e9;
     }
     return seconds;
@@ -323,6 +324,7 @@ SaveFigures sqliteSaves()
         if (!saved.save(header(number)))
             return {};
         seconds << static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        saved.forgetOrigin();
         total += seconds.last();
         saves.append({ from, int(traced.size()) });
     }
@@ -375,6 +377,7 @@ void proxiedSaves(const PgCluster &cluster, int delayMicroseconds, int bills, bo
             timer.start();
             if (!saved.save(header(number)))
                 return;
+            saved.forgetOrigin();
             ms += static_cast<double>(timer.nsecsElapsed()) / 1e6;
             const WireProxy::Counts c = proxy.counts();
             total.roundTrips += c.roundTrips;

@@ -215,8 +215,12 @@ void WireProxy::record(const QByteArray &query, double now)
     } else if (sql.startsWith(QLatin1String("DEALLOCATE"), Qt::CaseInsensitive)) {
         m_last = QStringLiteral("(deallocate)");
     } else {
-        ++m_counts.statements;
-        m_last = label(sql);
+        // Statements sent together go as one message, joined by ";\n": the
+        // one whose answer is waited for comes last.
+        const QStringList together = sql.split(QStringLiteral(";\n"));
+        m_counts.statements += together.size();
+        m_last = together.size() > 1 ? QStringLiteral("(%1 with) ").arg(together.size() - 1) + label(together.last())
+                                     : label(sql);
     }
     m_lastAt = now;
 }

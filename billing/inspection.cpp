@@ -307,7 +307,7 @@ void record(TDemoDM &dm, const QList<Result> &results)
     tx.commit();
 }
 
-QString billSaved(TDemoDM &dm, bool recordsOn, const QString &billNumber, const QList<QSqlRecord> &now)
+QString billSaved(TDemoDM &dm, bool recordsOn, const QString &billNumber, const QList<QSqlRecord> &now, bool recordsInForce)
 {
     // The lines saved that an inspection is for: inbound, something arrived.
     QHash<qint64, QSqlRecord> inbound;
@@ -320,7 +320,7 @@ QString billSaved(TDemoDM &dm, bool recordsOn, const QString &billNumber, const 
     current.bind(QStringLiteral("djh"), billNumber);
     QStringList notes;
     QSet<qint64> recorded;
-    for (const QSqlRecord &r : current.records()) {
+    for (const QSqlRecord &r : recordsInForce ? current.records() : QList<QSqlRecord>()) {
         const qint64 line = r.value(QStringLiteral("mxid")).toLongLong();
         const auto kept = inbound.constFind(line);
         if (kept != inbound.cend() && !recorded.contains(line) && BatchKey::fromRecord(*kept) == BatchKey::fromRecord(r)

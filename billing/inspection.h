@@ -85,8 +85,10 @@ bool mayInspect(TDemoDM &dm);
 // the others are set aside (never inspected: removed) with what they kept from
 // sale; with `recordsOn` every inbound line (quantity over 0) without a record
 // gets one, its quantity kept from sale. The text for the save's log entry
-// (empty when no record was set aside).
-QString billSaved(TDemoDM &dm, bool recordsOn, const QString &billNumber, const QList<QSqlRecord> &now);
+// (empty when no record was set aside). `recordsInForce` false: the caller
+// knows the bill has none (its number was never used), and none are read.
+QString billSaved(
+    TDemoDM &dm, bool recordsOn, const QString &billNumber, const QList<QSqlRecord> &now, bool recordsInForce = true);
 // Inside the deletion of `billNumber`: its records set aside, nothing kept
 // from sale. The text for the deletion's log entry (empty: none).
 QString billDeleted(TDemoDM &dm, const QString &billNumber);

@@ -117,12 +117,13 @@ SavedBills::Claim SavedBills::claimNumber(const QString &number)
         return Claim::Busy;
     SqlStatement held = m_dm.statement(QStringLiteral("select (select count(*) from x_djhzb where djh= :djh) as header,"
                                                       " (select count(*) from x_djmxb where djh= :djh) as lines,"
-                                                      " (select count(*) from x_hkb where qkdh= :djh) as receipts"));
+                                                      " (select count(*) from x_hkb where qkdh= :djh) as receipts,"
+                                                      " (select count(*) from x_ysjl where djh= :djh and zt='') as records"));
     held.bind(QStringLiteral("djh"), number);
     const QSqlRecord r = held.records().value(0);
     const bool saved = r.value(0).toInt() > 0;
     // Nothing of the number to take out and replace: the save only adds.
-    m_numberUnused = !saved && r.value(1).toInt() == 0;
+    m_numberUnused = !saved && r.value(1).toInt() == 0 && r.value(3).toInt() == 0;
     return (saved ? !m_dm.onServer() : r.value(2).toInt() == 0) ? Claim::Mine : Claim::Taken;
 }
 
@@ -165,24 +166,24 @@ QByteArray SavedBills::versionOf(const QString &billNumber)
         }
         digest.addData(QByteArrayView("\x1e", 1));
     };
-    const auto rows = [&](const QString &sql) {
-        SqlStatement st = m_dm.statement(sql);
-        st.bind(QStringLiteral("djh"), billNumber);
-        return st.records();
-    };
     // The paid amount comes with the header; it belongs to the money.
-    const QList<QSqlRecord> header
-        = rows(QStringLiteral("select djh,khmc,khzjh,khdh,khdz,drq,jsr,zsl,zje,ylk,ywy,djlx,bz,sgdh,yfkje from x_djhzb where djh= :djh"));
-    if (header.isEmpty())
+    SqlStatement header = m_dm.statement(
+        QStringLiteral("select djh,khmc,khzjh,khdh,khdz,drq,jsr,zsl,zje,ylk,ywy,djlx,bz,sgdh,yfkje from x_djhzb where djh= :djh"));
+    SqlStatement lines = m_dm.statement(QStringLiteral("select * from x_djmxb where djh= :djh order by iid"));
+    SqlStatement receipts = m_dm.statement(
+        QStringLiteral("select zddh,sddh,qkdh,zy,hkje,djrq,czy,lxdh,khmc,bz from x_hkb where qkdh= :djh order by zddh"));
+    for (SqlStatement *st : { &header, &lines, &receipts })
+        st->bind(QStringLiteral("djh"), billNumber);
+    const QList<QList<QSqlRecord>> read = SqlStatement::recordsOfEach({ &header, &lines, &receipts });
+    if (read.at(0).isEmpty())
         return {};
-    for (const QSqlRecord &h : header) {
+    for (const QSqlRecord &h : read.at(0)) {
         add(bill, h, 0, h.count() - 1);
         add(money, h, h.count() - 1, h.count());
     }
-    for (const QSqlRecord &line : rows(QStringLiteral("select * from x_djmxb where djh= :djh order by iid")))
+    for (const QSqlRecord &line : read.at(1))
         add(bill, line, 0, line.count());
-    for (const QSqlRecord &receipt :
-        rows(QStringLiteral("select zddh,sddh,qkdh,zy,hkje,djrq,czy,lxdh,khmc,bz from x_hkb where qkdh= :djh order by zddh")))
+    for (const QSqlRecord &receipt : read.at(2))
         add(money, receipt, 0, receipt.count());
     return bill.result() + money.result();
 }
@@ -237,8 +238,12 @@ QString SavedBills::headerSummary(const QString &billNumber)
     QSqlQuery &q = st.exec();
     if (!q.next())
         return {};
-    return QStringLiteral("%1 %2 合计%3")
-        .arg(q.value(0).toString(), q.value(1).toString(), TextConv::shortestText(q.value(2).toDouble()));
+    return summaryOf(q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble());
+}
+
+QString SavedBills::summaryOf(const QString &type, const QString &party, double total)
+{
+    return QStringLiteral("%1 %2 合计%3").arg(type, party, TextConv::shortestText(total));
 }
 
 bool SavedBills::save(const BillHeader &header)
@@ -317,6 +322,7 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
 {
     const QString type = header.billType();
     const bool outbound = header.outbound;
+    m_savedSummary.clear();
 
     // Stamp the header onto every draft line.
     m_dm.statement(QStringLiteral("update x_djmxlsb set djlx= :djlx,ywy= :ywy"))
@@ -381,7 +387,7 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     }
     m_dm.statement(QStringLiteral("insert into x_djmxb select * from x_djmxlsb")).runLater();
     refuseUnmoved(BillStock::moveDraft(m_dm, outbound ? -1 : 1), lines);
-    m_inspectionNotes = Inspection::billSaved(m_dm, m_global.gspRecordsOn(), billNumber, lines);
+    m_inspectionNotes = Inspection::billSaved(m_dm, m_global.gspRecordsOn(), billNumber, lines, !m_numberUnused);
 
     // The totals of the lines as read, in their order.
     double totalQuantity = 0;
@@ -412,6 +418,7 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
         .bind(QStringLiteral("wfkje"), totalAmount - paid)
         .bind(QStringLiteral("sgdh"), manualNumber)
         .runLater();
+    m_savedSummary = summaryOf(type, first.value(QStringLiteral("khmc")).toString(), totalAmount);
 
     // The party and product names the bill stores keep their other initials,
     // in name order (two workstations saving the same names take turns).
@@ -551,7 +558,7 @@ void SavedBills::logSave()
     // whether the draft was opened from it or only kept its number.
     const QString inspections = m_inspectionNotes.isEmpty() ? QString() : QStringLiteral("；") + m_inspectionNotes;
     if (m_replacedHeader.isEmpty() && m_replaced.isEmpty()) {
-        OperationLog::append(m_dm, OperationLog::kNewBill, m_savedNumber, headerSummary(m_savedNumber) + inspections);
+        OperationLog::append(m_dm, OperationLog::kNewBill, m_savedNumber, m_savedSummary + inspections);
         return;
     }
     SqlStatement now = m_dm.statement(QStringLiteral("select * from x_djmxb where djh= :djh order by iid"));
@@ -559,7 +566,7 @@ void SavedBills::logSave()
     const QString changes = BillChanges::describe(m_replacedHeader, m_replaced, savedHeader(m_savedNumber), now.records());
     const QString reason = m_reason.isEmpty() ? QString() : QStringLiteral("修改原因：%1；").arg(m_reason);
     OperationLog::append(m_dm, OperationLog::kResave, m_savedNumber,
-        headerSummary(m_savedNumber) + QStringLiteral("；") + reason + (m_resaved ? QString() : QStringLiteral("替换原单据；"))
+        m_savedSummary + QStringLiteral("；") + reason + (m_resaved ? QString() : QStringLiteral("替换原单据；"))
             + changes + inspections);
 }
 

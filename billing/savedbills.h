@@ -86,6 +86,8 @@ private:
     QList<QSqlRecord> removeSavedBill(const QString &billNumber);
     // "出库单 客户 合计N" of a saved bill; empty when it is not saved.
     QString headerSummary(const QString &billNumber);
+    // "出库单 仁和诊所 合计5000": a bill in its log entries.
+    static QString summaryOf(const QString &type, const QString &party, double total);
     bool isSaved(const QString &billNumber);
     // Receipts or payments are booked against the number (its bill may be gone).
     // The log entry of the save just written: a new bill, or what a re-save changed.
@@ -135,6 +137,7 @@ private:
     QString m_savedNumber;
     std::optional<Origin> m_origin;
     bool m_numberUnused = false; // the number claimed had no bill saved under it
+    QString m_savedSummary; // the bill the last writeBill() saved, for its log entry
     bool m_resaved = false; // the last writeBill() replaced the draft's own bill
     QList<QSqlRecord> m_replaced; // and these were its lines
     QSqlRecord m_replacedHeader;  // and its header

@@ -196,6 +196,8 @@ private slots:
     void valuesArriveAsTheyAre();
     void literalsOnlyWherePlaceholdersAre();
     void transactionRollsBackUnlessCommitted();
+    void writesSentLaterKeepTheirOrderAndErrors();
+    void savepointSentLaterRollsBack();
     void innerTransactionWithoutCommitLeavesNoTrace();
     void missingDatabaseDoesNotOpen();
     void oldFileUpgradedWithItsData();
@@ -744,6 +746,94 @@ void TestApp::transactionRollsBackUnlessCommitted()
         tx.commit();
     }
     QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_zyb")), QStringLiteral("1"));
+}
+
+// A write sent with the next statement is seen by it, its error is thrown
+// there, and the commit sends what is left.
+void TestApp::writesSentLaterKeepTheirOrderAndErrors()
+{
+    TestDatabase t;
+    QVERIFY(t.ok());
+    const auto add = [&](const QString &name) {
+        t.dm().statement(QStringLiteral("insert into x_zyb (zymc) values (:m)")).bind(QStringLiteral("m"), name).runLater();
+    };
+    {
+        Transaction tx(t.dm().db());
+        add(QStringLiteral("定金"));
+        add(QStringLiteral("货款"));
+        SqlStatement count = t.dm().statement(QStringLiteral("select count(*) from x_zyb"));
+        SqlStatement names = t.dm().statement(QStringLiteral("select zymc from x_zyb order by zymc"));
+        const QList<QList<QSqlRecord>> read = SqlStatement::recordsOfEach({ &count, &names });
+        QCOMPARE(read.size(), 2);
+        QCOMPARE(read.at(0).first().value(0).toInt(), 2);
+        QCOMPARE(read.at(1).size(), 2);
+        add(QStringLiteral("退款"));
+        tx.commit();
+    }
+    QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_zyb")), QStringLiteral("3"));
+
+    // A failing write, then one after it: the next read throws, the commit is never reached.
+    try {
+        Transaction tx(t.dm().db());
+        add(QStringLiteral("一"));
+        t.dm().statement(QStringLiteral("insert into no_such_table values (1)")).runLater();
+        add(QStringLiteral("二"));
+        t.dm().statement(QStringLiteral("select count(*) from x_zyb")).scalar();
+        QFAIL("no error");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("no_such_table")), qPrintable(e.message()));
+    }
+    // The failing write last, found by the commit.
+    try {
+        Transaction tx(t.dm().db());
+        add(QStringLiteral("三"));
+        t.dm().statement(QStringLiteral("insert into no_such_table values (1)")).runLater();
+        tx.commit();
+        QFAIL("no error");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("no_such_table")), qPrintable(e.message()));
+    }
+    QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_zyb")), QStringLiteral("3"));
+    // Nothing is left waiting for the next transaction.
+    {
+        Transaction tx(t.dm().db());
+        add(QStringLiteral("四"));
+        tx.commit();
+    }
+    QCOMPARE(t.joined(QStringLiteral("select zymc from x_zyb where zymc in ('一','二','三','四')"), QStringLiteral(",")),
+        QStringLiteral("四"));
+}
+
+// A savepoint rolled back takes what was written inside it, whether or not it
+// had gone to the server yet; what was written before it stays.
+void TestApp::savepointSentLaterRollsBack()
+{
+    for (const bool readInside : { false, true }) {
+        TestDatabase t;
+        QVERIFY(t.ok());
+        const auto add = [&](const QString &name) {
+            t.dm().statement(QStringLiteral("insert into x_zyb (zymc) values (:m)")).bind(QStringLiteral("m"), name).runLater();
+        };
+        {
+            Transaction outer(t.dm().db());
+            add(QStringLiteral("外"));
+            {
+                Transaction inner(t.dm().db());
+                add(QStringLiteral("内"));
+                if (readInside)
+                    QCOMPARE(t.dm().statement(QStringLiteral("select count(*) from x_zyb")).scalar().toInt(), 2);
+            }
+            {
+                Transaction kept(t.dm().db());
+                add(QStringLiteral("留"));
+                kept.commit();
+            }
+            outer.commit();
+        }
+        QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_zyb")), QStringLiteral("2"));
+        QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_zyb where zymc in ('外','留')")), QStringLiteral("2"));
+        QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_zyb where zymc='内'")), QStringLiteral("0"));
+    }
 }
 
 void TestApp::innerTransactionWithoutCommitLeavesNoTrace()
