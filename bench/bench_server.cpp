@@ -109,7 +109,25 @@ double percentile99(QList<double> seconds)
 struct SaveFigures {
     double billsPerSecond = -1;
     double p99ms = -1;
+    double busyPercent = -1; // of all the machine's processors while they saved
 };
+
+// The machine's processor time so far (Linux): busy and all, in ticks.
+std::pair<long long, long long> processorTicks()
+{
+    QFile stat(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return { 0, 0 };
+    const QList<QByteArray> fields = stat.readLine().simplified().split(' ');
+    long long busy = 0, all = 0;
+    for (qsizetype i = 1; i < fields.size() && i <= 8; ++i) {
+        const long long ticks = fields.at(i).toLongLong();
+        all += ticks;
+        if (i != 4 && i != 5) // idle and waiting for the disk
+            busy += ticks;
+    }
+    return { busy, all };
+}
 
 // One workstation: connects, says "ready", waits for "go", saves its bills.
 int worker(const QString &service, const QString &workstation, int bills, int share)
@@ -208,6 +226,7 @@ SaveFigures concurrentSaves(int workstations, const ServerSettings *sampleLocks 
     for (QProcess *p : workers)
         ready = ready && p->waitForReadyRead(120000) && p->readLine().trimmed() == "ready";
     std::unique_ptr<LockSampler> sampler(sampleLocks ? new LockSampler(*sampleLocks) : nullptr);
+    const auto ticksBefore = processorTicks();
     QElapsedTimer wall;
     wall.start();
     for (QProcess *p : workers)
@@ -227,7 +246,10 @@ SaveFigures concurrentSaves(int workstations, const ServerSettings *sampleLocks 
         sampler->stopAndPrint();
     if (!ok)
         return {};
-    return { workstations * kBillsPerWorkstation / seconds, percentile99(each) };
+    const auto ticksAfter = processorTicks();
+    const long long all = ticksAfter.second - ticksBefore.second;
+    return { workstations * kBillsPerWorkstation / seconds, percentile99(each),
+        all > 0 ? 100.0 * double(ticksAfter.first - ticksBefore.first) / double(all) : -1 };
 }
 
 // The figures beside their goals, printed at the end.
@@ -695,6 +717,9 @@ int main(int argc, char **argv)
         dm.statement(QStringLiteral("update x_jxcb set sl = 1000000 where sl < 1000000")).run();
     }
     const ServerSettings watch = cluster.server(kService);
+    // Once unmeasured: the first saves after the clean-up above read the
+    // indexes from disk and meet its dead rows, which no later save does.
+    concurrentSaves(1);
     double single = -1;
     for (int workstations : { 1, 2, 8 }) {
         const SaveFigures f = concurrentSaves(workstations, workstations == 8 ? &watch : nullptr);
@@ -705,9 +730,9 @@ int main(int argc, char **argv)
             g_figures.oneP99 = f.p99ms;
         if (workstations == 8)
             g_figures.eightP99 = f.p99ms;
-        std::printf("%-40s %12.2f %12.1f  (p99 %.2f× one workstation's)\n",
+        std::printf("%-40s %12.2f %12.1f  (p99 %.2f× one workstation's; processors %.0f%% busy)\n",
             qPrintable(QStringLiteral("PostgreSQL, %1 workstation(s) at once").arg(workstations)), f.billsPerSecond, f.p99ms,
-            single > 0 ? f.p99ms / single : -1);
+            single > 0 ? f.p99ms / single : -1, f.busyPercent);
     }
     std::printf("\n%-40s %12s %12s %12s\n", "one save through a loopback TCP proxy", "ms a save", "round trips",
         "statements");

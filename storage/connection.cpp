@@ -147,6 +147,15 @@ bool DatabaseConnection::prepareWorkstation(QSqlDatabase &db)
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1.tb_khb (LIKE public.tb_khb INCLUDING DEFAULTS)").arg(schema),
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1.tb_mxb (LIKE public.tb_mxb INCLUDING DEFAULTS)").arg(schema),
         QStringLiteral("SET search_path = %1, public").arg(schema),
+        // A workstation's statements are lists and saves of a few thousand
+        // rows. Compiling them costs more than it saves (a party's lines over
+        // all dates spent 26-98 ms of 355 compiling); a list of twenty
+        // thousand lines sorts in memory, not on disk; and one list takes one
+        // of the server's cores, the others serving the other workstations
+        // (the same list took 191 ms on three workers, 100 ms on one).
+        QStringLiteral("SET jit = off"),
+        QStringLiteral("SET work_mem = '32MB'"),
+        QStringLiteral("SET max_parallel_workers_per_gather = 0"),
     };
     QSqlQuery q(db);
     for (const QString &sql : statements) {
