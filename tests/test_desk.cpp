@@ -322,16 +322,24 @@ void TestDesk::fileDialogSpeaksChinese()
     dialog.show();
     auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
     QVERIFY(view);
-    QAbstractItemModel *model = view->model();
-    const QModelIndex root = view->rootIndex();
-    QTRY_COMPARE(model->rowCount(root), 2);
-    QMap<QString, QStringList> rows;
-    for (int r = 0; r < model->rowCount(root); ++r) {
-        QStringList columns;
-        for (int c = 1; c < 4; ++c)
-            columns << model->index(r, c, root).data().toString();
-        rows.insert(model->index(r, 0, root).data().toString(), columns);
-    }
+    // The names come first and the details later, from the model's own
+    // thread: read again (and the folder's index afresh) until they are in.
+    const auto rowsNow = [view] {
+        QAbstractItemModel *model = view->model();
+        const QModelIndex root = view->rootIndex();
+        QMap<QString, QStringList> rows;
+        for (int r = 0; r < model->rowCount(root); ++r) {
+            QStringList columns;
+            for (int c = 1; c < 4; ++c)
+                columns << model->index(r, c, root).data().toString();
+            rows.insert(model->index(r, 0, root).data().toString(), columns);
+        }
+        return rows;
+    };
+    QTRY_COMPARE(rowsNow().size(), 2);
+    QTRY_COMPARE(rowsNow().value(QStringLiteral("备份")).value(1), QStringLiteral("文件夹"));
+    QTRY_COMPARE(rowsNow().value(QStringLiteral("单据.xls")).value(0), QStringLiteral("2.9 KB"));
+    const QMap<QString, QStringList> rows = rowsNow();
     const QString day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     QCOMPARE(rows.value(QStringLiteral("备份")).mid(0, 2), (QStringList { QString(), QStringLiteral("文件夹") }));
     QVERIFY2(rows.value(QStringLiteral("备份")).at(2).startsWith(day), qPrintable(rows.value(QStringLiteral("备份")).at(2)));
