@@ -60,6 +60,12 @@ void WaitingStatements::send(const QSqlDatabase &db, const QString &then)
     execAfter(q, last);
 }
 
+bool WaitingStatements::any(const QSqlDatabase &db)
+{
+    const auto found = waiting().constFind(db.driver());
+    return found != waiting().cend() && !found->statements.isEmpty();
+}
+
 void WaitingStatements::drop(const QSqlDatabase &db)
 {
     const auto found = waiting().find(db.driver());

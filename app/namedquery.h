@@ -114,6 +114,8 @@ public:
     static void send(const QSqlDatabase &db, const QString &then = QString());
     // What waits is forgotten: its transaction rolls back.
     static void drop(const QSqlDatabase &db);
+    // Whether anything waits on `db`'s connection.
+    static bool any(const QSqlDatabase &db);
     // Runs `text` on `q` after what waits on its connection, in one message;
     // `q` is left on the answer of `text`. Throws DatabaseError.
     static void execAfter(QSqlQuery &q, const QString &text);

@@ -85,12 +85,20 @@ void Transaction::commit()
         }
         return;
     }
-    try {
-        WaitingStatements::send(m_db);
-    } catch (const DatabaseError &) {
-        m_db.rollback();
+    if (WaitingStatements::any(m_db)) {
+        // What waits, then the commit, in one message: the first statement
+        // that fails stops the rest, the commit with them. (A transaction
+        // already failed fails at the first waiting statement, so the commit
+        // never ends one quietly as a rollback.)
+        try {
+            WaitingStatements::send(m_db, QStringLiteral("COMMIT"));
+        } catch (const DatabaseError &) {
+            m_db.rollback();
+            runAfterwards(m_db.connectionName());
+            throw;
+        }
         runAfterwards(m_db.connectionName());
-        throw;
+        return;
     }
     if (!m_db.commit()) {
         const QSqlError error = m_db.lastError();

@@ -229,8 +229,13 @@ SaveFigures concurrentSaves(int workstations, const ServerSettings *sampleLocks 
     const auto ticksBefore = processorTicks();
     QElapsedTimer wall;
     wall.start();
+    // Written out to every one before waiting for any: QProcess sends what is
+    // written only while it waits on that process, and waiting for the first
+    // to finish would hold back the others' "go" until it had.
     for (QProcess *p : workers)
         p->write("go\n");
+    for (QProcess *p : workers)
+        p->waitForBytesWritten(10000);
     bool ok = ready;
     QList<double> each;
     for (QProcess *p : workers) {
