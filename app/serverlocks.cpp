@@ -1,6 +1,7 @@
 #include "serverlocks.h"
 
 #include "errors.h"
+#include "namedquery.h"
 #include "tdemodm.h"
 
 #include <QSqlError>
@@ -62,10 +63,9 @@ void lockAllBills(TDemoDM &dm)
         return;
     // Every bill write under way ends first (each holds this shared, lockBill).
     dm.statement(QStringLiteral("select pg_advisory_xact_lock(hashtext('quvo-task'), hashtext('bills'))")).run();
-    // Not a statement the server prepares: run as it stands.
+    // Run as it stands, after anything of the transaction still waiting to be sent.
     QSqlQuery lock(dm.db());
-    if (!lock.exec(QStringLiteral("lock table x_djmxb, x_djhzb in share row exclusive mode")))
-        throw DatabaseError(databaseMessage(lock.lastError()), lock.lastError().nativeErrorCode());
+    WaitingStatements::execAfter(lock, QStringLiteral("lock table x_djmxb, x_djhzb in share row exclusive mode"));
 }
 
 QString forUpdate(TDemoDM &dm)
