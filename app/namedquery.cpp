@@ -152,14 +152,7 @@ void NamedQuery::addSql(const QString &sql)
 
 void NamedQuery::bind(const QString &name, const SqlValue &value)
 {
-    const QString key = name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
-    for (auto &p : m_params) {
-        if (p.first == key) {
-            p.second = value.variant();
-            return;
-        }
-    }
-    m_params.append({ key, value.variant() });
+    bindValue(m_params, name, value);
 }
 
 QSqlQuery NamedQuery::run()
@@ -240,14 +233,7 @@ SqlStatement &SqlStatement::bind(const QString &name, const SqlValue &value)
         bindParam(m_query, name, value);
         return *this;
     }
-    const QString key = name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
-    for (auto &p : m_params) {
-        if (p.first == key) {
-            p.second = value.variant();
-            return *this;
-        }
-    }
-    m_params.append({ key, value.variant() });
+    bindValue(m_params, name, value);
     return *this;
 }
 

@@ -36,9 +36,30 @@ SqlValue::SqlValue(qint64 number)
 {
 }
 
+namespace {
+
+QString placeholder(const QString &name)
+{
+    return name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
+}
+
+} // namespace
+
 void bindParam(QSqlQuery &query, const QString &name, const SqlValue &value)
 {
-    query.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name, value.variant());
+    query.bindValue(placeholder(name), value.variant());
+}
+
+void bindValue(BoundValues &values, const QString &name, const SqlValue &value)
+{
+    const QString key = placeholder(name);
+    for (auto &p : values) {
+        if (p.first == key) {
+            p.second = value.variant();
+            return;
+        }
+    }
+    values.append({ key, value.variant() });
 }
 
 namespace {

@@ -31,6 +31,8 @@ class QSqlDriver;
 
 // Values by placeholder, each name with its leading ':'.
 using BoundValues = QList<QPair<QString, QVariant>>;
+// Binds `name` (with or without its ':') in `values`, replacing an earlier value.
+void bindValue(BoundValues &values, const QString &name, const SqlValue &value);
 
 // `sql` with every ":name" placeholder replaced by its value written as the
 // driver writes a literal: the very text Qt's PostgreSQL driver sends for a
