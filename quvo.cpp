@@ -16,6 +16,7 @@
 #include "helppage.h"
 #include "inspectionrecordwindow.h"
 #include "licencelistwindow.h"
+#include "booksettings.h"
 #include "logindialog.h"
 #include "logwitness.h"
 #include "masterdatapage.h"
@@ -210,7 +211,13 @@ int runQuvo(QApplication &app)
     });
     LoginDialog login(dm, global, prompter);
 
-    if (!frame.startUp([&login] { return login.login(); }))
+    // The settings of the books (the GSP controls) as the books hold them, for every workstation alike.
+    if (!frame.startUp([&] {
+            if (!login.login())
+                return false;
+            runGuarded(prompter, [&] { BookSettings::load(dm, global); });
+            return true;
+        }))
         return 0;
     frame.show();
     showLicenceWarning(frame, dm, global, prompter);

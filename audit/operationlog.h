@@ -40,6 +40,7 @@ inline const QString kBatchRename = QStringLiteral("批次修改");
 inline const QString kDeleteBatch = QStringLiteral("删除批次");
 inline const QString kUdiLink = QStringLiteral("UDI关联");
 inline const QString kPartySave = QStringLiteral("单位保存");
+inline const QString kSettingChange = QStringLiteral("账套设置修改");
 
 // Appends an entry for the logged-in operator, inside the caller's transaction
 // (or its own). On a server the head row's lock makes workstations take turns.

@@ -54,9 +54,13 @@ void ensureBatchRows(TDemoDM &dm, bool outbound)
     q.finish();
     for (const QSqlRecord &line : lines) {
         const double price = line.value(QStringLiteral("dj")).toDouble();
+        const QString name = line.value(QStringLiteral("spmc")).toString();
+        // A new batch is sold at its product's price: a purchase price is not
+        // one, nor is the price one customer got.
+        const double salePrice = productSalePrice(dm, name, line.value(QStringLiteral("xhgg")).toString());
         BatchRows::put(dm, BatchKey::fromRecord(line),
             { line.value(QStringLiteral("dw")).toString(), line.value(QStringLiteral("jx")).toString(),
-                Pinyin::initials(line.value(QStringLiteral("spmc")).toString()), outbound ? price : 0.0, outbound ? 0.0 : price });
+                Pinyin::initials(name), salePrice, outbound ? 0.0 : price });
     }
     // A catalogue batch without a stock row still gets one: its movement is
     // kept. The batch index is unique: a row another workstation made meanwhile is kept.
@@ -67,14 +71,12 @@ void ensureBatchRows(TDemoDM &dm, bool outbound)
         .runLater();
 }
 
-void giveSalePrices(TDemoDM &dm)
+double productSalePrice(TDemoDM &dm, const QString &name, const QString &spec)
 {
-    const QString d = QStringLiteral("d");
-    dm.statement(QStringLiteral("update x_spmcb set dj=m.dj from (select ") + BatchKey::columns(d, Table::Lines)
-        + QStringLiteral(", d.dj from x_djmxlsb d where ") + firstLineOfBatch(QStringLiteral(" where l.dj<>0"))
-        + QStringLiteral(") m where x_spmcb.dj=0 and ")
-        + BatchKey::join(QStringLiteral("x_spmcb"), Table::Batches, QStringLiteral("m"), Table::Lines))
-        .runLater();
+    SqlStatement st = dm.statement(
+        QStringLiteral("select dj from x_spmcb where spmc= :spmc and xhgg= :xhgg and dj<>0 order by iid desc limit 1"));
+    st.bind(QStringLiteral("spmc"), name).bind(QStringLiteral("xhgg"), spec);
+    return st.scalar().toDouble();
 }
 
 int moveDraft(TDemoDM &dm, int sign)

@@ -16,14 +16,14 @@ class TDemoDM;
 namespace BillStock {
 
 // Every batch of the draft (x_djmxlsb) gets its rows: a batch new to the
-// catalogue its catalogue row from its first line (the sale price of an
-// outbound line, the purchase price of an inbound one), every batch its stock
+// catalogue its catalogue row from its first line (its product's sale price,
+// the purchase price of an inbound line), every batch its stock
 // row (empty, with the unit and dosage form of its first line) where it has none.
 void ensureBatchRows(TDemoDM &dm, bool outbound);
 
-// An outbound bill gives a catalogue batch without a sale price the price of
-// its first line that has one.
-void giveSalePrices(TDemoDM &dm);
+// The sale price of a product (name and specification): that of its newest
+// catalogue row with one, 0 when none has.
+double productSalePrice(TDemoDM &dm, const QString &name, const QString &spec);
 
 // The draft's lines move their batches' stock: ± quantity, ± quantity ×
 // catalogue purchase price (none there: 0), `sign` +1 for inbound, -1 for

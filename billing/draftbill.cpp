@@ -8,6 +8,7 @@
 #include "pinyin.h"
 #include "prompter.h"
 #include "inspection.h"
+#include "lineamount.h"
 #include "qualitycheck.h"
 #include "qualitylock.h"
 #include "referencetexts.h"
@@ -60,6 +61,15 @@ void bindLineColumns(SqlStatement &st, const BillHeader &header, const LineField
         .bind(QStringLiteral("yxrq"), line.expiryDate)
         .bind(QStringLiteral("djlx"), header.billType())
         .bind(QStringLiteral("scrq"), line.productionDate);
+}
+
+// A line whose amount is not its price × quantity is refused (said).
+bool amountAgrees(Prompter &prompter, int places, const LineValues &values, const LineFields &line)
+{
+    if (lineAmountAgrees(values.price, values.quantity, values.amount, places))
+        return true;
+    prompter.warn(lineAmountMismatch(0, line.name, line.spec, values.price, values.quantity, values.amount, places));
+    return false;
 }
 
 } // namespace
@@ -123,6 +133,16 @@ std::optional<DraftBill::Unsaved> DraftBill::unsaved(bool copiesToo)
         return std::nullopt;
     const QSqlRecord line = q.record();
     return Unsaved { line.value(QStringLiteral("djh")).toString(), lines, line };
+}
+
+bool DraftBill::isUnchangedCopyOf(const QString &billNumber)
+{
+    SqlStatement st = m_dm.statement(
+        QStringLiteral("select (select count(*) from x_djmxlsb) - (select count(*) from x_djmxb where djh= :djh),"
+                       " (select count(*) from (select * from x_djmxlsb except select * from x_djmxb where djh= :djh1) t)"));
+    st.bind(QStringLiteral("djh"), billNumber).bind(QStringLiteral("djh1"), billNumber);
+    QSqlQuery &q = st.exec();
+    return q.next() && q.value(0).toInt() == 0 && q.value(1).toInt() == 0;
 }
 
 bool DraftBill::pricesHidden()
@@ -235,10 +255,23 @@ bool DraftBill::confirmLine(const BillHeader &header, LineFields &line)
         return false;
     if (m_global.batchRequired() && reportMissingBatch(m_prompter, line))
         return false;
+    // An amount left empty is its price × quantity, as the page would show it.
+    if (line.amount.isEmpty())
+        line.amount = lineAmount(line.price.isEmpty() ? QStringLiteral("0") : line.price,
+            line.quantity.isEmpty() ? QStringLiteral("0") : line.quantity, m_global.amountDecimals());
     line = line.zeroFilled();
+    try {
+        if (!amountAgrees(m_prompter, m_global.amountDecimals(), LineValues::of(header, line), line))
+            return false;
+    } catch (const QuvoError &e) {
+        m_prompter.warn(e.message());
+        return false;
+    }
     if (!QualityCheck::lineAllowed(m_dm, m_global, m_prompter, header, line))
         return false;
     if (!QualityLock::lineAllowed(m_dm, m_prompter, header, line))
+        return false;
+    if (!QualityCheck::registrationAgrees(m_dm, m_global, m_prompter, line))
         return false;
     if (!confirmExpired(header, line))
         return false;
@@ -352,6 +385,8 @@ bool DraftBill::isSaved(const QString &billNumber)
 bool DraftBill::updateLine(qint64 iid, const BillHeader &header, const LineFields &line)
 {
     const LineValues values = LineValues::of(header, line);
+    if (!amountAgrees(m_prompter, m_global.amountDecimals(), values, line))
+        return false;
     if (header.outbound) {
         SqlStatement current = m_dm.statement(QStringLiteral("select * from x_djmxlsb where iid= :iid"));
         current.bind(QStringLiteral("iid"), iid);

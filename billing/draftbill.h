@@ -41,6 +41,8 @@ public:
         QSqlRecord lastLine;
     };
     std::optional<Unsaved> unsaved(bool copiesToo = false);
+    // The draft holds exactly the saved lines of `billNumber`, as copied.
+    bool isUnchangedCopyOf(const QString &billNumber);
     // A digest of every draft line as it stands: a copy that nobody changed
     // keeps the digest it had when it was copied.
     QByteArray digest();

@@ -1,10 +1,14 @@
 #include "qualitycheck.h"
 
+#include "errors.h"
 #include "expiry.h"
 #include "namedquery.h"
 #include "prompter.h"
 #include "tdemodm.h"
 #include "tglobal.h"
+#include "transaction.h"
+
+#include <QHash>
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -61,10 +65,9 @@ namespace {
         return {};
     }
 
-    QString productRefusal(TDemoDM &dm, const BillHeader &header, const QSqlRecord &party, const LineFields &line,
-        const QDate &today)
+    QString productRefusalOf(const BillHeader &header, const QSqlRecord &party, const QSqlRecord &product,
+        const LineFields &line, const QDate &today)
     {
-        const QSqlRecord product = productRecord(dm, line);
         const QString whose = QStringLiteral("商品“%1 %2”").arg(line.name, line.spec);
         const QString state = product.isEmpty() ? kPending : text(product, "shzt");
         if (state != kApproved)
@@ -80,6 +83,12 @@ namespace {
             return QStringLiteral("%1“%2”的经营范围不含%3医疗器械，不能开单。")
                 .arg(partyWord(header), header.party, classText(deviceClass));
         return {};
+    }
+
+    QString productRefusal(TDemoDM &dm, const BillHeader &header, const QSqlRecord &party, const LineFields &line,
+        const QDate &today)
+    {
+        return productRefusalOf(header, party, productRecord(dm, line), line, today);
     }
 
     QString partyRefusalOf(const BillHeader &header, const QSqlRecord &party, const QDate &today)
@@ -174,24 +183,68 @@ bool lineAllowed(TDemoDM &dm, const TGlobal &global, Prompter &prompter, const B
     return false;
 }
 
+QString draftRefusal(TDemoDM &dm, const BillHeader &header, const QDate &today)
+{
+    // Inside a save on a server the rows read stay share-locked until it ends:
+    // an approval withdrawn or a licence changed by another workstation at this
+    // moment is waited for and then seen, or waits for the save.
+    const QString locked = dm.onServer() && Transaction::isOpen(dm.db()) ? QStringLiteral(" for share") : QString();
+    SqlStatement partyRow = dm.statement(QStringLiteral("select * from x_dwzz where khmc= :khmc and bz= :bz") + locked);
+    partyRow.bind(QStringLiteral("khmc"), header.party).bind(QStringLiteral("bz"), header.partyKind());
+    SqlStatement productRows = dm.statement(QStringLiteral("select * from x_cpzz where exists (select 1 from x_djmxlsb d "
+                                                           "where d.spmc=x_cpzz.spmc and d.xhgg=x_cpzz.xhgg)")
+        + locked);
+    SqlStatement draft = dm.statement(QStringLiteral("select * from x_djmxlsb order by iid"));
+    const QList<QList<QSqlRecord>> read = SqlStatement::recordsOfEach({ &partyRow, &productRows, &draft });
+    const QSqlRecord party = read.at(0).isEmpty() ? QSqlRecord() : read.at(0).first();
+    QHash<QString, QSqlRecord> products;
+    for (const QSqlRecord &r : read.at(1))
+        products.insert(r.value(QStringLiteral("spmc")).toString() + QChar(0x1f) + r.value(QStringLiteral("xhgg")).toString(), r);
+    QString refused = partyRefusalOf(header, party, today);
+    for (int i = 0; refused.isEmpty() && i < read.at(2).size(); ++i) {
+        const LineFields line = LineFields::fromLine(read.at(2).at(i));
+        refused = batchRefusal(header, line, today);
+        if (refused.isEmpty())
+            refused = productRefusalOf(header, party, products.value(line.name + QChar(0x1f) + line.spec), line, today);
+    }
+    return refused;
+}
+
 bool billAllowed(TDemoDM &dm, const TGlobal &global, Prompter &prompter, const BillHeader &header, const QDate &today)
 {
     if (!global.gspControlOn())
         return true;
-    const QSqlRecord party = partyRecord(dm, header);
-    QString refused = partyRefusalOf(header, party, today);
-    SqlStatement draft = dm.statement(QStringLiteral("select * from x_djmxlsb order by iid"));
-    QSqlQuery &q = draft.exec();
-    while (refused.isEmpty() && q.next()) {
-        const LineFields line = LineFields::fromLine(q.record());
-        refused = batchRefusal(header, line, today);
-        if (refused.isEmpty())
-            refused = productRefusal(dm, header, party, line, today);
-    }
+    const QString refused = draftRefusal(dm, header, today);
     if (refused.isEmpty())
         return true;
     prompter.warn(refused);
     return false;
+}
+
+void refuseInsideSave(TDemoDM &dm, const TGlobal &global, const BillHeader &header, const QDate &today)
+{
+    if (!global.gspControlOn())
+        return;
+    if (const QString refused = draftRefusal(dm, header, today); !refused.isEmpty())
+        throw QuvoError(refused);
+}
+
+
+bool registrationAgrees(TDemoDM &dm, const TGlobal &global, Prompter &prompter, const LineFields &line)
+{
+    const QString approval = line.approval.trimmed();
+    if (approval.isEmpty())
+        return true;
+    const QString registered = text(productRecord(dm, line), "zczh").trimmed();
+    if (registered.isEmpty() || registered == approval)
+        return true;
+    const QString differs = QStringLiteral("批准文号“%1”与商品“%2 %3”登记的注册证号“%4”不同")
+                                .arg(approval, line.name, line.spec, registered);
+    if (global.gspControlOn()) {
+        prompter.warn(differs + QStringLiteral("，按GSP控制开单时不能录入。"));
+        return false;
+    }
+    return prompter.askDefaultNo(differs + QStringLiteral("，确认要录入吗？"));
 }
 
 } // namespace QualityCheck

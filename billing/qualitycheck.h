@@ -47,8 +47,21 @@ QString partyRefusal(TDemoDM &dm, const BillHeader &header, const QDate &today);
 // "输入完一行确定": with the option on, says the refusal and returns false.
 bool lineAllowed(TDemoDM &dm, const TGlobal &global, Prompter &prompter, const BillHeader &header, const LineFields &line,
     const QDate &today = QDate::currentDate());
+// What stops the party or a line of the draft (the first), or nothing: the
+// party, its products and the lines in one round trip. Inside a transaction on
+// a server the party's and products' rows stay share-locked until it ends.
+QString draftRefusal(TDemoDM &dm, const BillHeader &header, const QDate &today);
 // "保存整张单据": the party and every line of the draft, the first refusal said.
 bool billAllowed(TDemoDM &dm, const TGlobal &global, Prompter &prompter, const BillHeader &header,
     const QDate &today = QDate::currentDate());
+// The same again inside the save's transaction, on rows a change must wait
+// for: throws QuvoError with the refusal. With the option off nothing is asked.
+void refuseInsideSave(TDemoDM &dm, const TGlobal &global, const BillHeader &header,
+    const QDate &today = QDate::currentDate());
+
+// A line's 批准文号 against the registration number its product was approved
+// with: a different one asks (Enter says no), and with "按GSP控制开单" on is
+// refused; said. An empty one, or a product without a registration, agrees.
+bool registrationAgrees(TDemoDM &dm, const TGlobal &global, Prompter &prompter, const LineFields &line);
 
 } // namespace QualityCheck

@@ -7,6 +7,8 @@
 #include "billstock.h"
 #include "errors.h"
 #include "inspection.h"
+#include "keptdraft.h"
+#include "lineamount.h"
 #include "numbering.h"
 #include "operationlog.h"
 #include "operatorrights.h"
@@ -280,12 +282,21 @@ bool SavedBills::save(const BillHeader &header)
         };
         demandRights();
         const double paid = TextConv::toFloat(header.paid);
-        if (paid == 0 && !m_prompter.ask(QStringLiteral("已付款金额为0,确认要保存吗？")))
-            return false;
         m_global.str_skr = header.handler;
-        if (!m_prompter.ask(header.outbound ? QStringLiteral("您选择的是出库单，确认要保存吗？")
-                                            : QStringLiteral("您选择的是入库单，确认要保存吗？")))
+        // One question: the type, and a payment of nothing or of more than the bill.
+        const QString type = header.outbound ? QStringLiteral("出库单") : QStringLiteral("入库单");
+        const double total = m_dm.statement(QStringLiteral("select coalesce(sum(je),0) from x_djmxlsb")).scalar().toDouble();
+        if (paid > 0 && paid - total >= 0.005) {
+            // The bill's amount stays unsaid to whom its purchase prices are hidden.
+            const QString beyond = DraftBill(m_dm, m_global, m_prompter).pricesHidden()
+                ? QStringLiteral("已付款金额超过单据金额")
+                : QStringLiteral("已付款金额%1超过单据金额%2").arg(TextConv::shortestText(paid), TextConv::shortestText(total));
+            if (!m_prompter.askDefaultNo(QStringLiteral("您选择的是%1，%2，确认要保存吗？").arg(type, beyond)))
+                return false;
+        } else if (!m_prompter.ask(paid == 0 ? QStringLiteral("您选择的是%1，已付款金额为0，确认要保存吗？").arg(type)
+                                             : QStringLiteral("您选择的是%1，确认要保存吗？").arg(type))) {
             return false;
+        }
         // Converted before anything is written.
         const QDate date = TextConv::toDate(header.date);
         if (!takeReason(changed, false))
@@ -335,6 +346,7 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     const QList<QSqlRecord> lines = draft.records();
     if (lines.isEmpty())
         return;
+    refuseDisagreeingAmounts(lines);
     const QSqlRecord first = lines.first();
     const QString proposed = first.value(QStringLiteral("djh")).toString();
     const QString billNumber = numberToSave(proposed);
@@ -348,10 +360,9 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     }
 
     // Batches new to the catalogue get a catalogue row, every batch a stock
-    // row; an outbound bill gives a catalogue batch without a sale price its price.
+    // row. A sale leaves the catalogue's prices alone: what one customer paid
+    // is that customer's (the remembered prices), not every customer's.
     BillStock::ensureBatchRows(m_dm, outbound);
-    if (outbound)
-        BillStock::giveSalePrices(m_dm);
 
     // The bill's receipts stay through the save; the first (lowest number)
     // always carries the paid amount.
@@ -374,6 +385,8 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     // A batch locked on a quality problem goes out on no bill.
     if (outbound)
         QualityLock::refuseLockedDraft(m_dm);
+    // The party's and the products' approvals and licences as they are now.
+    QualityCheck::refuseInsideSave(m_dm, m_global, header);
 
     // An earlier save of this number is taken out and replaced; its receipts stay.
     m_resaved = m_origin && m_origin->billNumber == billNumber;
@@ -462,6 +475,21 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     paidNow.bind(QStringLiteral("qkdh"), billNumber).bind(QStringLiteral("zje"), totalAmount).bind(QStringLiteral("djh"), billNumber);
     if (paidNow.changed() != 1)
         throw DatabaseError(QStringLiteral("单据号%1的表头没有写入，单据没有保存。").arg(billNumber));
+}
+
+void SavedBills::refuseDisagreeingAmounts(const QList<QSqlRecord> &lines)
+{
+    const int places = m_global.amountDecimals();
+    for (int row = 0; row < lines.size(); ++row) {
+        const QSqlRecord &line = lines.at(row);
+        const double price = line.value(QStringLiteral("dj")).toDouble();
+        const double quantity = line.value(QStringLiteral("sl")).toDouble();
+        const double amount = line.value(QStringLiteral("je")).toDouble();
+        if (!lineAmountAgrees(price, quantity, amount, places))
+            throw QuvoError(lineAmountMismatch(row + 1, line.value(QStringLiteral("spmc")).toString(),
+                                line.value(QStringLiteral("xhgg")).toString(), price, quantity, amount, places)
+                + QStringLiteral("单据没有保存，请双击这一行修改。"));
+    }
 }
 
 void SavedBills::refuseShortStock(const QString &billNumber)
@@ -601,10 +629,15 @@ void SavedBills::copyToDraft(const QString &billNumber)
         .bind(QStringLiteral("djh"), billNumber)
         .run();
     const QByteArray version = versionOf(billNumber);
-    tx.commit();
     m_origin.reset();
-    if (!version.isEmpty())
+    if (!version.isEmpty()) {
         m_origin = Origin { billNumber, version };
+        // Kept with the copy at once, not only at a normal closing: after a
+        // crash the copy comes back as this bill, never as a new one.
+        const DraftBill::SavedBillExtras extras = DraftBill(m_dm, m_global, m_prompter).savedExtras(billNumber);
+        KeptDraft::store(m_dm, { billNumber, extras.firstPayment.value_or(QString()), extras.note, m_origin });
+    }
+    tx.commit();
 }
 
 std::optional<SavedBills::Browsed> SavedBills::step(const QString &number, bool next, const QDate &today)

@@ -125,6 +125,8 @@ private:
     // the bill may not take. Run on the stock rows locked, before the saved
     // version of `billNumber` is taken out.
     void refuseShortStock(const QString &billNumber);
+    // Throws, naming the first, when a line's amount is not its price × quantity.
+    void refuseDisagreeingAmounts(const QList<QSqlRecord> &lines);
     // The bill's receipts or payments in the direction of its (new) type.
     void moveReceipts(const QString &billNumber, bool outbound);
     // The reason for changing saved bill `billNumber`, when one is due (the

@@ -12,6 +12,8 @@
 #include "textconv.h"
 #include "transaction.h"
 
+#include <algorithm>
+
 QString Bookings::directionText(Direction d)
 {
     return d == Direction::Receipt ? QStringLiteral("应收款") : QStringLiteral("应付款");
@@ -47,6 +49,16 @@ bool Bookings::book(const Entry &e)
         // Converted before anything is written.
         const double amount = TextConv::toFloat(e.amount);
         const QDate date = TextConv::toDate(e.date);
+        // More than the bill still owes, or money back: only when the user says so.
+        const std::optional<double> owing = unpaidOf(e.billNumber);
+        const bool beyondAsked = owing && exceedsUnpaid(amount, *owing);
+        if (beyondAsked
+            && !m_prompter.askDefaultNo(QStringLiteral("还款金额超过未付金额%1，确认要保存吗？").arg(TextConv::shortestText(*owing))))
+            return false;
+        if (amount < 0 && !isNil(amount)
+            && !m_prompter.askDefaultNo(
+                QStringLiteral("还款金额为负数，是退还给对方的%1元吗？确认要保存吗？").arg(TextConv::shortestText(-amount))))
+            return false;
 
         for (int attempt = 1;; ++attempt) {
             try {
@@ -67,13 +79,16 @@ bool Bookings::book(const Entry &e)
                 m_bookedNumber = number;
                 // A save or deletion of the bill at the same moment ends first.
                 ServerLocks::lockBill(m_dm, e.billNumber);
-                SqlStatement bill = m_dm.statement(QStringLiteral("select count(*) as expr1001 from x_djhzb where djh= :djh "));
-                bill.bind(QStringLiteral("djh"), e.billNumber);
-                if (bill.scalar(QStringLiteral("expr1001")).toInt() == 0) {
+                const std::optional<double> unpaid = unpaidOf(e.billNumber);
+                if (!unpaid) {
                     m_billGone = true;
                     m_prompter.warn(QStringLiteral("该单据已不存在，请重新查询！"));
                     return false;
                 }
+                // Paid meanwhile elsewhere: what the user agreed to is no longer what happens.
+                if (!beyondAsked && exceedsUnpaid(amount, *unpaid))
+                    throw QuvoError(QStringLiteral("该单据刚刚有其他还款，未付金额现在是%1，还款金额超过了它，没有保存。请重新查询！")
+                                        .arg(TextConv::shortestText(*unpaid)));
                 m_dm.statement(QStringLiteral("insert into x_hkb(zddh,sddh,qkdh,zy,hkje,djrq,czy,lxdh,khmc,bz )"
                                               " values(:zddh,:sddh,:qkdh,:zy,:hkje,:djrq,:czy,:lxdh,:khmc,:bz)"))
                     .bind(QStringLiteral("zddh"), number)
@@ -112,6 +127,21 @@ bool Bookings::book(const Entry &e)
         m_prompter.warn(error.message());
         return false;
     }
+}
+
+std::optional<double> Bookings::unpaidOf(const QString &billNumber)
+{
+    SqlStatement bill = m_dm.statement(QStringLiteral("select wfkje from x_djhzb where djh= :djh "));
+    bill.bind(QStringLiteral("djh"), billNumber);
+    const QVariant unpaid = bill.scalar();
+    if (!unpaid.isValid())
+        return std::nullopt;
+    return unpaid.toDouble();
+}
+
+bool Bookings::exceedsUnpaid(double amount, double unpaid)
+{
+    return amount > 0 && !isNil(amount - std::max(unpaid, 0.0)) && amount > std::max(unpaid, 0.0);
 }
 
 bool Bookings::remove(const QString &autoNumber)

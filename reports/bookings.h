@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 class Prompter;
 class TDemoDM;
@@ -50,6 +51,11 @@ public:
     static bool isNil(double amount) { return amount > -0.005 && amount < 0.005; }
 
 private:
+    // The bill's unpaid amount as stored; nothing when the bill is not saved.
+    std::optional<double> unpaidOf(const QString &billNumber);
+    // A positive booking of more than the bill still owes (nothing owed: any).
+    static bool exceedsUnpaid(double amount, double unpaid);
+
     TDemoDM &m_dm;
     Prompter &m_prompter;
     QString m_bookedNumber;

@@ -563,3 +563,11 @@ CREATE TABLE IF NOT EXISTS x_zhlx (
     czy TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS x_zhlx_zhid ON x_zhlx (zhid, khmc);
+-- The settings that govern the books for every workstation (the GSP controls
+-- and their days): mc the setting's name as the settings file names it
+-- (strgspkz, strgspjl, strphbt, strjxqxc, strzzyjts, strjxqts), z its value.
+-- Changed only by "质量管理", each change logged with its reason.
+CREATE TABLE IF NOT EXISTS x_ztsz (
+    mc TEXT NOT NULL PRIMARY KEY,
+    z TEXT NOT NULL DEFAULT ''
+);

@@ -225,6 +225,14 @@ namespace {
             db, { QStringLiteral("x_ckfh"), QStringLiteral("x_zlsd"), QStringLiteral("x_zh"), QStringLiteral("x_zhlx") });
     }
 
+    // 12. The settings that govern the books (the GSP controls and their days),
+    // kept in the books for every workstation; the program's first start on
+    // them stores what its settings file says.
+    QStringList bookSettings(const QSqlDatabase &db)
+    {
+        return tablesOfSchema(db, { QStringLiteral("x_ztsz") });
+    }
+
     const Step kSteps[] = {
         { "查询用的索引", searchIndexesOnFile, searchIndexesOnServer },
         { "有效期函数", nothing, serverFunctions },
@@ -237,6 +245,7 @@ namespace {
         { "首营资料与证照", qualifications, qualifications },
         { "验收记录与修改原因", inspections, inspections },
         { "出库复核与质量锁定", dispatchReviewAndQualityLock, dispatchReviewAndQualityLock },
+        { "账套设置", bookSettings, bookSettings },
     };
 
     // The recorded version, and whether there is a record at all.

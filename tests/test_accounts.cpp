@@ -107,6 +107,8 @@ class TestAccounts : public QObject {
 private slots:
     void bookingRoundTrip();
     void bookingMovesHeaderAsStored();
+    void paymentsThatFitTheBill_data();
+    void paymentsThatFitTheBill();
     void bookingOnDeletedBillIsRefused();
     void badInputWritesNothing_data();
     void badInputWritesNothing();
@@ -145,6 +147,41 @@ void TestAccounts::bookingRoundTrip()
     bookings.remove(QStringLiteral("HK26121300100001"));
     QCOMPARE(f.head(kOut), QStringLiteral("200.0/800.0"));
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+}
+
+void TestAccounts::paymentsThatFitTheBill_data()
+{
+    // The bill: 1000, 200 paid, 800 owed.
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("question"); // empty: none
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("head"); // paid/unpaid after
+    QTest::newRow("under") << "300" << "" << false << "500.0/500.0";
+    QTest::newRow("equal") << "800" << "" << false << "1000.0/0.0";
+    QTest::newRow("over, declined") << "900" << "还款金额超过未付金额800，确认要保存吗？" << false << "200.0/800.0";
+    QTest::newRow("over, confirmed") << "900" << "还款金额超过未付金额800，确认要保存吗？" << true << "1100.0/-100.0";
+    QTest::newRow("refund, declined") << "-50" << "还款金额为负数，是退还给对方的50元吗？确认要保存吗？" << false
+                                      << "200.0/800.0";
+    QTest::newRow("refund, confirmed") << "-50" << "还款金额为负数，是退还给对方的50元吗？确认要保存吗？" << true
+                                       << "150.0/850.0";
+}
+
+void TestAccounts::paymentsThatFitTheBill()
+{
+    QFETCH(QString, amount);
+    QFETCH(QString, question);
+    QFETCH(bool, answer);
+    QFETCH(QString, head);
+    AccountsFixture f;
+    if (!question.isEmpty())
+        f.prompter.expectAsk(question, answer, Prompter::DefaultButton::No);
+    QCOMPARE(Bookings(f.t.dm(), f.prompter).book(f.entry(amount)), question.isEmpty() || answer);
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.head(kOut), head);
+    // What is booked and what the bill says agree either way.
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djhzb where djh='%1' and abs(yfkje - "
+                                       "(select sum(hkje) from x_hkb where qkdh='%1')) < 0.005").arg(kOut)),
+        QStringLiteral("1"));
 }
 
 void TestAccounts::bookingMovesHeaderAsStored()
@@ -224,11 +261,12 @@ void TestAccounts::badInputWritesNothing()
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QCOMPARE(f.dump(), before);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    // Zero and negative amounts are booked.
+    // A negative amount is booked as a refund the user confirms.
     dialog.findChild<QLineEdit *>(QLatin1String(BookingFields::bill))->setText(kOut);
     dialog.findChild<QLineEdit *>(QLatin1String(BookingFields::party))->setText(QStringLiteral("康健大药房"));
     dialog.findChild<QLineEdit *>(QLatin1String(BookingFields::amount))->setText(QStringLiteral("-20"));
     dialog.findChild<QLineEdit *>(QLatin1String(BookingFields::date))->setText(QStringLiteral("2026-12-13"));
+    f.prompter.expectAsk(QStringLiteral("还款金额为负数，是退还给对方的20元吗？确认要保存吗？"), true, Prompter::DefaultButton::No);
     f.prompter.expectInfo(QStringLiteral("数据保存成功！"));
     QVERIFY(dialog.save());
     QCOMPARE(f.head(kOut), QStringLiteral("180.0/820.0"));

@@ -112,6 +112,11 @@ private slots:
     void productLookupPrices();
     void correctionOfSavedBillIsLocked();
     void correctionOfDraftCanChooseProduct();
+    void amountFollowsPriceAndQuantity();
+    void correctedLineIsNotConfirmedAgain_data();
+    void correctedLineIsNotConfirmedAgain();
+    void browsedBillThroughACrash_data();
+    void browsedBillThroughACrash();
     void stockShortOverTheWholeDraft();
     void batchDataBelongsToItsProduct_data();
     void batchDataBelongsToItsProduct();
@@ -173,6 +178,9 @@ void TestBillEntry::threeLinesByKeyboard()
         QCOMPARE(f.edit("Edit32")->text(), QStringLiteral("江西洪达医疗器械集团有限公司"));
         QCOMPARE(f.focused(), f.edit("Edit36"));
         f.enter();
+        QCOMPARE(f.focused(), f.edit("Edit73")); // the production date, where it stands after the batch
+        f.enter();
+        QCOMPARE(f.focused(), f.edit("Edit37"));
         f.enter();
         f.enter();
         QCOMPARE(f.focused()->objectName(), QStringLiteral("btnConfirmLine"));
@@ -210,7 +218,7 @@ void TestBillEntry::quickEntryKeys_data()
     const QString party = QStringLiteral("康健大药房");
     const QString line = QStringLiteral("10ml:4.0:2.5");
     QTest::newRow("Enter through every field")
-        << false << party << QStringLiteral("zsq\n\n\n\n\n4\n\n\n\n\n\n\n") << QByteArray("Edit6") << line;
+        << false << party << QStringLiteral("zsq\n\n\n\n\n4\n\n\n\n\n\n\n\n") << QByteArray("Edit6") << line;
     QTest::newRow("quick entry") << true << party << QStringLiteral("zsq\n\n4\n") << QByteArray("Edit6") << line;
     QTest::newRow("quick entry, party missing")
         << true << QString() << QStringLiteral("zsq\n\n4\n") << QByteArray("Edit3") << QString();
@@ -343,9 +351,9 @@ void TestBillEntry::priceFieldTakesOnlyNumbers()
     QCOMPARE(f.edit("Edit8")->text(), QStringLiteral("12.5"));
     QTest::keyClicks(f.edit("Edit9"), QStringLiteral("2x"));
     QCOMPARE(f.edit("Edit10")->text(), QStringLiteral("25"));
-    // Deleting the quantity leaves the amount.
+    // The amount follows the quantity, also when it is deleted.
     f.edit("Edit9")->clear();
-    QCOMPARE(f.edit("Edit10")->text(), QStringLiteral("25"));
+    QVERIFY(f.edit("Edit10")->text().isEmpty());
     QTest::keyClicks(f.edit("Edit57"), QStringLiteral("-3.5y"));
     QCOMPARE(f.edit("Edit57")->text(), QStringLiteral("-3.5"));
 }
@@ -505,9 +513,124 @@ void TestBillEntry::correctionOfDraftCanChooseProduct()
     });
     f.page->loadAndCorrect();
     QCOMPARE(f.dialogs.seen, QStringList({ QStringLiteral("CorrectionDialog"), QStringLiteral("ProductPicker") }));
-    // "取消": the line stays as it was, the page fields stay loaded.
+    // "取消": the line stays as it was; the fields that held it for the dialog are emptied.
     QCOMPARE(f.t.scalar(QStringLiteral("select spmc from x_djmxlsb")), QStringLiteral("手写"));
-    QCOMPARE(f.edit("Edit7")->text(), QStringLiteral("手写"));
+    QVERIFY(f.edit("Edit7")->text().isEmpty());
+}
+
+void TestBillEntry::amountFollowsPriceAndQuantity()
+{
+    PageFixture f;
+    f.edit("Edit3")->setText(QStringLiteral("康健大药房"));
+    f.page->setLine(PageFixtureLine());
+    QLineEdit *price = f.edit("Edit8");
+    QLineEdit *amount = f.edit("Edit10");
+    price->clear();
+    QTest::keyClicks(price, QStringLiteral("5"));
+    f.edit("Edit9")->setText(QStringLiteral("10"));
+    QCOMPARE(amount->text(), QStringLiteral("50"));
+    // The price changed to 0: the amount follows, it does not keep 50.
+    price->selectAll();
+    QTest::keyClicks(price, QStringLiteral("0"));
+    QCOMPARE(amount->text(), QStringLiteral("0"));
+    price->clear();
+    QVERIFY(amount->text().isEmpty());
+    QTest::keyClicks(price, QStringLiteral("0"));
+    f.page->confirmLine();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.t.joined(QStringLiteral("select dj, sl, je from x_djmxlsb")), QStringLiteral("0.0/10.0/0.0"));
+    QCOMPARE(f.find<QLabel>("lblTotalAmount")->text(), QStringLiteral("0"));
+}
+
+void TestBillEntry::correctedLineIsNotConfirmedAgain_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("确定") << true;
+    QTest::newRow("取消") << false;
+}
+
+void TestBillEntry::correctedLineIsNotConfirmedAgain()
+{
+    QFETCH(bool, accepted);
+    PageFixture f;
+    f.edit("Edit3")->setText(QStringLiteral("康健大药房"));
+    LineFields line = PageFixtureLine();
+    line.price = QStringLiteral("5");
+    line.quantity = QStringLiteral("20");
+    line.amount = QStringLiteral("100");
+    f.page->setLine(line);
+    f.page->confirmLine();
+    QCOMPARE(f.t.joined(QStringLiteral("select dj, je from x_djmxlsb")), QStringLiteral("5.0/100.0"));
+    f.dialogs.handlers.insert(QStringLiteral("CorrectionDialog"), [accepted](QDialog &d) {
+        d.findChild<QLineEdit *>(QStringLiteral("Edit4"))->setText(QStringLiteral("0.5"));
+        QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("Edit6"))->text(), QStringLiteral("10"));
+        if (accepted)
+            d.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+        else
+            d.reject();
+    });
+    f.page->loadAndCorrect();
+    QCOMPARE(f.t.joined(QStringLiteral("select dj, je from x_djmxlsb")),
+        accepted ? QStringLiteral("0.5/10.0") : QStringLiteral("5.0/100.0"));
+    // Nothing of the line is left to be confirmed a second time.
+    for (const char *field : { "Edit6", "Edit7", "Edit8", "Edit9", "Edit10" })
+        QVERIFY2(f.edit(field)->text().isEmpty(), field);
+    f.prompter.expectWarn(QStringLiteral("单位不能为空！"));
+    f.find<QPushButton>("btnConfirmLine")->click();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb")), QStringLiteral("1"));
+}
+
+void TestBillEntry::browsedBillThroughACrash_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("only looked at") << false;
+    QTest::newRow("a line changed") << true;
+}
+
+void TestBillEntry::browsedBillThroughACrash()
+{
+    QFETCH(bool, changed);
+    PageFixture f;
+    f.edit("Edit3")->setText(QStringLiteral("康健大药房"));
+    f.page->setLine(PageFixtureLine()); // 4 of P1, stock 100
+    f.page->confirmLine();
+    const QString number = f.edit("Edit2")->text();
+    f.edit("Edit57")->setText(QStringLiteral("10"));
+    f.prompter.expectAsk(QStringLiteral("您选择的是出库单，确认要保存吗？"), true);
+    f.page->saveBill();
+    const QString stockAfterSale = QStringLiteral("96");
+    QCOMPARE(f.t.scalar(QStringLiteral("select sl from x_jxcb where ph='P1'")), stockAfterSale);
+
+    // The saved bill shown again, perhaps changed, and the program killed: no closing note.
+    SqlStatement saved = f.t.dm().statement(QStringLiteral("select * from x_djmxb"));
+    f.page->showSavedBill(saved.records().first());
+    if (changed)
+        QVERIFY(f.t.exec(QStringLiteral("update x_djmxlsb set sl=5, je=12.5")));
+    f.page.reset();
+
+    BillEntryPage next(f.t.dm(), f.global, f.prompter);
+    QSignalSpy resumed(&next, &BillEntryPage::draftResumed);
+    next.prepareAfterLogin();
+    const QString shown = next.findChild<QLineEdit *>(QStringLiteral("Edit2"))->text();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    if (!changed) {
+        // Nothing to keep: a new bill, the saved one as it was.
+        QCOMPARE(resumed.count(), 0);
+        QVERIFY(shown > number);
+        QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb")), QStringLiteral("0"));
+        return;
+    }
+    // The changed copy comes back as that bill: saving it replaces the bill,
+    // its goods leave the stock once.
+    QCOMPARE(resumed.count(), 1);
+    QCOMPARE(shown, number);
+    f.prompter.expectAsk(QStringLiteral("您选择的是出库单，确认要保存吗？"), true);
+    next.saveBill();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djhzb")), QStringLiteral("1"));
+    QCOMPARE(f.t.joined(QStringLiteral("select djh, zsl, zje from x_djhzb")), number + QStringLiteral("/5.0/12.5"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select sl from x_jxcb where ph='P1'")), QStringLiteral("95"));
 }
 
 void TestBillEntry::stockShortOverTheWholeDraft()
@@ -518,6 +641,7 @@ void TestBillEntry::stockShortOverTheWholeDraft()
     f.edit("Edit3")->setText(QStringLiteral("康健大药房"));
     LineFields line = PageFixtureLine();
     line.quantity = QStringLiteral("5");
+    line.amount.clear(); // the page works it out
     f.page->setLine(line);
     f.find<QPushButton>("btnConfirmLine")->click();
     line.quantity = QStringLiteral("18");

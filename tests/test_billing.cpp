@@ -32,6 +32,11 @@ private slots:
     void lineAmountRounding_data();
     void lineAmountRounding();
     void confirmChecksInOrder();
+    void amountIsPriceTimesQuantity_data();
+    void amountIsPriceTimesQuantity();
+    void correctedAmountIsPriceTimesQuantity();
+    void approvalAgainstTheRegistration_data();
+    void approvalAgainstTheRegistration();
     void stockCheck_data();
     void stockCheck();
     void stockCheckOverTheDraft_data();
@@ -181,7 +186,7 @@ struct DraftFixture {
         f.unit = QStringLiteral("支");
         f.price = QStringLiteral("1.5");
         f.quantity = quantity;
-        f.amount = QStringLiteral("3");
+        f.amount = lineAmount(f.price, quantity, 2);
         f.maker = QStringLiteral("江西洪达医疗器械集团有限公司");
         f.batch = QStringLiteral("P001");
         f.productionDate = QStringLiteral("2026-01-01");
@@ -222,7 +227,7 @@ void TestBilling::lineAmountRounding_data()
 {
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("quantity");
-    QTest::addColumn<QString>("amount"); // empty: the amount keeps its text
+    QTest::addColumn<QString>("amount"); // empty: the amount is emptied
     QTest::newRow("2.5 x 3") << "2.5"
                              << "3"
                              << "7.5";
@@ -244,9 +249,15 @@ void TestBilling::lineAmountRounding_data()
     QTest::newRow("empty quantity") << "2.5"
                                     << ""
                                     << "";
+    QTest::newRow("empty price") << ""
+                                 << "3"
+                                 << "";
     QTest::newRow("zero price") << "0"
                                 << "3"
-                                << "";
+                                << "0";
+    QTest::newRow("zero quantity") << "5"
+                                   << "0"
+                                   << "0";
     QTest::newRow("lone minus") << "-"
                                 << "3"
                                 << "";
@@ -260,10 +271,113 @@ void TestBilling::lineAmountRounding()
     QFETCH(QString, price);
     QFETCH(QString, quantity);
     QFETCH(QString, amount);
-    const auto result = lineAmount(price, quantity, 2);
-    QCOMPARE(result.has_value(), !amount.isEmpty());
-    if (result)
-        QCOMPARE(*result, amount);
+    QCOMPARE(lineAmount(price, quantity, 2), amount);
+}
+
+void TestBilling::amountIsPriceTimesQuantity_data()
+{
+    // What the fields hold at "输入完一行确定" (the page's live amount aside).
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("stored"); // dj:sl:je, empty when refused
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("5 x 10") << "5" << "10" << "50" << "5.0:10.0:50.0" << "";
+    QTest::newRow("price changed to 0, stale amount") << "0" << "100" << "50" << ""
+                                                      << "一次性使用无菌注射器 5ml：单价0 × 数量100 = 0，金额却是50，金额必须等于单价乘数量。";
+    QTest::newRow("price 0, amount 0") << "0" << "100" << "0" << "0.0:100.0:0.0" << "";
+    QTest::newRow("amount left empty") << "2.5" << "4" << "" << "2.5:4.0:10.0" << "";
+    QTest::newRow("everything empty") << "" << "" << "" << "0.0:0.0:0.0" << "";
+    QTest::newRow("half to even") << "0.125" << "1" << "0.12" << "0.125:1.0:0.12" << "";
+    QTest::newRow("rounded the other way") << "0.125" << "1" << "0.13" << ""
+                                           << "一次性使用无菌注射器 5ml：单价0.125 × 数量1 = 0.12，金额却是0.13，金额必须等于单价乘数量。";
+    QTest::newRow("amount typed over") << "1.5" << "2" << "2" << ""
+                                       << "一次性使用无菌注射器 5ml：单价1.5 × 数量2 = 3，金额却是2，金额必须等于单价乘数量。";
+    QTest::newRow("unreadable price") << "-" << "2" << "" << "" << "'-' is not a valid floating point value";
+}
+
+void TestBilling::amountIsPriceTimesQuantity()
+{
+    QFETCH(QString, price);
+    QFETCH(QString, quantity);
+    QFETCH(QString, amount);
+    QFETCH(QString, stored);
+    QFETCH(QString, refusal);
+    DraftFixture f;
+    QVERIFY(f.t.ok());
+    f.stock(1000);
+    LineFields line = DraftFixture::line();
+    line.price = price;
+    line.quantity = quantity;
+    line.amount = amount;
+    if (!refusal.isEmpty())
+        f.prompter.expectWarn(refusal);
+    QCOMPARE(f.draft.confirmLine(f.header(), line), refusal.isEmpty());
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.t.joined(QStringLiteral("select dj, sl, je from x_djmxlsb"), QStringLiteral(":")), stored);
+}
+
+void TestBilling::correctedAmountIsPriceTimesQuantity()
+{
+    DraftFixture f;
+    QVERIFY(f.t.ok());
+    f.stock(1000);
+    LineFields line = DraftFixture::line();
+    QVERIFY(f.draft.confirmLine(f.header(), line));
+    const qint64 iid = f.t.scalar(QStringLiteral("select iid from x_djmxlsb")).toLongLong();
+    // "数据修改" to another price, the amount left as it was: refused, the line as it was.
+    LineFields corrected = line;
+    corrected.price = QStringLiteral("0.5");
+    f.prompter.expectWarn(QStringLiteral("一次性使用无菌注射器 5ml：单价0.5 × 数量2 = 1，金额却是3，金额必须等于单价乘数量。"));
+    QVERIFY(!f.draft.updateLine(iid, f.header(), corrected));
+    QCOMPARE(f.t.joined(QStringLiteral("select dj, sl, je from x_djmxlsb"), QStringLiteral(":")), QStringLiteral("1.5:2.0:3.0"));
+    corrected.amount = QStringLiteral("1");
+    QVERIFY(f.draft.updateLine(iid, f.header(), corrected));
+    QCOMPARE(f.t.joined(QStringLiteral("select dj, sl, je from x_djmxlsb"), QStringLiteral(":")), QStringLiteral("0.5:2.0:1.0"));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+}
+
+void TestBilling::approvalAgainstTheRegistration_data()
+{
+    QTest::addColumn<QString>("registered"); // the product's 注册证号 (approval in the books off)
+    QTest::addColumn<bool>("gsp");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("message"); // empty: nothing said
+    QTest::addColumn<bool>("written");
+    const QString differs = QStringLiteral("批准文号“赣械注准20152150001”与商品“一次性使用无菌注射器 5ml”登记的注册证号“国械注准2020”不同");
+    QTest::newRow("the same") << "赣械注准20152150001" << false << false << "" << true;
+    QTest::newRow("no registration kept") << "" << false << false << "" << true;
+    QTest::newRow("another, declined") << "国械注准2020" << false << false << differs + "，确认要录入吗？" << false;
+    QTest::newRow("another, confirmed") << "国械注准2020" << false << true << differs + "，确认要录入吗？" << true;
+    QTest::newRow("another, GSP control") << "国械注准2020" << true << false << differs + "，按GSP控制开单时不能录入。" << false;
+}
+
+void TestBilling::approvalAgainstTheRegistration()
+{
+    QFETCH(QString, registered);
+    QFETCH(bool, gsp);
+    QFETCH(bool, answer);
+    QFETCH(QString, message);
+    QFETCH(bool, written);
+    DraftFixture f;
+    QVERIFY(f.t.ok());
+    f.global.strgspkz = gsp ? QStringLiteral("Y") : QStringLiteral("N");
+    // Supplier and product approved: only the registration number can stop the line.
+    f.t.dm()
+        .statement(QStringLiteral("insert into x_cpzz (spmc, xhgg, zczh, zczyxq, gllb, shzt) values "
+                                  "('一次性使用无菌注射器', '5ml', :zczh, '长期', 'I', '已审核')"))
+        .bind(QStringLiteral("zczh"), registered)
+        .run();
+    QVERIFY(f.t.exec(QStringLiteral("insert into x_dwzz (khmc, bz, yyzzyxq, jyxkzyxq, shzt) values "
+                                    "('康健大药房', '供应商', '长期', '长期', '已审核')")));
+    if (gsp)
+        f.prompter.expectWarn(message);
+    else if (!message.isEmpty())
+        f.prompter.expectAsk(message, answer, Prompter::DefaultButton::No);
+    LineFields line = DraftFixture::line();
+    QCOMPARE(f.draft.confirmLine(f.header(false), line), written);
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.draftLines(), written ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void TestBilling::confirmChecksInOrder()
@@ -485,7 +599,7 @@ void TestBilling::confirmStoresZerosAndCatalogueCost()
     QVERIFY(f.draft.confirmLine(f.header(), unknown));
     QVERIFY(f.draft.confirmLine(f.header(false), line));
     QCOMPARE(f.t.joined(QStringLiteral("select dj, sl, je, jhdj, djlx from x_djmxlsb order by iid")),
-        QStringLiteral("0.0/2.0/0.0/7.25/出库单;1.5/8.0/3.0/7.25/出库单;1.5/8.0/3.0/7.25/出库单;"
+        QStringLiteral("0.0/2.0/0.0/7.25/出库单;1.5/8.0/12.0/7.25/出库单;1.5/8.0/12.0/7.25/出库单;"
                        "1.5/2.0/3.0/0.0/出库单;0.0/2.0/0.0/0.0/入库单"));
     QCOMPARE(f.t.joined(QStringLiteral("select khzjh, spzjh, drq from x_djmxlsb limit 1"), QStringLiteral("|")),
         QStringLiteral("kjdyf|ycxsywjzsq|2026-12-13"));
@@ -495,7 +609,7 @@ void TestBilling::confirmStoresZerosAndCatalogueCost()
     QCOMPARE(f.global.str_ywy, QStringLiteral("李四"));
     DraftBill::Totals totals = f.draft.totals();
     QCOMPARE(totals.quantity, QStringLiteral("22"));
-    QCOMPARE(totals.amount, QStringLiteral("9"));
+    QCOMPARE(totals.amount, QStringLiteral("27"));
 }
 
 void TestBilling::confirmKeepsPartiesByKind()
@@ -539,8 +653,10 @@ void TestBilling::rememberedPrice()
     f.global.str_kc = QStringLiteral("N");
     LineFields line = DraftFixture::line();
     line.price = QStringLiteral("12.5");
+    line.amount.clear();
     QVERIFY(f.draft.confirmLine(f.header(), line));
     line.price = QStringLiteral("13");
+    line.amount.clear();
     QVERIFY(f.draft.confirmLine(f.header(), line));
     QCOMPARE(f.t.joined(QStringLiteral("select count(*), max(dj) from x_jyb"), QStringLiteral(":")), QStringLiteral("1:13.0"));
     QCOMPARE(f.draft.rememberedPrice(DraftFixture::line(), QStringLiteral("康健大药房")),
@@ -548,6 +664,7 @@ void TestBilling::rememberedPrice()
     QCOMPARE(f.draft.rememberedPrice(DraftFixture::line(), QStringLiteral("仁和诊所")), std::nullopt);
     // Inbound lines and the option off remember nothing and offer nothing.
     line.price = QStringLiteral("9");
+    line.amount.clear();
     QVERIFY(f.draft.confirmLine(f.header(false), line));
     QCOMPARE(f.t.scalar(QStringLiteral("select max(dj) from x_jyb")), QStringLiteral("13"));
     f.global.strjyjg = QStringLiteral("N");

@@ -171,9 +171,9 @@ void TestBookRules::moneyChangedSinceReopened()
     // Re-opened again, the corrected bill saves with the money as it now stands.
     b.page.copyToDraft(x);
     h = b.shown();
-    if (h.paid == QLatin1String("0"))
-        b.prompter.expectAsk(QStringLiteral("已付款金额为0,确认要保存吗？"), true);
-    b.prompter.expectAsk(QStringLiteral("您选择的是出库单，确认要保存吗？"), true);
+    b.prompter.expectAsk(h.paid == QLatin1String("0") ? QStringLiteral("您选择的是出库单，已付款金额为0，确认要保存吗？")
+                                                       : QStringLiteral("您选择的是出库单，确认要保存吗？"),
+        true);
     QVERIFY(b.page.save(h));
     QVERIFY2(b.prompter.done(), qPrintable(b.prompter.report()));
     QCOMPARE(b.t.joined(QStringLiteral("select yfkje, (select count(*) from x_hkb) from x_djhzb")), paidAfter);

@@ -221,7 +221,7 @@ void TestInspection::saleOfKeptQuantity()
     // At save: the line in the draft already.
     if (!refused.isEmpty()) {
         QVERIFY(w.t.exec(QStringLiteral("insert into x_djmxlsb (djh, khmc, drq, spmc, xhgg, dw, dj, sl, je, sccj, ph, zl, yxrq, "
-                                        "djlx, scrq) select '%1', '%2', drq, spmc, xhgg, dw, dj, %3, je, sccj, ph, zl, yxrq, "
+                                        "djlx, scrq) select '%1', '%2', drq, spmc, xhgg, dw, dj, %3, dj*%3, sccj, ph, zl, yxrq, "
                                         "'出库单', scrq from x_djmxb where djh='%4'")
                              .arg(kOutbound, kCustomer, sold, kInbound)));
         w.prompter.expectAsk(kSaveOutbound, true).expectWarn(refused);
@@ -435,7 +435,7 @@ void TestInspection::recordFieldsAgainstBills()
 {
     World w;
     QVERIFY(w.t.ok());
-    QVERIFY(w.t.exec(QStringLiteral("insert into x_cpzz (spmc, xhgg, zczh, ccyq) values ('%1', '%2', '国械注准20153150001', '冷藏')")
+    QVERIFY(w.t.exec(QStringLiteral("insert into x_cpzz (spmc, xhgg, zczh, ccyq) values ('%1', '%2', '赣械注准20153150001', '冷藏')")
                          .arg(kProduct, kSpec)));
     QVERIFY(w.saveBill(false, QStringLiteral("20261201000003"), QStringLiteral("4"), QStringLiteral("P003")));
     Inspection::Result cold = w.result(w.recordOf(kInbound), QStringLiteral("合格"), QStringLiteral("9"));
@@ -462,10 +462,10 @@ void TestInspection::recordFieldsAgainstBills()
         }
         return out.join(QLatin1Char(';'));
     };
-    const QString first = QStringLiteral("%1/%2/国械注准20153150001/江西洪达医疗器械集团有限公司/%3/P001/2026-01-01/2099-12-31/10/9/合格/"
+    const QString first = QStringLiteral("%1/%2/赣械注准20153150001/江西洪达医疗器械集团有限公司/%3/P001/2026-01-01/2099-12-31/10/9/合格/"
                                          "系统管理员/%4/冷藏车/3℃/5℃/温度记录仪全程2-8℃/%5")
                               .arg(kProduct, kSpec, kSupplier, today(), kInbound);
-    const QString second = QStringLiteral("%1/%2/国械注准20153150001/江西洪达医疗器械集团有限公司/%3/P003/2026-01-01/2099-12-31/4/0/不合格/"
+    const QString second = QStringLiteral("%1/%2/赣械注准20153150001/江西洪达医疗器械集团有限公司/%3/P003/2026-01-01/2099-12-31/4/0/不合格/"
                                           "系统管理员/%4/冷藏箱//12℃//20261201000003")
                                .arg(kProduct, kSpec, kSupplier, today());
     Inspection::Filter all;
@@ -602,7 +602,7 @@ void TestInspection::windowsAsAUserSeesThem()
     World w(false);
     QVERIFY(w.t.ok());
     TDemoDM &dm = w.t.dm();
-    QVERIFY(w.t.exec(QStringLiteral("insert into x_cpzz (spmc, xhgg, zczh, ccyq) values ('%1', '%2', '国械注准20153150001', '冷藏')")
+    QVERIFY(w.t.exec(QStringLiteral("insert into x_cpzz (spmc, xhgg, zczh, ccyq) values ('%1', '%2', '赣械注准20153150001', '冷藏')")
                          .arg(kProduct, kSpec)));
     const QString shots = qEnvironmentVariable("QUVO_SHOTS");
     const QSize screen(1366, 768);

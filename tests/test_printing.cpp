@@ -38,14 +38,14 @@ struct PrintFixture {
     // The lines below go into the draft past the entry's stock check.
     PrintFixture() { global.str_kc = QStringLiteral("N"); }
 
-    // `count` draft (or saved) lines of bill B, line n named 商品n with amount n × 1.5.
+    // `count` draft (or saved) lines of bill B, line n named 商品n: n at 1.5, amount n × 1.5.
     void lines(int count, const char *table = "x_djmxlsb", const QString &djh = QStringLiteral("20261213000007"))
     {
         for (int n = 1; n <= count; ++n) {
             t.dm()
                 .statement(QStringLiteral("insert into %1 (djh, khmc, khdh, khdz, drq, jsr, spmc, spzjh, xhgg, dw, dj, sl, je, "
                                           "ylk, ywy, sccj, ph, zl, yxrq, scrq, sgdh, djlx) values (:djh, '仁和诊所', '123', '文三路', "
-                                          "'2026-12-13', '张三', :spmc, 'sp', '5ml', '支', 0.7, :sl, :je, '常温', '李四', '稳健', "
+                                          "'2026-12-13', '张三', :spmc, 'sp', '5ml', '支', 1.5, :sl, :je, '常温', '李四', '稳健', "
                                           "'P1', '国械', '2028-01-01', '2026-01-01', 'SG9', '出库单')")
                                .arg(QLatin1String(table)))
                 .bind(QStringLiteral("djh"), djh)
@@ -326,7 +326,7 @@ void TestPrinting::draftPrintTables()
     QCOMPARE(f.t.scalar(QStringLiteral("select count(distinct zje || jedx) from tb_khb")), QStringLiteral("1"));
     QCOMPARE(f.column(QStringLiteral("select ixh as x from tb_mxb order by ixh")), QStringLiteral("1,2,3,4,5,6,7,8,9,10,11,12"));
     QCOMPARE(f.t.joined(QStringLiteral("select dj, sl, je, jedx, khzjh, spzjh, zdjh, ixh from tb_mxb where ixh=7"), QStringLiteral("|")),
-        QStringLiteral("0.70|7|10.50|壹拾元伍角整||sp|20261213000007_2|7"));
+        QStringLiteral("1.50|7|10.50|壹拾元伍角整||sp|20261213000007_2|7"));
     if (!TestDatabase::onServer()) // a server's columns have their types
         QCOMPARE(f.t.scalar(QStringLiteral("select typeof(ixh) from tb_mxb where ixh=7")), QStringLiteral("integer"));
     // An empty displayed total reads as 0.

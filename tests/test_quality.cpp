@@ -1,6 +1,9 @@
 // The quality base data: licences, first-time approval, the checks at
 // confirm and save, the licence list and the login warning.
+#include "booksettings.h"
+#include "changereasondialog.h"
 #include "draftbill.h"
+#include "masterdatapage.h"
 #include "errors.h"
 #include "expirymarker.h"
 #include "imports.h"
@@ -29,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QSqlDatabase>
@@ -117,12 +121,16 @@ private slots:
     void refusedAtConfirmAndSave();
     void expiredBatchRefusedOutrightWhenOn();
     void onlyQualityStaffChange();
+    void gspOptionsBelongToTheBooks();
+    void gspOptionsOnTheFormAsTheRightAllows_data();
+    void gspOptionsOnTheFormAsTheRightAllows();
     void pictureKeptInDatabase();
     void loginWarningWithFixedToday();
     void listOrderAndColours();
     void olderFileUpgradedWithDataIntact();
     void dialogSavesAndFitsTheScreen();
     void saveWaitsForAnotherWorkstation();
+    void approvalWithdrawnWhileASaveWaits();
     void importTakesQualificationColumns_data();
     void importTakesQualificationColumns();
 };
@@ -223,6 +231,102 @@ void TestQuality::expiredBatchRefusedOutrightWhenOn()
     QVERIFY(!w.draft.confirmLine(h, noExpiry));
     QVERIFY2(w.prompter.done(), qPrintable(w.prompter.report()));
     QCOMPARE(w.draftLines(), 0);
+}
+
+void TestQuality::gspOptionsBelongToTheBooks()
+{
+    World w;
+    QVERIFY(w.t.ok());
+    TDemoDM &dm = w.t.dm();
+    // The first start on the books: they keep what this workstation's file says.
+    w.global.strgspkz = QStringLiteral("Y");
+    BookSettings::load(dm, w.global);
+    QCOMPARE(w.t.scalar(QStringLiteral("select z from x_ztsz where mc='strgspkz'")), QStringLiteral("Y"));
+    // Another workstation, whose file says otherwise, follows the books.
+    TGlobal other(ProgramPaths::iniFile());
+    other.strgspkz = QStringLiteral("N");
+    BookSettings::load(dm, other);
+    QVERIFY(other.gspControlOn());
+
+    // Without "质量管理": refused, the refusal logged, nothing changed.
+    QVERIFY(w.t.exec(QStringLiteral("insert into zgxxb (zgxm, py, mm, bz) values ('李四', '006', 'x', '经手人')")));
+    QList<OperatorRights::Right> others = OperatorRights::all();
+    others.removeAll(OperatorRights::Right::Quality);
+    OperatorRights::set(dm, QStringLiteral("006"), others);
+    dm.setOperator(QStringLiteral("006"), QStringLiteral("李四"));
+    QVERIFY_THROWS_EXCEPTION(OperatorRights::Missing,
+        BookSettings::change(dm, w.global, QStringLiteral("strgspkz"), QStringLiteral("N"), QStringLiteral("不想管")));
+    QCOMPARE(w.t.scalar(QStringLiteral("select z from x_ztsz where mc='strgspkz'")), QStringLiteral("Y"));
+    QVERIFY(w.global.gspControlOn());
+    QCOMPARE(w.t.scalar(QStringLiteral("select count(*) from x_czrz where dz='操作被拒绝'")), QStringLiteral("1"));
+
+    // With it: a reason is required, and the change is logged before → after with it.
+    dm.setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
+    QVERIFY_THROWS_EXCEPTION(QuvoError,
+        BookSettings::change(dm, w.global, QStringLiteral("strgspkz"), QStringLiteral("N"), QStringLiteral("  ")));
+    QCOMPARE(w.t.scalar(QStringLiteral("select z from x_ztsz where mc='strgspkz'")), QStringLiteral("Y"));
+    BookSettings::change(dm, w.global, QStringLiteral("strgspkz"), QStringLiteral("N"), QStringLiteral("盘点期间暂停"));
+    QVERIFY(!w.global.gspControlOn());
+    QCOMPARE(w.t.joined(QStringLiteral("select czy, nr from x_czrz where dz='账套设置修改'")),
+        QStringLiteral("005/按GSP控制开单：是 → 否，原因：盘点期间暂停"));
+    BookSettings::change(dm, w.global, QStringLiteral("strzzyjts"), QStringLiteral("60"), QStringLiteral("提前两个月"));
+    BookSettings::load(dm, other);
+    QVERIFY(!other.gspControlOn());
+    QCOMPARE(other.licenceWarningDays(), 60);
+    // The same value again changes nothing and logs nothing.
+    BookSettings::change(dm, w.global, QStringLiteral("strgspkz"), QStringLiteral("N"), QStringLiteral("再次"));
+    QCOMPARE(w.t.scalar(QStringLiteral("select count(*) from x_czrz where dz='账套设置修改'")), QStringLiteral("2"));
+}
+
+void TestQuality::gspOptionsOnTheFormAsTheRightAllows_data()
+{
+    QTest::addColumn<QString>("operatorNumber");
+    QTest::addColumn<bool>("mayChange");
+    QTest::newRow("without 质量管理") << "006" << false;
+    QTest::newRow("005") << "005" << true;
+}
+
+void TestQuality::gspOptionsOnTheFormAsTheRightAllows()
+{
+    QFETCH(QString, operatorNumber);
+    QFETCH(bool, mayChange);
+    World w;
+    QVERIFY(w.t.ok());
+    TDemoDM &dm = w.t.dm();
+    QVERIFY(w.t.exec(QStringLiteral("insert into zgxxb (zgxm, py, mm, bz) values ('李四', '006', 'x', '经手人')")));
+    QList<OperatorRights::Right> others = OperatorRights::all();
+    others.removeAll(OperatorRights::Right::Quality);
+    OperatorRights::set(dm, QStringLiteral("006"), others);
+    dm.setOperator(operatorNumber, operatorNumber == QLatin1String("005") ? QStringLiteral("系统管理员") : QStringLiteral("李四"));
+    BookSettings::load(dm, w.global);
+    DialogScript dialogs;
+    SeamScope<ModalRunner> scope(&dialogs);
+    MasterDataPage page(dm, w.global, w.prompter);
+    page.prepareAfterLogin();
+    auto *gsp = page.findChild<QCheckBox *>(QStringLiteral("cbGspControl"));
+    QCOMPARE(gsp->isEnabled(), mayChange);
+    QCOMPARE(page.findChild<QCheckBox *>(QStringLiteral("cbGspRecords"))->isEnabled(), mayChange);
+    QCOMPARE(page.findChild<QLineEdit *>(QStringLiteral("edLicenceDays"))->isEnabled(), mayChange);
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lblBookSettingsNote"))->isHidden(), mayChange);
+    QCOMPARE(page.findChild<QCheckBox *>(QStringLiteral("cbStockCheck"))->isEnabled(), true);
+    if (!mayChange)
+        return;
+    // Ticked: the reason asked; cancelled, the box goes back and the books stay.
+    dialogs.handlers.insert(QStringLiteral("ChangeReasonDialog"), [](QDialog &d) { d.reject(); });
+    gsp->click();
+    QVERIFY(!gsp->isChecked());
+    QVERIFY(!w.global.gspControlOn());
+    dialogs.handlers.insert(QStringLiteral("ChangeReasonDialog"), [](QDialog &d) {
+        d.findChild<QPlainTextEdit *>(QStringLiteral("edReason"))->setPlainText(QStringLiteral("药监检查前启用"));
+        d.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+    });
+    gsp->click();
+    QVERIFY(gsp->isChecked());
+    QVERIFY(w.global.gspControlOn());
+    QCOMPARE(w.t.scalar(QStringLiteral("select z from x_ztsz where mc='strgspkz'")), QStringLiteral("Y"));
+    QCOMPARE(w.t.scalar(QStringLiteral("select nr from x_czrz where dz='账套设置修改'")),
+        QStringLiteral("按GSP控制开单：否 → 是，原因：药监检查前启用"));
+    QVERIFY2(w.prompter.done(), qPrintable(w.prompter.report()));
 }
 
 void TestQuality::onlyQualityStaffChange()
@@ -521,6 +625,65 @@ void TestQuality::saveWaitsForAnotherWorkstation()
     QCOMPARE(w.t.scalar(QStringLiteral("select jyxkzyxq from x_dwzz where bz='供应商'")), QStringLiteral("2031-12-31"));
     const QString logged = w.t.scalar(QStringLiteral("select nr from x_czrz where dz='首营资料修改' order by xh desc"));
     QVERIFY2(logged.contains(QStringLiteral("经营许可证有效期至 2030-01-31 → 2031-12-31")), qPrintable(logged));
+}
+
+void TestQuality::approvalWithdrawnWhileASaveWaits()
+{
+    if (!TestDatabase::onServer())
+        QSKIP("one computer: SQLite writes one transaction at a time");
+    World w;
+    QVERIFY(w.t.ok());
+    w.global.strgspkz = QStringLiteral("Y");
+    LineFields line = World::line();
+    QVERIFY(w.draft.confirmLine(w.header(true), line));
+    const QSqlDatabase mine = w.t.dm().db();
+    const QString host = mine.hostName(), database = mine.databaseName(), user = mine.userName(), password = mine.password(), options = mine.connectOptions();
+    const int port = mine.port();
+    // Another workstation withdraws the customer's approval and holds it
+    // uncommitted until this save waits for it.
+    std::atomic<int> stage { 0 }; // 1: holding the row, 2: saw this one wait, 3: committed, -1: failed
+    QThread *other = QThread::create([&] {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("other-workstation"));
+            db.setHostName(host);
+            db.setPort(port);
+            db.setDatabaseName(database);
+            db.setUserName(user);
+            db.setPassword(password);
+            db.setConnectOptions(options);
+            QSqlQuery q(db);
+            if (!db.open() || !db.transaction() || !q.exec(QStringLiteral("update x_dwzz set shzt='停用' where bz='客户'"))) {
+                stage = -1;
+                return;
+            }
+            stage = 1;
+            for (int i = 0; i < 500 && stage == 1; ++i) {
+                QSqlQuery watch(db);
+                if (watch.exec(QStringLiteral("select count(*) from pg_stat_activity where datname = current_database() and "
+                                              "wait_event_type = 'Lock'"))
+                    && watch.next() && watch.value(0).toInt() > 0)
+                    stage = 2;
+                else
+                    QThread::msleep(20);
+            }
+            db.commit();
+            db.close();
+            stage = stage == 2 ? 3 : -1;
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other-workstation"));
+    });
+    other->start();
+    QTRY_VERIFY(stage != 0);
+    QCOMPARE(int(stage), 1);
+    // Its question answered while the approval stood; inside, the withdrawal is seen.
+    w.prompter.expectAsk(QStringLiteral("您选择的是出库单，确认要保存吗？"), true);
+    w.prompter.expectWarn(QStringLiteral("购货单位“%1”的首营审核状态为“停用”，不能开单。").arg(kCustomer));
+    QVERIFY(!w.bills.save(w.header(true)));
+    other->wait();
+    delete other;
+    QCOMPARE(int(stage), 3);
+    QVERIFY2(w.prompter.done(), qPrintable(w.prompter.report()));
+    QCOMPARE(w.savedBills(), 0);
 }
 
 void TestQuality::importTakesQualificationColumns_data()

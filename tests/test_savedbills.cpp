@@ -84,17 +84,20 @@ struct SaveFixture {
     }
     bool save(const BillHeader &h)
     {
-        if (TextConvPaidIsZero(h.paid))
-            prompter.expectAsk(QStringLiteral("已付款金额为0,确认要保存吗？"), true);
-        prompter.expectAsk(h.outbound ? QStringLiteral("您选择的是出库单，确认要保存吗？")
-                                      : QStringLiteral("您选择的是入库单，确认要保存吗？"),
-            true);
+        prompter.expectAsk(saveQuestion(h), true);
         const bool saved = bills.save(h);
         if (!saved)
             qWarning().noquote() << "not saved:" << prompter.report();
         return saved;
     }
     static bool TextConvPaidIsZero(const QString &paid) { return paid == QLatin1String("0"); }
+    // The one question of a save whose payment is not more than the bill.
+    static QString saveQuestion(const BillHeader &h)
+    {
+        return QStringLiteral("您选择的是%1，%2确认要保存吗？")
+            .arg(h.outbound ? QStringLiteral("出库单") : QStringLiteral("入库单"),
+                TextConvPaidIsZero(h.paid) ? QStringLiteral("已付款金额为0，") : QString());
+    }
     // Re-open a saved bill into the draft, as browsing does.
     void reopen(const QString &djh) { bills.copyToDraft(djh); }
     QString stock(const QString &ph)
@@ -143,7 +146,11 @@ private slots:
     void newOutboundWithUnknownBatch();
     void newInboundWithUnknownBatch();
     void inboundKeepsCataloguePurchasePrice();
-    void outboundFillsMissingSalePriceOnce();
+    void saleLeavesTheCataloguePriceAlone();
+    void newBatchTakesItsProductsPrice();
+    void saveRefusesAnAmountNotPriceTimesQuantity();
+    void paymentBeyondTheBillAsksWithNoAsDefault_data();
+    void paymentBeyondTheBillAsksWithNoAsDefault();
     void depositOfAHundredBill();
     void resaveMovesFirstReceiptOnly();
     void outboundResavedAsInbound();
@@ -241,7 +248,8 @@ void TestSavedBills::newOutboundWithUnknownBatch()
     f.line(djh, QStringLiteral("N1"), 12.5, 3);
     QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("0"))));
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
-    QCOMPARE(f.catalogue(QStringLiteral("N1")), QStringLiteral("12.5/0.0/sb"));
+    // A sale's price is that customer's: the new batch has no sale price of its own.
+    QCOMPARE(f.catalogue(QStringLiteral("N1")), QStringLiteral("0.0/0.0/sb"));
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_spmcb")), QStringLiteral("1"));
     QCOMPARE(f.stock(QStringLiteral("N1")), QStringLiteral("-5.0/0.0"));
     QCOMPARE(f.head(djh), QStringLiteral("5.0/62.5/0.0/62.5/出库单/康健大药房/常温/急/SG1/2026-12-13"));
@@ -274,20 +282,84 @@ void TestSavedBills::inboundKeepsCataloguePurchasePrice()
     QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("4.0/20.0"));
 }
 
-void TestSavedBills::outboundFillsMissingSalePriceOnce()
+void TestSavedBills::saleLeavesTheCataloguePriceAlone()
 {
     SaveFixture f;
     f.batch(QStringLiteral("K1"), 0, 5, 10);
     QString djh = kToday + QStringLiteral("000001");
     f.line(djh, QStringLiteral("K1"), 8, 1);
     QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("0"))));
-    QCOMPARE(f.catalogue(QStringLiteral("K1")), QStringLiteral("8.0/5.0/"));
+    // What one customer paid does not become every customer's price.
+    QCOMPARE(f.catalogue(QStringLiteral("K1")), QStringLiteral("0.0/5.0/"));
     f.t.exec(QStringLiteral("delete from x_djmxlsb"));
     djh = kToday + QStringLiteral("000002");
     f.line(djh, QStringLiteral("K1"), 9, 1);
     QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("0"))));
-    QCOMPARE(f.catalogue(QStringLiteral("K1")), QStringLiteral("8.0/5.0/"));
+    QCOMPARE(f.catalogue(QStringLiteral("K1")), QStringLiteral("0.0/5.0/"));
     QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("8.0/40.0"));
+}
+
+void TestSavedBills::newBatchTakesItsProductsPrice()
+{
+    SaveFixture f;
+    f.batch(QStringLiteral("K1"), 9, 5, 0); // the product (纱布 8x10) sells at 9
+    QString djh = kToday + QStringLiteral("000001");
+    f.line(djh, QStringLiteral("N2"), 6, 10, QStringLiteral("入库单"));
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("0"), false)));
+    QCOMPARE(f.catalogue(QStringLiteral("N2")), QStringLiteral("9.0/6.0/sb"));
+    f.t.exec(QStringLiteral("delete from x_djmxlsb"));
+    djh = kToday + QStringLiteral("000002");
+    f.line(djh, QStringLiteral("N3"), 12, 1);
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("0"))));
+    QCOMPARE(f.catalogue(QStringLiteral("N3")), QStringLiteral("9.0/0.0/sb"));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+}
+
+void TestSavedBills::saveRefusesAnAmountNotPriceTimesQuantity()
+{
+    SaveFixture f;
+    const QString djh = kToday + QStringLiteral("000001");
+    f.line(djh, QStringLiteral("N1"), 5, 10);
+    f.line(djh, QStringLiteral("N1"), 0, 100);
+    // The amount worked out for an earlier price, as an older program version kept it.
+    QVERIFY(f.t.exec(QStringLiteral("update x_djmxlsb set je=50 where dj=0")));
+    const BillHeader h = SaveFixture::header(djh, QStringLiteral("0"));
+    f.prompter.expectAsk(SaveFixture::saveQuestion(h), true);
+    f.prompter.expectWarn(QStringLiteral("第2行 纱布 8x10：单价0 × 数量100 = 0，金额却是50，金额必须等于单价乘数量。"
+                                         "单据没有保存，请双击这一行修改。"));
+    QVERIFY(!f.bills.save(h));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.t.scalar(QStringLiteral("select (select count(*) from x_djmxb) + (select count(*) from x_djhzb)")),
+        QStringLiteral("0"));
+    // Corrected, the bill's total is the sum of its lines.
+    QVERIFY(f.t.exec(QStringLiteral("update x_djmxlsb set je=0 where dj=0")));
+    QVERIFY(f.save(h));
+    QCOMPARE(f.head(djh), QStringLiteral("110.0/50.0/0.0/50.0/出库单/康健大药房/常温/急/SG1/2026-12-13"));
+}
+
+void TestSavedBills::paymentBeyondTheBillAsksWithNoAsDefault_data()
+{
+    QTest::addColumn<QString>("paid");
+    QTest::addColumn<QString>("question"); // the save's one question
+    QTest::addColumn<bool>("defaultNo");
+    QTest::newRow("under") << "30" << "您选择的是出库单，确认要保存吗？" << false;
+    QTest::newRow("equal") << "50" << "您选择的是出库单，确认要保存吗？" << false;
+    QTest::newRow("over") << "500" << "您选择的是出库单，已付款金额500超过单据金额50，确认要保存吗？" << true;
+    QTest::newRow("nothing") << "0" << "您选择的是出库单，已付款金额为0，确认要保存吗？" << false;
+}
+
+void TestSavedBills::paymentBeyondTheBillAsksWithNoAsDefault()
+{
+    QFETCH(QString, paid);
+    QFETCH(QString, question);
+    QFETCH(bool, defaultNo);
+    SaveFixture f;
+    const QString djh = kToday + QStringLiteral("000001");
+    f.line(djh, QStringLiteral("N1"), 5, 10);
+    f.prompter.expectAsk(question, false, defaultNo ? Prompter::DefaultButton::No : Prompter::DefaultButton::Yes);
+    QVERIFY(!f.bills.save(SaveFixture::header(djh, paid)));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djhzb")), QStringLiteral("0"));
 }
 
 void TestSavedBills::depositOfAHundredBill()
@@ -417,7 +489,7 @@ void TestSavedBills::zeroPaidAsksAndBooksNothing()
     SaveFixture f;
     const QString djh = kToday + QStringLiteral("000001");
     f.line(djh, QStringLiteral("N1"), 10, 1);
-    f.prompter.expectAsk(QStringLiteral("已付款金额为0,确认要保存吗？"), false);
+    f.prompter.expectAsk(QStringLiteral("您选择的是出库单，已付款金额为0，确认要保存吗？"), false);
     QVERIFY(!f.bills.save(SaveFixture::header(djh, QStringLiteral("0"))));
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxb")), QStringLiteral("0"));
     QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("0"))));
@@ -479,7 +551,7 @@ void TestSavedBills::faultMidwayLeavesDatabaseAsBefore()
     f.line(djh, QStringLiteral("N9"), 9, 3);
     QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("30"))));
     f.reopen(djh);
-    f.t.exec(QStringLiteral("update x_djmxlsb set sl=1"));
+    f.t.exec(QStringLiteral("update x_djmxlsb set sl=2, je=18"));
     const QString before = f.dump();
     // The header insert fails after stock, catalogue and lines have been written.
     QVERIFY(f.t.failOn(QStringLiteral("x_djhzb"), QStringLiteral("insert"), QStringLiteral("磁盘已满")));
@@ -491,7 +563,7 @@ void TestSavedBills::faultMidwayLeavesDatabaseAsBefore()
     // Mended, the same press of the button saves.
     QVERIFY(f.t.breakOff(QStringLiteral("x_djhzb")));
     QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("30"))));
-    QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("9.0/45.0"));
+    QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("8.0/40.0"));
 }
 
 void TestSavedBills::missingStockRowsStillSaveAndDelete()
@@ -507,7 +579,7 @@ void TestSavedBills::missingStockRowsStillSaveAndDelete()
     // The catalogue row is made again with an empty stock row, which then takes
     // the undoing of the old save (+3) and the new one (-3).
     QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("0"))));
-    QCOMPARE(f.catalogue(QStringLiteral("K1")), QStringLiteral("9.0/0.0/sb"));
+    QCOMPARE(f.catalogue(QStringLiteral("K1")), QStringLiteral("0.0/0.0/sb"));
     QCOMPARE(f.stock(QStringLiteral("K1")), QStringLiteral("0.0/0.0"));
     // A deletion has nowhere to take the goods back to: refused, nothing written.
     f.t.exec(QStringLiteral("delete from x_jxcb"));
@@ -587,7 +659,7 @@ void TestSavedBills::browsingTodaysBills()
     for (int n : { 1, 2, 4 }) {
         const QString djh = kToday + QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
         f.t.exec(QStringLiteral("delete from x_djmxlsb"));
-        f.line(djh, QStringLiteral("B%1").arg(n), n, n);
+        f.line(djh, QStringLiteral("B%1").arg(n), n, n + 2);
         QVERIFY(f.save(SaveFixture::header(djh, n == 2 ? QStringLiteral("7") : QStringLiteral("0"))));
     }
     f.prompter.reset();

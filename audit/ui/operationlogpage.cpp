@@ -32,7 +32,8 @@ OperationLogPage::OperationLogPage(TDemoDM &dm, Prompter &prompter, const Export
         OperationLog::kCount, OperationLog::kRemoveCount, OperationLog::kOpeningStock, OperationLog::kPriceChange,
         OperationLog::kDeleteParty, OperationLog::kDeleteProduct, OperationLog::kImport, OperationLog::kClear,
         OperationLog::kBackup, OperationLog::kRestore, OperationLog::kStaff, OperationLog::kRights, OperationLog::kRefused,
-        OperationLog::kBatchRename, OperationLog::kDeleteBatch, OperationLog::kUdiLink, OperationLog::kPartySave });
+        OperationLog::kBatchRename, OperationLog::kDeleteBatch, OperationLog::kUdiLink, OperationLog::kPartySave,
+        OperationLog::kSettingChange });
     m_billNumber = addTextField(QStringLiteral("单据号"), "edLogBill", 2, 0);
     m_integrity = addNote(QString(), QStringLiteral("#d00000"), 3, 0, 4, true);
     m_integrity->setObjectName(QStringLiteral("lblLogIntegrity"));

@@ -183,7 +183,7 @@ void BillEntryPage::wireKeyboard()
         { m_quantity, [this] { quantityEntered(); } },
         { m_amount, focus(m_maker->edit()) },
         { m_maker->edit(), [this] { lookupMaker(); } },
-        { m_batch, focus(m_expiry->edit()) },
+        { m_batch, focus(m_production->edit()) },
         { m_production->edit(), focus(m_expiry->edit()) },
         { m_expiry->edit(), focus(m_approval) },
         { m_approval, focus(m_confirm) },
@@ -414,24 +414,28 @@ void BillEntryPage::confirmLine()
 void BillEntryPage::clearLine()
 {
     runGuarded(m_prompter, [this] { refillUnits(); });
-    for (QLineEdit *e : { m_spec->edit(), m_name, m_price, m_quantity, m_amount })
-        e->clear();
-    m_unit->setEditText(QString());
     m_salesman->setEditText(m_global.str_ywy);
-    {
-        BatchCarry::Quiet quiet(*m_carry);
-        for (QLineEdit *e : { m_maker->edit(), m_dosage, m_batch, m_production->edit() })
-            e->clear();
-    }
+    emptyLineFields();
     m_spec->edit()->setFocus();
     runGuarded(m_prompter, [this] { reopenDraft(); });
     clearZeroNumbers();
 }
 
+void BillEntryPage::emptyLineFields()
+{
+    for (QLineEdit *e : { m_spec->edit(), m_name, m_price, m_quantity, m_amount })
+        e->clear();
+    m_unit->setEditText(QString());
+    {
+        BatchCarry::Quiet quiet(*m_carry);
+        for (QLineEdit *e : { m_maker->edit(), m_dosage, m_batch, m_production->edit() })
+            e->clear();
+    }
+}
+
 void BillEntryPage::updateAmount()
 {
-    if (const auto amount = lineAmount(m_price->text(), m_quantity->text(), m_global.amountDecimals()))
-        m_amount->setText(*amount);
+    m_amount->setText(lineAmount(m_price->text(), m_quantity->text(), m_global.amountDecimals()));
 }
 
 void BillEntryPage::refreshTotals()
@@ -513,6 +517,11 @@ void BillEntryPage::lookupProduct()
         m_price->setText(chosen.price); // the live amount follows
         if (const auto remembered = m_draft.rememberedPrice(line(), m_party->text()))
             m_price->setText(*remembered);
+        else if (m_outbound->isChecked() && chosen.price == QLatin1String("0")) {
+            // No price to offer: an empty field asks for one, where 0 would sell for nothing.
+            m_price->clear();
+            emit lineNote(QStringLiteral("这个商品还没有销售单价，请输入单价。"));
+        }
         if (m_global.quickEntryOn()) {
             m_quantity->setFocus();
             m_quantity->selectAll();
@@ -638,14 +647,18 @@ void BillEntryPage::loadAndCorrect()
         m_quantity->setText(QStringLiteral("0"));
 
     CorrectionDialog dialog(m_dm, m_prompter, this);
+    dialog.setAmountDecimals(m_global.amountDecimals());
     dialog.setLocked(saved);
     dialog.setFields(loaded);
-    if (ModalRunner::instance().run(dialog) != QDialog::Accepted)
-        return;
-    runGuarded(m_prompter, [&] { m_draft.updateLine(iid, header(), dialog.fields()); });
+    const bool accepted = ModalRunner::instance().run(dialog) == QDialog::Accepted;
+    if (accepted)
+        runGuarded(m_prompter, [&] { m_draft.updateLine(iid, header(), dialog.fields()); });
+    // The line fields held the line for the dialog: what is left in them
+    // would be confirmed again as a copy of the line. The header keeps what
+    // the line showed of its bill.
+    emptyLineFields();
     runGuarded(m_prompter, [this] { reopenDraft(m_rememberedIid); });
     refreshTotals();
-    clearZeroNumbers();
 }
 
 void BillEntryPage::deleteLine()
@@ -672,9 +685,11 @@ void BillEntryPage::prepareAfterLogin()
         extras = KeptDraft::load(m_dm);
         kept = m_draft.unsaved();
         // A copy of a saved bill comes back only when it was changed (kept with its origin).
+        // A copy nobody changed (the program ended while a saved bill was
+        // shown) is not work to keep.
         if (!kept && extras && extras->origin) {
             kept = m_draft.unsaved(true);
-            if (kept && kept->billNumber != extras->origin->billNumber)
+            if (kept && (kept->billNumber != extras->origin->billNumber || isUnchangedCopy(kept->billNumber, *extras)))
                 kept.reset();
         }
         if (extras && (!kept || extras->billNumber != kept->billNumber))
@@ -696,6 +711,14 @@ void BillEntryPage::prepareAfterLogin()
     else
         m_handler->setEditText(m_dm.operatorName());
     runGuarded(m_prompter, [this] { reopenDraft(); });
+}
+
+bool BillEntryPage::isUnchangedCopy(const QString &billNumber, const KeptDraft &kept)
+{
+    if (!m_draft.isUnchangedCopyOf(billNumber))
+        return false;
+    const DraftBill::SavedBillExtras saved = m_draft.savedExtras(billNumber);
+    return kept.paid == saved.firstPayment.value_or(QString()) && kept.note == saved.note;
 }
 
 void BillEntryPage::resumeDraft(const DraftBill::Unsaved &kept, const std::optional<KeptDraft> &extras)

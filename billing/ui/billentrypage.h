@@ -48,6 +48,8 @@ public:
     void confirmLine();
     // "重填一行"
     void clearLine();
+    // Empties the line's fields (product, numbers, maker, batch, production date).
+    void emptyLineFields();
     // Double-click on a draft line: load it into the page, then correct it.
     void loadAndCorrect();
     // "删除一行"
@@ -152,6 +154,8 @@ private:
     // Shows the kept draft as the bill being typed: its number, its header as
     // last confirmed, its lines and totals; the line fields empty.
     // With what was kept beside it: its paid amount, note and origin.
+    // The draft holds saved bill `billNumber` as copied, and `kept` its paid amount and note as saved.
+    bool isUnchangedCopy(const QString &billNumber, const KeptDraft &kept);
     void resumeDraft(const DraftBill::Unsaved &kept, const std::optional<KeptDraft> &extras);
     // The draft was just copied from a saved bill: how it stands now (closing keeps it only when changed).
     void rememberCopy();

@@ -14,13 +14,26 @@ ChangeReasonDialog::ChangeReasonDialog(const QString &billNumber, bool deleting,
     , m_prompter(prompter)
     , m_deleting(deleting)
 {
-    setObjectName(QStringLiteral("ChangeReasonDialog"));
-    setWindowTitle(deleting ? QStringLiteral("删除原因") : QStringLiteral("修改原因"));
-    auto *layout = new QVBoxLayout(this);
-    auto *caption = new QLabel(
+    build(deleting ? QStringLiteral("删除原因") : QStringLiteral("修改原因"),
         (deleting ? QStringLiteral("删除单据%1的原因（必填，记入操作日志）：") : QStringLiteral("修改单据%1的原因（必填，记入操作日志）："))
-            .arg(billNumber),
-        this);
+            .arg(billNumber));
+}
+
+ChangeReasonDialog::ChangeReasonDialog(const QString &title, const QString &caption, Prompter &prompter, QWidget *parent)
+    : QDialog(parent)
+    , m_prompter(prompter)
+    , m_deleting(false)
+{
+    build(title, caption);
+}
+
+void ChangeReasonDialog::build(const QString &title, const QString &text)
+{
+    setObjectName(QStringLiteral("ChangeReasonDialog"));
+    setWindowTitle(title);
+    auto *layout = new QVBoxLayout(this);
+    auto *caption = new QLabel(text, this);
+    caption->setWordWrap(true);
     m_reason = new QPlainTextEdit(this);
     m_reason->setObjectName(QStringLiteral("edReason"));
     m_reason->setTabChangesFocus(true);
@@ -59,6 +72,14 @@ void ChangeReasonDialog::confirm()
 std::optional<QString> ChangeReasonDialog::ask(const QString &billNumber, bool deleting, Prompter &prompter, QWidget *parent)
 {
     ChangeReasonDialog dialog(billNumber, deleting, prompter, parent);
+    if (ModalRunner::instance().run(dialog) != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.reason();
+}
+
+std::optional<QString> ChangeReasonDialog::askWhy(const QString &title, const QString &caption, Prompter &prompter, QWidget *parent)
+{
+    ChangeReasonDialog dialog(title, caption, prompter, parent);
     if (ModalRunner::instance().run(dialog) != QDialog::Accepted)
         return std::nullopt;
     return dialog.reason();

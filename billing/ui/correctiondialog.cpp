@@ -5,6 +5,7 @@
 
 #include "errors.h"
 #include "guarded.h"
+#include "lineamount.h"
 #include "pickerqueries.h"
 #include "pickers.h"
 #include "prompter.h"
@@ -141,15 +142,10 @@ LineFields CorrectionDialog::fields() const
 
 void CorrectionDialog::updateAmount()
 {
-    if (m_filling || m_price->text().isEmpty() || m_quantity->text().isEmpty())
+    if (m_filling)
         return;
-    try {
-        // Here the amount is not rounded.
-        const double amount = TextConv::toFloat(m_price->text()) * TextConv::toFloat(m_quantity->text());
-        m_amount->setText(TextConv::shortestText(amount));
-    } catch (const ConversionError &e) {
-        m_prompter.warn(e.message());
-    }
+    // Rounded as the entry page rounds it: a line's amount is its price × quantity.
+    m_amount->setText(lineAmount(m_price->text(), m_quantity->text(), m_amountDecimals));
 }
 
 void CorrectionDialog::chooseProduct()

@@ -18,6 +18,8 @@ public:
     CorrectionDialog(TDemoDM &dm, Prompter &prompter, QWidget *parent = nullptr);
 
     void setLocked(bool locked);
+    // Decimal places of the live amount (the settings' strws); 2 unless set.
+    void setAmountDecimals(int places) { m_amountDecimals = places; }
     void setFields(const LineFields &line);
     LineFields fields() const;
 
@@ -43,4 +45,5 @@ private:
     QLineEdit *m_production;
     QPushButton *m_choose;
     bool m_filling = false;
+    int m_amountDecimals = 2;
 };

@@ -1,5 +1,7 @@
 #include "masterdatapage.h"
 
+#include "booksettings.h"
+#include "changereasondialog.h"
 #include "operatorrights.h"
 #include "searchdialog.h"
 
@@ -225,7 +227,16 @@ QWidget *MasterDataPage::optionsGroup()
         auto *b = new QCheckBox(text, group);
         b->setObjectName(QLatin1String(name));
         layout->addWidget(b);
-        connect(b, &QCheckBox::toggled, this, [this, key](bool on) { optionChanged(&(m_global.*key), on); });
+        connect(b, &QCheckBox::toggled, this, [this, key](bool on) {
+            // The GSP controls belong to the books, every other option to this computer.
+            for (const BookSettings::Setting &setting : BookSettings::all()) {
+                if (setting.member == key) {
+                    changeBookSetting(QLatin1String(setting.key), on ? QStringLiteral("Y") : QStringLiteral("N"));
+                    return;
+                }
+            }
+            optionChanged(&(m_global.*key), on);
+        });
         return b;
     };
     m_stockCheck = box(QStringLiteral("出库时库存不足不让出库"), "cbStockCheck", &TGlobal::str_kc);
@@ -260,12 +271,21 @@ QWidget *MasterDataPage::optionsGroup()
     m_licenceDays->setMaximumWidth(50);
     KeyFilter::install(m_licenceDays, QStringLiteral("0123456789"));
     daysLabel->setBuddy(m_licenceDays);
-    connect(m_licenceDays, &QLineEdit::editingFinished, this, [this] {
-        if (m_filling || m_licenceDays->text() == m_global.strzzyjts)
-            return;
-        m_global.strzzyjts = m_licenceDays->text();
-        store();
-    });
+    connect(m_licenceDays, &QLineEdit::editingFinished, this,
+        [this] { changeBookSetting(QStringLiteral("strzzyjts"), m_licenceDays->text()); });
+    auto *nearLabel = new QLabel(QStringLiteral("近效期天数"), group);
+    m_nearExpiryDays = new QLineEdit(group);
+    m_nearExpiryDays->setObjectName(QStringLiteral("edNearExpiryDays"));
+    m_nearExpiryDays->setMinimumWidth(45);
+    m_nearExpiryDays->setMaximumWidth(50);
+    m_nearExpiryDays->setToolTip(QStringLiteral("有效期在这么多天内到期的批号算近效期"));
+    KeyFilter::install(m_nearExpiryDays, QStringLiteral("0123456789"));
+    nearLabel->setBuddy(m_nearExpiryDays);
+    connect(m_nearExpiryDays, &QLineEdit::editingFinished, this,
+        [this] { changeBookSetting(QStringLiteral("strjxqts"), m_nearExpiryDays->text()); });
+    m_booksNote = new QLabel(QStringLiteral("GSP选项需“质量管理”权限"), group);
+    m_booksNote->setObjectName(QStringLiteral("lblBookSettingsNote"));
+    m_booksNote->setStyleSheet(QStringLiteral("color: #808080"));
     auto *list = new QPushButton(QStringLiteral("证照效期"), group);
     list->setObjectName(QStringLiteral("btnLicenceList"));
     connect(list, &QPushButton::clicked, this, [this] {
@@ -282,9 +302,12 @@ QWidget *MasterDataPage::optionsGroup()
     pricesAndRecords->addWidget(m_prices);
     pricesAndRecords->addWidget(m_gspRecords);
     pricesAndRecords->addStretch();
+    pricesAndRecords->addWidget(m_booksNote);
     layout->insertLayout(pricesRow, pricesAndRecords);
     licences->addWidget(daysLabel);
     licences->addWidget(m_licenceDays);
+    licences->addWidget(nearLabel);
+    licences->addWidget(m_nearExpiryDays);
     licences->addStretch();
     licences->addWidget(list);
     layout->addLayout(licences);
@@ -326,6 +349,24 @@ bool MasterDataPage::store()
         return true;
     m_prompter.warn(QStringLiteral("设置文件不能写入：%1\n设置只在本次运行中有效。").arg(m_global.fileName()));
     return false;
+}
+
+void MasterDataPage::changeBookSetting(const QString &key, const QString &value)
+{
+    const BookSettings::Setting *setting = BookSettings::find(key);
+    if (m_filling || !setting || m_global.*setting->member == value)
+        return;
+    const QString caption = QString::fromUtf8(setting->caption);
+    const std::optional<QString> reason = ChangeReasonDialog::askWhy(QStringLiteral("更改原因"),
+        QStringLiteral("更改“%1”（%2 → %3）的原因（必填，记入操作日志，本账套的所有电脑都按新设置）：")
+            .arg(caption, BookSettings::readable(*setting, m_global.*setting->member), BookSettings::readable(*setting, value)),
+        m_prompter, this);
+    const bool changed = reason
+        && runGuarded(m_prompter, [&] { BookSettings::change(m_dm, m_global, key, value, *reason); });
+    if (changed)
+        store(); // the settings file keeps a copy
+    else
+        fillFromSettings(); // the form shows what the books hold
 }
 
 void MasterDataPage::optionChanged(QString *key, bool on)
@@ -447,6 +488,14 @@ void MasterDataPage::fillFromSettings()
     m_gspControl->setChecked(TGlobal::isOn(m_global.strgspkz));
     m_gspRecords->setChecked(TGlobal::isOn(m_global.strgspjl));
     m_licenceDays->setText(m_global.strzzyjts);
+    m_nearExpiryDays->setText(m_global.strjxqts);
+    // The GSP controls are the books': changed only with "质量管理".
+    bool mayChange = false;
+    runGuarded(m_prompter, [&] { mayChange = OperatorRights::has(m_dm, OperatorRights::Right::Quality); });
+    for (QWidget *w : std::initializer_list<QWidget *> { m_batchRequired, m_soonestFirst, m_gspControl, m_gspRecords,
+             m_licenceDays, m_nearExpiryDays })
+        w->setEnabled(mayChange);
+    m_booksNote->setVisible(!mayChange);
     if (m_global.stra2 == QLatin1String("k"))
         m_threeLines->setChecked(true);
     else if (m_global.stra2 == QLatin1String("Y"))

@@ -9,6 +9,7 @@ class PasswordDialog;
 class ProductList;
 class Prompter;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 class StaffList;
@@ -50,6 +51,9 @@ private:
     // Writes the settings file; says so when it cannot.
     bool store();
     void optionChanged(QString *key, bool on);
+    // A setting of the books (the GSP controls): asks the reason, changes it with
+    // the right and its log entry, and shows what the books then hold.
+    void changeBookSetting(const QString &key, const QString &value);
 
     TDemoDM &m_dm;
     TGlobal &m_global;
@@ -76,6 +80,8 @@ private:
     QCheckBox *m_gspControl;
     QCheckBox *m_gspRecords;
     QLineEdit *m_licenceDays;
+    QLineEdit *m_nearExpiryDays;
+    QLabel *m_booksNote;
     QRadioButton *m_thirds;
     QRadioButton *m_halves;
     QRadioButton *m_threeLines;
