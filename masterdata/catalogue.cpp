@@ -83,7 +83,7 @@ namespace {
 
 } // namespace
 
-Saved save(TDemoDM &dm, const Product &p, Initials initials)
+Saved save(TDemoDM &dm, const Product &p, Initials initials, Udi::Taken taken)
 {
     OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     const double sale = price(p.salePrice);
@@ -117,14 +117,14 @@ Saved save(TDemoDM &dm, const Product &p, Initials initials)
             purchase });
     AlternativeInitialsTable::save(dm, p.name, Pinyin::alternativeInitials(p.name));
     if (!udi.isEmpty())
-        Udi::link(dm, udi, Udi::Product::of(key));
+        Udi::link(dm, udi, Udi::Product::of(key), taken);
     if (logChange)
         logChange();
     tx.commit();
     return existing ? Saved::Replaced : Saved::Added;
 }
 
-Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p)
+Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p, Udi::Taken taken)
 {
     OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     const double sale = price(p.salePrice);
@@ -154,7 +154,7 @@ Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p)
         .bind(QStringLiteral("pyzjh"), Pinyin::initials(p.name))
         .bind(QStringLiteral("iid"), iid)
         .run();
-    Udi::link(dm, udi, Udi::Product::of(key));
+    Udi::link(dm, udi, Udi::Product::of(key), taken);
     AlternativeInitialsTable::save(dm, p.name, Pinyin::alternativeInitials(p.name));
     if (!(key == old))
         BatchLog::renamed(dm, old, key);

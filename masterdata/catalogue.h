@@ -1,6 +1,7 @@
 #pragma once
 
 #include "billfields.h"
+#include "udi.h"
 
 #include <QString>
 
@@ -45,10 +46,13 @@ enum class Initials { FromName, AsGiven };
 // a price that is not a number throws ConversionError before anything is
 // written. A batch already in the catalogue has its row replaced (a new iid);
 // a stock row is added, empty, only when the batch has none. A device
-// identifier given becomes the product's (Udi::link); an empty one leaves the
-// product's as it is. One transaction. Throws DatabaseError, and Gs1::Error
-// for an identifier that is none, before anything is written.
-Saved save(TDemoDM &dm, const Product &product, Initials initials = Initials::FromName);
+// identifier given becomes the product's (Udi::link, which refuses one of
+// another product with Udi::TakenError unless `taken` is Move); an empty one
+// leaves the product's as it is. One transaction: a refusal writes nothing.
+// Throws DatabaseError, and Gs1::Error for an identifier that is none, before
+// anything is written.
+Saved save(TDemoDM &dm, const Product &product, Initials initials = Initials::FromName,
+    Udi::Taken taken = Udi::Taken::Refuse);
 
 enum class Modified { Done, KeyTaken };
 
@@ -57,7 +61,9 @@ enum class Modified { Done, KeyTaken };
 // the new key. A key that belongs to another batch is refused with nothing
 // written; so is a new key for a batch saved bills or stock counts name
 // (QuvoError "该批号已有单据，不能修改批号等关键信息，请新增一个批号。"). Prices as for save(). The device identifier is the product's
-// under its new name (empty: it has none). One transaction. Throws DatabaseError.
-Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &product);
+// under its new name (empty: it has none), another product's as for save().
+// One transaction. Throws DatabaseError.
+Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &product,
+    Udi::Taken taken = Udi::Taken::Refuse);
 
 } // namespace Catalogue
