@@ -36,8 +36,8 @@ namespace Catalogue {
 
 Field firstMissing(const Product &p)
 {
-    const std::pair<const QString *, Field> required[] = { { &p.name, Field::Name }, { &p.spec, Field::Spec },
-        { &p.batch, Field::Batch }, { &p.expiry, Field::Expiry }, { &p.approval, Field::Approval } };
+    const std::pair<const QString *, Field> required[]
+        = { { &p.name, Field::Name }, { &p.spec, Field::Spec }, { &p.approval, Field::Approval } };
     for (const auto &[text, field] : required) {
         if (text->isEmpty())
             return field;
@@ -52,10 +52,6 @@ QString missingMessage(Field field)
         return QStringLiteral("商品名称不能为空！");
     case Field::Spec:
         return QStringLiteral("型号规格不能为空！");
-    case Field::Batch:
-        return QStringLiteral("批号不能为空！");
-    case Field::Expiry:
-        return QStringLiteral("有效期不能为空！");
     case Field::Approval:
         return QStringLiteral("批准文号不能为空！");
     case Field::None:

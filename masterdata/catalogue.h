@@ -30,11 +30,14 @@ struct Product {
     BatchKey key() const { return { name, spec, batch, expiry, approval, maker, productionDate }; }
 };
 
-// The required fields of "保存", in the order they are checked.
-enum class Field { None, Name, Spec, Batch, Expiry, Approval };
+// The required fields of "保存", in the order they are checked. Batch and
+// expiry are not among them: a product is catalogued before its first
+// purchase, and they come with each bill line (where the options
+// "批号和有效期必须填写" and GSP control ask for them).
+enum class Field { None, Name, Spec, Approval };
 // The first required field that is empty (None when all hold something).
 Field firstMissing(const Product &product);
-// "商品名称不能为空！" … "批准文号不能为空！".
+// "商品名称不能为空！", "型号规格不能为空！", "批准文号不能为空！".
 QString missingMessage(Field field);
 
 enum class Saved { Added, Replaced };
