@@ -109,6 +109,8 @@ private slots:
     void bookingRoundTrip();
     void bookingMovesHeaderAsStored();
     void bookingOnDeletedBillIsRefused();
+    void bookingSavedFromTheKeyboard_data();
+    void bookingSavedFromTheKeyboard();
     void badInputWritesNothing_data();
     void badInputWritesNothing();
     void summaryPage();
@@ -190,6 +192,38 @@ void TestAccounts::bookingOnDeletedBillIsRefused()
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     // Nothing is left to book against: the dialog closes.
     QVERIFY(!dialog.isVisible());
+}
+
+void TestAccounts::bookingSavedFromTheKeyboard_data()
+{
+    QTest::addColumn<QString>("field"); // where the key is pressed, after the amount is typed
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<int>("presses");
+    QTest::newRow("Enter through the fields") << BookingFields::amount << QKeySequence(Qt::Key_Return) << 4;
+    QTest::newRow("Enter in 手工单号") << BookingFields::manualNumber << QKeySequence(Qt::Key_Return) << 1;
+    QTest::newRow("Enter of the keypad in 还款摘要") << BookingFields::summary << QKeySequence(Qt::Key_Enter) << 3;
+    QTest::newRow("Ctrl+S in 还款金额") << BookingFields::amount << QKeySequence(Qt::CTRL | Qt::Key_S) << 1;
+    QTest::newRow("Ctrl+S in 登记日期") << BookingFields::date << QKeySequence(Qt::CTRL | Qt::Key_S) << 1;
+}
+
+void TestAccounts::bookingSavedFromTheKeyboard()
+{
+    QFETCH(QString, field);
+    QFETCH(QKeySequence, keys);
+    QFETCH(int, presses);
+    AccountsFixture f;
+    BookingDialog dialog(f.t.dm(), f.prompter, Bookings::Direction::Receipt, f.bill(kOut));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("300"));
+    QCOMPARE(dialog.findChild<QLineEdit *>(QLatin1String(BookingFields::amount))->text(), QStringLiteral("300"));
+    dialog.findChild<QLineEdit *>(field)->setFocus();
+    f.prompter.expectInfo(QStringLiteral("数据保存成功！"));
+    for (int i = 0; i < presses; ++i)
+        QTest::keySequence(QApplication::focusWidget(), keys);
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(f.head(kOut), QStringLiteral("500.0/500.0"));
 }
 
 void TestAccounts::badInputWritesNothing_data()
