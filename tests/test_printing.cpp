@@ -14,6 +14,7 @@
 #include "tdemodm.h"
 #include "testdatabase.h"
 #include "textconv.h"
+#include "windowfit.h"
 #include "tglobal.h"
 
 #include <QAction>
@@ -154,6 +155,8 @@ private slots:
     void previewJob();
     void printAfterSave();
     void previewOfTheBillJustSaved();
+    void windowsFitTheScreen_data();
+    void windowsFitTheScreen();
     void previewExportsPages();
     void printRangeAndCopies();
     void printRangeAfterSave();
@@ -592,6 +595,43 @@ void TestPrinting::previewOfTheBillJustSaved()
     QCOMPARE(dialogs.seen, QStringList { QStringLiteral("PrintPreview") });
     QCOMPARE(f.column(QStringLiteral("select distinct zdjh as x from tb_khb")), djh + QStringLiteral("_1"));
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from tb_mxb where zdjh='%1_1'").arg(djh)), QStringLiteral("3"));
+}
+
+void TestPrinting::windowsFitTheScreen_data()
+{
+    QTest::addColumn<bool>("designer"); // "报表设计", or the print preview
+    QTest::newRow("打印预览") << false;
+    QTest::newRow("报表设计") << true;
+}
+
+void TestPrinting::windowsFitTheScreen()
+{
+    QFETCH(bool, designer);
+    PrintFixture f;
+    installTemplates(f.t.dir());
+    f.lines(7, "x_djmxb");
+    DialogScript dialogs;
+    SeamScope<ModalRunner> dialogsScope(&dialogs);
+    QRect placed;
+    QRect room;
+    dialogs.onAny = [&](QDialog &d) {
+        placed = QRect(d.pos(), d.size() + WindowFit::kFrame);
+        room = d.screen()->availableGeometry();
+    };
+    PrintJobs jobs(f.t.dm(), f.global, f.prompter);
+    if (designer)
+        jobs.design(true);
+    else
+        jobs.reprint(QStringLiteral("20261213000007"), QStringLiteral("出库单"));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(dialogs.seen, QStringList { designer ? QStringLiteral("TemplateDesigner") : QStringLiteral("PrintPreview") });
+    QVERIFY2(room.contains(placed), qPrintable(QStringLiteral("%1,%2 %3×%4 in %5×%6")
+                                                   .arg(placed.x())
+                                                   .arg(placed.y())
+                                                   .arg(placed.width())
+                                                   .arg(placed.height())
+                                                   .arg(room.width())
+                                                   .arg(room.height())));
 }
 
 void TestPrinting::previewExportsPages()

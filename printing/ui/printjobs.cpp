@@ -13,6 +13,7 @@
 #include "textconv.h"
 #include "templatedesigner.h"
 #include "tglobal.h"
+#include "windowfit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -145,7 +146,7 @@ bool PrintJobs::show(const BillTemplate &tmpl, Output output, QWidget *parent, c
         QPrintPreviewDialog dialog(&printer, parent);
         dialog.setObjectName(QStringLiteral("PrintPreview"));
         dialog.setWindowTitle(QStringLiteral("打印预览"));
-        dialog.resize(1000, 760);
+        WindowFit::resize(&dialog, QSize(1000, 760));
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this, &renderer](QPrinter *p) {
             if (!renderer.print(*p))
                 m_prompter.warn(QStringLiteral("单据没有打印：%1。").arg(printerFault(*p)));
