@@ -212,6 +212,7 @@ private slots:
     void loginPaths_data();
     void loginPaths();
     void loginPresetsLastNumber();
+    void wrongPasswordSelectedForRetyping();
     void windowFitsTheAvailableGeometry_data();
     void windowFitsTheAvailableGeometry();
     void closingByKeyOrButton_data();
@@ -1073,6 +1074,40 @@ void TestApp::loginPaths()
     } else {
         QVERIFY(t.dm().operatorNumber().isEmpty());
     }
+}
+
+void TestApp::wrongPasswordSelectedForRetyping()
+{
+    TestDatabase t;
+    QVERIFY(t.ok());
+    QVERIFY(t.exec(QStringLiteral("update zgxxb set mm='%1' where py='005'").arg(PasswordHash::make(QStringLiteral("secret1")))));
+    t.dm().setOperator(QString(), QString());
+    TGlobal global(ProgramPaths::iniFile());
+    global.strjczy = QStringLiteral("005");
+    ScriptedPrompter prompter;
+    LoginDialog dialog(t.dm(), global, prompter);
+    DialogScript runner;
+    QString focused;
+    QString selected;
+    runner.onAny = [&](QDialog &d) {
+        d.findChild<QLineEdit *>(QStringLiteral("edPassword"))->setFocus();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("wrong"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        focused = QApplication::focusWidget()->objectName();
+        selected = d.findChild<QLineEdit *>(QStringLiteral("edPassword"))->selectedText();
+        // Typed over the wrong one, the right one logs in.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secret1"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    prompter.expectWarn(QStringLiteral("用户编号或密码不对！"));
+    SeamScope<ModalRunner> runnerScope(&runner);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QVERIFY(dialog.login());
+    QVERIFY2(prompter.done(), qPrintable(prompter.report()));
+    QCOMPARE(focused, QStringLiteral("edPassword"));
+    QCOMPARE(selected, QStringLiteral("wrong"));
+    QCOMPARE(t.dm().operatorNumber(), QStringLiteral("005"));
 }
 
 void TestApp::windowFitsTheAvailableGeometry_data()
