@@ -68,9 +68,10 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
         [entry, &jobs](const BillHeader &h, const DraftBill::Totals &shown) { return jobs.printDraft(h, shown, entry); });
     entry->setDesignAction([entry, &jobs] { jobs.design(entry->header().outbound, entry); });
     entry->setGoodsNoteAction([entry, &jobs](const QString &number) { jobs.previewGoodsNote(number, entry); });
+    entry->setSavedPreviewAction([entry, &jobs](const QString &number) { jobs.reprint(number, entry); });
     frame.addPage(entry);
     QObject::connect(entry, &BillEntryPage::billSaved, &frame,
-        [&frame](const QString &number) { frame.showNote(QStringLiteral("单据%1已保存").arg(number)); });
+        [&frame](const QString &number) { frame.showNote(QStringLiteral("单据%1已保存，按“打印预览”(Ctrl+P)可以再预览、打印").arg(number)); });
     QObject::connect(entry, &BillEntryPage::lineNote, &frame, [&frame](const QString &text) { frame.showNote(text); });
     QObject::connect(entry, &BillEntryPage::draftResumed, &frame, [&frame](const QString &number, int lines) {
         frame.showNote(QStringLiteral("上次没有保存的单据%1（%2行）已恢复，可以接着录入").arg(number).arg(lines));

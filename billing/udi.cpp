@@ -101,7 +101,33 @@ namespace {
 
 } // namespace
 
-void link(TDemoDM &dm, const QString &gtin, const Product &product)
+QString describe(const Product &p)
+{
+    QString text = p.xhgg.isEmpty() ? p.spmc : p.spmc + QLatin1Char(' ') + p.xhgg;
+    QStringList more;
+    for (const QString &s : { p.pzwj, p.sccj }) {
+        if (!s.isEmpty())
+            more << s;
+    }
+    if (!more.isEmpty())
+        text += QStringLiteral("（") + more.join(QStringLiteral("，")) + QStringLiteral("）");
+    return text;
+}
+
+TakenError::TakenError(const QString &gtin, const Product &owner)
+    : QuvoError(QStringLiteral("产品标识%1已是“%2”的产品标识。").arg(gtin, describe(owner)))
+    , m_gtin(gtin)
+    , m_owner(owner)
+{
+}
+
+QString TakenError::question() const
+{
+    return QStringLiteral("产品标识%1已是“%2”的产品标识。\n\n改为这个商品的产品标识吗？改了以后原来那个商品就没有产品标识了。")
+        .arg(m_gtin, describe(m_owner));
+}
+
+void link(TDemoDM &dm, const QString &gtin, const Product &product, Taken taken)
 {
     OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     Transaction tx(dm.db());
@@ -114,6 +140,8 @@ void link(TDemoDM &dm, const QString &gtin, const Product &product)
         return;
     }
     const std::optional<Product> formerOwner = gtin.isEmpty() ? std::nullopt : productOf(dm, gtin);
+    if (formerOwner && taken == Taken::Refuse)
+        throw TakenError(gtin, *formerOwner);
     SqlStatement former = dm.statement(QStringLiteral("delete from x_cpbsb where ") + QLatin1String(kProductCondition));
     bindProduct(former, product);
     former.run();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "billfields.h"
+#include "errors.h"
 #include "gs1.h"
 
 #include <QString>
@@ -37,12 +38,37 @@ std::optional<Product> productOf(TDemoDM &dm, const QString &gtin);
 // The product's identifier, or an empty text.
 QString identifierOf(TDemoDM &dm, const Product &product);
 
-// `gtin` names `product` from now on; it no longer names another product, and
-// the product no longer has another identifier. An empty `gtin` takes the
-// product's identifier away. One transaction. Takes the right "编辑单位商品"
-// (throws OperatorRights::Missing); a link that changes something is logged,
-// the identifier before → after and the product it named before. Throws DatabaseError.
-void link(TDemoDM &dm, const QString &gtin, const Product &product);
+// "一次性使用无菌注射器 5ml（国械注准1，洪达）": a product as messages name it.
+QString describe(const Product &product);
+
+// What link() does with an identifier that names another product.
+enum class Taken {
+    Refuse, // throws TakenError, nothing written
+    Move,   // the identifier leaves the other product
+};
+
+// An identifier that already names another product, refused by link().
+class TakenError : public QuvoError {
+public:
+    TakenError(const QString &gtin, const Product &owner);
+    const QString &gtin() const { return m_gtin; }
+    const Product &owner() const { return m_owner; }
+    // The question before moving it: names the identifier and its product; its default is 否.
+    QString question() const;
+
+private:
+    QString m_gtin;
+    Product m_owner;
+};
+
+// `gtin` names `product` from now on, and the product no longer has another
+// identifier. An identifier that names another product is refused (TakenError)
+// unless `taken` is Move: it then no longer names that one. An empty `gtin`
+// takes the product's identifier away. One transaction. Takes the right
+// "编辑单位商品" (throws OperatorRights::Missing); a link that changes something
+// is logged, the identifier before → after and the product it named before.
+// Throws DatabaseError.
+void link(TDemoDM &dm, const QString &gtin, const Product &product, Taken taken = Taken::Refuse);
 
 // ", (the product's identifier) as cpbs": a column for a select from x_spmcb.
 QString catalogueColumn();

@@ -583,12 +583,22 @@ QString checkRestorable(TDemoDM &dm, const QString &file, Progress &progress)
     return QString();
 }
 
-QString restoreQuestion(int unsavedLines)
+QString restoreQuestion(const QString &source, const QDateTime &backupTime, const QString &safety, int unsavedLines)
 {
-    const QString question = QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!");
+    const QString question
+        = QStringLiteral("备份文件：%1\n备份时间：%2\n\n恢复后现在的数据换成这个备份中的数据。现在的数据先另存为：\n%3\n"
+                         "恢复错了可以用它再恢复回来。\n\n您确定要恢复数据吗？")
+              .arg(QDir::toNativeSeparators(source), backupTime.toString(QStringLiteral("yyyy-MM-dd hh:mm")),
+                  QDir::toNativeSeparators(safety));
     if (unsavedLines <= 0)
         return question;
     return QStringLiteral("当前有未保存的单据（%1行），恢复后将丢失。\n\n").arg(unsavedLines) + question;
+}
+
+QString safetyCopy(const QString &safetyFolder, const QDateTime &now)
+{
+    return QDir(safetyFolder)
+        .filePath(QStringLiteral("恢复前") + now.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral("vidozer.mdb"));
 }
 
 bool restore(TDemoDM &dm, Prompter &prompter, const QString &source, const QString &safetyFolder, const QDateTime &now,
@@ -614,9 +624,6 @@ bool restore(TDemoDM &dm, Prompter &prompter, const QString &source, const QStri
         prompter.warn(QStringLiteral("请您先选择需恢复的源数据路径！"));
         return false;
     }
-    // Nothing is lost by a hasty Enter: the default is 否.
-    if (!prompter.askTitled(QStringLiteral("提示"), restoreQuestion(unsavedLines), Prompter::DefaultButton::No))
-        return false;
     if (!QFileInfo(source).isFile()) {
         prompter.warn(QStringLiteral("以前备份的路径或文件找不到,不能恢复！"));
         return false;
@@ -625,6 +632,11 @@ bool restore(TDemoDM &dm, Prompter &prompter, const QString &source, const QStri
         prompter.warn(QStringLiteral("以前备份的路径或文件不对，不能备份！"));
         return false;
     }
+    const QString safety = safetyCopy(safetyFolder, now);
+    // Nothing is lost by a hasty Enter: the default is 否.
+    if (!prompter.askTitled(QStringLiteral("提示"),
+            restoreQuestion(source, QFileInfo(source).lastModified(), safety, unsavedLines), Prompter::DefaultButton::No))
+        return false;
     // One bar over the three steps, each by the bytes it reads: the check, the copy of now, the restore.
     const qint64 sourceSize = QFileInfo(source).size();
     const qint64 liveSize = QFileInfo(dm.databaseFile()).size();
@@ -648,9 +660,6 @@ bool restore(TDemoDM &dm, Prompter &prompter, const QString &source, const QStri
     }
     // The data of now is kept first, so a restore can be undone.
     QDir().mkpath(safetyFolder);
-    const QString safety = QDir(safetyFolder)
-                               .filePath(QStringLiteral("恢复前") + now.toString(QStringLiteral("yyyyMMddhhmmss"))
-                                   + QStringLiteral("vidozer.mdb"));
     ProgressPart keep(progress, sourceSize, liveSize);
     if (const QString failure = safeCopy(dm.databaseFile(), safety, nullptr, keep); !failure.isEmpty()) {
         if (progress.wasCancelled())

@@ -67,8 +67,9 @@ bool manualBackup(TDemoDM &dm, Prompter &prompter, const QString &folder, Progre
 QString checkRestorable(TDemoDM &dm, const QString &file);
 QString checkRestorable(TDemoDM &dm, const QString &file, Progress &progress);
 
-// "恢复" from `source` (operator 005 only, checked here): asks, checks the file,
-// keeps the current data as <safetyFolder>/恢复前<yyyyMMddhhmmss>vidozer.mdb, then
+// "恢复" from `source` (operator 005 only, checked here): asks, naming the
+// backup's time and the safety copy, checks the file, keeps the current data
+// as safetyCopy(safetyFolder, now), then
 // puts the backup in place of the database and opens it again. Says what happened;
 // true when restored. `progress` runs once over the check and both copies; it
 // can be cancelled until the backup takes the database's place: the database
@@ -79,8 +80,12 @@ bool restore(TDemoDM &dm, Prompter &prompter, const QString &source, const QStri
     const QDateTime &now = QDateTime::currentDateTime(), int unsavedLines = 0);
 bool restore(TDemoDM &dm, Prompter &prompter, const QString &source, const QString &safetyFolder, const QDateTime &now,
     Progress &progress, int unsavedLines = 0);
-// The question "恢复" asks (its default button is 否).
-QString restoreQuestion(int unsavedLines);
+// The question "恢复" asks (its default button is 否): the backup file and the
+// time it was written (`backupTime`, its file's), and the copy of the data of
+// now kept at `safety` before it is replaced.
+QString restoreQuestion(const QString &source, const QDateTime &backupTime, const QString &safety, int unsavedLines);
+// Where a restore at `now` keeps the data it replaces: <safetyFolder>/恢复前<yyyyMMddhhmmss>vidozer.mdb.
+QString safetyCopy(const QString &safetyFolder, const QDateTime &now);
 
 // The settings file (company details, options) beside a manual backup:
 // <folder>/<its name>, written whole or not at all. The copy's path, or empty

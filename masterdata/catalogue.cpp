@@ -36,8 +36,8 @@ namespace Catalogue {
 
 Field firstMissing(const Product &p)
 {
-    const std::pair<const QString *, Field> required[] = { { &p.name, Field::Name }, { &p.spec, Field::Spec },
-        { &p.batch, Field::Batch }, { &p.expiry, Field::Expiry }, { &p.approval, Field::Approval } };
+    const std::pair<const QString *, Field> required[]
+        = { { &p.name, Field::Name }, { &p.spec, Field::Spec }, { &p.approval, Field::Approval } };
     for (const auto &[text, field] : required) {
         if (text->isEmpty())
             return field;
@@ -52,10 +52,6 @@ QString missingMessage(Field field)
         return QStringLiteral("商品名称不能为空！");
     case Field::Spec:
         return QStringLiteral("型号规格不能为空！");
-    case Field::Batch:
-        return QStringLiteral("批号不能为空！");
-    case Field::Expiry:
-        return QStringLiteral("有效期不能为空！");
     case Field::Approval:
         return QStringLiteral("批准文号不能为空！");
     case Field::None:
@@ -83,7 +79,7 @@ namespace {
 
 } // namespace
 
-Saved save(TDemoDM &dm, const Product &p, Initials initials)
+Saved save(TDemoDM &dm, const Product &p, Initials initials, Udi::Taken taken)
 {
     OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     const double sale = price(p.salePrice);
@@ -117,14 +113,14 @@ Saved save(TDemoDM &dm, const Product &p, Initials initials)
             purchase });
     AlternativeInitialsTable::save(dm, p.name, Pinyin::alternativeInitials(p.name));
     if (!udi.isEmpty())
-        Udi::link(dm, udi, Udi::Product::of(key));
+        Udi::link(dm, udi, Udi::Product::of(key), taken);
     if (logChange)
         logChange();
     tx.commit();
     return existing ? Saved::Replaced : Saved::Added;
 }
 
-Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p)
+Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p, Udi::Taken taken)
 {
     OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     const double sale = price(p.salePrice);
@@ -154,7 +150,7 @@ Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p)
         .bind(QStringLiteral("pyzjh"), Pinyin::initials(p.name))
         .bind(QStringLiteral("iid"), iid)
         .run();
-    Udi::link(dm, udi, Udi::Product::of(key));
+    Udi::link(dm, udi, Udi::Product::of(key), taken);
     AlternativeInitialsTable::save(dm, p.name, Pinyin::alternativeInitials(p.name));
     if (!(key == old))
         BatchLog::renamed(dm, old, key);

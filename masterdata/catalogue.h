@@ -1,6 +1,7 @@
 #pragma once
 
 #include "billfields.h"
+#include "udi.h"
 
 #include <QString>
 
@@ -29,11 +30,14 @@ struct Product {
     BatchKey key() const { return { name, spec, batch, expiry, approval, maker, productionDate }; }
 };
 
-// The required fields of "保存", in the order they are checked.
-enum class Field { None, Name, Spec, Batch, Expiry, Approval };
+// The required fields of "保存", in the order they are checked. Batch and
+// expiry are not among them: a product is catalogued before its first
+// purchase, and they come with each bill line (where the options
+// "批号和有效期必须填写" and GSP control ask for them).
+enum class Field { None, Name, Spec, Approval };
 // The first required field that is empty (None when all hold something).
 Field firstMissing(const Product &product);
-// "商品名称不能为空！" … "批准文号不能为空！".
+// "商品名称不能为空！", "型号规格不能为空！", "批准文号不能为空！".
 QString missingMessage(Field field);
 
 enum class Saved { Added, Replaced };
@@ -45,10 +49,13 @@ enum class Initials { FromName, AsGiven };
 // a price that is not a number throws ConversionError before anything is
 // written. A batch already in the catalogue has its row replaced (a new iid);
 // a stock row is added, empty, only when the batch has none. A device
-// identifier given becomes the product's (Udi::link); an empty one leaves the
-// product's as it is. One transaction. Throws DatabaseError, and Gs1::Error
-// for an identifier that is none, before anything is written.
-Saved save(TDemoDM &dm, const Product &product, Initials initials = Initials::FromName);
+// identifier given becomes the product's (Udi::link, which refuses one of
+// another product with Udi::TakenError unless `taken` is Move); an empty one
+// leaves the product's as it is. One transaction: a refusal writes nothing.
+// Throws DatabaseError, and Gs1::Error for an identifier that is none, before
+// anything is written.
+Saved save(TDemoDM &dm, const Product &product, Initials initials = Initials::FromName,
+    Udi::Taken taken = Udi::Taken::Refuse);
 
 enum class Modified { Done, KeyTaken };
 
@@ -57,7 +64,9 @@ enum class Modified { Done, KeyTaken };
 // the new key. A key that belongs to another batch is refused with nothing
 // written; so is a new key for a batch saved bills or stock counts name
 // (QuvoError "该批号已有单据，不能修改批号等关键信息，请新增一个批号。"). Prices as for save(). The device identifier is the product's
-// under its new name (empty: it has none). One transaction. Throws DatabaseError.
-Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &product);
+// under its new name (empty: it has none), another product's as for save().
+// One transaction. Throws DatabaseError.
+Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &product,
+    Udi::Taken taken = Udi::Taken::Refuse);
 
 } // namespace Catalogue

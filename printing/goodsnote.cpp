@@ -1,6 +1,7 @@
 #include "goodsnote.h"
 
 #include "capitalnumerals.h"
+#include "dispatchreview.h"
 #include "errors.h"
 #include "tdemodm.h"
 #include "textconv.h"
@@ -28,7 +29,7 @@ namespace GoodsNote {
 const QStringList &headerFields()
 {
     static const QStringList fields = QStringLiteral(
-        "gsmc title ghdw ghdz ghdh khmc khdz khdh djh drq sgdh ywy jsr zsl zje jedx bz ym")
+        "gsmc title ghdw ghdz ghdh khmc khdz khdh djh drq sgdh ywy jsr fhr zsl zje jedx bz ym")
                                           .split(QLatin1Char(' '));
     return fields;
 }
@@ -55,11 +56,15 @@ QList<PrintSheet> sheets(TDemoDM &dm, const TGlobal &global, const QString &bill
     SqlStatement lines = dm.statement(QStringLiteral(
         "select m.spmc, m.xhgg, m.zl, m.sccj, m.ph, m.scrq, m.yxrq, m.dw, m.sl, m.dj, m.je, m.ylk, m.djlx, m.khmc, m.khdh,"
         " m.khdz, m.drq, m.jsr, m.ywy, m.sgdh, coalesce(p.zczh, '') as zczh, coalesce(p.ccyq, '') as ccyq,"
-        " coalesce(f.scxkz, '') as scxkz, h.djh as hdjh, h.ywy as hywy, h.sgdh as hsgdh, h.bz as hbz"
+        " coalesce(f.scxkz, '') as scxkz, h.djh as hdjh, h.ywy as hywy, h.sgdh as hsgdh, h.bz as hbz,"
+        " coalesce((select min(r.fhr) from x_ckfh r where r.djh=m.djh and r.zt= :zt and r.jl= :jl), '') as fhr"
         " from x_djmxb m left join x_cpzz p on p.spmc=m.spmc and p.xhgg=m.xhgg left join x_cjzz f on f.sccj=m.sccj"
         " left join x_djhzb h on h.djh=m.djh"
         " where m.djh= :djh order by m.iid"));
-    lines.bind(QStringLiteral("djh"), billNumber);
+    // The reviewer of the dispatch review in force that passed the goods; none before the review.
+    lines.bind(QStringLiteral("djh"), billNumber)
+        .bind(QStringLiteral("zt"), DispatchReview::kValid)
+        .bind(QStringLiteral("jl"), DispatchReview::kPassed);
     QSqlQuery &q = lines.exec();
     QList<QHash<QString, QString>> rows;
     QHash<QString, QString> header;
@@ -67,7 +72,7 @@ QList<PrintSheet> sheets(TDemoDM &dm, const TGlobal &global, const QString &bill
     double total = 0;
     while (q.next()) {
         if (rows.isEmpty()) {
-            for (const char *c : { "khmc", "khdh", "khdz", "drq", "jsr", "ywy", "sgdh" })
+            for (const char *c : { "khmc", "khdh", "khdz", "drq", "jsr", "ywy", "sgdh", "fhr" })
                 header.insert(QLatin1String(c), text(q, c));
             // The saved header, read in the same statement as the lines, holds
             // the salesman and the note as last saved.
@@ -133,6 +138,7 @@ QList<PrintSheet> sample(int rowsPerSheet)
         { QStringLiteral("sgdh"), QStringLiteral("SG-0001") },
         { QStringLiteral("ywy"), QStringLiteral("李四") },
         { QStringLiteral("jsr"), QStringLiteral("张三") },
+        { QStringLiteral("fhr"), QStringLiteral("王五") },
         { QStringLiteral("bz"), QStringLiteral("请当面点清") },
     };
     QList<QHash<QString, QString>> rows;

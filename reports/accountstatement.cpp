@@ -104,6 +104,19 @@ QString AccountStatement::itemsSql(bool from, bool to)
         + QStringLiteral(") order by djh, iid");
 }
 
+bool AccountStatement::knowsParty(TDemoDM &dm, const QString &party, Bookings::Direction direction)
+{
+    SqlStatement st = dm.statement(QStringLiteral(
+        "select count(*) as n from (select khmc from x_djhzb where khmc= :khmc1 and djlx= :djlx"
+        " union all select khmc from x_khmcb where khmc= :khmc2 and bz= :bz) as named"));
+    st.bind(QStringLiteral("khmc1"), party)
+        .bind(QStringLiteral("djlx"), Bookings::billType(direction))
+        .bind(QStringLiteral("khmc2"), party)
+        .bind(QStringLiteral("bz"),
+            direction == Bookings::Direction::Receipt ? QStringLiteral("客户") : QStringLiteral("供应商"));
+    return st.scalar(QStringLiteral("n")).toInt() > 0;
+}
+
 AccountStatement AccountStatement::build(TDemoDM &dm, const QString &party, Bookings::Direction direction,
     const QString &from, const QString &to, bool withItems)
 {

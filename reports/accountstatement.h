@@ -57,6 +57,10 @@ struct AccountStatement {
     static AccountStatement build(TDemoDM &dm, const QString &party, Bookings::Direction direction,
         const QString &from, const QString &to, bool withItems = false);
 
+    // Whether `party` is a party of the direction by that very name: one of its
+    // bills names it, or the party list has it under the direction's kind.
+    static bool knowsParty(TDemoDM &dm, const QString &party, Bookings::Direction direction);
+
     // The statements it runs: the balance before :rq0a/:rq0b, and the lines with
     // the optional date bounds (parameters :khmc1 :djlx1 :khmc2 :djlx2 :bz).
     static QString openingSql();

@@ -13,6 +13,7 @@
 #include "errors.h"
 #include "gridcolumns.h"
 #include "namedquery.h"
+#include "pickerdialog.h"
 #include "pinyin.h"
 #include "printjobs.h"
 #include "programpaths.h"
@@ -110,6 +111,8 @@ private slots:
     void paymentsThatFitTheBill_data();
     void paymentsThatFitTheBill();
     void bookingOnDeletedBillIsRefused();
+    void bookingSavedFromTheKeyboard_data();
+    void bookingSavedFromTheKeyboard();
     void badInputWritesNothing_data();
     void badInputWritesNothing();
     void summaryPage();
@@ -121,6 +124,8 @@ private slots:
     void statementPrints();
     void gridsKeepTheirOwnTitles();
     void statementShowsThePartyAndItsGoods();
+    void statementFindsTheParty_data();
+    void statementFindsTheParty();
     void partyByEitherReading();
 };
 
@@ -224,6 +229,38 @@ void TestAccounts::bookingOnDeletedBillIsRefused()
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     // Nothing is left to book against: the dialog closes.
     QVERIFY(!dialog.isVisible());
+}
+
+void TestAccounts::bookingSavedFromTheKeyboard_data()
+{
+    QTest::addColumn<QString>("field"); // where the key is pressed, after the amount is typed
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<int>("presses");
+    QTest::newRow("Enter through the fields") << BookingFields::amount << QKeySequence(Qt::Key_Return) << 4;
+    QTest::newRow("Enter in 手工单号") << BookingFields::manualNumber << QKeySequence(Qt::Key_Return) << 1;
+    QTest::newRow("Enter of the keypad in 还款摘要") << BookingFields::summary << QKeySequence(Qt::Key_Enter) << 3;
+    QTest::newRow("Ctrl+S in 还款金额") << BookingFields::amount << QKeySequence(Qt::CTRL | Qt::Key_S) << 1;
+    QTest::newRow("Ctrl+S in 登记日期") << BookingFields::date << QKeySequence(Qt::CTRL | Qt::Key_S) << 1;
+}
+
+void TestAccounts::bookingSavedFromTheKeyboard()
+{
+    QFETCH(QString, field);
+    QFETCH(QKeySequence, keys);
+    QFETCH(int, presses);
+    AccountsFixture f;
+    BookingDialog dialog(f.t.dm(), f.prompter, Bookings::Direction::Receipt, f.bill(kOut));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("300"));
+    QCOMPARE(dialog.findChild<QLineEdit *>(QLatin1String(BookingFields::amount))->text(), QStringLiteral("300"));
+    dialog.findChild<QLineEdit *>(field)->setFocus();
+    f.prompter.expectInfo(QStringLiteral("数据保存成功！"));
+    for (int i = 0; i < presses; ++i)
+        QTest::keySequence(QApplication::focusWidget(), keys);
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(f.head(kOut), QStringLiteral("500.0/500.0"));
 }
 
 void TestAccounts::badInputWritesNothing_data()
@@ -708,6 +745,64 @@ void TestAccounts::statementShowsThePartyAndItsGoods()
         = AccountStatement::build(f.t.dm(), QStringLiteral("仁和器械"), Bookings::Direction::Payment, {}, {});
     QCOMPARE(supplier.phone + QLatin1Char('|') + supplier.address, QStringLiteral("0571-2|莫干山路2号"));
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+}
+
+void TestAccounts::statementFindsTheParty_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("picked"); // the row chosen when several match, else -1
+    QTest::addColumn<QString>("party"); // the statement's party; empty: none made
+    QTest::newRow("the whole name") << "康健大药房" << -1 << "康健大药房";
+    QTest::newRow("pinyin initials") << "kjdyf" << -1 << "康健大药房";
+    QTest::newRow("initials in capitals") << "KJDYF" << -1 << "康健大药房";
+    QTest::newRow("part of the name") << "大药房" << -1 << "康健大药房";
+    QTest::newRow("several: the one chosen") << "kj" << 1 << "康健诊所";
+    QTest::newRow("several: none chosen") << "kj" << -2 << "";
+    QTest::newRow("no such party") << "hzsdy" << -1 << "";
+}
+
+void TestAccounts::statementFindsTheParty()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, picked);
+    QFETCH(QString, party);
+    AccountsFixture f;
+    QVERIFY(f.t.exec(QStringLiteral("insert into x_khmcb (khmc, pyzjh, bz) values "
+                                    "('康健大药房', 'kjdyf', '客户'), ('康健诊所', 'kjzs', '客户'), ('仁和器械', 'rhqx', '供应商')")));
+    Seed::savedBill(f.t, QStringLiteral("20261203000001"), QStringLiteral("2026-12-03"), QStringLiteral("康健诊所"),
+        QStringLiteral("kjzs"), true, { { "口罩", "17cm", 10, 2 } });
+    if (picked != -1) {
+        f.dialogs.handlers.insert(QStringLiteral("PartyPicker"), [picked](QDialog &d) {
+            if (picked < 0)
+                return d.reject();
+            auto *grid = static_cast<PickerDialog &>(d).grid();
+            grid->setFocus();
+            grid->selectRow(picked);
+            QTest::keyClick(grid, Qt::Key_Return);
+        });
+    }
+    if (typed == QStringLiteral("hzsdy"))
+        f.prompter.expectWarn(QStringLiteral("没有找到单位：hzsdy"));
+    PrintJobs jobs(f.t.dm(), f.global, f.prompter);
+    DebtPage page(f.t.dm(), f.global, f.prompter, jobs, Bookings::Direction::Receipt);
+    page.tabs()->setCurrentIndex(DebtPage::StatementTab);
+    auto *field = page.findChild<QLineEdit *>(QStringLiteral("Edit5"));
+    field->setText(typed);
+    page.findChild<QLineEdit *>(QStringLiteral("Edit6"))->clear();
+    page.findChild<QLineEdit *>(QStringLiteral("Edit7"))->clear();
+    QCOMPARE(page.makeStatement(), !party.isEmpty());
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.dialogs.seen.size(), picked == -1 ? 0 : 1);
+    auto *grid = page.findChild<QTableView *>(QStringLiteral("DBGrid3"));
+    if (party.isEmpty()) {
+        QCOMPARE(field->text(), typed);
+        QCOMPARE(grid->model()->rowCount(), 0);
+        return;
+    }
+    QCOMPARE(field->text(), party);
+    QCOMPARE(page.statement().party, party);
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lblClosing"))->text(),
+        party == QStringLiteral("康健大药房") ? QStringLiteral("800.00") : QStringLiteral("20.00"));
 }
 
 void TestAccounts::partyByEitherReading()

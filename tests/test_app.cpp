@@ -1,5 +1,6 @@
 // Application core: settings, text helpers, schema facts, data module and login.
 #include "errors.h"
+#include "framepage.h"
 #include "gbk.h"
 #include "gbkcollation.h"
 #include "listconditions.h"
@@ -18,10 +19,12 @@
 #include "testdatabase.h"
 #include "testdoubles.h"
 #include "textconv.h"
+#include "tformmain.h"
 #include "tglobal.h"
 #include "transaction.h"
 #include "upgrades.h"
 #include "wheelrowfilter.h"
+#include "windowfit.h"
 
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -209,6 +212,11 @@ private slots:
     void loginPaths_data();
     void loginPaths();
     void loginPresetsLastNumber();
+    void wrongPasswordSelectedForRetyping();
+    void windowFitsTheAvailableGeometry_data();
+    void windowFitsTheAvailableGeometry();
+    void closingByKeyOrButton_data();
+    void closingByKeyOrButton();
     void loginOnMissingDatabaseSaysDataError();
 };
 
@@ -1066,6 +1074,103 @@ void TestApp::loginPaths()
     } else {
         QVERIFY(t.dm().operatorNumber().isEmpty());
     }
+}
+
+void TestApp::wrongPasswordSelectedForRetyping()
+{
+    TestDatabase t;
+    QVERIFY(t.ok());
+    QVERIFY(t.exec(QStringLiteral("update zgxxb set mm='%1' where py='005'").arg(PasswordHash::make(QStringLiteral("secret1")))));
+    t.dm().setOperator(QString(), QString());
+    TGlobal global(ProgramPaths::iniFile());
+    global.strjczy = QStringLiteral("005");
+    ScriptedPrompter prompter;
+    LoginDialog dialog(t.dm(), global, prompter);
+    DialogScript runner;
+    QString focused;
+    QString selected;
+    runner.onAny = [&](QDialog &d) {
+        d.findChild<QLineEdit *>(QStringLiteral("edPassword"))->setFocus();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("wrong"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        focused = QApplication::focusWidget()->objectName();
+        selected = d.findChild<QLineEdit *>(QStringLiteral("edPassword"))->selectedText();
+        // Typed over the wrong one, the right one logs in.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secret1"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    prompter.expectWarn(QStringLiteral("用户编号或密码不对！"));
+    SeamScope<ModalRunner> runnerScope(&runner);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QVERIFY(dialog.login());
+    QVERIFY2(prompter.done(), qPrintable(prompter.report()));
+    QCOMPARE(focused, QStringLiteral("edPassword"));
+    QCOMPARE(selected, QStringLiteral("wrong"));
+    QCOMPARE(t.dm().operatorNumber(), QStringLiteral("005"));
+}
+
+void TestApp::windowFitsTheAvailableGeometry_data()
+{
+    QTest::addColumn<QSize>("wanted");
+    QTest::addColumn<QRect>("available"); // the screen less its task bars
+    QTest::addColumn<QRect>("outer");     // the window with its frame
+    QTest::newRow("1366×768, task bar below") << QSize(1000, 760) << QRect(0, 0, 1366, 738) << QRect(175, 0, 1016, 738);
+    QTest::newRow("1366×768, task bar above") << QSize(1000, 760) << QRect(0, 30, 1366, 738) << QRect(175, 30, 1016, 738);
+    QTest::newRow("designer on 1366×768") << QSize(1280, 800) << QRect(0, 0, 1366, 738) << QRect(35, 0, 1296, 738);
+    QTest::newRow("1920×1080: as wanted") << QSize(1000, 760) << QRect(0, 0, 1920, 1050) << QRect(452, 125, 1016, 800);
+}
+
+void TestApp::windowFitsTheAvailableGeometry()
+{
+    QFETCH(QSize, wanted);
+    QFETCH(QRect, available);
+    QFETCH(QRect, outer);
+    QCOMPARE(WindowFit::within(wanted, available), outer);
+    // A real window on this screen: never larger than its available geometry, frame included.
+    QWidget window;
+    WindowFit::resize(&window, wanted);
+    const QRect room = window.screen()->availableGeometry();
+    QVERIFY(room.contains(QRect(window.pos(), window.size() + WindowFit::kFrame)));
+    QCOMPARE(window.size(), (wanted + WindowFit::kFrame).boundedTo(room.size()) - WindowFit::kFrame);
+}
+
+void TestApp::closingByKeyOrButton_data()
+{
+    QTest::addColumn<bool>("altF4");
+    QTest::newRow("the title bar's button") << false;
+    QTest::newRow("Alt+F4") << true;
+}
+
+void TestApp::closingByKeyOrButton()
+{
+    QFETCH(bool, altF4);
+    TestDatabase t;
+    QVERIFY(t.ok());
+    TGlobal global(ProgramPaths::iniFile());
+    ScriptedPrompter prompter;
+    struct NotingPage : FramePage {
+        NotingPage()
+            : FramePage(QStringLiteral("入库/销售出库单录入"))
+        {
+        }
+        QString closingNote() override { return QStringLiteral("录入页上的单据已保留，下次启动时恢复。"); }
+    };
+    TFormmain frame(global, t.dm(), prompter);
+    frame.addPage(new NotingPage);
+    QString backedUp;
+    frame.setAutoBackup([&backedUp](const QString &) { backedUp = QStringLiteral("yes"); });
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    // Both ways go through the same closing: the page's note, then the database closed.
+    prompter.expectInfo(QStringLiteral("录入页上的单据已保留，下次启动时恢复。"));
+    if (altF4)
+        QTest::keyClick(&frame, Qt::Key_F4, Qt::AltModifier);
+    else
+        frame.close();
+    QVERIFY2(prompter.done(), qPrintable(prompter.report()));
+    QVERIFY(!frame.isVisible());
+    QVERIFY(!t.dm().isConnected());
 }
 
 void TestApp::loginPresetsLastNumber()

@@ -115,6 +115,7 @@ private slots:
     void restoreBringsTheDataBack();
     void restoreOnlyForTheSuperUser();
     void restoreNamesTheUnsavedDraft();
+    void restoreQuestionSaysWhatItDoes();
     void settingsTravelWithTheBackup();
     void automaticCopiesKeepTheDaysSettings();
     void failedSafetyCopySaysTheBackupFailed();
@@ -200,12 +201,7 @@ void TestBackup::restoreGuardsInOrder()
     const QString safety = f.usb.filePath(QStringLiteral("safety"));
     f.prompter.expectWarn(QStringLiteral("请您先选择需恢复的源数据路径！"));
     QVERIFY(!Backup::restore(f.t.dm(), f.prompter, QString(), safety));
-    // The question is titled "提示", as the restore's messages are.
-    f.prompter.expectAsk(
-        QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!"), false, QStringLiteral("提示"),
-        Prompter::DefaultButton::No);
-    QVERIFY(!Backup::restore(f.t.dm(), f.prompter, f.usb.filePath(QStringLiteral("none.mdb")), safety));
-    f.prompter.expectAsk(QString(), true, QStringLiteral("提示"), Prompter::DefaultButton::No);
+    // A file that is not there, or is the live one, is said before the question, which names the file.
     f.prompter.expectWarn(QStringLiteral("以前备份的路径或文件找不到,不能恢复！"));
     QVERIFY(!Backup::restore(f.t.dm(), f.prompter, f.usb.filePath(QStringLiteral("none.mdb")), safety));
     // The live file by another spelling or through a symbolic link.
@@ -213,7 +209,6 @@ void TestBackup::restoreGuardsInOrder()
     QVERIFY(QFile::link(live, link));
     const QString relative = QDir::current().relativeFilePath(live);
     for (const QString &same : { link, relative, QDir(f.t.dir()).filePath(QStringLiteral("./")) + QFileInfo(live).fileName() }) {
-        f.prompter.expectAsk(QString(), true, QStringLiteral("提示"), Prompter::DefaultButton::No);
         f.prompter.expectWarn(QStringLiteral("以前备份的路径或文件不对，不能备份！"));
         QVERIFY2(!Backup::restore(f.t.dm(), f.prompter, same, safety), qPrintable(same));
     }
@@ -312,14 +307,40 @@ void TestBackup::restoreNamesTheUnsavedDraft()
     QVERIFY(Backup::manualBackup(f.t.dm(), f.prompter, f.usb.path()));
     const QString before = f.dump();
     // A hasty Enter (the default, 否) keeps the data and the bill being typed.
-    f.prompter.expectAsk(QStringLiteral("当前有未保存的单据（3行），恢复后将丢失。\n\n"
-                                        "您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!"),
-        false, QStringLiteral("提示"), Prompter::DefaultButton::No);
+    f.prompter.expectAsk(QString(), false, QStringLiteral("提示"), Prompter::DefaultButton::No);
     QVERIFY(!Backup::restore(f.t.dm(), f.prompter, QDir(f.usb.path()).filePath(QStringLiteral("vidozer.mdb")),
         f.usb.filePath(QStringLiteral("safety")), QDateTime::currentDateTime(), 3));
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QVERIFY2(f.prompter.shown().last().startsWith(QStringLiteral("当前有未保存的单据（3行），恢复后将丢失。\n\n备份文件：")),
+        qPrintable(f.prompter.shown().last()));
     QCOMPARE(f.dump(), before);
     QVERIFY(!QDir(f.usb.filePath(QStringLiteral("safety"))).exists());
+}
+
+void TestBackup::restoreQuestionSaysWhatItDoes()
+{
+    if (TestDatabase::onServer())
+        QSKIP("a file backup: see serverIsBackedUpOnTheServer");
+    BackupFixture f;
+    f.prompter.expectInfo(backedUp(f.usb.path()));
+    QVERIFY(Backup::manualBackup(f.t.dm(), f.prompter, f.usb.path()));
+    const QString backup = QDir(f.usb.path()).filePath(QStringLiteral("vidozer.mdb"));
+    QFile written(backup);
+    QVERIFY(written.open(QIODevice::ReadWrite));
+    QVERIFY(written.setFileTime(QDateTime(QDate(2026, 11, 30), QTime(18, 5, 40)), QFileDevice::FileModificationTime));
+    written.close();
+    const QString safety = f.usb.filePath(QStringLiteral("safety"));
+    const QString kept = QDir(safety).filePath(QStringLiteral("恢复前20261213163005vidozer.mdb"));
+    // The question says what is kept, where, and how old the backup is; 是 keeps it there.
+    f.prompter.expectAsk(QStringLiteral("备份文件：%1\n备份时间：2026-11-30 18:05\n\n"
+                                        "恢复后现在的数据换成这个备份中的数据。现在的数据先另存为：\n%2\n"
+                                        "恢复错了可以用它再恢复回来。\n\n您确定要恢复数据吗？")
+                             .arg(QDir::toNativeSeparators(backup), QDir::toNativeSeparators(kept)),
+        true, QStringLiteral("提示"), Prompter::DefaultButton::No);
+    f.prompter.expectInfo(QStringLiteral("数据已经恢复!\n恢复前的数据已另存为：%1").arg(QDir::toNativeSeparators(kept)));
+    QVERIFY(Backup::restore(f.t.dm(), f.prompter, backup, safety, QDateTime(QDate(2026, 12, 13), QTime(16, 30, 5))));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QVERIFY(QFileInfo(kept).isFile());
 }
 
 void TestBackup::settingsTravelWithTheBackup()
@@ -356,8 +377,7 @@ void TestBackup::settingsTravelWithTheBackup()
     dialog.setUnsavedLines([] { return 0; });
     dialog.findChild<QRadioButton *>(QStringLiteral("rbRestore"))->click();
     dialog.findChild<QLineEdit *>(QStringLiteral("edSource"))->setText(QDir(folder).filePath(QStringLiteral("vidozer.mdb")));
-    f.prompter.expectAsk(QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!"), true,
-        QStringLiteral("提示"), Prompter::DefaultButton::No);
+    f.prompter.expectAsk(QString(), true, QStringLiteral("提示"), Prompter::DefaultButton::No);
     f.prompter.expectInfo(QString());
     f.prompter.expectAsk(QStringLiteral("同时恢复公司资料和选项吗？"), true);
     QVERIFY(dialog.restore());

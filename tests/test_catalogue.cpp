@@ -127,6 +127,8 @@ private slots:
     void productChecks_data();
     void productChecks();
     void productSave();
+    void productBeforeItsFirstPurchase_data();
+    void productBeforeItsFirstPurchase();
     void productPricesAreNumbers_data();
     void productPricesAreNumbers();
     void productResaveKeepsStock();
@@ -356,13 +358,16 @@ void TestCatalogue::productChecks_data()
     QTest::addColumn<QString>("message");
     const QStringList full { QStringLiteral("纱布"), QStringLiteral("10cm"), QStringLiteral("B1"), QStringLiteral("2027-01-01"),
         QStringLiteral("械准1"), QString(), QString(), QStringLiteral("3"), QStringLiteral("2") };
-    const char *messages[]
-        = { "商品名称不能为空！", "型号规格不能为空！", "批号不能为空！", "有效期不能为空！", "批准文号不能为空！" };
-    for (int i = 0; i < 5; ++i) {
+    // Name, specification, approval number: batch and expiry belong to the bill lines.
+    const std::pair<int, const char *> required[]
+        = { { 0, "商品名称不能为空！" }, { 1, "型号规格不能为空！" }, { 4, "批准文号不能为空！" } };
+    for (const auto &[at, message] : required) {
         QStringList fields = full;
-        for (int j = i; j < 5; ++j)
-            fields[j] = QString(); // later ones empty too: the first empty one is said
-        QTest::newRow(messages[i]) << fields << QString::fromUtf8(messages[i]);
+        for (const auto &[later, unused] : required) {
+            if (later >= at)
+                fields[later] = QString(); // later ones empty too: the first empty one is said
+        }
+        QTest::newRow(message) << fields << QString::fromUtf8(message);
     }
     QStringList badSale = full;
     badSale[7] = QStringLiteral("1.2.3");
@@ -409,6 +414,59 @@ void TestCatalogue::productSave()
     f.products.clearFields();
     for (QLineEdit *e : f.products.findChildren<QLineEdit *>())
         QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
+}
+
+void TestCatalogue::productBeforeItsFirstPurchase_data()
+{
+    QTest::addColumn<bool>("imported"); // "导入数据" of a sheet, or "保存"
+    QTest::addColumn<bool>("batchRequired"); // the option "批号和有效期必须填写"
+    QTest::addColumn<bool>("gspControl");
+    QTest::newRow("保存") << false << false << false;
+    QTest::newRow("保存, both options on") << false << true << true;
+    QTest::newRow("导入数据") << true << false << false;
+    QTest::newRow("导入数据, both options on") << true << true << true;
+}
+
+void TestCatalogue::productBeforeItsFirstPurchase()
+{
+    QFETCH(bool, imported);
+    QFETCH(bool, batchRequired);
+    QFETCH(bool, gspControl);
+    CatalogueFixture f;
+    // The options bind the lines of bills, not the catalogue.
+    f.global.strphbt = batchRequired ? QStringLiteral("Y") : QStringLiteral("N");
+    f.global.strgspkz = gspControl ? QStringLiteral("Y") : QStringLiteral("N");
+    if (imported) {
+        const QString file = f.t.dir() + QStringLiteral("/catalogue.csv");
+        QFile csv(file);
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write(Gbk::encode(
+            QStringLiteral("商品名称,拼音助记符,商品规格,单位,销售单价,进货单价,生产批号,有效期,批准文号,生产厂家,生产日期\r\n"
+                           "医用纱布,,10cm,包,3,2,,,械准1,稳健,\r\n"
+                           "医用口罩,,17cm,只,0.5,0.3,,,械准2,振德,\r\n")));
+        csv.close();
+        f.files.name = file;
+        f.prompter.expectInfo(QStringLiteral("导入完成：新增2条，更新0条。"));
+        QVERIFY(f.products.importFile());
+    } else {
+        for (const QStringList &p : { QStringList { QStringLiteral("医用纱布"), QStringLiteral("10cm"), QString(), QString(),
+                                          QStringLiteral("械准1"), QStringLiteral("稳健"), QString(), QStringLiteral("3"),
+                                          QStringLiteral("2") },
+                 QStringList { QStringLiteral("医用口罩"), QStringLiteral("17cm"), QString(), QString(), QStringLiteral("械准2"),
+                     QStringLiteral("振德"), QString(), QStringLiteral("0.5"), QStringLiteral("0.3") } }) {
+            f.product(p);
+            if (p[0] == QStringLiteral("医用纱布"))
+                f.edit("edProductUnit")->setText(QStringLiteral("包"));
+            else
+                f.edit("edProductUnit")->setText(QStringLiteral("只"));
+            QVERIFY(f.products.save());
+        }
+    }
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.allProducts(),
+        QStringLiteral("医用纱布|yysb|10cm|包|3.0|2.0|||械准1|稳健|;医用口罩|yykz|17cm|只|0.5|0.3|||械准2|振德|"));
+    QCOMPARE(f.table(QStringLiteral("select spmc, ph, yxrq, sl from x_jxcb order by xhgg"), QStringLiteral("|")),
+        QStringLiteral("医用纱布|||0.0;医用口罩|||0.0"));
 }
 
 void TestCatalogue::productPricesAreNumbers_data()
@@ -761,8 +819,8 @@ void TestCatalogue::importCountsTheRows()
     QCOMPARE(Imports::products(f.t.dm(), sheet, progress).added, 3);
     QCOMPARE(progress.maximum, 3);
     QCOMPARE(progress.values, (QList<qint64> { 0, 1, 2, 3 }));
-    // A row that stops the import (no batch): the count stops before it.
-    sheet.rows[2] = product(3, QString());
+    // A row that stops the import (no specification): the count stops before it.
+    sheet.rows[2].cells[2].clear();
     Rows stopped;
     QVERIFY_THROWS_EXCEPTION(WorksheetError, Imports::products(f.t.dm(), sheet, stopped));
     QCOMPARE(stopped.values, (QList<qint64> { 0, 1 }));

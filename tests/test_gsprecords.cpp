@@ -3,6 +3,7 @@
 #include "billrenderer.h"
 #include "billtemplate.h"
 #include "detailquerypage.h"
+#include "dispatchreview.h"
 #include "goodsnote.h"
 #include "gridcolumns.h"
 #include "gridprint.h"
@@ -26,6 +27,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -172,6 +176,8 @@ private slots:
     void purchasePricesHiddenWithoutTheRight();
     void goodsNoteSheets();
     void goodsNoteOfAnInboundBill();
+    void goodsNoteNamesTheReviewer_data();
+    void goodsNoteNamesTheReviewer();
     void goodsNotePdf();
     void goodsNoteFromEntryPageAndDetailQuery();
     void goodsNoteTemplateRoundTrips();
@@ -381,6 +387,41 @@ void TestGspRecords::goodsNoteSheets()
     QCOMPARE(injector.lines.first().value(QStringLiteral("ccyq")), QStringLiteral("常温"));
 
     QVERIFY_THROWS_EXCEPTION(QuvoError, GoodsNote::sheets(r.t.dm(), r.global, QStringLiteral("20261299000009"), 18));
+}
+
+void TestGspRecords::goodsNoteNamesTheReviewer_data()
+{
+    QTest::addColumn<QString>("conclusion"); // of the dispatch review; empty: not reviewed yet
+    QTest::addColumn<QString>("reviewer");   // what "复核人：" prints
+    QTest::newRow("not reviewed yet") << "" << "";
+    QTest::newRow("reviewed, passed") << DispatchReview::kPassed << "系统管理员";
+    QTest::newRow("reviewed, failed") << DispatchReview::kFailed << "";
+}
+
+void TestGspRecords::goodsNoteNamesTheReviewer()
+{
+    QFETCH(QString, conclusion);
+    QFETCH(QString, reviewer);
+    Records r;
+    r.t.dm().setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
+    const QString bill = QStringLiteral("20261211000002");
+    // The records keep lines only; the review wants the saved bill's header too.
+    QVERIFY(r.t.exec(QStringLiteral("insert into x_djhzb (djh, djlx, drq, khmc) values ('%1', '出库单', '2026-12-11', '协和医院')")
+                         .arg(bill)));
+    if (!conclusion.isEmpty())
+        DispatchReview::record(r.t.dm(), { bill, QStringLiteral("2026-12-12"), conclusion, QString() });
+    const QList<PrintSheet> sheets = GoodsNote::sheets(r.t.dm(), r.global, bill, 1);
+    for (const PrintSheet &sheet : sheets)
+        QCOMPARE(sheet.header.value(QStringLiteral("fhr")), reviewer);
+    // The template prints it after its label.
+    QFile file(QStringLiteral(QUVO_SOURCE_DIR "/printing/templates/shtxd.rmf"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    bool printed = false;
+    for (const QJsonValue &item : QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("items")).toArray())
+        printed = printed
+            || (item[QStringLiteral("field")].toString() == QStringLiteral("fhr")
+                && item[QStringLiteral("text")].toString() == QStringLiteral("复核人："));
+    QVERIFY(printed);
 }
 
 void TestGspRecords::goodsNoteOfAnInboundBill()

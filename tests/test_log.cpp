@@ -513,7 +513,7 @@ void TestLog::masterDataChangesAreLogged()
     const QString gtin = QStringLiteral("06901234567892");
     Udi::link(dm, gtin, gauze);
     Udi::link(dm, gtin, gauze);
-    Udi::link(dm, gtin, swab);
+    Udi::link(dm, gtin, swab, Udi::Taken::Move);
     QCOMPARE(entries(before),
         QStringLiteral("UDI关联|纱布 8x10 国械注准1 洪达 产品标识： → 06901234567892\n"
                        "UDI关联|棉签 10支 国械注准2 洪达 产品标识： → 06901234567892（原对应 纱布 8x10 国械注准1 洪达）"));

@@ -503,8 +503,7 @@ void TestOperators::inboundPricesHidden()
         h.handler = QStringLiteral("张三");
         h.paid = QStringLiteral("24");
         h.outbound = false;
-        QCOMPARE(s.outcome([&] { jobs.previewDraft(h, draft.totals()); }),
-            QStringLiteral("您选择的是入库单，确认要打印吗？|") + OperatorRights::refusal(Right::PurchasePrices));
+        QCOMPARE(s.outcome([&] { jobs.previewDraft(h, draft.totals()); }), OperatorRights::refusal(Right::PurchasePrices));
         QCOMPARE(s.outcome([&] { bills.save(h); }), QStringLiteral("修改入库单需要“查看进价”权限"));
         // Saved as an outbound bill, it is still the inbound bill it was.
         h.outbound = true;

@@ -14,6 +14,7 @@
 #include "tdemodm.h"
 #include "testdatabase.h"
 #include "textconv.h"
+#include "windowfit.h"
 #include "tglobal.h"
 
 #include <QAction>
@@ -153,6 +154,9 @@ private slots:
     void missingTemplate();
     void previewJob();
     void printAfterSave();
+    void previewOfTheBillJustSaved();
+    void windowsFitTheScreen_data();
+    void windowsFitTheScreen();
     void previewExportsPages();
     void printRangeAndCopies();
     void printRangeAfterSave();
@@ -515,15 +519,12 @@ void TestPrinting::previewJob()
     h.outbound = false;
     page.setHeaderTexts(h);
 
-    f.prompter.expectAsk(QStringLiteral("您选择的是入库单，确认要打印吗？"), false);
-    page.preview();
-    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb where khmc='新客户'")), QStringLiteral("0"));
-    QCOMPARE(page.line().price, QStringLiteral("0"));
-
-    f.prompter.expectAsk(QStringLiteral("您选择的是入库单，确认要打印吗？"), true);
+    // Straight to the preview: it prints nothing by itself, so nothing is asked first.
     page.preview();
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QVERIFY(f.prompter.shown().isEmpty());
     QCOMPARE(dialogs.seen, QStringList { QStringLiteral("PrintPreview") });
+    QCOMPARE(page.line().price, QStringLiteral("0"));
     // The header is stamped (the type is not) and the inbound template's title is used.
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb where khmc='新客户' and ywy='钱七' and djlx='出库单'")),
         QStringLiteral("6"));
@@ -560,6 +561,77 @@ void TestPrinting::printAfterSave()
     // Printed (here: the print dialog cancelled), then a new bill.
     QVERIFY(page.header().billNumber != djh);
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxlsb")), QStringLiteral("0"));
+}
+
+void TestPrinting::previewOfTheBillJustSaved()
+{
+    PrintFixture f;
+    installTemplates(f.t.dir());
+    DialogScript dialogs;
+    SeamScope<ModalRunner> dialogsScope(&dialogs);
+    PrintJobs jobs(f.t.dm(), f.global, f.prompter);
+    BillEntryPage page(f.t.dm(), f.global, f.prompter);
+    page.setPreviewAction(
+        [&](const BillHeader &header, const DraftBill::Totals &shown) { return jobs.previewDraft(header, shown, &page); });
+    page.setSavedPreviewAction([&](const QString &number) { jobs.reprint(number, &page); });
+    page.prepareAfterLogin();
+    // Nothing saved yet and nothing typed: nothing to preview.
+    page.preview();
+    QVERIFY(dialogs.seen.isEmpty());
+    const QString djh = page.header().billNumber;
+    f.lines(3, "x_djmxlsb", djh);
+    page.reopenDraft();
+    page.refreshTotals();
+    BillHeader h = page.header();
+    h.party = QStringLiteral("仁和诊所");
+    h.paid = QStringLiteral("1");
+    page.setHeaderTexts(h);
+    f.prompter.expectAsk(QStringLiteral("您选择的是出库单，确认要保存吗？"), true);
+    page.saveBill();
+    QVERIFY(page.header().billNumber != djh);
+    // The next bill still empty: "打印预览" shows the bill just saved, without a question.
+    page.preview();
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(dialogs.seen, QStringList { QStringLiteral("PrintPreview") });
+    QCOMPARE(f.column(QStringLiteral("select distinct zdjh as x from tb_khb")), djh + QStringLiteral("_1"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from tb_mxb where zdjh='%1_1'").arg(djh)), QStringLiteral("3"));
+}
+
+void TestPrinting::windowsFitTheScreen_data()
+{
+    QTest::addColumn<bool>("designer"); // "报表设计", or the print preview
+    QTest::newRow("打印预览") << false;
+    QTest::newRow("报表设计") << true;
+}
+
+void TestPrinting::windowsFitTheScreen()
+{
+    QFETCH(bool, designer);
+    PrintFixture f;
+    installTemplates(f.t.dir());
+    f.lines(7, "x_djmxb");
+    DialogScript dialogs;
+    SeamScope<ModalRunner> dialogsScope(&dialogs);
+    QRect placed;
+    QRect room;
+    dialogs.onAny = [&](QDialog &d) {
+        placed = QRect(d.pos(), d.size() + WindowFit::kFrame);
+        room = d.screen()->availableGeometry();
+    };
+    PrintJobs jobs(f.t.dm(), f.global, f.prompter);
+    if (designer)
+        jobs.design(true);
+    else
+        jobs.reprint(QStringLiteral("20261213000007"), QStringLiteral("出库单"));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(dialogs.seen, QStringList { designer ? QStringLiteral("TemplateDesigner") : QStringLiteral("PrintPreview") });
+    QVERIFY2(room.contains(placed), qPrintable(QStringLiteral("%1,%2 %3×%4 in %5×%6")
+                                                   .arg(placed.x())
+                                                   .arg(placed.y())
+                                                   .arg(placed.width())
+                                                   .arg(placed.height())
+                                                   .arg(room.width())
+                                                   .arg(room.height())));
 }
 
 void TestPrinting::previewExportsPages()

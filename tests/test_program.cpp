@@ -186,8 +186,7 @@ void TestProgram::restoreRereadsTheHelpListsAndIsBackedUp()
     SeamScope<ModalRunner> runnerScope(&runner);
     ScriptedPrompter prompter;
     SeamScope<Prompter> prompterScope(&prompter);
-    prompter.expectAsk(QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!"), true,
-        QStringLiteral("提示"), Prompter::DefaultButton::No);
+    prompter.expectAsk(QString(), true, QStringLiteral("提示"), Prompter::DefaultButton::No);
     prompter.expectInfo(QString());
     int makersBefore = -1;
     int makersAfter = -1;

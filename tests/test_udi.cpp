@@ -212,6 +212,8 @@ private slots:
     void identifiersAsTyped();
     void identifierNamesOneProduct();
     void catalogueFieldAndColumnRoundTrip();
+    void identifierOfAnotherProductAsks_data();
+    void identifierOfAnotherProductAsks();
     void scannedBoxFillsTheLine();
     void everyLabelKindFillsTheLine();
     void inboundScanFillsThePurchasePrice_data();
@@ -518,8 +520,17 @@ void TestUdi::identifierNamesOneProduct()
     Udi::link(dm, kGtin, f.syringe);
     QVERIFY(Udi::productOf(dm, kGtin) == f.syringe);
     QCOMPARE(Udi::identifierOf(dm, f.syringe), kGtin);
-    // The identifier moves to another product: the first has none left.
-    Udi::link(dm, kGtin, f.mask);
+    // Another product's identifier is refused, nothing written, unless it is to move.
+    try {
+        Udi::link(dm, kGtin, f.mask);
+        QFAIL("another product's identifier was taken without asking");
+    } catch (const Udi::TakenError &e) {
+        QVERIFY(e.owner() == f.syringe);
+        QCOMPARE(e.gtin(), kGtin);
+    }
+    QCOMPARE(f.links(), kGtin + QStringLiteral("/一次性使用无菌注射器/5ml"));
+    // It moves to another product: the first has none left.
+    Udi::link(dm, kGtin, f.mask, Udi::Taken::Move);
     QCOMPARE(f.links(), kGtin + QStringLiteral("/医用外科口罩/17.5x9.5"));
     QCOMPARE(Udi::identifierOf(dm, f.syringe), QString());
     // The product takes another identifier: the former one names nothing.
@@ -604,6 +615,64 @@ void TestUdi::catalogueFieldAndColumnRoundTrip()
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QCOMPARE(f.links(), kGtin + QStringLiteral("/一次性使用无菌注射器/5ml"));
     QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_spmcb")), QStringLiteral("4"));
+}
+
+void TestUdi::identifierOfAnotherProductAsks_data()
+{
+    QTest::addColumn<bool>("inDialog"); // "保存" on the page, or "修改"
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("保存, 否") << false << false;
+    QTest::newRow("保存, 是") << false << true;
+    QTest::newRow("修改, 否") << true << false;
+    QTest::newRow("修改, 是") << true << true;
+}
+
+void TestUdi::identifierOfAnotherProductAsks()
+{
+    QFETCH(bool, inDialog);
+    QFETCH(bool, yes);
+    CatalogueFixture f;
+    Udi::link(f.t.dm(), kGtin, f.syringe);
+    MasterDataPage page(f.t.dm(), f.global, f.prompter);
+    page.resize(1340, 620);
+    page.show();
+    page.pageShown();
+    auto &products = *page.findChild<ProductList *>();
+    auto *grid = page.findChild<QTableView *>(QStringLiteral("DBGrid2"));
+    auto *field = page.findChild<QLineEdit *>(QStringLiteral("edProductUdi"));
+    const QString catalogue = f.t.joined(QStringLiteral("select spmc, ph, dj from x_spmcb order by iid"));
+    // The mask, third in the list, is given the syringe's identifier.
+    grid->setCurrentIndex(grid->model()->index(2, 0));
+    f.prompter.expectAsk(QStringLiteral("产品标识%1已是“一次性使用无菌注射器 5ml（赣械注准2015，江西洪达）”的产品标识。\n\n"
+                                        "改为这个商品的产品标识吗？改了以后原来那个商品就没有产品标识了。")
+                             .arg(kGtin),
+        yes, Prompter::DefaultButton::No);
+    if (inDialog) {
+        f.dialogs.handlers.insert(QStringLiteral("ProductModifyDialog"), [](QDialog &d) {
+            d.findChild<QLineEdit *>(QStringLiteral("Edit6"))->setText(QStringLiteral("3"));
+            d.findChild<QLineEdit *>(QStringLiteral("Edit11"))->setText(kGtin);
+            d.accept();
+        });
+        products.modify();
+    } else {
+        products.loadCurrent();
+        page.findChild<QLineEdit *>(QStringLiteral("edSalePrice"))->setText(QStringLiteral("3"));
+        field->setText(kGtin);
+        QCOMPARE(products.save(), yes);
+    }
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    if (yes) {
+        QCOMPARE(f.links(), kGtin + QStringLiteral("/医用外科口罩/17.5x9.5"));
+        QCOMPARE(f.t.scalar(QStringLiteral("select dj from x_spmcb where spmc='医用外科口罩'")), QStringLiteral("3"));
+        return;
+    }
+    // 否: both products as they were, and nothing else of the save written.
+    QCOMPARE(f.links(), kGtin + QStringLiteral("/一次性使用无菌注射器/5ml"));
+    QCOMPARE(f.t.joined(QStringLiteral("select spmc, ph, dj from x_spmcb order by iid")), catalogue);
+    if (!inDialog) {
+        QCOMPARE(field->text(), kGtin);
+        QCOMPARE(page.focusWidget(), field);
+    }
 }
 
 void TestUdi::scannedBoxFillsTheLine()

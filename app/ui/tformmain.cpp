@@ -8,6 +8,7 @@
 #include "prompter.h"
 #include "tdemodm.h"
 #include "tglobal.h"
+#include "windowfit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -48,8 +49,12 @@ TFormmain::TFormmain(TGlobal &global, TDemoDM &dm, Prompter &prompter, QWidget *
     m_notice->setToolTip(QStringLiteral("点击打开近效期库存"));
     m_notice->setVisible(false);
     statusBar()->addWidget(m_notice);
-    resize(1200, 760);
+    WindowFit::resize(this, QSize(1200, 760));
     connect(m_pages, &QTabWidget::currentChanged, this, &TFormmain::pageChanged);
+    // Alt+F4 closes as the title bar's button does, through closeEvent(), also
+    // where no window manager takes the key (a kiosk session, say).
+    auto *quit = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
     // F1 opens the guide at the section of the page in front.
     auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, [this] {

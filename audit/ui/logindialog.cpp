@@ -132,6 +132,9 @@ void LoginDialog::confirm()
     m_wait->hide();
     if (outcome.kind == OperatorLogin::Outcome::Refused) {
         m_prompter.warn(QStringLiteral("用户编号或密码不对！"));
+        // The password again, typed over the wrong one.
+        m_password->setFocus();
+        m_password->selectAll();
         return;
     }
     if (outcome.mustChangePassword) {

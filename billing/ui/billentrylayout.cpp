@@ -186,9 +186,11 @@ QWidget *BillEntryPage::buildButtons()
     for (const auto &[text, name] : buttons) {
         auto *b = new QPushButton(QString::fromUtf8(text), box);
         b->setObjectName(QLatin1String(name));
-        b->setMinimumSize(120, 40);
-        layout->addWidget(b);
         const QString n = QLatin1String(name);
+        b->setMinimumSize(120, 40);
+        if (n == QLatin1String("btnPreview"))
+            b->setToolTip(QStringLiteral("打印预览；新单据还没有录入时，预览刚保存的单据，可以再打印"));
+        layout->addWidget(b);
         // The keys of a bill, the same as on every page.
         const std::pair<const char *, QKeySequence> keys[] = { { "btnSaveBill", QKeySequence(Qt::CTRL | Qt::Key_S) },
             { "btnNewBill", QKeySequence(Qt::CTRL | Qt::Key_N) }, { "btnPreview", QKeySequence(Qt::CTRL | Qt::Key_P) },

@@ -900,7 +900,13 @@ void BillEntryPage::rememberCopy()
 void BillEntryPage::preview()
 {
     const NamedQuery &draft = *m_dm.qsplsb;
-    if (!draft.isOpen() || draft.rowCount() == 0 || !m_preview)
+    if (!draft.isOpen() || draft.rowCount() == 0) {
+        // Nothing typed yet after a save: the bill just saved, to print it again.
+        if (m_savedPreview && !m_saved.savedNumber().isEmpty())
+            m_savedPreview(m_saved.savedNumber());
+        return;
+    }
+    if (!m_preview)
         return;
     const BillHeader h = header();
     if (reportMissingHeader(m_prompter, h))

@@ -73,15 +73,20 @@ public:
 
     // Jobs of other rooms: printing fills these in. The page hands them the
     // header and the totals it shows; they print the draft's lines.
-    // The preview asks, fills the print tables and shows them; false when it stopped before.
+    // The preview fills the print tables and shows them; false when it stopped before.
     using DraftPrint = std::function<bool(const BillHeader &, const DraftBill::Totals &)>;
     void setPreviewAction(DraftPrint action) { m_preview = std::move(action); }
     void setDesignAction(std::function<void()> action) { m_design = std::move(action); }
     // The direct print after saving; false when it failed (the page then keeps the bill).
     void setPrintAfterSaveAction(DraftPrint action) { m_printAfterSave = std::move(action); }
 
-    // "打印预览"
+    // "打印预览": the draft's bill, or, while the page holds the next bill still
+    // empty, the bill just saved (through the saved-bill preview).
     void preview();
+    void setSavedPreviewAction(std::function<void(const QString &billNumber)> action)
+    {
+        m_savedPreview = std::move(action);
+    }
     // "随货同行单" of the saved bill on the page, or of the bill just saved
     // while the page holds the next one, still empty.
     using GoodsNotePrint = std::function<void(const QString &billNumber)>;
@@ -216,4 +221,5 @@ private:
     std::function<void()> m_design;
     DraftPrint m_printAfterSave;
     GoodsNotePrint m_goodsNote;
+    std::function<void(const QString &)> m_savedPreview;
 };

@@ -203,7 +203,7 @@ bool ProductList::save()
     }
     p.salePrice = m_fields.salePrice->text();
     p.purchasePrice = m_fields.purchasePrice->text();
-    if (!run([&] { Catalogue::save(m_dm, p); }))
+    if (!writeAsking([&](Udi::Taken taken) { Catalogue::save(m_dm, p, Catalogue::Initials::FromName, taken); }, m_fields.udi))
         return false;
     // The purchase price, maker and production date stay for the next batch.
     for (QLineEdit *e : { m_fields.name, m_fields.initials, m_fields.spec, m_fields.unit, m_fields.salePrice, m_fields.form,
@@ -212,6 +212,29 @@ bool ProductList::save()
     m_fields.name->setFocus();
     reload();
     return true;
+}
+
+bool ProductList::writeAsking(const std::function<void(Udi::Taken)> &write, QLineEdit *udiField)
+{
+    std::optional<Udi::TakenError> taken;
+    if (!run([&] {
+            try {
+                write(Udi::Taken::Refuse);
+            } catch (const Udi::TakenError &e) {
+                taken = e;
+            }
+        }))
+        return false;
+    if (!taken)
+        return true;
+    if (!prompter().askDefaultNo(taken->question())) {
+        if (udiField) {
+            udiField->setFocus();
+            udiField->selectAll();
+        }
+        return false;
+    }
+    return run([&] { write(Udi::Taken::Move); });
 }
 
 void ProductList::lookUpMaker()
@@ -252,7 +275,7 @@ void ProductList::modify()
         return;
     const Catalogue::Product p = dialog.fields.product();
     Catalogue::Modified outcome = Catalogue::Modified::Done;
-    if (!run([&] { outcome = Catalogue::modify(m_dm, iid, old, p); }))
+    if (!writeAsking([&](Udi::Taken taken) { outcome = Catalogue::modify(m_dm, iid, old, p, taken); }, nullptr))
         return;
     if (outcome == Catalogue::Modified::KeyTaken) {
         prompter().warn(QStringLiteral("该商品批次已存在，不能修改！"));

@@ -2,6 +2,9 @@
 
 #include "listpage.h"
 #include "productform.h"
+#include "udi.h"
+
+#include <functional>
 
 class TDemoDM;
 
@@ -33,6 +36,10 @@ public:
     bool editQualification();
 
 private:
+    // Runs a write that links the typed device identifier. One that names
+    // another product asks first (default 否) and moves it only on 是; on 否
+    // nothing is written and the focus goes to `udiField`. True when written.
+    bool writeAsking(const std::function<void(Udi::Taken)> &write, QLineEdit *udiField);
     // The purchase price column and field, shown or not.
     void showPrices(bool prices);
     TDemoDM &m_dm;

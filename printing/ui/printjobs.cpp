@@ -13,6 +13,7 @@
 #include "textconv.h"
 #include "templatedesigner.h"
 #include "tglobal.h"
+#include "windowfit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -145,7 +146,7 @@ bool PrintJobs::show(const BillTemplate &tmpl, Output output, QWidget *parent, c
         QPrintPreviewDialog dialog(&printer, parent);
         dialog.setObjectName(QStringLiteral("PrintPreview"));
         dialog.setWindowTitle(QStringLiteral("打印预览"));
-        dialog.resize(1000, 760);
+        WindowFit::resize(&dialog, QSize(1000, 760));
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this, &renderer](QPrinter *p) {
             if (!renderer.print(*p))
                 m_prompter.warn(QStringLiteral("单据没有打印：%1。").arg(printerFault(*p)));
@@ -168,9 +169,7 @@ bool PrintJobs::prepareDraft(const BillHeader &h, const DraftBill::Totals &shown
 
 bool PrintJobs::previewDraft(const BillHeader &h, const DraftBill::Totals &shown, QWidget *parent)
 {
-    if (!m_prompter.ask(h.outbound ? QStringLiteral("您选择的是出库单，确认要打印吗？")
-                                   : QStringLiteral("您选择的是入库单，确认要打印吗？")))
-        return false;
+    // A preview prints nothing by itself: it opens without a question.
     if (!runGuarded(m_prompter, [&] {
             DraftBill draft(m_dm, m_global, m_prompter);
             // A saved inbound bill prints the purchase prices it does not show.
@@ -209,6 +208,13 @@ void PrintJobs::reprint(const QString &billNumber, const QString &billType, QWid
     });
     if (filled)
         show(*tmpl, Output::Preview, parent);
+}
+
+void PrintJobs::reprint(const QString &billNumber, QWidget *parent)
+{
+    QString type;
+    if (runGuarded(m_prompter, [&] { type = GoodsNote::billType(m_dm, billNumber); }))
+        reprint(billNumber, type, parent);
 }
 
 void PrintJobs::previewSheets(const QString &file, const QList<PrintSheet> &sheets, QWidget *parent)

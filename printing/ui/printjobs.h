@@ -22,7 +22,7 @@ public:
     PrintJobs(TDemoDM &dm, TGlobal &global, Prompter &prompter);
 
     // "打印预览" of the draft with the entry page's header and shown totals:
-    // asks, writes the header into the draft lines, fills the print tables and
+    // writes the header into the draft lines, fills the print tables and
     // shows the preview. False when it stopped before filling them.
     bool previewDraft(const BillHeader &header, const DraftBill::Totals &shown, QWidget *parent = nullptr);
     // After "保存整张单据" when printing after saving is on. False when the print
@@ -30,6 +30,8 @@ public:
     bool printDraft(const BillHeader &header, const DraftBill::Totals &shown, QWidget *parent = nullptr);
     // "重打印" of a saved bill (djlx "出库单" or "入库单").
     void reprint(const QString &billNumber, const QString &billType, QWidget *parent = nullptr);
+    // The same for a saved bill whose type is read from its lines.
+    void reprint(const QString &billNumber, QWidget *parent = nullptr);
     // "报表设计": the template of the paper setting and bill type.
     void design(bool outbound, QWidget *parent = nullptr);
 

@@ -6,6 +6,7 @@
 #include "designercommands.h"
 #include "designerpanels.h"
 #include "templatescene.h"
+#include "windowfit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,7 +48,6 @@ TemplateDesigner::TemplateDesigner(const QString &file, const BillTemplate &tmpl
     setObjectName(QStringLiteral("TemplateDesigner"));
     setWindowTitle(QStringLiteral("报表设计 - %1").arg(tmpl.name.isEmpty() ? file : tmpl.name));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    resize(1280, 800);
 
     m_view->setObjectName(QStringLiteral("designView"));
     m_view->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
@@ -138,6 +138,8 @@ TemplateDesigner::TemplateDesigner(const QString &file, const BillTemplate &tmpl
     m_undo->setClean();
     showSelection();
     refreshPreview();
+    // Once its parts are in: they may ask for more than a small screen has.
+    WindowFit::resize(this, QSize(1280, 800));
 }
 
 TemplateDesigner::~TemplateDesigner()

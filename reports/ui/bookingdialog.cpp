@@ -7,6 +7,7 @@
 #include "guarded.h"
 #include "keyfilter.h"
 #include "numbering.h"
+#include "pagekeys.h"
 #include "pickerqueries.h"
 #include "pickers.h"
 #include "prompter.h"
@@ -86,6 +87,8 @@ BookingDialog::BookingDialog(TDemoDM &dm, Prompter &prompter, Bookings::Directio
     // The amount first, then what it is for; the rest is read, not typed.
     EnterChain::readOnlyOutOfTab({ m_bill, m_party, m_total, m_owed, m_paid, m_phone, m_autoNumber });
     EnterChain::install({ m_amount, m_summary, choose, m_date->edit(), m_manualNumber }, saveButton);
+    // Ctrl+S saves from any field, as on the pages.
+    PageKeys::bind(saveButton, QKeySequence(Qt::CTRL | Qt::Key_S), this);
 
     // The header as read when the dialog opens.
     m_bill->setText(bill.value(QStringLiteral("djh")).toString());

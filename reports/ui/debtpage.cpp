@@ -8,6 +8,8 @@
 #include "listconditions.h"
 #include "listpage.h"
 #include "namedquery.h"
+#include "pickerqueries.h"
+#include "pickers.h"
 #include "printjobs.h"
 #include "prompter.h"
 #include "statementprint.h"
@@ -293,13 +295,43 @@ bool DebtPage::makeStatement()
         m_prompter.warn(receiptSide(m_direction) ? QStringLiteral("请输入客户名称！") : QStringLiteral("请输入供应商名称！"));
         return false;
     }
+    const std::optional<QString> party = statementParty();
+    if (!party)
+        return false;
+    m_statementParty->setText(*party);
     BusyCursor busy;
-    m_statementMade = runGuarded(m_prompter, [this] {
-        m_statement = AccountStatement::build(m_dm, m_statementParty->text(), m_direction, m_statementFrom->text(),
-            m_statementTo->text(), m_statementItems->isChecked());
+    m_statementMade = runGuarded(m_prompter, [this, &party] {
+        m_statement = AccountStatement::build(m_dm, *party, m_direction, m_statementFrom->text(), m_statementTo->text(),
+            m_statementItems->isChecked());
     });
     showStatement();
     return m_statementMade;
+}
+
+std::optional<QString> DebtPage::statementParty()
+{
+    const QString typed = m_statementParty->text();
+    const bool outbound = receiptSide(m_direction);
+    bool known = false;
+    int found = 0;
+    if (!runGuarded(m_prompter, [&] {
+            known = AccountStatement::knowsParty(m_dm, typed, m_direction);
+            if (!known)
+                found = PickerQueries::findParties(m_dm, typed, outbound);
+        }))
+        return std::nullopt;
+    if (known)
+        return typed;
+    if (found == 0) {
+        m_prompter.warn(QStringLiteral("没有找到单位：%1").arg(typed));
+        m_statementParty->setFocus();
+        m_statementParty->selectAll();
+        return std::nullopt;
+    }
+    const int row = found == 1 ? 0 : Pickers::pick(*m_dm.qdckh, Pickers::party(m_dm, m_prompter, outbound), this);
+    if (row < 0)
+        return std::nullopt;
+    return m_dm.qdckh->text(row, QStringLiteral("khmc"));
 }
 
 void DebtPage::showStatement()

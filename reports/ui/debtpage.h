@@ -3,6 +3,8 @@
 #include "accountstatement.h"
 #include "framepage.h"
 
+#include <optional>
+
 class DateField;
 class DebtBookingList;
 class DebtTotalsList;
@@ -49,6 +51,10 @@ public:
 
 private:
     QWidget *statementTab();
+    // The party the typed text names: the name itself when a bill or the party
+    // list has it, else found by name or pinyin initials as the entry page
+    // finds it (a choice when several match). Nothing, said, when none does.
+    std::optional<QString> statementParty();
     void showStatement();
 
     TDemoDM &m_dm;

@@ -154,7 +154,7 @@ std::function<bool()> prepare(TDemoDM &dm, TGlobal &global, Fault::YesPrompter &
         const Udi::Product product = Udi::Product::of(Fault::keyOf(first));
         const QString gtin = a.value(1);
         return [&dm, gtin, product] {
-            Udi::link(dm, gtin, product);
+            Udi::link(dm, gtin, product, Udi::Taken::Move);
             return true;
         };
     }
