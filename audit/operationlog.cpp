@@ -59,12 +59,19 @@ namespace {
     {
         // The head first: it is the write lock of the log on both engines, so two
         // workstations never append after the same entry.
-        SqlStatement head = dm.statement(QStringLiteral("update x_czrzt set xh=xh+1 where id=1 returning xh, hash"));
+        // On a server the entry takes the server's clock, the one clock every workstation shares.
+        const bool serverTime = c.time.isEmpty();
+        SqlStatement head = dm.statement(serverTime
+                ? QStringLiteral("update x_czrzt set xh=xh+1 where id=1 returning xh, hash, "
+                                 "to_char(clock_timestamp(), 'YYYY-MM-DD HH24:MI:SS')")
+                : QStringLiteral("update x_czrzt set xh=xh+1 where id=1 returning xh, hash"));
         const QList<QSqlRecord> taken = head.records();
         if (taken.size() != 1)
             throw DatabaseError(QStringLiteral("操作日志的表头行不见了"));
         c.number = taken.first().value(0).toLongLong();
         const QString previous = taken.first().value(1).toString();
+        if (serverTime)
+            c.time = taken.first().value(2).toString();
         c.workstation = dm.workstation();
         const QString hash = hashOf(previous, c);
         dm.statement(QStringLiteral("insert into x_czrz(xh,sj,czy,czyxm,gzz,dz,djh,nr,hash) "
@@ -116,7 +123,7 @@ void appendFor(TDemoDM &dm, const QString &operatorNumber, const QString &operat
         ++it;
     }
     Content c;
-    c.time = now();
+    c.time = dm.onServer() ? QString() : now(); // empty: the server's
     c.operatorNumber = operatorNumber.trimmed();
     c.operatorName = operatorName;
     c.action = action;

@@ -10,6 +10,8 @@
 #include "textconv.h"
 #include "transaction.h"
 
+#include <QSqlRecord>
+
 #include <QSqlQuery>
 
 namespace DispatchReview {
@@ -52,13 +54,17 @@ void record(TDemoDM &dm, const Review &review)
     // The bill's lock: a save or deletion of it under way finishes first, and
     // the review is of the bill as it then stands.
     ServerLocks::lockBill(dm, review.billNumber);
-    SqlStatement bill = dm.statement(QStringLiteral("select djlx from x_djhzb where djh= :djh"));
+    SqlStatement bill = dm.statement(QStringLiteral("select djlx, drq from x_djhzb where djh= :djh"));
     bill.bind(QStringLiteral("djh"), review.billNumber);
-    const QVariant type = bill.scalar();
-    if (!type.isValid())
+    const QList<QSqlRecord> found = bill.records();
+    if (found.isEmpty())
         throw QuvoError(QStringLiteral("单据号%1不存在或已被删除，不能复核。").arg(review.billNumber));
-    if (type.toString() != QStringLiteral("出库单"))
+    if (found.first().value(0).toString() != QStringLiteral("出库单"))
         throw QuvoError(QStringLiteral("单据号%1不是出库单，不需要出库复核。").arg(review.billNumber));
+    // Reviewed at dispatch: not before the bill was made, not in the future.
+    const QString billDate = found.first().value(1).toString();
+    if (date > QDate::currentDate() || TextConv::dateText(date) < billDate)
+        throw QuvoError(QStringLiteral("复核日期%1应在单据日期%2和今天之间！").arg(TextConv::dateText(date), billDate));
     if (const QString done = reviewInForce(dm, review.billNumber); !done.isEmpty())
         throw QuvoError(QStringLiteral("单据号%1已经复核（%2），不能重复复核。").arg(review.billNumber, done));
     SqlStatement add = dm.statement(QStringLiteral(

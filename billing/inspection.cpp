@@ -5,6 +5,7 @@
 #include "namedquery.h"
 #include "operationlog.h"
 #include "operatorrights.h"
+#include "passwordhash.h"
 #include "serverlocks.h"
 #include "tdemodm.h"
 #include "textconv.h"
@@ -252,6 +253,10 @@ void record(TDemoDM &dm, const QList<Result> &results)
                 throw QuvoError(QStringLiteral("%1的验收合格数量应大于0且不超过到货数量%2！").arg(what, number(arrived)));
         }
         const QDate date = TextConv::toDate(result.date);
+        const QString arrivedOn = text(r, "drq");
+        if (date > QDate::currentDate() || (!arrivedOn.isEmpty() && TextConv::dateText(date) < arrivedOn))
+            throw QuvoError(QStringLiteral("%1的验收日期%2应在入库日期%3和今天之间！")
+                                .arg(what, TextConv::dateText(date), arrivedOn));
         const Line line = lineOf(dm, r);
         if (line.coldChain && result.conclusion != kUndecided
             && (result.transport.trimmed().isEmpty() || result.arrivalTemperature.trimmed().isEmpty()))
@@ -260,16 +265,20 @@ void record(TDemoDM &dm, const QList<Result> &results)
             if (!OperatorRights::has(dm, result.inspector, OperatorRights::Right::Inspection)
                 && !OperatorRights::has(dm, result.inspector, OperatorRights::Right::Quality))
                 throw QuvoError(QStringLiteral("验收人（编号%1）没有“验收”或“质量管理”权限，不能验收！").arg(result.inspector));
-            SqlStatement name = dm.statement(QStringLiteral("select zgxm from zgxxb where py= :py"));
-            name.bind(QStringLiteral("py"), result.inspector);
-            const QVariant found = name.scalar();
-            inspectorNames[result.inspector] = found.isValid() ? found.toString() : dm.operatorName();
+            SqlStatement staff = dm.statement(QStringLiteral("select zgxm, mm from zgxxb where py= :py"));
+            staff.bind(QStringLiteral("py"), result.inspector);
+            const QList<QSqlRecord> found = staff.records();
+            // Another operator signs with their own password: a name picked from a list is no signature.
+            const bool self = result.inspector.trimmed().compare(dm.operatorNumber().trimmed(), Qt::CaseInsensitive) == 0;
+            if (!self && (found.isEmpty() || !PasswordHash::verify(result.signature, text(found.first(), "mm"))))
+                throw QuvoError(QStringLiteral("验收人（编号%1）的密码不对，验收没有保存。").arg(result.inspector));
+            inspectorNames[result.inspector] = found.isEmpty() ? dm.operatorName() : text(found.first(), "zgxm");
         }
         const QString inspectorName = inspectorNames[result.inspector];
 
         SqlStatement write = dm.statement(
             QStringLiteral("update x_ysjl set hgsl= :hgsl, jl= :jl, ysr= :ysr, ysrbh= :ysrbh, ysrq= :ysrq, ysfs= :ysfs, "
-                           "qywd= :qywd, dhwd= :dhwd, ysjlnr= :ysjlnr where iid= :iid and zt='' and (jl='' or jl= :undecided)"));
+                           "qywd= :qywd, dhwd= :dhwd, ysjlnr= :ysjlnr, lrrbh= :lrrbh where iid= :iid and zt='' and (jl='' or jl= :undecided)"));
         write.bind(QStringLiteral("hgsl"), accepted)
             .bind(QStringLiteral("jl"), result.conclusion)
             .bind(QStringLiteral("ysr"), inspectorName)
@@ -279,6 +288,7 @@ void record(TDemoDM &dm, const QList<Result> &results)
             .bind(QStringLiteral("qywd"), result.startTemperature.trimmed())
             .bind(QStringLiteral("dhwd"), result.arrivalTemperature.trimmed())
             .bind(QStringLiteral("ysjlnr"), result.transportRecord.trimmed())
+            .bind(QStringLiteral("lrrbh"), dm.operatorNumber().trimmed())
             .bind(QStringLiteral("iid"), result.id)
             .bind(QStringLiteral("undecided"), kUndecided);
         if (write.changed() != 1)
@@ -298,6 +308,8 @@ void record(TDemoDM &dm, const QList<Result> &results)
                                                                         result.conclusion))
                 << QStringLiteral("到货数量%1，验收合格数量%2").arg(number(arrived), number(accepted))
                 << QStringLiteral("验收人%1，验收日期%2").arg(inspectorName, TextConv::dateText(date));
+        if (inspectorName != dm.operatorName())
+            details << QStringLiteral("由%1录入，验收人以本人密码确认").arg(dm.operatorName());
         if (line.coldChain)
             details << QStringLiteral("运输方式%1，启运温度%2，到货温度%3，运输记录%4")
                            .arg(result.transport.trimmed(), result.startTemperature.trimmed(),

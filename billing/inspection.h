@@ -60,6 +60,7 @@ struct Result {
     QString accepted; // 验收合格数量 as typed
     QString conclusion;
     QString inspector; // the inspector's operator number
+    QString signature; // the inspector's password, when the inspector is not the logged-in operator
     QString date; // 验收日期, "yyyy-M-d"
     QString transport; // 运输方式 (cold chain)
     QString startTemperature; // 启运温度
@@ -67,10 +68,13 @@ struct Result {
     QString transportRecord; // the transport record's text
 };
 // Records the results in one transaction, each logged. The logged-in operator
-// needs "验收" or "质量管理", and so does the inspector. Throws QuvoError with
-// the first fault (nothing written): no conclusion, an accepted quantity over
-// the arrival (or none with 合格), a cold-chain line without its transport
-// and arrival temperature, a line concluded or changed meanwhile.
+// needs "验收" or "质量管理", and so does the inspector, who is the logged-in
+// operator or signs with their own password. Throws QuvoError with the first
+// fault (nothing written): no conclusion, an accepted quantity over the
+// arrival (or none with 合格), a cold-chain line without its transport and
+// arrival temperature, a date before the bill's or after today, a wrong
+// signature, a line concluded or changed meanwhile. The record keeps who
+// signed (ysr, ysrbh) and who entered it (lrrbh).
 void record(TDemoDM &dm, const QList<Result> &results);
 
 // The operators who may inspect: number and name, the logged-in one first

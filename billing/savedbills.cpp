@@ -301,6 +301,18 @@ bool SavedBills::save(const BillHeader &header)
         const QDate date = TextConv::toDate(header.date);
         if (!takeReason(changed, false))
             return false;
+        // What the log says beside the bill: a date other than today's (with
+        // the records on, only with a reason) and a handler other than the operator.
+        m_saveNotes.clear();
+        if (date != QDate::currentDate() && m_global.gspRecordsOn()) {
+            const std::optional<QString> why = m_askDateReason ? m_askDateReason(header.billNumber, TextConv::dateText(date))
+                                                               : std::nullopt;
+            if (!why || why->trimmed().isEmpty())
+                return false;
+            m_saveNotes << QStringLiteral("单据日期%1（不是当天，原因：%2）").arg(TextConv::dateText(date), why->trimmed());
+        }
+        if (!header.handler.isEmpty() && header.handler != m_dm.operatorName())
+            m_saveNotes << QStringLiteral("经手人%1（由%2录入）").arg(header.handler, m_dm.operatorName());
 
         const QString started = header.billNumber;
         for (int attempt = 1;; ++attempt) {
@@ -584,7 +596,9 @@ void SavedBills::logSave()
 {
     // A save that took a saved bill of its number out changes that bill,
     // whether the draft was opened from it or only kept its number.
-    const QString inspections = m_inspectionNotes.isEmpty() ? QString() : QStringLiteral("；") + m_inspectionNotes;
+    QString inspections = m_inspectionNotes.isEmpty() ? QString() : QStringLiteral("；") + m_inspectionNotes;
+    if (!m_saveNotes.isEmpty())
+        inspections.prepend(QStringLiteral("；") + m_saveNotes.join(QStringLiteral("；")));
     if (m_replacedHeader.isEmpty() && m_replaced.isEmpty()) {
         OperationLog::append(m_dm, OperationLog::kNewBill, m_savedNumber, m_savedSummary + inspections);
         return;

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QSqlRecord>
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <optional>
@@ -38,6 +39,11 @@ public:
     // entry; nothing (cancelled) cancels the action. None set: cancelled.
     using ReasonAsker = std::function<std::optional<QString>(const QString &billNumber, bool deleting)>;
     void setReasonAsker(ReasonAsker asker) { m_askReason = std::move(asker); }
+    // With "GSP记录" on, a bill dated other than today is saved only with a
+    // reason, which this asks for (the bill's number and its date as written);
+    // nothing cancels the save. None set: not saved.
+    using DateReasonAsker = std::function<std::optional<QString>(const QString &billNumber, const QString &date)>;
+    void setDateReasonAsker(DateReasonAsker asker) { m_askDateReason = std::move(asker); }
 
     // Empties the draft and copies the saved lines of `billNumber` into it,
     // iid and all; the saved bill stays as it is until the draft is saved.
@@ -137,6 +143,8 @@ private:
     TGlobal &m_global;
     Prompter &m_prompter;
     QString m_savedNumber;
+    DateReasonAsker m_askDateReason;
+    QStringList m_saveNotes; // what the save's log entry says beside the bill
     std::optional<Origin> m_origin;
     bool m_numberUnused = false; // the number claimed had no bill saved under it
     QString m_savedSummary; // the bill the last writeBill() saved, for its log entry

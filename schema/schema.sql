@@ -439,7 +439,8 @@ CREATE INDEX IF NOT EXISTS x_zztp_owner ON x_zztp (lx, zzid);
 -- while not yet inspected, "合格", "不合格" or "待处理"), the inspector (ysr
 -- the name, ysrbh the operator number) and the day (ysrq); for cold-chain
 -- goods the transport (ysfs), the temperatures at dispatch (qywd) and on
--- arrival (dhwd) and the transport record (ysjlnr). zt is empty while the
+-- arrival (dhwd) and the transport record (ysjlnr); lrrbh the operator who
+-- entered it (another inspector signs with their own password). zt is empty while the
 -- record stands for its line, and says why it no longer does (the bill was
 -- changed or deleted after it): such records are kept, never removed.
 CREATE TABLE IF NOT EXISTS x_ysjl (
@@ -466,7 +467,8 @@ CREATE TABLE IF NOT EXISTS x_ysjl (
     qywd TEXT NOT NULL DEFAULT '',
     dhwd TEXT NOT NULL DEFAULT '',
     ysjlnr TEXT NOT NULL DEFAULT '',
-    zt TEXT NOT NULL DEFAULT ''
+    zt TEXT NOT NULL DEFAULT '',
+    lrrbh TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS x_ysjl_djh ON x_ysjl (djh, mxid);
 CREATE INDEX IF NOT EXISTS x_ysjl_ysrq ON x_ysjl (ysrq);

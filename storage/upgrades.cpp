@@ -226,11 +226,12 @@ namespace {
     }
 
     // 12. The settings that govern the books (the GSP controls and their days),
-    // kept in the books for every workstation; the program's first start on
-    // them stores what its settings file says.
+    // kept in the books for every workstation (the program's first start on
+    // them stores what its settings file says); who entered an inspection.
     QStringList bookSettings(const QSqlDatabase &db)
     {
-        return tablesOfSchema(db, { QStringLiteral("x_ztsz") });
+        return tablesOfSchema(db, { QStringLiteral("x_ztsz") })
+            << QStringLiteral("ALTER TABLE x_ysjl ADD COLUMN lrrbh TEXT NOT NULL DEFAULT ''");
     }
 
     const Step kSteps[] = {
@@ -245,7 +246,7 @@ namespace {
         { "首营资料与证照", qualifications, qualifications },
         { "验收记录与修改原因", inspections, inspections },
         { "出库复核与质量锁定", dispatchReviewAndQualityLock, dispatchReviewAndQualityLock },
-        { "账套设置", bookSettings, bookSettings },
+        { "账套设置与验收录入人", bookSettings, bookSettings },
     };
 
     // The recorded version, and whether there is a record at all.

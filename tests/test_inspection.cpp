@@ -6,6 +6,7 @@
 #include "draftbill.h"
 #include "entryfields.h"
 #include "gridcolumns.h"
+#include "dispatchreview.h"
 #include "errors.h"
 #include "inspection.h"
 #include "inspectiondialog.h"
@@ -13,6 +14,7 @@
 #include "namedquery.h"
 #include "operationlog.h"
 #include "operatorrights.h"
+#include "passwordhash.h"
 #include "programpaths.h"
 #include "savedbills.h"
 #include "scriptedprompter.h"
@@ -167,6 +169,12 @@ private slots:
     void saleOfKeptQuantity();
     void inspectionRules_data();
     void inspectionRules();
+    void signedAndDatedWithinReason_data();
+    void signedAndDatedWithinReason();
+    void reviewDatedWithinReason_data();
+    void reviewDatedWithinReason();
+    void billDatedOtherThanTodayTakesAReason_data();
+    void billDatedOtherThanTodayTakesAReason();
     void recordsOutliveResaveAndDeletion();
     void reasonForChanges_data();
     void reasonForChanges();
@@ -271,6 +279,138 @@ void TestInspection::inspectionRules_data()
     QTest::newRow("operator with 质量管理") << QStringLiteral("update x_czyqx set yx='Y' where py='006' and qx='质量管理'")
                                             << QStringLiteral("006") << QStringLiteral("合格") << QStringLiteral("10") << QString()
                                             << QString();
+}
+
+void TestInspection::signedAndDatedWithinReason_data()
+{
+    QTest::addColumn<QString>("inspector");
+    QTest::addColumn<QString>("signature"); // the password typed for the inspector
+    QTest::addColumn<int>("dayOffset"); // the inspection's date from today; the bill is today's
+    QTest::addColumn<QString>("refusal"); // empty: recorded; %1 the date
+    const QString what = QStringLiteral("入库单%1 %2 %3 批号P001").arg(kInbound, kProduct, kSpec);
+    const QString outside = QStringLiteral("%1的验收日期%2应在入库日期%3和今天之间！").arg(what, QStringLiteral("%1"), today());
+    const QString badSignature = QStringLiteral("验收人（编号006）的密码不对，验收没有保存。");
+    QTest::newRow("the operator, today") << "005" << "" << 0 << "";
+    QTest::newRow("another with their password") << "006" << "zhijian6" << 0 << "";
+    QTest::newRow("another, wrong password") << "006" << "zhijian5" << 0 << badSignature;
+    QTest::newRow("another, picked only") << "006" << "" << 0 << badSignature;
+    QTest::newRow("before the goods arrived") << "005" << "" << -1 << outside;
+    QTest::newRow("tomorrow") << "005" << "" << 1 << outside;
+}
+
+void TestInspection::signedAndDatedWithinReason()
+{
+    QFETCH(QString, inspector);
+    QFETCH(QString, signature);
+    QFETCH(int, dayOffset);
+    QFETCH(QString, refusal);
+    World w;
+    QVERIFY(w.t.ok());
+    // 006, the quality clerk, may inspect; 005 enters it.
+    w.t.dm()
+        .statement(QStringLiteral("insert into zgxxb (zgxm, py, mm, bz) values ('王质检', '006', :mm, '质量')"))
+        .bind(QStringLiteral("mm"), PasswordHash::make(QStringLiteral("zhijian6"), 1000))
+        .run();
+    OperatorRights::set(w.t.dm(), QStringLiteral("006"), { OperatorRights::Right::Inspection });
+    Inspection::Result r = w.result(w.recordOf(kInbound), QStringLiteral("合格"), QStringLiteral("10"));
+    r.inspector = inspector;
+    r.signature = signature;
+    const QString date = TextConv::dateText(QDate::currentDate().addDays(dayOffset));
+    r.date = date;
+    const QString before = w.t.joined(QStringLiteral("select jl, ysrbh, lrrbh from x_ysjl"));
+    if (!refusal.isEmpty()) {
+        try {
+            Inspection::record(w.t.dm(), { r });
+            QFAIL("recorded");
+        } catch (const QuvoError &e) {
+            QCOMPARE(e.message(), refusal.arg(date));
+        }
+        QCOMPARE(w.t.joined(QStringLiteral("select jl, ysrbh, lrrbh from x_ysjl")), before);
+        return;
+    }
+    Inspection::record(w.t.dm(), { r });
+    // Who signed and who entered it.
+    QCOMPARE(w.t.joined(QStringLiteral("select jl, ysr, ysrbh, lrrbh from x_ysjl")),
+        inspector == QLatin1String("005") ? QStringLiteral("合格/系统管理员/005/005") : QStringLiteral("合格/王质检/006/005"));
+}
+
+void TestInspection::reviewDatedWithinReason_data()
+{
+    QTest::addColumn<int>("dayOffset"); // the review's date from today; the bill is today's
+    QTest::addColumn<bool>("recorded");
+    QTest::newRow("today") << 0 << true;
+    QTest::newRow("before the bill") << -1 << false;
+    QTest::newRow("tomorrow") << 1 << false;
+}
+
+void TestInspection::reviewDatedWithinReason()
+{
+    QFETCH(int, dayOffset);
+    QFETCH(bool, recorded);
+    World w(false);
+    QVERIFY(w.t.ok());
+    QVERIFY(w.t.exec(QStringLiteral("insert into x_djhzb (djh, djlx, drq, khmc) values ('%1', '出库单', '%2', '%3')")
+                         .arg(kOutbound, today(), kCustomer)));
+    QVERIFY(w.t.exec(QStringLiteral("insert into x_djmxb (djh, djlx, drq, khmc, spmc, xhgg, sl) values "
+                                    "('%1', '出库单', '%2', '%3', '%4', '%5', 2)")
+                         .arg(kOutbound, today(), kCustomer, kProduct, kSpec)));
+    const QString date = TextConv::dateText(QDate::currentDate().addDays(dayOffset));
+    const DispatchReview::Review review { kOutbound, date, DispatchReview::kPassed, QString() };
+    if (recorded) {
+        DispatchReview::record(w.t.dm(), review);
+    } else {
+        try {
+            DispatchReview::record(w.t.dm(), review);
+            QFAIL("recorded");
+        } catch (const QuvoError &e) {
+            QCOMPARE(e.message(), QStringLiteral("复核日期%1应在单据日期%2和今天之间！").arg(date, today()));
+        }
+    }
+    QCOMPARE(w.t.scalar(QStringLiteral("select count(*) from x_ckfh")), recorded ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TestInspection::billDatedOtherThanTodayTakesAReason_data()
+{
+    QTest::addColumn<int>("dayOffset");
+    QTest::addColumn<QString>("reason"); // empty: the question cancelled
+    QTest::addColumn<QString>("logged"); // what the entry says of the date; empty: nothing saved
+    const QString yesterday = TextConv::dateText(QDate::currentDate().addDays(-1));
+    QTest::newRow("yesterday's, with a reason") << -1 << "补录昨天到货" << QStringLiteral("单据日期%1（不是当天，原因：补录昨天到货）").arg(yesterday);
+    QTest::newRow("yesterday's, cancelled") << -1 << "" << "";
+    QTest::newRow("today's, nothing asked") << 0 << "" << "-";
+}
+
+void TestInspection::billDatedOtherThanTodayTakesAReason()
+{
+    QFETCH(int, dayOffset);
+    QFETCH(QString, reason);
+    QFETCH(QString, logged);
+    World w(false);
+    QVERIFY(w.t.ok());
+    int asked = 0;
+    w.bills.setDateReasonAsker([&](const QString &, const QString &) -> std::optional<QString> {
+        ++asked;
+        if (reason.isEmpty())
+            return std::nullopt;
+        return reason;
+    });
+    BillHeader h = w.header(false, kInbound);
+    h.date = TextConv::dateText(QDate::currentDate().addDays(dayOffset));
+    LineFields f = World::line(QStringLiteral("10"));
+    QVERIFY(w.draft.confirmLine(h, f));
+    w.prompter.expectAsk(kSaveInbound, true);
+    QCOMPARE(w.bills.save(h), !logged.isEmpty());
+    QVERIFY2(w.prompter.done(), qPrintable(w.prompter.report()));
+    QCOMPARE(asked, dayOffset == 0 ? 0 : 1);
+    if (logged.isEmpty()) {
+        QCOMPARE(w.t.scalar(QStringLiteral("select count(*) from x_djhzb")), QStringLiteral("0"));
+        return;
+    }
+    const QString entry = w.t.scalar(QStringLiteral("select nr from x_czrz where dz='保存新单据'"));
+    if (logged == QLatin1String("-"))
+        QVERIFY2(!entry.contains(QStringLiteral("单据日期")), qPrintable(entry));
+    else
+        QVERIFY2(entry.contains(logged), qPrintable(entry));
 }
 
 void TestInspection::inspectionRules()

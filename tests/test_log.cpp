@@ -423,7 +423,7 @@ void TestLog::replacementAndDeletionKeepTheOldContent()
         entry = b.entries(before);
         QVERIFY2(QRegularExpression(QStringLiteral("^修改单据\\|出库单 康健大药房 合计2.5；替换原单据；删除行：纱布 8x10 批号B1 "
                                                    "有效期2028-12-31 生产厂家洪达 生产日期2026-01-01 批准文号国械注准1 数量2 "
-                                                   "单价2.5 金额5；新增行：纱布 8x10 批号B1 .* 数量1 单价2.5 金额2.5$"))
+                                                   "单价2.5 金额5；新增行：纱布 8x10 批号B1 .* 数量1 单价2.5 金额2.5；经手人赵六（由张三录入）$"))
                      .match(entry)
                      .hasMatch(),
             qPrintable(entry));

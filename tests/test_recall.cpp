@@ -413,7 +413,7 @@ void TestRecall::reviewRecordHoldsTheBillsFields()
     TDemoDM &dm = w.t.dm();
 
     QVERIFY(DispatchReview::pending(dm, sale));
-    DispatchReview::record(dm, { sale, QStringLiteral("2026-12-14"), DispatchReview::kPassed, QStringLiteral("包装完好") });
+    DispatchReview::record(dm, { sale, today(), DispatchReview::kPassed, QStringLiteral("包装完好") });
     QVERIFY(!DispatchReview::pending(dm, sale));
     QVERIFY(DispatchReview::pending(dm, other));
     // Reviewed once; a bill that is not outbound, or not saved, is not reviewed.
@@ -433,12 +433,12 @@ void TestRecall::reviewRecordHoldsTheBillsFields()
             cells << dm.qckfh->text(i, f);
         rows << cells.join(QLatin1Char('/'));
     }
-    const QString common = QStringLiteral("江西洪达医疗器械集团有限公司/P001/2029-12-31/%1/系统管理员/2026-12-14/合格/有效");
+    const QString common = QStringLiteral("江西洪达医疗器械集团有限公司/P001/2029-12-31/%1/系统管理员/") + today() + QStringLiteral("/合格/有效");
     QCOMPARE(rows, QStringList({ QStringLiteral("%1/%2/仁和医院/一次性使用无菌注射器/5ml/赣械注准20153150001/").arg(sale, today()) + common.arg(3),
                        // No registration row for the gauze: the approval number typed on the line.
                        QStringLiteral("%1/%2/仁和医院/医用纱布/8x10/赣械注准20153150001/").arg(sale, today()) + common.arg(2) }));
     QCOMPARE(w.lastLog(DispatchReview::kLogReview),
-        QStringLiteral("出库复核 待复核 → 已复核；复核人系统管理员 2026-12-14，结论合格，2行，备注：包装完好"));
+        QStringLiteral("出库复核 待复核 → 已复核；复核人系统管理员 %1，结论合格，2行，备注：包装完好").arg(today()));
 
     // The filters: customer, product, batch, dates.
     const auto count = [&](const DispatchReview::Filter &f) {

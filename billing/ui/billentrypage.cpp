@@ -89,6 +89,10 @@ BillEntryPage::BillEntryPage(TDemoDM &dm, TGlobal &global, Prompter &prompter, Q
     m_saved.setReasonAsker([this](const QString &billNumber, bool deleting) {
         return ChangeReasonDialog::ask(billNumber, deleting, m_prompter, this);
     });
+    m_saved.setDateReasonAsker([this](const QString &billNumber, const QString &date) {
+        return ChangeReasonDialog::askWhy(QStringLiteral("单据日期"),
+            QStringLiteral("单据%1的日期是%2，不是今天。请说明原因（必填，记入操作日志）：").arg(billNumber, date), m_prompter, this);
+    });
 
     auto *left = new QVBoxLayout;
     left->addWidget(buildHeader());

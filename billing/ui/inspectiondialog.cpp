@@ -48,6 +48,24 @@ InspectionDialog::InspectionDialog(TDemoDM &dm, Prompter &prompter, const QList<
             m_inspector->addItem(QStringLiteral("%1（%2）").arg(name, number), number);
     });
     inspectorLabel->setBuddy(m_inspector);
+    // Another inspector than the operator signs with their own password.
+    auto *signatureLabel = new QLabel(QStringLiteral("验收人密码"), this);
+    m_signature = new QLineEdit(this);
+    m_signature->setObjectName(QStringLiteral("edInspectorPassword"));
+    m_signature->setEchoMode(QLineEdit::Password);
+    m_signature->setFixedWidth(120);
+    m_signature->setToolTip(QStringLiteral("验收人不是当前操作员时，须由验收人本人输入密码"));
+    signatureLabel->setBuddy(m_signature);
+    const auto signatureNeeded = [this, signatureLabel] {
+        const bool other
+            = m_inspector->currentData().toString().compare(m_dm.operatorNumber().trimmed(), Qt::CaseInsensitive) != 0;
+        m_signature->setEnabled(other);
+        signatureLabel->setEnabled(other);
+        if (!other)
+            m_signature->clear();
+    };
+    connect(m_inspector, &QComboBox::currentIndexChanged, this, signatureNeeded);
+    signatureNeeded();
     auto *dateLabel = new QLabel(QStringLiteral("验收日期"), this);
     m_date = new DateField(QStringLiteral("edInspectionDate"), this);
     m_date->setText(TextConv::dateText(QDate::currentDate()));
@@ -55,6 +73,8 @@ InspectionDialog::InspectionDialog(TDemoDM &dm, Prompter &prompter, const QList<
     dateLabel->setBuddy(m_date->edit());
     top->addWidget(inspectorLabel);
     top->addWidget(m_inspector);
+    top->addWidget(signatureLabel);
+    top->addWidget(m_signature);
     top->addSpacing(16);
     top->addWidget(dateLabel);
     top->addWidget(m_date);
@@ -146,6 +166,7 @@ void InspectionDialog::save()
         r.conclusion = conclusion;
         r.accepted = m_table->item(row, Accepted)->text();
         r.inspector = m_inspector->currentData().toString();
+        r.signature = m_signature->isEnabled() ? m_signature->text() : QString();
         r.date = m_date->text().trimmed();
         r.transport = m_table->item(row, Transport)->text();
         r.startTemperature = m_table->item(row, StartTemp)->text();

@@ -7,6 +7,7 @@
 class DateField;
 class Prompter;
 class QComboBox;
+class QLineEdit;
 class QTableWidget;
 class TDemoDM;
 
@@ -38,6 +39,7 @@ private:
     Prompter &m_prompter;
     QList<Inspection::Line> m_lines;
     QComboBox *m_inspector;
+    QLineEdit *m_signature;
     DateField *m_date;
     QTableWidget *m_table;
 };
