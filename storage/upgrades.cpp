@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <algorithm>
 
@@ -225,6 +226,23 @@ namespace {
             db, { QStringLiteral("x_ckfh"), QStringLiteral("x_zlsd"), QStringLiteral("x_zh"), QStringLiteral("x_zhlx") });
     }
 
+    // 12. Voided bills kept whole, the numbers of cleared bills, and each
+    // dispatch review tied to the header row it reviewed (x_ckfh.hzid). A
+    // review in force names its bill's header where the header still has the
+    // review's date and customer; any other is of a bill no longer there.
+    QStringList keptRecords(const QSqlDatabase &db)
+    {
+        QStringList out = tablesOfSchema(db,
+            { QStringLiteral("x_zfdjhzb"), QStringLiteral("x_zfdjmxb"), QStringLiteral("x_zfhkb"), QStringLiteral("x_qcdjh") });
+        // x_ckfh made by an earlier step from this schema has the column already.
+        if (!db.record(QStringLiteral("x_ckfh")).contains(QStringLiteral("hzid")))
+            out << QStringLiteral("ALTER TABLE x_ckfh ADD COLUMN hzid INTEGER NOT NULL DEFAULT 0");
+        out << indexesOfSchema({ QStringLiteral("x_ckfh_hzid") })
+            << QStringLiteral("UPDATE x_ckfh SET hzid = coalesce((SELECT max(h.iid) FROM x_djhzb h WHERE h.djh = x_ckfh.djh "
+                              "AND h.drq = x_ckfh.drq AND h.khmc = x_ckfh.khmc), 0) WHERE zt = '有效' AND hzid = 0");
+        return out;
+    }
+
     const Step kSteps[] = {
         { "查询用的索引", searchIndexesOnFile, searchIndexesOnServer },
         { "有效期函数", nothing, serverFunctions },
@@ -237,6 +255,7 @@ namespace {
         { "首营资料与证照", qualifications, qualifications },
         { "验收记录与修改原因", inspections, inspections },
         { "出库复核与质量锁定", dispatchReviewAndQualityLock, dispatchReviewAndQualityLock },
+        { "作废单据与GSP记录保存", keptRecords, keptRecords },
     };
 
     // The recorded version, and whether there is a record at all.
