@@ -125,7 +125,9 @@ void addPages(TFormmain &frame, TDemoDM &dm, TGlobal &global, Prompter &prompter
             },
             help);
     });
-    help->setClearAction([&dm, &prompter, help] { ClearDialog::open(dm, prompter, help); });
+    help->setClearAction([&dm, &global, &prompter, help] {
+        ClearDialog::open(dm, prompter, help, { global.gspRecordsOn(), global.recordYears(), QDate::currentDate() });
+    });
     frame.setHelpPage(help);
 }
 

@@ -65,7 +65,7 @@ QStringList readLines(const QString &file)
 
 } // namespace
 
-const TGlobal::Key TGlobal::s_keys[29] = {
+const TGlobal::Key TGlobal::s_keys[30] = {
     { "str_zg", &TGlobal::str_zg, "" },
     { "str_kj", &TGlobal::str_kj, "" },
     { "str_skr", &TGlobal::str_skr, "" },
@@ -95,6 +95,7 @@ const TGlobal::Key TGlobal::s_keys[29] = {
     { "strgspjl", &TGlobal::strgspjl, "N" },
     { "strzzyjts", &TGlobal::strzzyjts, "30" },
     { "strzzbts", &TGlobal::strzzbts, "" },
+    { "strgspnx", &TGlobal::strgspnx, "5" },
 };
 
 TGlobal::TGlobal(const QString &iniFile)
@@ -188,6 +189,14 @@ int TGlobal::nearExpiryDays() const
     bool ok = false;
     const int days = strjxqts.trimmed().toInt(&ok);
     return ok && days >= 0 ? days : 180;
+}
+
+int TGlobal::recordYears() const
+{
+    // Device records are kept at least five years.
+    bool ok = false;
+    const int years = strgspnx.trimmed().toInt(&ok);
+    return ok ? std::max(years, 5) : 5;
 }
 
 int TGlobal::licenceWarningDays() const

@@ -40,6 +40,9 @@ public:
     // How many automatic backup copies are kept: 30 when the value is not a
     // number of zero or more; 0 keeps all.
     int automaticCopiesKept() const;
+    // "GSP记录保存年限": the years a bill and its GSP records are kept from
+    // clearing; at least 5 (5 when the value is not a number).
+    int recordYears() const;
 
     // A key of our section that is not one of the twenty-eight (the database
     // engine's, say): read from the file, kept in it as it stands, never
@@ -77,6 +80,7 @@ public:
     QString strgspjl; // "Y": inspection on arrival, review at dispatch, reasons for changes (see gspRecordsOn())
     QString strzzyjts; // days ahead in which a licence expires soon (see licenceWarningDays())
     QString strzzbts; // the day ("yyyy-MM-dd") the licence warning was silenced for
+    QString strgspnx; // years bills and GSP records are kept from clearing (see recordYears())
 
 private:
     struct Key {
@@ -84,7 +88,7 @@ private:
         QString TGlobal::*member;
         const char *defaultValue;
     };
-    static const Key s_keys[29];
+    static const Key s_keys[30];
 
     QString m_file;
     QHash<QString, QString> m_extra; // by lower-case key

@@ -21,6 +21,7 @@ inline const QString kLoginFailed = QStringLiteral("登录失败");
 inline const QString kNewBill = QStringLiteral("保存新单据");
 inline const QString kResave = QStringLiteral("修改单据");
 inline const QString kDeleteBill = QStringLiteral("删除单据");
+inline const QString kVoidBill = QStringLiteral("作废单据");
 inline const QString kBooking = QStringLiteral("登记收付款");
 inline const QString kRemoveBooking = QStringLiteral("删除收付款");
 inline const QString kCount = QStringLiteral("盘点");

@@ -10,30 +10,33 @@
 #include "textconv.h"
 #include "transaction.h"
 
-#include <QSqlRecord>
-
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace DispatchReview {
 
 namespace {
 
-    // Who reviewed the bill and what they concluded, for the log; empty when
-    // it has no review in force.
-    QString reviewInForce(TDemoDM &dm, const QString &billNumber)
+    // Who reviewed the bill (its header row `headerId`) and what they
+    // concluded, for the log; empty when it has no review in force.
+    QString reviewInForce(TDemoDM &dm, qint64 headerId)
     {
-        SqlStatement st = dm.statement(QStringLiteral("select fhr, fhrq, jl from x_ckfh where djh= :djh and zt= :zt"));
-        st.bind(QStringLiteral("djh"), billNumber).bind(QStringLiteral("zt"), kValid);
+        SqlStatement st = dm.statement(QStringLiteral("select fhr, fhrq, jl from x_ckfh where hzid= :hzid and zt= :zt"));
+        st.bind(QStringLiteral("hzid"), headerId).bind(QStringLiteral("zt"), kValid);
         QSqlQuery &q = st.exec();
         if (!q.next())
             return {};
         return QStringLiteral("复核人%1 %2 %3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
     }
 
-    int restate(TDemoDM &dm, const QString &billNumber, const QString &state)
+    int restate(TDemoDM &dm, const QString &billNumber, qint64 headerId, const QString &state)
     {
-        SqlStatement st = dm.statement(QStringLiteral("update x_ckfh set zt= :zt where djh= :djh and zt= :valid"));
-        st.bind(QStringLiteral("zt"), state).bind(QStringLiteral("djh"), billNumber).bind(QStringLiteral("valid"), kValid);
+        SqlStatement st
+            = dm.statement(QStringLiteral("update x_ckfh set zt= :zt where djh= :djh and hzid= :hzid and zt= :valid"));
+        st.bind(QStringLiteral("zt"), state)
+            .bind(QStringLiteral("djh"), billNumber)
+            .bind(QStringLiteral("hzid"), headerId)
+            .bind(QStringLiteral("valid"), kValid);
         return st.changed();
     }
 
@@ -54,30 +57,32 @@ void record(TDemoDM &dm, const Review &review)
     // The bill's lock: a save or deletion of it under way finishes first, and
     // the review is of the bill as it then stands.
     ServerLocks::lockBill(dm, review.billNumber);
-    SqlStatement bill = dm.statement(QStringLiteral("select djlx, drq from x_djhzb where djh= :djh"));
+    SqlStatement bill = dm.statement(QStringLiteral("select iid, djlx, drq from x_djhzb where djh= :djh"));
     bill.bind(QStringLiteral("djh"), review.billNumber);
     const QList<QSqlRecord> found = bill.records();
     if (found.isEmpty())
         throw QuvoError(QStringLiteral("单据号%1不存在或已被删除，不能复核。").arg(review.billNumber));
-    if (found.first().value(0).toString() != QStringLiteral("出库单"))
+    if (found.first().value(QStringLiteral("djlx")).toString() != QStringLiteral("出库单"))
         throw QuvoError(QStringLiteral("单据号%1不是出库单，不需要出库复核。").arg(review.billNumber));
     // Reviewed at dispatch: not before the bill was made, not in the future.
-    const QString billDate = found.first().value(1).toString();
+    const QString billDate = found.first().value(QStringLiteral("drq")).toString();
     if (date > QDate::currentDate() || TextConv::dateText(date) < billDate)
         throw QuvoError(QStringLiteral("复核日期%1应在单据日期%2和今天之间！").arg(TextConv::dateText(date), billDate));
-    if (const QString done = reviewInForce(dm, review.billNumber); !done.isEmpty())
+    const qint64 headerId = found.first().value(QStringLiteral("iid")).toLongLong();
+    if (const QString done = reviewInForce(dm, headerId); !done.isEmpty())
         throw QuvoError(QStringLiteral("单据号%1已经复核（%2），不能重复复核。").arg(review.billNumber, done));
     SqlStatement add = dm.statement(QStringLiteral(
-        "insert into x_ckfh(djh,drq,khmc,spmc,xhgg,zczh,sccj,ph,yxrq,sl,fhr,fhrbh,fhrq,jl,bz,zt)"
+        "insert into x_ckfh(djh,drq,khmc,spmc,xhgg,zczh,sccj,ph,yxrq,sl,fhr,fhrbh,fhrq,jl,bz,zt,hzid)"
         " select m.djh,m.drq,m.khmc,m.spmc,m.xhgg,"
         " coalesce((select c.zczh from x_cpzz c where c.spmc=m.spmc and c.xhgg=m.xhgg and c.zczh<>''),m.zl),"
-        " m.sccj,m.ph,m.yxrq,m.sl,:fhr,:fhrbh,:fhrq,:jl,:bz,:zt from x_djmxb m where m.djh= :djh order by m.iid"));
+        " m.sccj,m.ph,m.yxrq,m.sl,:fhr,:fhrbh,:fhrq,:jl,:bz,:zt,:hzid from x_djmxb m where m.djh= :djh order by m.iid"));
     add.bind(QStringLiteral("fhr"), dm.operatorName())
         .bind(QStringLiteral("fhrbh"), dm.operatorNumber())
         .bind(QStringLiteral("fhrq"), date)
         .bind(QStringLiteral("jl"), review.conclusion)
         .bind(QStringLiteral("bz"), review.note)
         .bind(QStringLiteral("zt"), kValid)
+        .bind(QStringLiteral("hzid"), headerId)
         .bind(QStringLiteral("djh"), review.billNumber);
     const int lines = add.changed();
     if (lines == 0)
@@ -95,25 +100,25 @@ bool pending(TDemoDM &dm, const QString &billNumber)
 {
     SqlStatement st = dm.statement(QStringLiteral(
         "select count(*) from x_djhzb h where h.djh= :djh and h.djlx='出库单' and not exists "
-        "(select 1 from x_ckfh f where f.djh=h.djh and f.zt= :zt)"));
+        "(select 1 from x_ckfh f where f.hzid=h.iid and f.zt= :zt)"));
     st.bind(QStringLiteral("djh"), billNumber).bind(QStringLiteral("zt"), kValid);
     return st.scalar().toInt() > 0;
 }
 
-void voidOnResave(TDemoDM &dm, const QString &billNumber)
+void voidOnResave(TDemoDM &dm, const QString &billNumber, qint64 headerId)
 {
-    const QString was = reviewInForce(dm, billNumber);
+    const QString was = reviewInForce(dm, headerId);
     if (was.isEmpty())
         return;
-    if (restate(dm, billNumber, kVoid) == 0)
+    if (restate(dm, billNumber, headerId, kVoid) == 0)
         throw DatabaseError(QStringLiteral("单据号%1的出库复核没有作废，单据没有保存。").arg(billNumber));
     OperationLog::append(dm, kLogVoid, billNumber,
         QStringLiteral("单据重新保存，原复核（%1）%2，待重新复核").arg(was, OperationLog::change(kValid, kVoid)));
 }
 
-void markDeleted(TDemoDM &dm, const QString &billNumber)
+void markDeleted(TDemoDM &dm, const QString &billNumber, qint64 headerId, bool voided)
 {
-    restate(dm, billNumber, kBillDeleted);
+    restate(dm, billNumber, headerId, voided ? kBillVoid : kBillDeleted);
 }
 
 namespace {
@@ -141,7 +146,7 @@ namespace {
 void openPending(NamedQuery &list, const Filter &filter)
 {
     ListConditions c = conditions(QStringLiteral(" where h.djlx='出库单' and not exists (select 1 from x_ckfh f where "
-                                                 "f.djh=h.djh and f.zt= :zt) "),
+                                                 "f.hzid=h.iid and f.zt= :zt) "),
         QStringLiteral("h.drq"), filter, false);
     c.add(QString(), "zt", kValid);
     list.setSql(QStringLiteral("select h.iid,h.djh,h.drq,h.khmc,h.khdh,h.zsl,h.zje,h.jsr,h.ywy from x_djhzb h") + c.sql()

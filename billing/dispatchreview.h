@@ -10,8 +10,10 @@ class TDemoDM;
 
 // The review of an outbound bill at dispatch (出库复核): who checked the goods
 // against the bill, when, and the conclusion. A review keeps the bill's lines
-// as they stood (one record row per line); saving the bill again voids it (the
-// bill waits for a new review), deleting the bill marks it and keeps it.
+// as they stood (one record row per line) and the header row it reviewed
+// (x_ckfh.hzid): a review counts for that header only, never for another bill
+// saved later under the same number. Saving the bill again voids it (the bill
+// waits for a new review), deleting or voiding the bill marks it and keeps it.
 // Reviewing takes the right "质量管理" and is logged.
 namespace DispatchReview {
 
@@ -20,6 +22,7 @@ inline const QString kFailed = QStringLiteral("不合格");
 inline const QString kValid = QStringLiteral("有效");
 inline const QString kVoid = QStringLiteral("已作废");
 inline const QString kBillDeleted = QStringLiteral("单据已删除");
+inline const QString kBillVoid = QStringLiteral("单据已作废");
 inline const QString kLogReview = QStringLiteral("出库复核");
 inline const QString kLogVoid = QStringLiteral("出库复核作废");
 
@@ -40,10 +43,11 @@ void record(TDemoDM &dm, const Review &review);
 // Whether saved bill `billNumber` is an outbound bill without a review in force.
 bool pending(TDemoDM &dm, const QString &billNumber);
 
-// Inside a save that replaced saved bill `billNumber`: its review in force,
-// if any, is void (logged). Inside a deletion: marked kBillDeleted.
-void voidOnResave(TDemoDM &dm, const QString &billNumber);
-void markDeleted(TDemoDM &dm, const QString &billNumber);
+// Inside a save that replaced saved bill `billNumber` (its header row
+// `headerId`): its review in force, if any, is void (logged). Inside a
+// deletion: marked kBillDeleted, or kBillVoid when the bill was voided.
+void voidOnResave(TDemoDM &dm, const QString &billNumber, qint64 headerId);
+void markDeleted(TDemoDM &dm, const QString &billNumber, qint64 headerId, bool voided);
 
 // The filters of the two lists; empty texts filter nothing. Dates "yyyy-M-d".
 struct Filter {

@@ -95,12 +95,13 @@ namespace {
     }
 
     // Sets record `r` aside (an inspected one kept with `why`, one never
-    // inspected removed) with what it kept from sale; the log's words for it.
-    QString setAside(TDemoDM &dm, const QSqlRecord &r, const QString &why)
+    // inspected removed unless `keepUninspected`) with what it kept from sale;
+    // the log's words for it.
+    QString setAside(TDemoDM &dm, const QSqlRecord &r, const QString &why, bool keepUninspected = false)
     {
         const qint64 id = r.value(QStringLiteral("iid")).toLongLong();
         release(dm, text(r, "djh"), r.value(QStringLiteral("mxid")).toLongLong());
-        if (text(r, "jl").isEmpty()) {
+        if (text(r, "jl").isEmpty() && !keepUninspected) {
             dm.statement(QStringLiteral("delete from x_ysjl where iid= :iid")).bind(QStringLiteral("iid"), id).run();
             return QStringLiteral("待验收行取消：%1").arg(described(r));
         }
@@ -108,6 +109,8 @@ namespace {
         st.bind(QStringLiteral("zt"), why).bind(QStringLiteral("iid"), id);
         if (st.changed() != 1)
             throw DatabaseError(QStringLiteral("%1的验收记录已被其他工作站修改，本次操作没有执行。").arg(described(r)));
+        if (text(r, "jl").isEmpty())
+            return QStringLiteral("待验收行作废：%1").arg(described(r));
         return QStringLiteral("验收记录作废：%1（%2，验收合格数量%3，验收人%4，%5）")
             .arg(described(r), text(r, "jl"), number(r.value(QStringLiteral("hgsl")).toDouble()), text(r, "ysr"),
                 text(r, "ysrq"));
@@ -158,8 +161,11 @@ QStringList conclusions()
 
 QList<Line> awaiting(TDemoDM &dm, const QString &billNumber)
 {
+    // The records of the bill's lines as saved now: a record left by another
+    // bill once saved under the number is not this bill's.
     SqlStatement st = dm.statement(
-        QStringLiteral("select * from x_ysjl where djh= :djh and zt='' and (jl='' or jl= :jl) order by mxid"));
+        QStringLiteral("select y.* from x_ysjl y where y.djh= :djh and y.zt='' and (y.jl='' or y.jl= :jl) and exists "
+                       "(select 1 from x_djmxb m where m.iid=y.mxid and m.djh=y.djh) order by y.mxid"));
     st.bind(QStringLiteral("djh"), billNumber).bind(QStringLiteral("jl"), kUndecided);
     QList<Line> out;
     for (const QSqlRecord &r : st.records())
@@ -319,7 +325,31 @@ void record(TDemoDM &dm, const QList<Result> &results)
     tx.commit();
 }
 
-QString billSaved(TDemoDM &dm, bool recordsOn, const QString &billNumber, const QList<QSqlRecord> &now, bool recordsInForce)
+namespace {
+
+    // The records in force of bill `billNumber` whose lines are `lines`, locked.
+    QList<QSqlRecord> recordsOfLines(TDemoDM &dm, const QString &billNumber, const QList<QSqlRecord> &lines)
+    {
+        if (lines.isEmpty())
+            return {};
+        QSet<qint64> ids;
+        for (const QSqlRecord &line : lines)
+            ids.insert(line.value(QStringLiteral("iid")).toLongLong());
+        SqlStatement current = dm.statement(
+            QStringLiteral("select * from x_ysjl where djh= :djh and zt='' order by iid") + ServerLocks::forUpdate(dm));
+        current.bind(QStringLiteral("djh"), billNumber);
+        QList<QSqlRecord> out;
+        for (const QSqlRecord &r : current.records()) {
+            if (ids.contains(r.value(QStringLiteral("mxid")).toLongLong()))
+                out << r;
+        }
+        return out;
+    }
+
+} // namespace
+
+QString billSaved(TDemoDM &dm, bool recordsOn, const QString &billNumber, const QList<QSqlRecord> &now,
+    const QList<QSqlRecord> &replaced)
 {
     // The lines saved that an inspection is for: inbound, something arrived.
     QHash<qint64, QSqlRecord> inbound;
@@ -327,12 +357,9 @@ QString billSaved(TDemoDM &dm, bool recordsOn, const QString &billNumber, const 
         if (text(line, "djlx") == kInbound && line.value(QStringLiteral("sl")).toDouble() > kTolerance)
             inbound.insert(line.value(QStringLiteral("iid")).toLongLong(), line);
     }
-    SqlStatement current = dm.statement(
-        QStringLiteral("select * from x_ysjl where djh= :djh and zt='' order by iid") + ServerLocks::forUpdate(dm));
-    current.bind(QStringLiteral("djh"), billNumber);
     QStringList notes;
     QSet<qint64> recorded;
-    for (const QSqlRecord &r : recordsInForce ? current.records() : QList<QSqlRecord>()) {
+    for (const QSqlRecord &r : recordsOfLines(dm, billNumber, replaced)) {
         const qint64 line = r.value(QStringLiteral("mxid")).toLongLong();
         const auto kept = inbound.constFind(line);
         if (kept != inbound.cend() && !recorded.contains(line) && BatchKey::fromRecord(*kept) == BatchKey::fromRecord(r)
@@ -352,14 +379,11 @@ QString billSaved(TDemoDM &dm, bool recordsOn, const QString &billNumber, const 
     return joinedNotes(notes);
 }
 
-QString billDeleted(TDemoDM &dm, const QString &billNumber)
+QString billDeleted(TDemoDM &dm, const QString &billNumber, const QList<QSqlRecord> &removed, bool voided)
 {
-    SqlStatement current = dm.statement(
-        QStringLiteral("select * from x_ysjl where djh= :djh and zt='' order by iid") + ServerLocks::forUpdate(dm));
-    current.bind(QStringLiteral("djh"), billNumber);
     QStringList notes;
-    for (const QSqlRecord &r : current.records())
-        notes << setAside(dm, r, kSetAsideByDeletion);
+    for (const QSqlRecord &r : recordsOfLines(dm, billNumber, removed))
+        notes << setAside(dm, r, voided ? kSetAsideByVoid : kSetAsideByDeletion, voided);
     // Anything kept without a record (none should be) goes with the bill.
     dm.statement(QStringLiteral("delete from x_bksl where djh= :djh")).bind(QStringLiteral("djh"), billNumber).run();
     return joinedNotes(notes);
@@ -471,7 +495,9 @@ void openRecords(NamedQuery &list, const Filter &filter)
 
 void openAwaiting(NamedQuery &list, const Filter &filter)
 {
-    ListConditions c = conditions(QStringLiteral(" where y.zt='' and (y.jl='' or y.jl= :undecided) "), filter, "drq");
+    ListConditions c = conditions(QStringLiteral(" where y.zt='' and (y.jl='' or y.jl= :undecided) and exists "
+                                                 "(select 1 from x_djmxb m where m.iid=y.mxid and m.djh=y.djh) "),
+        filter, "drq");
     c.add(QString(), "undecided", kUndecided);
     open(list, c, QStringLiteral(" order by y.drq, y.djh, y.mxid"));
 }

@@ -34,6 +34,7 @@ inline const QString kLogAction = QStringLiteral("到货验收");
 // A record set aside.
 inline const QString kSetAsideByChange = QStringLiteral("已作废：单据已修改");
 inline const QString kSetAsideByDeletion = QStringLiteral("已作废：单据已删除");
+inline const QString kSetAsideByVoid = QStringLiteral("已作废：单据已作废");
 
 // A line to inspect, as the inspection dialog shows it.
 struct Line {
@@ -84,18 +85,21 @@ QList<std::pair<QString, QString>> inspectors(TDemoDM &dm);
 bool mayInspect(TDemoDM &dm);
 
 // Inside the save of bill `billNumber`, after its lines were replaced:
-// `replaced` the saved lines taken out, `now` the lines saved. Lines kept as
-// they were (same line, batch and quantity) keep their record; the records of
-// the others are set aside (never inspected: removed) with what they kept from
-// sale; with `recordsOn` every inbound line (quantity over 0) without a record
-// gets one, its quantity kept from sale. The text for the save's log entry
-// (empty when no record was set aside). `recordsInForce` false: the caller
-// knows the bill has none (its number was never used), and none are read.
-QString billSaved(
-    TDemoDM &dm, bool recordsOn, const QString &billNumber, const QList<QSqlRecord> &now, bool recordsInForce = true);
-// Inside the deletion of `billNumber`: its records set aside, nothing kept
-// from sale. The text for the deletion's log entry (empty: none).
-QString billDeleted(TDemoDM &dm, const QString &billNumber);
+// `replaced` the saved lines taken out, `now` the lines saved. The bill's
+// records are those of its lines (mxid among `replaced`): a record of another
+// bill once saved under the number (cleared) is not this bill's and is left
+// alone. Lines kept as they were (same line, batch and quantity) keep their
+// record; the records of the others are set aside (never inspected: removed)
+// with what they kept from sale; with `recordsOn` every inbound line (quantity
+// over 0) without a record gets one, its quantity kept from sale. The text for
+// the save's log entry (empty when no record was set aside).
+QString billSaved(TDemoDM &dm, bool recordsOn, const QString &billNumber, const QList<QSqlRecord> &now,
+    const QList<QSqlRecord> &replaced);
+// Inside the deletion of `billNumber` (its lines `removed`): their records set
+// aside, nothing kept from sale; `voided`: the bill was voided (kept), and
+// so are its records never inspected. The text for the deletion's log entry
+// (empty: none).
+QString billDeleted(TDemoDM &dm, const QString &billNumber, const QList<QSqlRecord> &removed, bool voided);
 
 // What stops an outbound line of `quantity` of the batch (draft bill
 // `billNumber`, `exceptLine` the draft line being corrected): empty when the
@@ -119,7 +123,7 @@ struct Filter {
 // the product. Columns: iid, spmc, xhgg, zczh, sccj, khmc, ph, scrq, yxrq, dw,
 // dhsl, hgsl, jl, ysr, ysrq, ysfs, qywd, dhwd, ysjlnr, djh, drq (the bill's date), zt.
 void openRecords(NamedQuery &list, const Filter &filter);
-// 待验收: the lines still to conclude, the same columns.
+// 待验收: the lines still to conclude (of lines still saved), the same columns.
 void openAwaiting(NamedQuery &list, const Filter &filter);
 
 } // namespace Inspection

@@ -33,16 +33,26 @@ namespace Numbering {
 QString nextBillNumber(TDemoDM &dm, const QDate &today)
 {
     const QString day = today.toString(QStringLiteral("yyyyMMdd"));
-    const QString saved = largestWithPrefix(
-        dm, QStringLiteral("select max(djh) as expr1000 from x_djmxb where djh like :djh"), QStringLiteral("djh"), day);
-    // Receipts outlive their bill when it is cleared: its number stays taken,
-    // or the next bill of that number would take the receipts over.
-    const QString booked = largestWithPrefix(
-        dm, QStringLiteral("select max(qkdh) as expr1000 from x_hkb where qkdh like :qkdh"), QStringLiteral("qkdh"), day);
-    const QString max = std::max(saved, booked);
-    if (max.isEmpty())
+    // A number stays used after its bill: receipts outlive a cleared bill (the
+    // next bill of that number would take them over), a void bill and a cleared
+    // one's number are kept, and GSP records name their bill by its number.
+    SqlStatement st = dm.statement(QStringLiteral(
+        "select max(n) as expr1000 from ("
+        " select max(djh) as n from x_djmxb where djh like :p"
+        " union all select max(qkdh) as n from x_hkb where qkdh like :p"
+        " union all select max(djh) as n from x_zfdjhzb where djh>= :lo and djh<= :hi"
+        " union all select max(djh) as n from x_qcdjh where djh>= :lo and djh<= :hi"
+        " union all select max(djh) as n from x_ysjl where djh>= :lo and djh<= :hi"
+        " union all select max(djh) as n from x_ckfh where djh>= :lo and djh<= :hi) u"));
+    st.bind(QStringLiteral("p"), day + QLatin1Char('%'))
+        .bind(QStringLiteral("lo"), day + QStringLiteral("000000"))
+        .bind(QStringLiteral("hi"), day + QStringLiteral("999999"));
+    const QVariant largest = st.scalar(QStringLiteral("expr1000"));
+    if (largest.isNull())
         return day + QStringLiteral("000001");
-    return day + nextInSequence(max, 8, 6, QStringLiteral("今天的单据号已经用完（每天最多999999张单据），不能再开新单据！"));
+    return day
+        + nextInSequence(largest.toString(), 8, 6,
+            QStringLiteral("今天的单据号已经用完（每天最多999999张单据），不能再开新单据！"));
 }
 
 QString nextReceiptNumber(TDemoDM &dm, const QDate &today)

@@ -9,8 +9,10 @@ class TDemoDM;
 // + five digits, worked out from the largest number of `today` already stored.
 namespace Numbering {
 
-// Above every bill number of `today` saved, and every one receipts or payments
-// still name (a cleared bill's stay). Throws ConversionError when today's largest stored sequence is not an integer,
+// Above every bill number of `today` saved, and every one still used without a
+// bill in force: named by receipts or payments (a cleared bill's stay), by a
+// void bill, a cleared number kept (x_qcdjh) or a GSP record (inspection,
+// dispatch review). Throws ConversionError when today's largest stored sequence is not an integer,
 // QuvoError when the day's 999999 bill numbers are used up, DatabaseError.
 QString nextBillNumber(TDemoDM &dm, const QDate &today = QDate::currentDate());
 

@@ -8,6 +8,7 @@
 #include "tdemodm.h"
 #include "textconv.h"
 #include "transaction.h"
+#include "voidbills.h"
 
 #include <QSqlQuery>
 
@@ -150,11 +151,15 @@ void close(TDemoDM &dm, qint64 iid, const QString &note, const QDate &today)
 
 void openCustomers(NamedQuery &list, const QualityLock::Batch &batch, qint64 iid)
 {
-    list.setSql(QStringLiteral(
+    // The sales of the batch, void ones (作废) too, marked: the goods may have left all the same.
+    const QString columns = QStringLiteral(
         "select m.iid,m.drq,m.djh,m.khmc,m.khdh,m.khdz,m.sl,m.dw,m.spmc,m.xhgg,m.ph,m.yxrq,"
         " (select count(*) from x_zhlx l where l.zhid= :zhid and l.khmc=m.khmc) as lxcs,"
-        " coalesce((select l.jg from x_zhlx l where l.zhid= :zhid2 and l.khmc=m.khmc order by l.iid desc limit 1),'') as zhjg"
-        " from x_djmxb m where m.djlx='出库单' and m.ph= :ph and m.spmc= :spmc and m.xhgg= :xhgg order by m.drq, m.iid"));
+        " coalesce((select l.jg from x_zhlx l where l.zhid= :zhid2 and l.khmc=m.khmc order by l.iid desc limit 1),'') as zhjg,");
+    const QString where = QStringLiteral(" m where m.djlx='出库单' and m.ph= :ph and m.spmc= :spmc and m.xhgg= :xhgg");
+    list.setSql(QStringLiteral("select * from (") + columns + QStringLiteral(" '' as zt from x_djmxb") + where
+        + QStringLiteral(" union all ") + columns + QStringLiteral(" '%1' as zt from x_zfdjmxb").arg(VoidBills::kMark) + where
+        + QStringLiteral(") u order by drq, iid"));
     list.bind(QStringLiteral("zhid"), iid);
     list.bind(QStringLiteral("zhid2"), iid);
     list.bind(QStringLiteral("ph"), batch.ph);

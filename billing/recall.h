@@ -58,6 +58,7 @@ void close(TDemoDM &dm, qint64 iid, const QString &note, const QDate &today = QD
 // batch trace lists as 出库单), with phone, address and quantity, and the
 // contacts of recall `iid` made with each customer so far (lxcs) and the last
 // one's result (zhjg).
+// Lines of void bills (作废) are listed too, zt "作废" (empty on the others).
 void openCustomers(NamedQuery &list, const QualityLock::Batch &batch, qint64 iid);
 // The contacts of recall `iid`, in the order they were made.
 void openContacts(NamedQuery &list, qint64 iid);

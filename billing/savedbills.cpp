@@ -22,6 +22,7 @@
 #include "textconv.h"
 #include "tglobal.h"
 #include "transaction.h"
+#include "voidbills.h"
 
 #include <QCryptographicHash>
 #include <QList>
@@ -120,12 +121,20 @@ SavedBills::Claim SavedBills::claimNumber(const QString &number)
     SqlStatement held = m_dm.statement(QStringLiteral("select (select count(*) from x_djhzb where djh= :djh) as header,"
                                                       " (select count(*) from x_djmxb where djh= :djh) as lines,"
                                                       " (select count(*) from x_hkb where qkdh= :djh) as receipts,"
-                                                      " (select count(*) from x_ysjl where djh= :djh and zt='') as records"));
+                                                      " (select count(*) from x_ysjl where djh= :djh and zt='') as records,"
+                                                      " (select count(*) from x_zfdjhzb where djh= :djh)"
+                                                      " + (select count(*) from x_qcdjh where djh= :djh) as used,"
+                                                      " (select count(*) from x_ysjl where djh= :djh)"
+                                                      " + (select count(*) from x_ckfh where djh= :djh) as named"));
     held.bind(QStringLiteral("djh"), number);
     const QSqlRecord r = held.records().value(0);
     const bool saved = r.value(0).toInt() > 0;
     // Nothing of the number to take out and replace: the save only adds.
     m_numberUnused = !saved && r.value(1).toInt() == 0 && r.value(3).toInt() == 0;
+    // A void or cleared bill's number, or one a GSP record names without a
+    // bill in force, is never another bill's.
+    if (r.value(4).toInt() > 0 || (!saved && r.value(5).toInt() > 0))
+        return Claim::Taken;
     return (saved ? !m_dm.onServer() : r.value(2).toInt() == 0) ? Claim::Mine : Claim::Taken;
 }
 
@@ -408,11 +417,11 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
         m_replacedHeader = savedHeader(billNumber);
         m_replaced = removeSavedBill(billNumber);
         // The goods are checked at dispatch against the bill as saved: a review of its earlier version is void.
-        DispatchReview::voidOnResave(m_dm, billNumber);
+        DispatchReview::voidOnResave(m_dm, billNumber, m_replacedHeader.value(QStringLiteral("iid")).toLongLong());
     }
     m_dm.statement(QStringLiteral("insert into x_djmxb select * from x_djmxlsb")).runLater();
     refuseUnmoved(BillStock::moveDraft(m_dm, outbound ? -1 : 1), lines);
-    m_inspectionNotes = Inspection::billSaved(m_dm, m_global.gspRecordsOn(), billNumber, lines, !m_numberUnused);
+    m_inspectionNotes = Inspection::billSaved(m_dm, m_global.gspRecordsOn(), billNumber, lines, m_replaced);
 
     // The totals of the lines as read, in their order.
     double totalQuantity = 0;
@@ -548,17 +557,26 @@ bool SavedBills::deleteBill(bool outboundChecked)
         // Read after the bill's lock: a save or deletion of it that ran first is
         // seen whole, and nothing it already reversed is reversed again.
         lockUnchangedBill(billNumber);
+        const QSqlRecord header = savedHeader(billNumber);
+        // With the records kept, a saved bill is voided: kept whole beside the
+        // live tables, then taken out of them as a deletion takes it.
+        const bool voiding = m_global.gspRecordsOn() && !header.isEmpty();
+        const VoidBills::Stamp stamp = VoidBills::now(m_dm, m_reason);
+        const int keptReceipts = voiding ? VoidBills::keepReceipts(m_dm, billNumber, stamp) : 0;
         SqlStatement receipts = m_dm.statement(QStringLiteral("delete from x_hkb where qkdh= :qkdh returning *"));
         receipts.bind(QStringLiteral("qkdh"), billNumber);
         const QList<QSqlRecord> removedReceipts = receipts.records();
         BatchRows::lockStockOfBill(m_dm, billNumber);
         const QString deleted = headerSummary(billNumber);
+        const int keptLines = voiding ? VoidBills::keepBill(m_dm, billNumber, stamp) : 0;
         const QList<QSqlRecord> removedLines = removeSavedBill(billNumber);
-        m_inspectionNotes = Inspection::billDeleted(m_dm, billNumber);
-        DispatchReview::markDeleted(m_dm, billNumber);
+        if (voiding && (keptReceipts != removedReceipts.size() || keptLines != removedLines.size()))
+            throw DatabaseError(QStringLiteral("单据号%1已被其他工作站修改，单据没有作废。").arg(billNumber));
+        m_inspectionNotes = Inspection::billDeleted(m_dm, billNumber, removedLines, voiding);
+        DispatchReview::markDeleted(m_dm, billNumber, header.value(QStringLiteral("iid")).toLongLong(), voiding);
         m_dm.statement(QStringLiteral("delete from x_djmxlsb")).run();
         if (!deleted.isEmpty())
-            logDeletion(billNumber, deleted, removedLines, removedReceipts);
+            logDeletion(billNumber, deleted, removedLines, removedReceipts, voiding);
         tx.commit();
         m_origin.reset();
         return true;
@@ -621,18 +639,19 @@ QSqlRecord SavedBills::savedHeader(const QString &billNumber)
 }
 
 void SavedBills::logDeletion(const QString &billNumber, const QString &summary, const QList<QSqlRecord> &lines,
-    const QList<QSqlRecord> &receipts)
+    const QList<QSqlRecord> &receipts, bool voided)
 {
     QStringList details { summary };
     if (!m_reason.isEmpty())
-        details << QStringLiteral("删除原因：%1").arg(m_reason);
+        details << (voided ? QStringLiteral("作废原因：%1") : QStringLiteral("删除原因：%1")).arg(m_reason);
     for (const QSqlRecord &line : lines)
-        details << QStringLiteral("删除行：") + BillChanges::lineText(line);
+        details << (voided ? QStringLiteral("作废行：") : QStringLiteral("删除行：")) + BillChanges::lineText(line);
     if (const QString booked = BillChanges::receipts(receipts); !booked.isEmpty())
         details << booked;
     if (!m_inspectionNotes.isEmpty())
         details << m_inspectionNotes;
-    OperationLog::append(m_dm, OperationLog::kDeleteBill, billNumber, details.join(QStringLiteral("；")));
+    OperationLog::append(
+        m_dm, voided ? OperationLog::kVoidBill : OperationLog::kDeleteBill, billNumber, details.join(QStringLiteral("；")));
 }
 
 void SavedBills::copyToDraft(const QString &billNumber)

@@ -31,7 +31,9 @@ public:
     const QString &savedNumber() const { return m_savedNumber; }
 
     // "删除整张单据" after its question. True when the draft's bill was deleted.
-    // Re-saving and deleting a saved bill take the right "修改删除单据".
+    // Re-saving and deleting a saved bill take the right "修改删除单据". With
+    // "GSP记录" on a saved bill is voided instead (VoidBills): kept whole with
+    // who, when and the reason, its stock and money reversed as by a deletion.
     bool deleteBill(bool outboundChecked);
 
     // With "GSP记录" on, re-saving or deleting a saved bill asks this for the
@@ -100,9 +102,9 @@ private:
     void logSave();
     // The header row of a saved bill; empty when it is not saved.
     QSqlRecord savedHeader(const QString &billNumber);
-    // The log entry of a deletion: the bill, its lines and the receipts removed with it.
+    // The log entry of a deletion (or a voiding): the bill, its lines and the receipts removed with it.
     void logDeletion(const QString &billNumber, const QString &summary, const QList<QSqlRecord> &lines,
-        const QList<QSqlRecord> &receipts);
+        const QList<QSqlRecord> &receipts, bool voided);
     // Refuses (throws) when the draft was opened from `billNumber` and the
     // bill or its receipts changed since.
     void refuseIfChangedElsewhere(const QString &billNumber);

@@ -3,13 +3,16 @@
 #include "listconditions.h"
 #include "operatorrights.h"
 #include "tdemodm.h"
+#include "voidbills.h"
 
 namespace {
 
 using GspRecords::Filter;
 using GspRecords::Kind;
 
+// The lines of bills in force, and of void bills (作废), which stay on the record.
 const QString kFrom = QStringLiteral(" from x_djmxb m left join x_cpzz p on p.spmc=m.spmc and p.xhgg=m.xhgg");
+const QString kFromVoid = QStringLiteral(" from x_zfdjmxb m left join x_cpzz p on p.spmc=m.spmc and p.xhgg=m.xhgg");
 
 ListConditions conditionsOf(Kind kind, const Filter &f)
 {
@@ -58,7 +61,8 @@ QList<QPair<QString, QString>> columns(Kind kind)
         { QStringLiteral("sl"), QStringLiteral("数量") }, { QStringLiteral("dj"), QStringLiteral("单价") },
         { QStringLiteral("je"), QStringLiteral("金额") },
         { QStringLiteral("khmc"), purchase ? QStringLiteral("供货单位") : QStringLiteral("购货单位") },
-        { QStringLiteral("khdz"), QStringLiteral("地址") }, { QStringLiteral("khdh"), QStringLiteral("联系方式") } });
+        { QStringLiteral("khdz"), QStringLiteral("地址") }, { QStringLiteral("khdh"), QStringLiteral("联系方式") },
+        { QStringLiteral("zt"), QStringLiteral("状态") } });
     return out;
 }
 
@@ -67,12 +71,14 @@ void open(TDemoDM &dm, NamedQuery &list, Kind kind, const Filter &filter)
     const ListConditions c = conditionsOf(kind, filter);
     const bool prices = pricesShown(dm, kind);
     list.close();
-    list.setSql(QStringLiteral("select m.iid, m.drq, m.djh, m.spmc, m.xhgg,"
-                               " case when m.zl<>'' then m.zl else coalesce(p.zczh, '') end as zczh,"
-                               " m.sccj, m.ph, m.scrq, m.yxrq, m.dw, m.sl, %1, %2, m.khmc, m.khdz, m.khdh")
-                    .arg(prices ? QStringLiteral("m.dj") : QStringLiteral("null as dj"),
-                        prices ? QStringLiteral("m.je") : QStringLiteral("null as je"))
-        + kFrom + c.sql() + QStringLiteral(" order by m.drq, m.djh, m.iid"));
+    const QString columns = QStringLiteral("select m.iid, m.drq, m.djh, m.spmc, m.xhgg,"
+                                           " case when m.zl<>'' then m.zl else coalesce(p.zczh, '') end as zczh,"
+                                           " m.sccj, m.ph, m.scrq, m.yxrq, m.dw, m.sl, %1, %2, m.khmc, m.khdz, m.khdh, ")
+                                .arg(prices ? QStringLiteral("m.dj") : QStringLiteral("null as dj"),
+                                    prices ? QStringLiteral("m.je") : QStringLiteral("null as je"));
+    list.setSql(QStringLiteral("select * from (") + columns + QStringLiteral("'' as zt") + kFrom + c.sql()
+        + QStringLiteral(" union all ") + columns + QStringLiteral("'%1' as zt").arg(VoidBills::kMark) + kFromVoid + c.sql()
+        + QStringLiteral(") u order by drq, djh, iid"));
     c.bindTo(list);
     list.open();
 }

@@ -12,7 +12,9 @@ class TDemoDM;
 // shows an inspector: every saved inbound or outbound bill line with the
 // device, its registration number, maker, batch, dates, quantity, price and
 // amount, the supplier or customer with address and telephone, the date and
-// the bill number. Read from the saved bills; nothing is written.
+// the bill number. Read from the saved bills, void bills (作废) among them
+// marked in the column zt; nothing is written. The totals are of the bills
+// in force.
 namespace GspRecords {
 
 enum class Kind { Purchase, Sales };

@@ -497,7 +497,11 @@ CREATE INDEX IF NOT EXISTS x_bksl_djh ON x_bksl (djh, mxid);
 -- number, maker, batch, expiry, quantity), who reviewed it (fhr, operator
 -- number fhrbh), when, the conclusion (jl "合格" or "不合格") and the note.
 -- zt: "有效"; "已作废" once the bill is saved again (it waits for a new
--- review); "单据已删除" once the bill is deleted (the record stays).
+-- review); "单据已删除" once the bill is deleted, "单据已作废" once it is
+-- voided (the record stays). hzid: the iid of the bill's header row
+-- (x_djhzb) reviewed; a re-save makes a new header row, and a bill saved
+-- later under the same number is another bill: a review counts for the
+-- header it names, never for its number alone.
 CREATE TABLE IF NOT EXISTS x_ckfh (
     iid INTEGER PRIMARY KEY AUTOINCREMENT,
     djh TEXT NOT NULL DEFAULT '',
@@ -515,9 +519,11 @@ CREATE TABLE IF NOT EXISTS x_ckfh (
     fhrq TEXT NOT NULL DEFAULT '',
     jl TEXT NOT NULL DEFAULT '',
     bz TEXT NOT NULL DEFAULT '',
-    zt TEXT NOT NULL DEFAULT '有效'
+    zt TEXT NOT NULL DEFAULT '有效',
+    hzid INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS x_ckfh_djh ON x_ckfh (djh, zt);
+CREATE INDEX IF NOT EXISTS x_ckfh_hzid ON x_ckfh (hzid, zt);
 CREATE INDEX IF NOT EXISTS x_ckfh_fhrq ON x_ckfh (fhrq);
 -- A batch (product name, specification and batch number) locked on a quality
 -- problem: the reason (yy "质量问题", "召回" or "待检"), the note, who locked
@@ -573,3 +579,101 @@ CREATE TABLE IF NOT EXISTS x_ztsz (
     mc TEXT NOT NULL PRIMARY KEY,
     z TEXT NOT NULL DEFAULT ''
 );
+-- Voided bills (作废, "GSP记录" on): a saved bill "删除整张单据" takes out
+-- of the live tables is kept here whole, its header (x_zfdjhzb), lines
+-- (x_zfdjmxb) and receipts or payments (x_zfhkb), each row as it stood,
+-- behind who voided it (zfr the name, zfrbh the operator number), when (zfsj
+-- "yyyy-MM-dd HH:mm:ss") and why (zfyy). The live tables keep only bills in
+-- force, so stock, money and every report read them as before; the record
+-- views union these in marked "作废". After the four columns each table has
+-- its live table's columns in the same order (rows are copied with select *),
+-- iid the live row's id.
+CREATE TABLE IF NOT EXISTS x_zfdjhzb (
+    zfr TEXT NOT NULL DEFAULT '',
+    zfrbh TEXT NOT NULL DEFAULT '',
+    zfsj TEXT NOT NULL DEFAULT '',
+    zfyy TEXT NOT NULL DEFAULT '',
+    iid INTEGER NOT NULL DEFAULT 0,
+    djh TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    khmc TEXT NOT NULL DEFAULT '',
+    khzjh TEXT NOT NULL DEFAULT '',
+    khdh TEXT NOT NULL DEFAULT '',
+    khdz TEXT NOT NULL DEFAULT '',
+    drq TEXT NOT NULL DEFAULT '',
+    jsr TEXT NOT NULL DEFAULT '',
+    zsl REAL NOT NULL DEFAULT 0,
+    zje REAL NOT NULL DEFAULT 0,
+    ylk TEXT NOT NULL DEFAULT '',
+    ywy TEXT NOT NULL DEFAULT '',
+    djlx TEXT NOT NULL DEFAULT '',
+    bz TEXT NOT NULL DEFAULT '',
+    yfkje REAL NOT NULL DEFAULT 0,
+    wfkje REAL NOT NULL DEFAULT 0,
+    sgdh TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS x_zfdjhzb_djh ON x_zfdjhzb (djh);
+CREATE INDEX IF NOT EXISTS x_zfdjhzb_drq ON x_zfdjhzb (drq);
+CREATE TABLE IF NOT EXISTS x_zfdjmxb (
+    zfr TEXT NOT NULL DEFAULT '',
+    zfrbh TEXT NOT NULL DEFAULT '',
+    zfsj TEXT NOT NULL DEFAULT '',
+    zfyy TEXT NOT NULL DEFAULT '',
+    iid INTEGER NOT NULL DEFAULT 0,
+    djh TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    khmc TEXT NOT NULL DEFAULT '',
+    khzjh TEXT NOT NULL DEFAULT '',
+    khdh TEXT NOT NULL DEFAULT '',
+    khdz TEXT NOT NULL DEFAULT '',
+    drq TEXT NOT NULL DEFAULT '',
+    jsr TEXT NOT NULL DEFAULT '',
+    spmc TEXT NOT NULL DEFAULT '',
+    spzjh TEXT NOT NULL DEFAULT '',
+    xhgg TEXT NOT NULL DEFAULT '',
+    dw TEXT NOT NULL DEFAULT '',
+    dj REAL NOT NULL DEFAULT 0,
+    sl REAL NOT NULL DEFAULT 0,
+    je REAL NOT NULL DEFAULT 0,
+    ylk TEXT NOT NULL DEFAULT '',
+    ywy TEXT NOT NULL DEFAULT '',
+    sccj TEXT NOT NULL DEFAULT '',
+    jx TEXT NOT NULL DEFAULT '',
+    ph TEXT NOT NULL DEFAULT '',
+    zl TEXT NOT NULL DEFAULT '',
+    yxrq TEXT NOT NULL DEFAULT '',
+    djlx TEXT NOT NULL DEFAULT '',
+    jhdj REAL NOT NULL DEFAULT 0,
+    scrq TEXT NOT NULL DEFAULT '',
+    sgdh TEXT NOT NULL DEFAULT '',
+    zdjh TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS x_zfdjmxb_djh ON x_zfdjmxb (djh);
+CREATE INDEX IF NOT EXISTS x_zfdjmxb_drq ON x_zfdjmxb (drq);
+CREATE INDEX IF NOT EXISTS x_zfdjmxb_ph ON x_zfdjmxb (ph);
+CREATE TABLE IF NOT EXISTS x_zfhkb (
+    zfr TEXT NOT NULL DEFAULT '',
+    zfrbh TEXT NOT NULL DEFAULT '',
+    zfsj TEXT NOT NULL DEFAULT '',
+    zfyy TEXT NOT NULL DEFAULT '',
+    zddh TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    sddh TEXT NOT NULL DEFAULT '',
+    qkdh TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    zy TEXT NOT NULL DEFAULT '',
+    hkje REAL NOT NULL DEFAULT 0,
+    djrq TEXT NOT NULL DEFAULT '',
+    czy TEXT NOT NULL DEFAULT '',
+    lxdh TEXT NOT NULL DEFAULT '',
+    khmc TEXT NOT NULL DEFAULT '',
+    bz TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS x_zfhkb_qkdh ON x_zfhkb (qkdh);
+CREATE INDEX IF NOT EXISTS x_zfhkb_zddh ON x_zfhkb (zddh);
+-- Bill numbers cleared ("清除单据数据") with "GSP记录" on: the number (djh),
+-- the bill's date (drq) and the day it was cleared (qcrq). A number used once
+-- is never given to another bill.
+CREATE TABLE IF NOT EXISTS x_qcdjh (
+    djh TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    drq TEXT NOT NULL DEFAULT '',
+    qcrq TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS x_qcdjh_djh ON x_qcdjh (djh);
+CREATE INDEX IF NOT EXISTS x_qcdjh_drq ON x_qcdjh (drq);

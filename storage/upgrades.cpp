@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <algorithm>
 
@@ -230,8 +231,28 @@ namespace {
     // them stores what its settings file says); who entered an inspection.
     QStringList bookSettings(const QSqlDatabase &db)
     {
-        return tablesOfSchema(db, { QStringLiteral("x_ztsz") })
-            << QStringLiteral("ALTER TABLE x_ysjl ADD COLUMN lrrbh TEXT NOT NULL DEFAULT ''");
+        QStringList out = tablesOfSchema(db, { QStringLiteral("x_ztsz") });
+        // x_ysjl made by an earlier step from this schema has the column already.
+        if (!db.record(QStringLiteral("x_ysjl")).contains(QStringLiteral("lrrbh")))
+            out << QStringLiteral("ALTER TABLE x_ysjl ADD COLUMN lrrbh TEXT NOT NULL DEFAULT ''");
+        return out;
+    }
+
+    // 13. Voided bills kept whole, the numbers of cleared bills, and each
+    // dispatch review tied to the header row it reviewed (x_ckfh.hzid). A
+    // review in force names its bill's header where the header still has the
+    // review's date and customer; any other is of a bill no longer there.
+    QStringList keptRecords(const QSqlDatabase &db)
+    {
+        QStringList out = tablesOfSchema(db,
+            { QStringLiteral("x_zfdjhzb"), QStringLiteral("x_zfdjmxb"), QStringLiteral("x_zfhkb"), QStringLiteral("x_qcdjh") });
+        // x_ckfh made by an earlier step from this schema has the column already.
+        if (!db.record(QStringLiteral("x_ckfh")).contains(QStringLiteral("hzid")))
+            out << QStringLiteral("ALTER TABLE x_ckfh ADD COLUMN hzid INTEGER NOT NULL DEFAULT 0");
+        out << indexesOfSchema({ QStringLiteral("x_ckfh_hzid") })
+            << QStringLiteral("UPDATE x_ckfh SET hzid = coalesce((SELECT max(h.iid) FROM x_djhzb h WHERE h.djh = x_ckfh.djh "
+                              "AND h.drq = x_ckfh.drq AND h.khmc = x_ckfh.khmc), 0) WHERE zt = '有效' AND hzid = 0");
+        return out;
     }
 
     const Step kSteps[] = {
@@ -247,6 +268,7 @@ namespace {
         { "验收记录与修改原因", inspections, inspections },
         { "出库复核与质量锁定", dispatchReviewAndQualityLock, dispatchReviewAndQualityLock },
         { "账套设置与验收录入人", bookSettings, bookSettings },
+        { "作废单据与GSP记录保存", keptRecords, keptRecords },
     };
 
     // The recorded version, and whether there is a record at all.

@@ -669,7 +669,7 @@ void TestAccounts::gridsKeepTheirOwnTitles()
             QStringLiteral("单价"), QStringLiteral("金额"), QStringLiteral("日期"), QStringLiteral("经手人"),
             QStringLiteral("批号"), QStringLiteral("批准文号"), QStringLiteral("生产日期"), QStringLiteral("有效日期"),
             QStringLiteral("存储方式"), QStringLiteral("单据类型"), QStringLiteral("发货人"), QStringLiteral("生产厂家"),
-            QStringLiteral("手工单号") }));
+            QStringLiteral("手工单号"), QStringLiteral("状态") }));
     QCOMPARE(gridTitles(grid(summary, "DBGrid2")),
         QStringList({ QStringLiteral("单据号"), QStringLiteral("商品名称"), QStringLiteral("型号规格"), QStringLiteral("单位"),
             QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("金额"), QStringLiteral("日期"),

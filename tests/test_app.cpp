@@ -940,6 +940,33 @@ void TestApp::oldFileUpgradedWithItsData()
     QCOMPARE(versionOf(copy), 0);
     QCOMPARE(schemaOf(copy), oldSchema);
     QCOMPARE(rowsOf(copy), rows);
+
+    // A file of the version before the void bills: a review in force is tied
+    // to the header row it names; one of a bill no longer there to none.
+    const int beforeVoid = SchemaUpgrades::versionBringing("作废单据与GSP记录保存") - 1;
+    onFile(file, [beforeVoid](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        for (const QString &sql : { QStringLiteral("insert into x_djhzb (djh, drq, khmc, djlx) values ('20261201000001', "
+                                                   "'2026-12-01', '仁和诊所', '出库单')"),
+                 QStringLiteral("insert into x_ckfh (djh, drq, khmc, spmc, zt) values ('20261201000001', '2026-12-01', "
+                                "'仁和诊所', '纱布', '有效'), ('20261201000001', '2026-11-30', '华康医院', '口罩', '有效')"),
+                 QStringLiteral("drop index x_ckfh_hzid"), QStringLiteral("alter table x_ckfh drop column hzid"),
+                 QStringLiteral("drop table x_zfdjhzb"), QStringLiteral("drop table x_zfdjmxb"), QStringLiteral("drop table x_zfhkb"),
+                 QStringLiteral("drop table x_qcdjh"), QStringLiteral("PRAGMA user_version = %1").arg(beforeVoid) })
+            QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+    });
+    QVERIFY(schemaOf(file) != schemaOf(fresh));
+    {
+        TDemoDM dm(file);
+        QVERIFY2(dm.reopen(), qPrintable(dm.stateMessage()));
+        QCOMPARE(dm.statement(QStringLiteral("select group_concat(spmc || ':' || (hzid = (select iid from x_djhzb where djh = "
+                                             "'20261201000001')) || ':' || (hzid = 0), ',') from (select * from x_ckfh order by iid)"))
+                     .scalar()
+                     .toString(),
+            QStringLiteral("纱布:1:0,口罩:0:1"));
+    }
+    QCOMPARE(versionOf(file), SchemaUpgrades::currentVersion());
+    QCOMPARE(schemaOf(file), schemaOf(fresh));
 }
 
 void TestApp::failedUpgradeLeavesTheFileAsItWas()

@@ -128,6 +128,10 @@ private slots:
     void clearingARange();
     void clearingCountsTheMonths();
     void failedClearingRemovesNothing();
+    void clearingKeepsTheRecordsYears_data();
+    void clearingKeepsTheRecordsYears();
+    void recordYearsAtLeastFive_data();
+    void recordYearsAtLeastFive();
 };
 
 void TestBackup::backupTwiceKeepsTheNewer()
@@ -726,6 +730,95 @@ void TestBackup::failedClearingRemovesNothing()
     QVERIFY(f.prompter.shown().last().contains(QStringLiteral("disk I/O error")));
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
     QCOMPARE(f.dump(), before);
+}
+
+
+void TestBackup::clearingKeepsTheRecordsYears_data()
+{
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<QString>("left");   // live bills left
+    QTest::addColumn<QString>("voided"); // void bills left
+    QTest::addColumn<QString>("numbers"); // numbers kept as cleared
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("next"); // the next number of the oldest bill's day
+
+    QTest::newRow("records on: the years, the expiry and a young record keep their bills")
+        << true << QStringLiteral("20200120000001,20200128000001,20260115000001,20261201000001")
+        << QString() << QStringLiteral("20200110000001,20200125000001")
+        << QStringLiteral("数据清除成功！3张单据在GSP记录保存年限内，没有清除（保存5年；器械有效期满后2年内的记录也保留）。")
+        << QStringLiteral("20200110000002");
+    QTest::newRow("records off: cleared whatever their age")
+        << false << QStringLiteral("20261201000001") << QStringLiteral("20200125000001") << QString()
+        << QStringLiteral("数据清除成功！") << QStringLiteral("20200110000002"); // its inspection record names it
+}
+
+void TestBackup::clearingKeepsTheRecordsYears()
+{
+    QFETCH(bool, on);
+    QFETCH(QString, left);
+    QFETCH(QString, voided);
+    QFETCH(QString, numbers);
+    QFETCH(QString, said);
+    QFETCH(QString, next);
+    BackupFixture f;
+    // Old enough, expired long ago: goes. A device line whose expiry is under
+    // two years past: stays. Young: stays. Old with a review made within the
+    // years: stays. A void bill, old and expired: goes.
+    const std::pair<const char *, const char *> bills[]
+        = { { "2020-01-10", "2021-01-01" }, { "2020-01-20", "2029-01-01" }, { "2026-01-15", "2021-01-01" },
+              { "2020-01-25", "2021-01-01" }, { "2020-01-28", "2021-01-01" } };
+    for (const auto &[date, expiry] : bills) {
+        const QString number = QString::fromLatin1(date).remove(QLatin1Char('-')) + QStringLiteral("000001");
+        Seed::savedBill(f.t, number, QString::fromLatin1(date), QStringLiteral("康健大药房"), QStringLiteral("kjdyf"), true,
+            { { "纱布", "5cm", 1, 3 } });
+        QVERIFY(f.t.exec(QStringLiteral("update x_djmxb set yxrq='%1' where djh='%2'").arg(QLatin1String(expiry), number)));
+    }
+    for (const char *table : { "x_zfdjhzb", "x_zfdjmxb" })
+        QVERIFY(f.t.exec(QStringLiteral("insert into %1 select 'x', '005', '2020-01-26 09:00:00', '重复', h.* from %2 h "
+                                        "where djh='20200125000001'")
+                             .arg(QLatin1String(table), QLatin1String(table) == QLatin1String("x_zfdjhzb") ? "x_djhzb" : "x_djmxb")));
+    for (const char *table : { "x_djhzb", "x_djmxb" })
+        QVERIFY(f.t.exec(QStringLiteral("delete from %1 where djh='20200125000001'").arg(QLatin1String(table))));
+    QVERIFY(f.t.exec(QStringLiteral("insert into x_ckfh (djh, drq, fhrq, jl) values ('20200128000001', '2020-01-28', '2026-02-01', '合格')")));
+    QVERIFY(f.t.exec(QStringLiteral("insert into x_ysjl (djh, drq, ysrq, jl) values ('20200110000001', '2020-01-10', '2020-01-11', '合格')")));
+
+    f.prompter.expectAsk(QStringLiteral("您确定要清除本日期段的数据吗？"), true);
+    f.prompter.expectInfo(said);
+    QVERIFY(Clearing::clearBills(f.t.dm(), f.prompter, QStringLiteral("2020-01-01"), QStringLiteral("2026-06-30"),
+        Progress::none(), { on, 5, QDate(2030, 6, 15) }));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.bills(), left);
+    QCOMPARE(f.t.joined(QStringLiteral("select distinct djh from x_djmxb order by djh"), QStringLiteral("/"), QStringLiteral(",")), left);
+    QCOMPARE(f.t.joined(QStringLiteral("select djh from x_zfdjhzb order by djh"), QStringLiteral("/"), QStringLiteral(",")), voided);
+    QCOMPARE(f.t.joined(QStringLiteral("select djh from x_qcdjh order by djh"), QStringLiteral("/"), QStringLiteral(",")), numbers);
+    // The records of a cleared bill go with it; a kept bill's stay.
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_ysjl")), on ? QStringLiteral("0") : QStringLiteral("1"));
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_ckfh")), QStringLiteral("1"));
+    QCOMPARE(Numbering::nextBillNumber(f.t.dm(), QDate(2020, 1, 10)), next);
+    QVERIFY(f.t.scalar(QStringLiteral("select nr from x_czrz where dz='清除单据'"))
+                .endsWith(on ? QStringLiteral("2张单据，3张单据在GSP记录保存年限内保留") : QStringLiteral("4张单据")));
+}
+
+void TestBackup::recordYearsAtLeastFive_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("years");
+    QTest::newRow("default") << QString() << 5;
+    QTest::newRow("fewer than five") << QStringLiteral("3") << 5;
+    QTest::newRow("more") << QStringLiteral(" 8 ") << 8;
+    QTest::newRow("not a number") << QStringLiteral("五") << 5;
+}
+
+void TestBackup::recordYearsAtLeastFive()
+{
+    QFETCH(QString, value);
+    QFETCH(int, years);
+    QTemporaryDir dir;
+    TGlobal global(dir.filePath(QStringLiteral("quvo.ini")));
+    QCOMPARE(global.strgspnx, QStringLiteral("5"));
+    if (!value.isNull())
+        global.strgspnx = value;
+    QCOMPARE(global.recordYears(), years);
 }
 
 QTEST_MAIN(TestBackup)

@@ -1,4 +1,5 @@
 // The purchase and sales records and the goods note (随货同行单).
+#include "batchtracedialog.h"
 #include "billentrypage.h"
 #include "billrenderer.h"
 #include "billtemplate.h"
@@ -12,6 +13,8 @@
 #include "namedquery.h"
 #include "printjobs.h"
 #include "programpaths.h"
+#include "recall.h"
+#include "savedbills.h"
 #include "scriptedprompter.h"
 #include "seamscope.h"
 #include "seeding.h"
@@ -113,15 +116,15 @@ QString rowsOf(NamedQuery &list, Kind kind)
 }
 
 const QString kInjectorIn = QStringLiteral(
-    "2026-12-01/20261201000001/注射器/5ml/赣械注准1/洪达/P001/2028-12-31/支/100/0.5/50/洪达医疗/南昌市洪都大道1号/0791-1234");
+    "2026-12-01/20261201000001/注射器/5ml/赣械注准1/洪达/P001/2028-12-31/支/100/0.5/50/洪达医疗/南昌市洪都大道1号/0791-1234/");
 const QString kInfusionIn = QStringLiteral(
-    "2026-12-01/20261201000001/输液器/1.2/浙械注准2/康康/S100/2029-01-31/支/50/2/100/洪达医疗/南昌市洪都大道1号/0791-1234");
+    "2026-12-01/20261201000001/输液器/1.2/浙械注准2/康康/S100/2029-01-31/支/50/2/100/洪达医疗/南昌市洪都大道1号/0791-1234/");
 const QString kGauzeIn = QStringLiteral(
-    "2026-12-05/20261205000001/纱布/8x10/沪械备1/康康/G7/2029-02-28/支/10/3/30/康康器械/上海市松江路2号/021-777");
+    "2026-12-05/20261205000001/纱布/8x10/沪械备1/康康/G7/2029-02-28/支/10/3/30/康康器械/上海市松江路2号/021-777/");
 const QString kInjectorOut = QStringLiteral(
-    "2026-12-10/20261210000001/注射器/5ml/赣械注准1/洪达/P001/2026-01-01/2028-12-31/支/30/0.8/24/仁和诊所/文三路9号/0571-5555");
+    "2026-12-10/20261210000001/注射器/5ml/赣械注准1/洪达/P001/2026-01-01/2028-12-31/支/30/0.8/24/仁和诊所/文三路9号/0571-5555/");
 const QString kInfusionOut = QStringLiteral(
-    "2026-12-11/20261211000002/输液器/1.2/浙械注准2/康康/S100/2026-02-01/2029-01-31/支/20/3/60/协和医院/帅府园1号/010-6666");
+    "2026-12-11/20261211000002/输液器/1.2/浙械注准2/康康/S100/2026-02-01/2029-01-31/支/20/3/60/协和医院/帅府园1号/010-6666/");
 
 QString shippedTemplate()
 {
@@ -184,6 +187,7 @@ private slots:
     void olderFileUpgraded();
     void qualityMenuMadeOnce();
     void screenshots();
+    void voidBillStaysOnTheRecord();
 };
 
 void TestGspRecords::recordRows_data()
@@ -334,11 +338,13 @@ void TestGspRecords::purchasePricesHiddenWithoutTheRight()
     QStringList titles;
     for (const auto &column : GspRecords::columns(Kind::Purchase))
         titles << column.second;
-    // The figures of kInjectorIn, kInfusionIn, kGauzeIn without price and amount.
+    // The figures of kInjectorIn, kInfusionIn, kGauzeIn without price and amount; the empty 状态 of a bill
+    // in force is the row's last cell, which the sheet does not keep.
     QCOMPARE(exported,
-        (QStringList { titles.join(QLatin1Char('/')), QString(kInjectorIn).replace(QStringLiteral("/100/0.5/50/"), QStringLiteral("/100///")),
-            QString(kInfusionIn).replace(QStringLiteral("/50/2/100/"), QStringLiteral("/50///")),
-            QString(kGauzeIn).replace(QStringLiteral("/10/3/30/"), QStringLiteral("/10///")) }));
+        (QStringList { titles.join(QLatin1Char('/')),
+            QString(kInjectorIn).replace(QStringLiteral("/100/0.5/50/"), QStringLiteral("/100///")).chopped(1),
+            QString(kInfusionIn).replace(QStringLiteral("/50/2/100/"), QStringLiteral("/50///")).chopped(1),
+            QString(kGauzeIn).replace(QStringLiteral("/10/3/30/"), QStringLiteral("/10///")).chopped(1) }));
 
     // Nor on paper.
     QTextDocument document;
@@ -661,6 +667,87 @@ void TestGspRecords::screenshots()
     detail.resize(1366, 700);
     detail.show();
     QVERIFY(detail.grab().save(QDir(dir).filePath(QStringLiteral("detail-goods-note.png"))));
+}
+
+void TestGspRecords::voidBillStaysOnTheRecord()
+{
+    // A sale saved, then deleted with the records on: voided, it stays on
+    // every record naming its customer, marked 作废, and counts in no total.
+    Records r;
+    r.t.dm().setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
+    r.global.str_kc = QStringLiteral("N");
+    const QString sale = QStringLiteral("20261214000001");
+    QVERIFY(r.t.exec(QStringLiteral("insert into x_djmxlsb (iid, djh, djlx, khmc, khzjh, drq, spmc, xhgg, dw, ph, zl, sccj, yxrq, "
+                                    "scrq, sl, dj, je) values (1000, '%1', '出库单', '仁和诊所', 'rhzs', '2026-12-14', '注射器', '5ml', '支', "
+                                    "'P001', '赣械注准1', '洪达', '2028-12-31', '2026-01-01', 5, 0.8, 4)")
+                         .arg(sale)));
+    SavedBills bills(r.t.dm(), r.global, r.prompter);
+    BillHeader h = BillHeader::fromLine(r.t.dm().statement(QStringLiteral("select * from x_djmxlsb")).records().first());
+    h.paid = QStringLiteral("4");
+    h.handler = QStringLiteral("张三");
+    r.prompter.expectAsk(QStringLiteral("您选择的是出库单，确认要保存吗？"), true);
+    QVERIFY2(bills.save(h), qPrintable(r.prompter.report()));
+    r.global.strgspjl = QStringLiteral("Y");
+    bills.setReasonAsker([](const QString &, bool) { return std::optional<QString>(QStringLiteral("开错客户")); });
+    bills.copyToDraft(sale);
+    r.prompter.expectAsk(QStringLiteral("您选择的是出库单,确定要删除整张单据吗？"), true);
+    QVERIFY(bills.deleteBill(true));
+    QVERIFY2(r.prompter.done(), qPrintable(r.prompter.report()));
+
+    // The sales record.
+    NamedQuery list(QStringLiteral("qrecord"));
+    list.setConnectionName(TDemoDM::kConnectionName);
+    GspRecords::open(r.t.dm(), list, Kind::Sales, {});
+    QCOMPARE(rowsOf(list, Kind::Sales),
+        kInjectorOut + QLatin1Char(';') + kInfusionOut + QLatin1Char(';')
+            + QStringLiteral("2026-12-14/%1/注射器/5ml/赣械注准1/洪达/P001/2026-01-01/2028-12-31/支/5/0.8/4/仁和诊所///作废").arg(sale));
+    SqlStatement sums = GspRecords::sums(r.t.dm(), Kind::Sales, {});
+    QCOMPARE(sums.records().first().value(0).toDouble(), 50.0);
+
+    // The detail query: shown, only to look at.
+    DialogScript dialogs;
+    SeamScope<ModalRunner> scope(&dialogs);
+    PrintJobs jobs(r.t.dm(), r.global, r.prompter);
+    BillEntryPage entry(r.t.dm(), r.global, r.prompter);
+    DetailQueryPage detail(r.t.dm(), r.prompter, entry, jobs, [] {});
+    detail.findChild<QLineEdit *>(QStringLiteral("Edit4"))->setText(QStringLiteral("2026-12-10"));
+    detail.findChild<QLineEdit *>(QStringLiteral("Edit5"))->setText(QStringLiteral("2026-12-14"));
+    QVERIFY(detail.query());
+    NamedQuery &found = *r.t.dm().qdjcx;
+    QCOMPARE(found.count(), 3);
+    QStringList marks;
+    for (int row = 0; row < found.count(); ++row)
+        marks << found.value(row, QStringLiteral("djh")).toString() + QLatin1Char(' ') + found.value(row, QStringLiteral("khmc")).toString()
+                + QLatin1Char(' ') + found.value(row, QStringLiteral("zt")).toString();
+    marks.sort();
+    QCOMPARE(marks, (QStringList { QStringLiteral("20261210000001 仁和诊所 "), QStringLiteral("20261211000002 协和医院 "),
+                        QStringLiteral("%1 仁和诊所 作废").arg(sale) }));
+    QCOMPARE(detail.findChild<QLabel *>(QStringLiteral("lblTotalQuantity"))->text(), QStringLiteral("50"));
+    auto *grid = detail.findChild<QTableView *>(QStringLiteral("DBGrid1"));
+    for (int row = 0; row < found.count(); ++row) {
+        if (found.value(row, QStringLiteral("zt")).toString() == QStringLiteral("作废"))
+            grid->selectRow(row);
+    }
+    r.prompter.expectWarn(QStringLiteral("单据%1已作废，只能查看。").arg(sale));
+    detail.findChild<QPushButton *>(QStringLiteral("btnReopen"))->click();
+    QVERIFY2(r.prompter.done(), qPrintable(r.prompter.report()));
+
+    // The batch trace and the recall's customers.
+    BatchTraceDialog trace(r.t.dm(), r.prompter, { QStringLiteral("P001"), QStringLiteral("注射器"), QStringLiteral("5ml") });
+    NamedQuery &traced = *r.t.dm().qphzs;
+    QStringList tracedRows;
+    for (int row = 0; row < traced.count(); ++row)
+        tracedRows << traced.value(row, QStringLiteral("djh")).toString() + QLatin1Char(' ')
+                + traced.value(row, QStringLiteral("khmc")).toString() + QLatin1Char(' ') + traced.value(row, QStringLiteral("zt")).toString();
+    QCOMPARE(tracedRows, (QStringList { QStringLiteral("20261201000001 洪达医疗 "), QStringLiteral("20261210000001 仁和诊所 "),
+                             QStringLiteral("%1 仁和诊所 作废").arg(sale) }));
+    NamedQuery customers(QStringLiteral("qcustomers"));
+    customers.setConnectionName(TDemoDM::kConnectionName);
+    Recall::openCustomers(customers, { QStringLiteral("注射器"), QStringLiteral("5ml"), QStringLiteral("P001") }, 0);
+    QCOMPARE(customers.count(), 2);
+    QCOMPARE(customers.value(1, QStringLiteral("djh")).toString(), sale);
+    QCOMPARE(customers.value(1, QStringLiteral("khmc")).toString(), QStringLiteral("仁和诊所"));
+    QCOMPARE(customers.value(1, QStringLiteral("zt")).toString(), QStringLiteral("作废"));
 }
 
 QTEST_MAIN(TestGspRecords)

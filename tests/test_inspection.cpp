@@ -497,18 +497,19 @@ void TestInspection::recordsOutliveResaveAndDeletion()
                                   .arg(kInbound, kProduct, kSpec, today())),
         qPrintable(resaved));
 
-    // Deleted: the inspected record kept and set aside, the one never inspected gone, nothing kept from sale.
+    // Deleted with the records on, the bill is voided: every record kept and set aside, the one never
+    // inspected too, nothing kept from sale.
     w.reason = QStringLiteral("重复录入");
     w.prompter.expectAsk(QStringLiteral("您选择的是入库单，确定要删除整张单据吗？"), true);
     QVERIFY(w.bills.deleteBill(false));
     QVERIFY2(w.prompter.done(), qPrintable(w.prompter.report()));
     QCOMPARE(w.t.joined(QStringLiteral("select ph, jl, zt from x_ysjl order by iid")),
-        QStringLiteral("P001/合格/%1;P002/合格/%2").arg(Inspection::kSetAsideByChange, Inspection::kSetAsideByDeletion));
+        QStringLiteral("P001/合格/%1;P002/合格/%2;P001//%2").arg(Inspection::kSetAsideByChange, Inspection::kSetAsideByVoid));
     QCOMPARE(w.held(), QString());
-    const QString deleted = w.t.scalar(QStringLiteral("select nr from x_czrz where dz='删除单据' order by xh desc"));
-    QVERIFY2(deleted.contains(QStringLiteral("删除原因：重复录入")), qPrintable(deleted));
+    const QString deleted = w.t.scalar(QStringLiteral("select nr from x_czrz where dz='作废单据' order by xh desc"));
+    QVERIFY2(deleted.contains(QStringLiteral("作废原因：重复录入")), qPrintable(deleted));
     QVERIFY2(deleted.contains(QStringLiteral("验收记录作废：入库单%1 %2 %3 批号P002").arg(kInbound, kProduct, kSpec)), qPrintable(deleted));
-    QVERIFY2(deleted.contains(QStringLiteral("待验收行取消：入库单%1 %2 %3 批号P001").arg(kInbound, kProduct, kSpec)), qPrintable(deleted));
+    QVERIFY2(deleted.contains(QStringLiteral("待验收行作废：入库单%1 %2 %3 批号P001").arg(kInbound, kProduct, kSpec)), qPrintable(deleted));
 }
 
 void TestInspection::reasonForChanges_data()
@@ -539,7 +540,8 @@ void TestInspection::reasonForChanges()
     QVERIFY(w.saveBill(true, kOutbound, QStringLiteral("2")));
     QCOMPARE(w.reasonsAsked, 0); // a new bill needs none
     w.reason = answer == QStringLiteral("-") ? std::nullopt : std::optional<QString>(answer);
-    const QString action = deleting ? QStringLiteral("删除单据") : QStringLiteral("修改单据");
+    // With the records on a saved bill is voided rather than deleted.
+    const QString action = deleting ? (on ? QStringLiteral("作废单据") : QStringLiteral("删除单据")) : QStringLiteral("修改单据");
     const bool refusedEmpty = on && answer != QStringLiteral("-") && answer.trimmed().isEmpty();
     if (deleting) {
         w.prompter.expectAsk(QStringLiteral("您选择的是出库单,确定要删除整张单据吗？"), true);
@@ -565,7 +567,7 @@ void TestInspection::reasonForChanges()
     if (done && on) {
         // The bill's history: the log filtered by its number shows the reason.
         const QString entry = w.t.scalar(QStringLiteral("select nr from x_czrz where djh='%1' and dz='%2'").arg(kOutbound, action));
-        QVERIFY2(entry.contains((deleting ? QStringLiteral("删除原因：") : QStringLiteral("修改原因：")) + answer), qPrintable(entry));
+        QVERIFY2(entry.contains((deleting ? QStringLiteral("作废原因：") : QStringLiteral("修改原因：")) + answer), qPrintable(entry));
     }
 }
 
@@ -853,8 +855,9 @@ void TestInspection::windowsAsAUserSeesThem()
     page.deleteBill();
     QVERIFY2(w.prompter.done(), qPrintable(w.prompter.report()));
     QCOMPARE(w.t.scalar(QStringLiteral("select count(*) from x_djhzb where djh='%1'").arg(number)), QStringLiteral("0"));
-    const QString entry = w.t.scalar(QStringLiteral("select nr from x_czrz where djh='%1' and dz='删除单据'").arg(number));
-    QVERIFY2(entry.contains(QStringLiteral("删除原因：供货单位退货重开")), qPrintable(entry));
+    QCOMPARE(w.t.scalar(QStringLiteral("select count(*) from x_zfdjhzb where djh='%1'").arg(number)), QStringLiteral("1"));
+    const QString entry = w.t.scalar(QStringLiteral("select nr from x_czrz where djh='%1' and dz='作废单据'").arg(number));
+    QVERIFY2(entry.contains(QStringLiteral("作废原因：供货单位退货重开")), qPrintable(entry));
 }
 
 QTEST_MAIN(TestInspection)

@@ -379,6 +379,27 @@ void TestPostgres::olderServerUpgradedToTheNewSchema()
                  QStringLiteral("select string_agg(n.nspname, ',') from pg_proc p join pg_namespace n on n.oid = "
                                 "p.pronamespace where p.proname in ('expiry_date', 'expiry_days')")),
         QStringLiteral("public,public"));
+
+    // A server of the version before the void bills: a review in force is tied
+    // to the header row it names; one of a bill no longer there to none.
+    QSqlQuery q(dm.db());
+    for (const QString &sql : { QStringLiteral("insert into x_djhzb (djh, drq, khmc, djlx) values ('20261201000001', "
+                                               "'2026-12-01', '仁和诊所', '出库单')"),
+             QStringLiteral("insert into x_ckfh (djh, drq, khmc, spmc, zt) values ('20261201000001', '2026-12-01', '仁和诊所', "
+                            "'纱布', '有效'), ('20261201000001', '2026-11-30', '华康医院', '口罩', '有效')"),
+             QStringLiteral("alter table x_ckfh drop column hzid"),
+             QStringLiteral("drop table x_zfdjhzb, x_zfdjmxb, x_zfhkb, x_qcdjh"),
+             QStringLiteral("update quvo_schema_version set version = %1")
+                 .arg(SchemaUpgrades::versionBringing("作废单据与GSP记录保存") - 1) })
+        QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+    QVERIFY(scalar(dm, everything) != newServer);
+    TDemoDM next(QStringLiteral("unused.mdb"));
+    next.useServer(m_cluster.server(QStringLiteral("quvoolder")));
+    QVERIFY2(next.reopen(), qPrintable(next.stateMessage()));
+    QCOMPARE(scalar(next, everything), newServer);
+    QCOMPARE(scalar(next, QStringLiteral("select string_agg(spmc || ':' || (hzid = (select iid from x_djhzb where djh = "
+                                         "'20261201000001'))::text || ':' || (hzid = 0)::text, ',' order by iid) from x_ckfh")),
+        QStringLiteral("纱布:true:false,口罩:false:true"));
 }
 
 void TestPostgres::functionsAgreeOnBothEngines_data()

@@ -1,7 +1,10 @@
 // Saving, deleting and browsing bills: the database after each, to the cent.
 #include "accountstatement.h"
 #include "billentrypage.h"
+#include "dispatchreview.h"
 #include "errors.h"
+#include "inspection.h"
+#include "numbering.h"
 #include "programpaths.h"
 #include "savedbills.h"
 #include "scriptedprompter.h"
@@ -9,6 +12,7 @@
 #include "tdemodm.h"
 #include "testdatabase.h"
 #include "tglobal.h"
+#include "voidbills.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -171,6 +175,11 @@ private slots:
     void deleteNeverSavedDraft();
     void browsingTodaysBills();
     void pageSavesAndBrowsesBack();
+    void deletionVoidsWithTheRecordsOn_data();
+    void deletionVoidsWithTheRecordsOn();
+    void usedNumbersAreNotGivenAgain_data();
+    void usedNumbersAreNotGivenAgain();
+    void reviewAndInspectionFollowTheirBill();
 };
 
 void TestSavedBills::saveRechecksStockBehindThePage()
@@ -757,6 +766,145 @@ void TestSavedBills::pageSavesAndBrowsesBack()
     QCOMPARE(page.header().billNumber, djh);
     QVERIFY(page.header().party.isEmpty());
     QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+}
+
+void TestSavedBills::deletionVoidsWithTheRecordsOn_data()
+{
+    QTest::addColumn<bool>("on");
+    QTest::newRow("records on: voided") << true;
+    QTest::newRow("records off: deleted") << false;
+}
+
+void TestSavedBills::deletionVoidsWithTheRecordsOn()
+{
+    QFETCH(bool, on);
+    SaveFixture f;
+    f.global.strgspjl = on ? QStringLiteral("Y") : QStringLiteral("N");
+    int asked = 0;
+    f.bills.setReasonAsker([&asked](const QString &, bool deleting) {
+        ++asked;
+        return std::optional<QString>(deleting ? QStringLiteral("客户退单") : QString());
+    });
+    f.batch(QStringLiteral("V1"), 10, 5, 20);
+    const QString djh = kToday + QStringLiteral("000001");
+    f.line(djh, QStringLiteral("V1"), 10, 4);
+    QVERIFY(f.save(SaveFixture::header(djh, QStringLiteral("15"))));
+    QCOMPARE(f.stock(QStringLiteral("V1")), QStringLiteral("16.0/80.0"));
+    f.reopen(djh);
+    f.prompter.expectAsk(QStringLiteral("您选择的是出库单,确定要删除整张单据吗？"), true);
+    QVERIFY(f.bills.deleteBill(true));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(asked, on ? 1 : 0);
+    // Stock and money reversed exactly as by a deletion; the live tables know the bill no more.
+    QCOMPARE(f.stock(QStringLiteral("V1")), QStringLiteral("20.0/100.0"));
+    QCOMPARE(f.head(djh), QString());
+    QCOMPARE(f.receipts(djh), QString());
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_djmxb")), QStringLiteral("0"));
+    // Voided: kept whole, with who, when and why.
+    QCOMPARE(f.t.joined(QStringLiteral("select zfr, zfrbh, zfyy, djh, khmc, zje, yfkje, wfkje from x_zfdjhzb")),
+        on ? QStringLiteral("系统管理员/005/客户退单/%1/康健大药房/40.0/15.0/25.0").arg(djh) : QString());
+    QCOMPARE(f.t.joined(QStringLiteral("select djh, khmc, ph, sl, je, zfyy from x_zfdjmxb")),
+        on ? QStringLiteral("%1/康健大药房/V1/4.0/40.0/客户退单").arg(djh) : QString());
+    QCOMPARE(f.t.joined(QStringLiteral("select qkdh, zy, hkje, bz, zfyy from x_zfhkb")),
+        on ? QStringLiteral("%1/定金/15.0/应收款/客户退单").arg(djh) : QString());
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_zfdjhzb where zfsj like '%1%'")
+                            .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))),
+        on ? QStringLiteral("1") : QStringLiteral("0"));
+    QCOMPARE(VoidBills::isVoid(f.t.dm(), djh), on);
+    const QString logged = f.t.joined(QStringLiteral("select dz, nr from x_czrz where djh='%1' order by xh desc limit 1").arg(djh));
+    QVERIFY2(logged.startsWith(on ? QStringLiteral("作废单据/出库单 康健大药房 合计40；作废原因：客户退单；作废行：")
+                                  : QStringLiteral("删除单据/出库单 康健大药房 合计40；删除行：")),
+        qPrintable(logged));
+    // A void bill's number is never given again; a deleted one's is.
+    QCOMPARE(Numbering::nextBillNumber(f.t.dm()), kToday + (on ? QStringLiteral("000002") : QStringLiteral("000001")));
+}
+
+void TestSavedBills::usedNumbersAreNotGivenAgain_data()
+{
+    QTest::addColumn<QString>("use"); // the row that names the number
+    const QString n = kToday + QStringLiteral("000001");
+    QTest::newRow("a void bill") << QStringLiteral("insert into x_zfdjhzb (djh, drq) values ('%1', '2026-12-13')").arg(n);
+    QTest::newRow("a cleared bill") << QStringLiteral("insert into x_qcdjh (djh, drq) values ('%1', '2026-12-13')").arg(n);
+    QTest::newRow("an inspection record") << QStringLiteral("insert into x_ysjl (djh, mxid, jl) values ('%1', 7, '合格')").arg(n);
+    QTest::newRow("a review record") << QStringLiteral("insert into x_ckfh (djh, jl, zt) values ('%1', '合格', '已作废')").arg(n);
+    QTest::newRow("receipts of a cleared bill") << QStringLiteral("insert into x_hkb (zddh, qkdh, hkje) values ('HK1', '%1', 5)").arg(n);
+}
+
+void TestSavedBills::usedNumbersAreNotGivenAgain()
+{
+    QFETCH(QString, use);
+    SaveFixture f;
+    const QString used = kToday + QStringLiteral("000001");
+    const QString next = kToday + QStringLiteral("000002");
+    QCOMPARE(Numbering::nextBillNumber(f.t.dm()), used);
+    QVERIFY(f.t.exec(use));
+    QCOMPARE(Numbering::nextBillNumber(f.t.dm()), next);
+    // A draft that still shows the used number is saved under the next one.
+    f.line(used, QStringLiteral("U1"), 2, 1);
+    f.prompter.expectAsk(QStringLiteral("您选择的是出库单，确认要保存吗？"), true);
+    f.prompter.expectInfo(QStringLiteral("单据号%1已被其他工作站使用，本单据保存为单据号%2。").arg(used, next));
+    QVERIFY(f.bills.save(SaveFixture::header(used, QStringLiteral("2"))));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.bills.savedNumber(), next);
+    QCOMPARE(f.t.joined(QStringLiteral("select djh from x_djhzb")), next);
+}
+
+void TestSavedBills::reviewAndInspectionFollowTheirBill()
+{
+    // An older program cleared a reviewed sale and an inspected purchase, and
+    // gave their numbers to new bills of other goods: the records stay the old
+    // bills', never the new ones'.
+    SaveFixture f;
+    f.global.strgspjl = QStringLiteral("Y");
+    const QString sale = kToday + QStringLiteral("000001");
+    const QString purchase = kToday + QStringLiteral("000002");
+    f.line(sale, QStringLiteral("OLD"), 2, 1);
+    QVERIFY(f.save(SaveFixture::header(sale, QStringLiteral("0"))));
+    DispatchReview::record(f.t.dm(), { sale, QStringLiteral("2026-12-13"), DispatchReview::kPassed, QString() });
+    QVERIFY(!DispatchReview::pending(f.t.dm(), sale));
+    f.bills.forgetOrigin();
+    f.t.exec(QStringLiteral("delete from x_djmxlsb"));
+    f.line(purchase, QStringLiteral("OLD"), 2, 5, QStringLiteral("入库单"));
+    QVERIFY(f.save(SaveFixture::header(purchase, QStringLiteral("0"), false)));
+    QCOMPARE(Inspection::awaiting(f.t.dm(), purchase).size(), 1);
+    for (const QString &table : { QStringLiteral("x_djhzb"), QStringLiteral("x_djmxb") })
+        QVERIFY(f.t.exec(QStringLiteral("delete from %1").arg(table)));
+    QVERIFY(f.t.exec(QStringLiteral("delete from x_bksl")));
+    for (const auto &[number, type] : { std::pair { sale, QStringLiteral("出库单") }, std::pair { purchase, QStringLiteral("入库单") } }) {
+        f.bills.forgetOrigin();
+        f.t.exec(QStringLiteral("delete from x_djmxlsb"));
+        f.line(number, QStringLiteral("NEW"), 3, 2, type);
+        QVERIFY(f.t.exec(QStringLiteral("update x_djmxlsb set spmc='口罩'")));
+        QVERIFY(f.t.exec(QStringLiteral("insert into x_djmxb select * from x_djmxlsb")));
+        QVERIFY(f.t.exec(QStringLiteral("insert into x_djhzb (djh, khmc, drq, djlx, zsl, zje) values ('%1', '康健大药房', "
+                                        "'2026-12-13', '%2', 2, 6)")
+                             .arg(number, type)));
+    }
+    for (const char *table : { "x_jxcb", "x_spmcb" })
+        QVERIFY(f.t.exec(QStringLiteral("insert into %1 (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, dw) values "
+                                        "('口罩', '8x10', 'NEW', '2028-01-01', '国械备', '稳健', '2026-01-01', '包')")
+                             .arg(QLatin1String(table))));
+    // The new sale waits for its review and may be reviewed.
+    QVERIFY(DispatchReview::pending(f.t.dm(), sale));
+    DispatchReview::openPending(*f.t.dm().qckfh, {});
+    QCOMPARE(f.t.dm().qckfh->count(), 1);
+    DispatchReview::record(f.t.dm(), { sale, QStringLiteral("2026-12-14"), DispatchReview::kPassed, QString() });
+    QVERIFY(!DispatchReview::pending(f.t.dm(), sale));
+    QCOMPARE(f.t.joined(QStringLiteral("select spmc, zt from x_ckfh order by iid")), QStringLiteral("纱布/有效;口罩/有效"));
+    // The new purchase shows its own goods to inspect, not the old bill's.
+    const QList<Inspection::Line> awaiting = Inspection::awaiting(f.t.dm(), purchase);
+    QCOMPARE(awaiting.size(), 0); // saved before the records were made for it
+    Inspection::openAwaiting(*f.t.dm().qckfh, {});
+    QCOMPARE(f.t.dm().qckfh->count(), 0);
+    // Saved again, it gets its record; the old bill's stays as it was.
+    f.reopen(purchase);
+    f.bills.setReasonAsker([](const QString &, bool) { return std::optional<QString>(QStringLiteral("补录")); });
+    QVERIFY(f.save(SaveFixture::header(purchase, QStringLiteral("0"), false)));
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(f.t.joined(QStringLiteral("select spmc, dhsl, zt from x_ysjl order by iid")), QStringLiteral("纱布/5.0/;口罩/2.0/"));
+    const QList<Inspection::Line> now = Inspection::awaiting(f.t.dm(), purchase);
+    QCOMPARE(now.size(), 1);
+    QCOMPARE(now.first().name, QStringLiteral("口罩"));
 }
 
 QTEST_MAIN(TestSavedBills)

@@ -28,7 +28,7 @@ OperationLogPage::OperationLogPage(TDemoDM &dm, Prompter &prompter, const Export
     m_operator = addTextField(QStringLiteral("操作员编号"), "edLogOperator", 1, 0);
     m_action = addComboField(QStringLiteral("操作"), "cbLogAction", 1, 2);
     m_action->addItems({ QString(), OperationLog::kLogin, OperationLog::kLoginFailed, OperationLog::kNewBill,
-        OperationLog::kResave, OperationLog::kDeleteBill, OperationLog::kBooking, OperationLog::kRemoveBooking,
+        OperationLog::kResave, OperationLog::kDeleteBill, OperationLog::kVoidBill, OperationLog::kBooking, OperationLog::kRemoveBooking,
         OperationLog::kCount, OperationLog::kRemoveCount, OperationLog::kOpeningStock, OperationLog::kPriceChange,
         OperationLog::kDeleteParty, OperationLog::kDeleteProduct, OperationLog::kImport, OperationLog::kClear,
         OperationLog::kBackup, OperationLog::kRestore, OperationLog::kStaff, OperationLog::kRights, OperationLog::kRefused,

@@ -9,14 +9,16 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ClearDialog::ClearDialog(TDemoDM &dm, Prompter &prompter, QWidget *parent)
+ClearDialog::ClearDialog(TDemoDM &dm, Prompter &prompter, QWidget *parent, const Clearing::Retention &retention)
     : QDialog(parent)
     , m_dm(dm)
     , m_prompter(prompter)
+    , m_retention(retention)
 {
     setObjectName(QStringLiteral("ClearDialog"));
     setWindowTitle(QStringLiteral("清除数据"));
@@ -29,6 +31,14 @@ ClearDialog::ClearDialog(TDemoDM &dm, Prompter &prompter, QWidget *parent)
     form->addRow(QStringLiteral("清除日期从"), m_from);
     form->addRow(QStringLiteral("到"), m_to);
     DateField::setPeriod(m_from, m_to, 30);
+    if (m_retention.on) {
+        auto *note = new QLabel(QStringLiteral("已启用GSP记录：%1年内的单据及其GSP记录、器械有效期满后2年内的记录不清除。")
+                                    .arg(m_retention.years),
+            this);
+        note->setObjectName(QStringLiteral("lblRetention"));
+        note->setWordWrap(true);
+        layout->addWidget(note);
+    }
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     auto *ok = new QPushButton(QStringLiteral("确定"), this);
@@ -44,9 +54,9 @@ ClearDialog::ClearDialog(TDemoDM &dm, Prompter &prompter, QWidget *parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void ClearDialog::open(TDemoDM &dm, Prompter &prompter, QWidget *parent)
+void ClearDialog::open(TDemoDM &dm, Prompter &prompter, QWidget *parent, const Clearing::Retention &retention)
 {
-    ClearDialog dialog(dm, prompter, parent);
+    ClearDialog dialog(dm, prompter, parent, retention);
     ModalRunner::instance().run(dialog);
 }
 
@@ -56,7 +66,7 @@ bool ClearDialog::clear()
     {
         BusyCursor busy;
         ProgressWindow progress(this, windowTitle(), QStringLiteral("正在清除数据，请稍候……"));
-        cleared = Clearing::clearBills(m_dm, m_prompter, m_from->text(), m_to->text(), progress);
+        cleared = Clearing::clearBills(m_dm, m_prompter, m_from->text(), m_to->text(), progress, m_retention);
     }
     if (!cleared)
         return false;

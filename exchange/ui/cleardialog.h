@@ -1,17 +1,20 @@
 #pragma once
 
+#include "clearing.h"
+
 #include <QDialog>
 
 class DateField;
 class Prompter;
 class TDemoDM;
 
-// "清除数据": removes the saved bills of a date range.
+// "清除数据": removes the saved bills of a date range, keeping what
+// `retention` keeps.
 class ClearDialog : public QDialog {
     Q_OBJECT
 public:
-    ClearDialog(TDemoDM &dm, Prompter &prompter, QWidget *parent = nullptr);
-    static void open(TDemoDM &dm, Prompter &prompter, QWidget *parent = nullptr);
+    ClearDialog(TDemoDM &dm, Prompter &prompter, QWidget *parent = nullptr, const Clearing::Retention &retention = {});
+    static void open(TDemoDM &dm, Prompter &prompter, QWidget *parent = nullptr, const Clearing::Retention &retention = {});
 
     // "确定": true when removed (the dialog then closes).
     bool clear();
@@ -19,6 +22,7 @@ public:
 private:
     TDemoDM &m_dm;
     Prompter &m_prompter;
+    Clearing::Retention m_retention;
     DateField *m_from;
     DateField *m_to;
 };

@@ -11,6 +11,7 @@
 #include "seams.h"
 #include "tdemodm.h"
 #include "textconv.h"
+#include "voidbills.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -67,7 +68,7 @@ public:
             { QStringLiteral("xhgg"), QStringLiteral("规格") }, { QStringLiteral("ph"), QStringLiteral("批号") },
             { QStringLiteral("scrq"), QStringLiteral("生产日期") }, { QStringLiteral("yxrq"), QStringLiteral("有效期") },
             { QStringLiteral("zl"), QStringLiteral("批准文号") }, { QStringLiteral("sccj"), QStringLiteral("生产厂家") },
-            { QStringLiteral("ywy"), QStringLiteral("业务员") } });
+            { QStringLiteral("ywy"), QStringLiteral("业务员") }, { QStringLiteral("zt"), QStringLiteral("状态") } });
         setTotals({ { QStringLiteral("入库数量"), QStringLiteral("lblIn") }, { QStringLiteral("出库数量"), QStringLiteral("lblOut") },
             { QStringLiteral("购货单位数"), QStringLiteral("lblCustomers") } });
     }
@@ -76,7 +77,9 @@ public:
     {
         return runQuery([this] {
             const ListConditions c = conditions(m_batch);
-            list().setSql(QStringLiteral("select ") + OperatorRights::billLineColumns(m_dm) + QStringLiteral(" from x_djmxb") + c.sql() + QStringLiteral(" order by drq, iid"));
+            // Void bills' lines too, marked: where the batch went stays traceable.
+            list().setSql(QStringLiteral("select * from (") + VoidBills::linesWithVoid(m_dm, c.sql())
+                + QStringLiteral(") u order by drq, iid"));
             c.bindTo(list());
             list().open();
             SqlStatement sums = m_dm.statement(QStringLiteral(

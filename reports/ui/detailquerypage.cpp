@@ -8,8 +8,10 @@
 #include "namedquery.h"
 #include "operatorrights.h"
 #include "printjobs.h"
+#include "prompter.h"
 #include "tdemodm.h"
 #include "textconv.h"
+#include "voidbills.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -29,7 +31,7 @@ QList<GridColumn> columns(const QString &partyTitle)
         { "spmc", "商品名称" }, { "xhgg", "商品规格包装" }, { "dw", "单位" }, { "sl", "数量" }, { "dj", "单价" },
         { "je", "金额" }, { "drq", "日期" }, { "jsr", "经手人" }, { "ph", "批号" }, { "zl", "批准文号" }, { "scrq", "生产日期" },
         { "yxrq", "有效日期" }, { "ylk", "存储方式" }, { "djlx", "单据类型" }, { "ywy", "发货人" }, { "sccj", "生产厂家" },
-        { "sgdh", "手工单号" } };
+        { "sgdh", "手工单号" }, { "zt", "状态" } };
     QList<GridColumn> list;
     for (const auto &[field, title] : fields)
         list.append({ QLatin1String(field), *title ? QString::fromUtf8(title) : partyTitle });
@@ -67,7 +69,7 @@ DetailQueryPage::DetailQueryPage(
     addButton(QStringLiteral("修改"), "btnReopen", [this] { reopenBill(); });
     addButton(QStringLiteral("重打印"), "btnReprint", [this] { reprint(); });
     addButton(QStringLiteral("随货同行单"), "btnGoodsNote", [this] {
-        if (hasRows())
+        if (hasRows() && !refusedAsVoid())
             m_jobs.previewGoodsNote(currentRecord().value(QStringLiteral("djh")).toString(), this);
     });
     addButton(QStringLiteral("导出明细到Excel"), "btnExport", [this] { exportList(); });
@@ -114,7 +116,9 @@ bool DetailQueryPage::query()
             c.add(QStringLiteral(" and djlx= :djlx "), "djlx", QStringLiteral("入库单"));
         c.addEqual(QStringLiteral(" and ywy= :ywy "), "ywy", m_salesman->currentText());
 
-        list().setSql(QStringLiteral("select ") + OperatorRights::billLineColumns(m_dm) + QStringLiteral(" from x_djmxb") + c.sql() + QLatin1String(kOrders[m_sort->checkedId()]));
+        // Void bills (作废) are listed with the others, marked; the totals are of the bills in force.
+        list().setSql(QStringLiteral("select * from (") + VoidBills::linesWithVoid(m_dm, c.sql()) + QStringLiteral(") u")
+            + QLatin1String(kOrders[m_sort->checkedId()]));
         c.bindTo(list());
         list().open();
         // An operator who may not see purchase prices sees no inbound amounts.
@@ -134,9 +138,17 @@ bool DetailQueryPage::query()
     });
 }
 
+bool DetailQueryPage::refusedAsVoid()
+{
+    if (currentRecord().value(QStringLiteral("zt")).toString() != VoidBills::kMark)
+        return false;
+    prompter().warn(QStringLiteral("单据%1已作废，只能查看。").arg(currentRecord().value(QStringLiteral("djh")).toString()));
+    return true;
+}
+
 void DetailQueryPage::reopenBill()
 {
-    if (!hasRows())
+    if (!hasRows() || refusedAsVoid())
         return;
     const QSqlRecord line = currentRecord();
     m_showEntryPage();
@@ -145,7 +157,7 @@ void DetailQueryPage::reopenBill()
 
 void DetailQueryPage::reprint()
 {
-    if (!hasRows())
+    if (!hasRows() || refusedAsVoid())
         return;
     const QSqlRecord line = currentRecord();
     m_jobs.reprint(line.value(QStringLiteral("djh")).toString(), line.value(QStringLiteral("djlx")).toString(), this);

@@ -36,6 +36,8 @@ public:
     void prepareAfterLogin() override;
 
 private:
+    // A void bill (作废) is only shown: said when the current line is one.
+    bool refusedAsVoid();
     void typeChosen(int type);
 
     TDemoDM &m_dm;

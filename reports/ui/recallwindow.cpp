@@ -99,7 +99,8 @@ public:
             { QStringLiteral("khdz"), QStringLiteral("地址") }, { QStringLiteral("sl"), QStringLiteral("数量") },
             { QStringLiteral("dw"), QStringLiteral("单位") }, { QStringLiteral("drq"), QStringLiteral("出库日期") },
             { QStringLiteral("djh"), QStringLiteral("出库单号") }, { QStringLiteral("lxcs"), QStringLiteral("联系次数") },
-            { QStringLiteral("zhjg"), QStringLiteral("最近结果") }, { QStringLiteral("yxrq"), QStringLiteral("有效期") } });
+            { QStringLiteral("zhjg"), QStringLiteral("最近结果") }, { QStringLiteral("yxrq"), QStringLiteral("有效期") },
+            { QStringLiteral("zt"), QStringLiteral("状态") } });
         setTotals({ { QStringLiteral("出库数量"), QStringLiteral("lblOut") }, { QStringLiteral("购货单位数"), QStringLiteral("lblCustomers") },
             { QStringLiteral("已联系单位数"), QStringLiteral("lblContacted") } });
     }
