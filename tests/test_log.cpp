@@ -163,6 +163,9 @@ void TestLog::resealedChainFoundThroughWitnesses_data()
                                             << "日志不完整：第4条之后的日志与2026-12-02的%1记录不一致";
     QTest::newRow("first entry removed") << "delete from x_czrz where xh=1"
                                          << "日志不完整：第1条起的日志与2026-11-30的本机记录不一致";
+    // The head keeps its number, with another hash.
+    QTest::newRow("newest entry edited") << "update x_czrz set nr='第9次' where xh=6"
+                                         << "日志不完整：第4条之后的日志与2026-12-02的%1记录不一致";
 }
 
 void TestLog::resealedChainFoundThroughWitnesses()
@@ -200,6 +203,15 @@ void TestLog::resealedChainFoundThroughWitnesses()
     }
     // … its witnesses are not.
     QCOMPARE(OperationLog::verify(dm, LogWitness::found(dm, backups)), said);
+    // The next close writes the head down as it now stands, whether or not
+    // an earlier witness has the same number (as after a restore, which
+    // sets the witnesses before it aside).
+    QVERIFY(LogWitness::recordLocally(dm, at("2026-12-03 18:00")));
+    const QList<OperationLog::Witness> local = LogWitness::found(dm, QString());
+    QVERIFY(!local.isEmpty());
+    QCOMPARE(local.last().head, OperationLog::head(dm));
+    // The earlier witnesses still find the change.
+    QCOMPARE(OperationLog::verify(dm, LogWitness::found(dm, backups)) == OperationLog::kIntact, sql.isEmpty());
 }
 
 void TestLog::witnessesOfBackups()
