@@ -203,6 +203,7 @@ private slots:
     void readsWhatScannersSend();
     void refusesBrokenScans_data();
     void refusesBrokenScans();
+    void everyKeyKeepsItsCheckDigit();
     void messagesShowWhatWasScanned_data();
     void messagesShowWhatWasScanned();
     void tellsScansFromTypedText_data();
@@ -413,6 +414,24 @@ void TestUdi::refusesBrokenScans()
         if (!e.message().startsWith(QStringLiteral("无法识别的条码：")))
             QVERIFY2(e.message().contains(QStringLiteral("已读出")), qPrintable(e.message()));
     }
+}
+
+// The refusals above come from the table; the table itself names a check
+// digit for every AI whose value the GS1 General Specifications end with one
+// (SSCC, GTIN, GLN, GSRN, GDTI, GIAI's … keys and their pieces).
+void TestUdi::everyKeyKeepsItsCheckDigit()
+{
+    QStringList withCheckDigit;
+    for (const Gs1::AiSpec &spec : Gs1::everyAi()) {
+        bool has = false;
+        for (int p = 0; p < spec.partCount; ++p)
+            has = has || spec.parts[p].check == Gs1::Check::CheckDigit || spec.parts[p].check2 == Gs1::Check::CheckDigit;
+        for (int n = std::atoi(spec.first); has && n <= std::atoi(spec.last); ++n)
+            withCheckDigit << QString::number(n).rightJustified(int(std::strlen(spec.first)), QLatin1Char('0'));
+    }
+    QCOMPARE(withCheckDigit,
+        QStringList({ "00", "01", "02", "03", "253", "255", "402", "410", "411", "412", "413", "414", "415", "416", "417", "8003",
+            "8006", "8017", "8018", "8026" }));
 }
 
 void TestUdi::messagesShowWhatWasScanned_data()
