@@ -206,10 +206,21 @@ void TestLog::resealedChainFoundThroughWitnesses()
     // The next close writes the head down as it now stands, whether or not
     // an earlier witness has the same number (as after a restore, which
     // sets the witnesses before it aside).
-    QVERIFY(LogWitness::recordLocally(dm, at("2026-12-03 18:00")));
-    const QList<OperationLog::Witness> local = LogWitness::found(dm, QString());
-    QVERIFY(!local.isEmpty());
-    QCOMPARE(local.last().head, OperationLog::head(dm));
+    // Edited once more between two closes: the same number, another hash.
+    for (const char *close : { "2026-12-03 18:00", "2026-12-04 18:00" }) {
+        if (qstrcmp(close, "2026-12-04 18:00") == 0 && !sql.isEmpty()) {
+            QVERIFY(tamper(t, QStringLiteral("update x_czrz set nr = nr || '又' where xh = (select max(xh) from x_czrz)")));
+            QSqlDatabase other = t.openElsewhere(QStringLiteral("resealer"));
+            QVERIFY(reseal(other));
+            other.close();
+            other = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("resealer"));
+        }
+        QVERIFY(LogWitness::recordLocally(dm, at(close)));
+        const QList<OperationLog::Witness> local = LogWitness::found(dm, QString());
+        QVERIFY(!local.isEmpty());
+        QCOMPARE(local.last().head, OperationLog::head(dm));
+    }
     // The earlier witnesses still find the change.
     QCOMPARE(OperationLog::verify(dm, LogWitness::found(dm, backups)) == OperationLog::kIntact, sql.isEmpty());
 }
