@@ -25,13 +25,26 @@ QString ListConditions::initials(const QString &condition, const QString &nameCo
         + QLatin1Char(' ');
 }
 
+QString ListConditions::likeText(const QString &typed)
+{
+    QString out;
+    out.reserve(typed.size());
+    for (const QChar c : typed) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
 void ListConditions::bindStart(std::initializer_list<const char *> params, const QString &text)
 {
+    const QString pattern = likeText(text) + QLatin1Char('%');
     for (const char *p : params) {
-        m_params.push_back({ QLatin1String(p), SqlValue(text + QLatin1Char('%')) });
+        m_params.push_back({ QLatin1String(p), SqlValue(pattern) });
         const QString alternative = alternativeParam(QLatin1String(p));
         if (m_sql.contains(QLatin1Char(':') + alternative))
-            m_params.push_back({ alternative, SqlValue(text + QLatin1Char('%')) });
+            m_params.push_back({ alternative, SqlValue(pattern) });
     }
 }
 

@@ -42,11 +42,17 @@ public:
     // whose other initials match: the condition stays first, results only grow.
     static QString initials(const QString &condition, const QString &nameColumn, const char *initialsParam);
 
+    // `typed` as a LIKE pattern that matches that very text: a backslash, "%"
+    // and "_" escaped with a backslash, the escape character every bound
+    // pattern names (SqlDialect::adapt).
+    static QString likeText(const QString &typed);
+
     // Binds parameters of the head to `text` + "%", whatever the text (and the
     // alternative initials parameter of any of them that the conditions hold).
     void bindStart(std::initializer_list<const char *> params, const QString &text);
     // Appends `fragment` when `text` is not empty (taken as typed, not trimmed)
-    // and binds each of `params` to `text` + "%": a match at the start of the text.
+    // and binds each of `params` to `text` + "%": a match at the start of the
+    // text, its "%" and "_" matched as themselves.
     void addStart(const QString &fragment, std::initializer_list<const char *> params, const QString &text);
     // The same with the text as it stands: an exact match.
     void addEqual(const QString &fragment, const char *param, const QString &text);

@@ -6,12 +6,14 @@
 #include "transaction.h"
 
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 
 namespace {
 
-// Statements sent with the next one, per connection (by its driver).
+// Statements sent with the next one, per connection (by its driver), in the
+// thread that uses the connection.
 struct Waiting {
     QStringList statements;
     quint64 sending = 0; // how many times they went
@@ -19,7 +21,7 @@ struct Waiting {
 
 QHash<const QSqlDriver *, Waiting> &waiting()
 {
-    static QHash<const QSqlDriver *, Waiting> statements;
+    thread_local QHash<const QSqlDriver *, Waiting> statements;
     return statements;
 }
 
@@ -46,6 +48,15 @@ bool WaitingStatements::takeBackFrom(const QSqlDatabase &db, const Mark &mark)
     return true;
 }
 
+bool WaitingStatements::takeBackIfLast(const QSqlDatabase &db, const Mark &mark)
+{
+    const auto found = waiting().find(db.driver());
+    if (found == waiting().end() || found->sending != mark.sending || found->statements.size() != mark.at + 1)
+        return false;
+    found->statements.resize(mark.at);
+    return true;
+}
+
 void WaitingStatements::send(const QSqlDatabase &db, const QString &then)
 {
     QString last = then;
@@ -58,6 +69,7 @@ void WaitingStatements::send(const QSqlDatabase &db, const QString &then)
     }
     QSqlQuery q(db);
     execAfter(q, last);
+    noMoreAnswers(q);
 }
 
 bool WaitingStatements::any(const QSqlDatabase &db)
@@ -103,6 +115,13 @@ void WaitingStatements::nextAnswer(QSqlQuery &q)
     if (q.lastError().isValid())
         fail(q);
     throw DatabaseError(QStringLiteral("服务器没有回答全部语句。"));
+}
+
+void WaitingStatements::noMoreAnswers(QSqlQuery &q)
+{
+    if (!q.driver() || q.driver()->dbmsType() != QSqlDriver::PostgreSQL || !q.nextResult())
+        return;
+    throw DatabaseError(QStringLiteral("服务器的回答比发出的语句多，语句可能被误读，本次操作没有完成。"));
 }
 
 NamedQuery::NamedQuery(const QString &name, QObject *parent)
@@ -246,6 +265,19 @@ QSqlQuery &SqlStatement::exec() &
     return m_query;
 }
 
+void SqlStatement::run()
+{
+    WaitingStatements::noMoreAnswers(exec());
+}
+
+int SqlStatement::changed()
+{
+    QSqlQuery &q = exec();
+    const int rows = q.numRowsAffected();
+    WaitingStatements::noMoreAnswers(q);
+    return rows;
+}
+
 void SqlStatement::runLater()
 {
     if (m_onServer && Transaction::isOpen(m_db))
@@ -260,6 +292,7 @@ QList<QSqlRecord> SqlStatement::records()
     exec();
     while (m_query.next())
         rows.append(m_query.record());
+    WaitingStatements::noMoreAnswers(m_query);
     return rows;
 }
 
@@ -269,6 +302,7 @@ QVariant SqlStatement::scalar(const QString &column)
     if (!m_query.next())
         return {};
     QVariant value = column.isEmpty() ? m_query.value(0) : m_query.value(column);
+    WaitingStatements::noMoreAnswers(m_query);
     // Ended at once: a statement left in the middle of its rows holds what it
     // read (or wrote, with "returning") until it is run again.
     m_query.finish();
@@ -298,5 +332,6 @@ QList<QList<QSqlRecord>> SqlStatement::recordsOfEach(const QList<SqlStatement *>
             rows.append(q.record());
         out << rows;
     }
+    WaitingStatements::noMoreAnswers(q);
     return out;
 }

@@ -69,7 +69,7 @@ public:
     QSqlQuery &exec() &;
     QSqlQuery &exec() && = delete;
     // Runs an insert, update or delete. Throws DatabaseError.
-    void run() { static_cast<void>(exec()); }
+    void run();
     // Runs an insert, update or delete whose answer nobody waits for. Inside a
     // transaction on the server it goes with the connection's next statement
     // that is waited for (or the savepoint's end, or the commit): one round
@@ -77,7 +77,7 @@ public:
     // Elsewhere it runs at once.
     void runLater();
     // Runs an insert, update or delete and returns how many rows it changed.
-    int changed() { return exec().numRowsAffected(); }
+    int changed();
     // Runs a select and returns the first row's column, or an invalid QVariant.
     QVariant scalar(const QString &column = QString());
     // Runs a select and returns every row it gives.
@@ -109,6 +109,9 @@ public:
     // Forgets what was added from `mark` on, if none of it has gone yet:
     // false when it has.
     static bool takeBackFrom(const QSqlDatabase &db, const Mark &mark);
+    // Forgets the statement added at `mark` when it is the last one waiting
+    // (nothing added after it, nothing gone): false otherwise.
+    static bool takeBackIfLast(const QSqlDatabase &db, const Mark &mark);
     // What waits goes now, with `then` after it in the same message when
     // given. Throws DatabaseError.
     static void send(const QSqlDatabase &db, const QString &then = QString());
@@ -123,4 +126,8 @@ public:
     // first, nextAnswer() moves it on to the next.
     static void execAfter(QSqlQuery &q, const QStringList &texts);
     static void nextAnswer(QSqlQuery &q);
+    // After the last answer the program asked for: throws DatabaseError when
+    // the server gave more answers than statements were sent (a text read by
+    // the server otherwise than written), in place of passing over them.
+    static void noMoreAnswers(QSqlQuery &q);
 };

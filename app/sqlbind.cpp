@@ -9,6 +9,13 @@
 SqlValue::SqlValue(const QString &text)
     : m_value(text.isNull() ? QString(QLatin1String("")) : text)
 {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            throw QuvoError(QStringLiteral("文字中有不完整的字符（%1之后），不能保存。").arg(text.left(i)));
+    }
 }
 
 SqlValue::SqlValue(const char *text)
@@ -69,34 +76,106 @@ bool isNameChar(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_');
 }
 
-// The end of the quoted text, name or comment starting at `i`, or `i` itself
-// when nothing quoted starts there.
+// A character that continues a name or keyword on the server ("$" does too:
+// "a$1" is one name, not "a" and a dollar quote).
+bool continuesWord(QChar c)
+{
+    return isNameChar(c) || c == QLatin1Char('$') || c.unicode() >= 0x80;
+}
+
+[[noreturn]] void unsure()
+{
+    throw DatabaseError(QStringLiteral("语句中有无法确认的写法。"));
+}
+
+// The end of the text quoted by `quote` whose opening quote is at `i`: a
+// doubled quote stays inside, and in an escape string (E'…') so does a
+// quote after a backslash.
+qsizetype quotedEnd(const QString &sql, qsizetype i, QChar quote, bool escapes)
+{
+    qsizetype j = i + 1;
+    while (j < sql.size()) {
+        const QChar c = sql.at(j);
+        if (escapes && c == QLatin1Char('\\')) {
+            j += 2;
+            continue;
+        }
+        if (c == quote) {
+            if (j + 1 < sql.size() && sql.at(j + 1) == quote) {
+                j += 2;
+                continue;
+            }
+            return j + 1;
+        }
+        ++j;
+    }
+    unsure(); // the server would read the rest otherwise than this
+}
+
+// The tag of a dollar quote starting at `i` ("$$" or "$tag$"), empty when
+// none starts there.
+QStringView dollarTag(const QString &sql, qsizetype i)
+{
+    if (i > 0 && continuesWord(sql.at(i - 1)))
+        return {};
+    qsizetype j = i + 1;
+    if (j < sql.size() && (sql.at(j).isDigit()))
+        return {}; // "$1": a parameter
+    while (j < sql.size() && sql.at(j) != QLatin1Char('$')) {
+        if (!isNameChar(sql.at(j)) && sql.at(j).unicode() < 0x80)
+            return {};
+        ++j;
+    }
+    if (j >= sql.size())
+        return {};
+    return QStringView(sql).mid(i, j - i + 1);
+}
+
+// The end of the quoted text, name or comment starting at `i`, as the
+// server reads it (standard_conforming_strings on, which the connection
+// pins), or `i` itself when nothing quoted starts there. A form whose end
+// is not sure throws.
 qsizetype skipQuoted(const QString &sql, qsizetype i)
 {
     const QChar c = sql.at(i);
-    if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-        // A doubled quote inside stays inside.
-        qsizetype j = i + 1;
-        while (j < sql.size()) {
-            if (sql.at(j) == c) {
-                if (j + 1 < sql.size() && sql.at(j + 1) == c) {
-                    j += 2;
-                    continue;
-                }
-                return j + 1;
-            }
-            ++j;
-        }
-        return sql.size();
-    }
-    if (c == QLatin1Char('-') && i + 1 < sql.size() && sql.at(i + 1) == QLatin1Char('-')) {
+    const QChar next = i + 1 < sql.size() ? sql.at(i + 1) : QChar();
+    const bool startsWord = i == 0 || !continuesWord(sql.at(i - 1));
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
+        return quotedEnd(sql, i, c, false);
+    if ((c == QLatin1Char('e') || c == QLatin1Char('E')) && next == QLatin1Char('\'') && startsWord)
+        return quotedEnd(sql, i + 1, next, true);
+    if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
         const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
         return end < 0 ? sql.size() : end + 1;
     }
-    if (c == QLatin1Char('/') && i + 1 < sql.size() && sql.at(i + 1) == QLatin1Char('*')) {
-        const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-        return end < 0 ? sql.size() : end + 2;
+    if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+        // Block comments nest.
+        int depth = 0;
+        for (qsizetype j = i; j + 1 < sql.size(); ++j) {
+            if (sql.at(j) == QLatin1Char('/') && sql.at(j + 1) == QLatin1Char('*')) {
+                ++depth;
+                ++j;
+            } else if (sql.at(j) == QLatin1Char('*') && sql.at(j + 1) == QLatin1Char('/')) {
+                ++j;
+                if (--depth == 0)
+                    return j + 1;
+            }
+        }
+        unsure();
     }
+    if (c == QLatin1Char('$')) {
+        const QStringView tag = dollarTag(sql, i);
+        if (tag.isEmpty())
+            return i;
+        const qsizetype end = sql.indexOf(tag, i + tag.size());
+        if (end < 0)
+            unsure();
+        return end + tag.size();
+    }
+    // A Unicode escape string (U&'…') takes an escape character the program
+    // never uses: not read here.
+    if ((c == QLatin1Char('u') || c == QLatin1Char('U')) && next == QLatin1Char('&') && startsWord)
+        unsure();
     return i;
 }
 

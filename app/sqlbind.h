@@ -10,6 +10,8 @@
 // The one way a value from outside reaches a statement: as a bound parameter.
 // Text is never bound as NULL (NULL equals nothing and would break the
 // seven-column batch key), dates are bound as "yyyy-MM-dd" text, numbers as REAL.
+// Text with half of a UTF-16 surrogate pair, which no engine can store (it
+// would arrive as "?"), throws QuvoError.
 class SqlValue {
 public:
     SqlValue(const QString &text);
@@ -38,7 +40,12 @@ void bindValue(BoundValues &values, const QString &name, const SqlValue &value);
 // driver writes a literal: the very text Qt's PostgreSQL driver sends for a
 // prepared statement's EXECUTE, here sent once without the PREPARE before it
 // and the DEALLOCATE after, one round trip where a prepared statement takes
-// three. Quoted text, quoted names, comments and "::" casts are left alone.
-// Throws DatabaseError for a placeholder without a value and for text holding
-// a NUL character, which the server's text cannot hold.
+// three. Quoted text (E'' strings with their backslash escapes too), quoted
+// names, dollar quotes ($$…$$, $tag$…$tag$), comments (block comments nest)
+// and "::" casts are left alone, read as the server reads them with the
+// settings the connection pins (standard_conforming_strings on).
+// Throws DatabaseError for a placeholder without a value, for text holding
+// a NUL character, which the server's text cannot hold, and for a statement
+// whose reading is not sure (an unterminated quote or comment, a Unicode
+// escape string): "语句中有无法确认的写法".
 QString withLiterals(const QString &sql, const BoundValues &values, const QSqlDriver &driver);

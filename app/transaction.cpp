@@ -10,18 +10,34 @@
 
 namespace {
 
-// Open transactions per connection name.
+// Open transactions per connection name. A connection is used only in the
+// thread that made it: each thread keeps its own (and no two threads share
+// a table while one of them changes it).
 QHash<QString, int> &depths()
 {
-    static QHash<QString, int> open;
+    thread_local QHash<QString, int> open;
     return open;
 }
 
 // What to run once the outermost transaction of a connection has ended.
 QHash<QString, QList<std::function<void()>>> &afterwardsWork()
 {
-    static QHash<QString, QList<std::function<void()>>> work;
+    thread_local QHash<QString, QList<std::function<void()>>> work;
     return work;
+}
+
+// The commit's answer never came (the connection broke on the way): the
+// server may have committed or not.
+bool answerLost(const QString &code)
+{
+    return code.isEmpty() || code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P"));
+}
+
+[[noreturn]] void commitFailed(const QSqlDatabase &db, const QString &message, const QString &code)
+{
+    if (SqlDialect::engineOf(db) == SqlDialect::Engine::PostgreSQL && answerLost(code))
+        throw DatabaseError(QStringLiteral("不能确定是否已保存，请查看单据明细。（%1）").arg(message), code);
+    throw DatabaseError(message, code);
 }
 
 } // namespace
@@ -41,8 +57,11 @@ Transaction::Transaction(QSqlDatabase db)
 
 Transaction::~Transaction()
 {
-    depths()[m_db.connectionName()] = m_depth;
-    if (m_done)
+    // A savepoint that outlives its transaction ends with nothing to do: the
+    // outer one's end took its work, and no transaction is open any more.
+    const int open = depths().value(m_db.connectionName());
+    depths()[m_db.connectionName()] = std::min(open, m_depth);
+    if (m_done || (m_depth > 0 && open <= m_depth))
         return;
     if (m_depth == 0) {
         WaitingStatements::drop(m_db);
@@ -72,9 +91,19 @@ void Transaction::savepoint(const QString &statement)
 void Transaction::commit()
 {
     m_done = true;
-    if (m_depth > 0 && onServer()) {
-        WaitingStatements::add(m_db, QStringLiteral("RELEASE quvo%1").arg(m_depth));
-        return;
+    if (m_depth > 0 && m_savepoint) {
+        // On the server: a savepoint that has not gone and holds nothing is
+        // taken back unsent; one whose work has all gone, and succeeded,
+        // lets its RELEASE wait for the next statement; else what it holds
+        // goes now with its RELEASE, so a write of it that fails fails here,
+        // where the caller may catch it and go on with the outer work, as
+        // on a file.
+        if (WaitingStatements::takeBackIfLast(m_db, *m_savepoint))
+            return;
+        if (!WaitingStatements::any(m_db)) {
+            WaitingStatements::add(m_db, QStringLiteral("RELEASE quvo%1").arg(m_depth));
+            return;
+        }
     }
     if (m_depth > 0) {
         try {
@@ -92,10 +121,10 @@ void Transaction::commit()
         // never ends one quietly as a rollback.)
         try {
             WaitingStatements::send(m_db, QStringLiteral("COMMIT"));
-        } catch (const DatabaseError &) {
+        } catch (const DatabaseError &e) {
             m_db.rollback();
             runAfterwards(m_db.connectionName());
-            throw;
+            commitFailed(m_db, e.message(), e.code());
         }
         runAfterwards(m_db.connectionName());
         return;
@@ -104,7 +133,7 @@ void Transaction::commit()
         const QSqlError error = m_db.lastError();
         m_db.rollback();
         runAfterwards(m_db.connectionName());
-        throw DatabaseError(databaseMessage(error), error.nativeErrorCode());
+        commitFailed(m_db, databaseMessage(error), error.nativeErrorCode());
     }
     runAfterwards(m_db.connectionName());
 }

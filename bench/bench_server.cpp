@@ -437,18 +437,16 @@ void proxiedSaves(const PgCluster &cluster, int delayMicroseconds, int bills, bo
         std::printf("    %8.2f  %s\n", sorted.at(i).first * 1000, qPrintable(sorted.at(i).second));
 }
 
-// A statement with its :name parameters written in as SQL literals, for psql.
+// A statement with its :name parameters written in as SQL literals, for psql:
+// by the program's one literal writer, as the page sends it.
 QString literal(QString sql, const QList<QPair<QString, QString>> &params)
 {
     // Adapted first, as the program's statements are: then the parameters.
     sql = SqlDialect::adapt(sql, SqlDialect::Engine::PostgreSQL);
-    for (const auto &[name, value] : params) {
-        QString quoted = value;
-        quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-        sql.replace(QRegularExpression(QRegularExpression::escape(name) + QStringLiteral("\\b")),
-            QLatin1Char('\'') + quoted + QLatin1Char('\''));
-    }
-    return sql;
+    BoundValues values;
+    for (const auto &[name, value] : params)
+        bindValue(values, name, value);
+    return withLiterals(sql, values, *QSqlDatabase::database(TDemoDM::kConnectionName, false).driver());
 }
 
 // psql's own timing of the statements, run `times` times in one session:

@@ -481,6 +481,11 @@ bool AiSpec::digitalLinkAttribute() const
     return true;
 }
 
+std::span<const AiSpec> everyAi()
+{
+    return kTable;
+}
+
 const AiSpec *aiAt(QStringView text, int *digits)
 {
     const Index &i = index();

@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <span>
 
 // The application identifiers (AI) of the GS1 system: for each, the parts its
 // value is made of, their lengths and characters, and the checks the GS1
@@ -74,6 +75,9 @@ struct AiSpec {
     // A GS1 Digital Link URI may carry it in its query.
     bool digitalLinkAttribute() const;
 };
+
+// Every row of the table, in the order of the AIs.
+std::span<const AiSpec> everyAi();
 
 // The AI of the table that `text` starts with, and its number of digits; null
 // when none does.

@@ -55,7 +55,7 @@ int openParties(TDemoDM &dm, const QString &text, bool outbound, const QString &
         + ListConditions::orAlternativeInitials(
             QStringLiteral("(khmc like :khmc or pyzjh like :pyzjh)"), QStringLiteral("khmc"), QStringLiteral("pyzjh"))
         + QStringLiteral(" and bz= :bz") + order);
-    const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
+    const QString pattern = QLatin1Char('%') + ListConditions::likeText(text) + QLatin1Char('%');
     q.bind(QStringLiteral("khmc"), pattern);
     bindInitials(q, QStringLiteral("pyzjh"), pattern);
     q.bind(QStringLiteral("bz"), outbound ? QStringLiteral("客户") : QStringLiteral("供应商"));
@@ -84,7 +84,7 @@ int findProducts(TDemoDM &dm, const QString &text, bool soonestExpiryFirst)
                                                "case when expiry_date(x_spmcb.yxrq) is null then 1 else 0 end,"
                                                "expiry_date(x_spmcb.yxrq),x_spmcb.ph")
                               : QStringLiteral(" order by x_spmcb.spmc collate gbk ,x_spmcb.xhgg,x_spmcb.ph"));
-    return openProducts(dm, sql, QLatin1Char('%') + text + QLatin1Char('%'));
+    return openProducts(dm, sql, QLatin1Char('%') + ListConditions::likeText(text) + QLatin1Char('%'));
 }
 
 int searchProducts(TDemoDM &dm, const QString &text, ProductOrder order)
@@ -101,7 +101,7 @@ int searchProducts(TDemoDM &dm, const QString &text, ProductOrder order)
         orderBy = QStringLiteral(" order by x_spmcb.ph");
         break;
     }
-    return openProducts(dm, kBatchesInStock + orderBy, QLatin1Char('%') + text + QLatin1Char('%'));
+    return openProducts(dm, kBatchesInStock + orderBy, QLatin1Char('%') + ListConditions::likeText(text) + QLatin1Char('%'));
 }
 
 int findProductsForCorrection(TDemoDM &dm, const QString &text)
@@ -112,7 +112,7 @@ int findProductsForCorrection(TDemoDM &dm, const QString &text)
                          "x_spmcb.jx=x_jxcb.jx and x_spmcb.ph=x_jxcb.ph and x_spmcb.yxrq=x_jxcb.yxrq and "
                          "x_spmcb.pzwj=x_jxcb.pzwj")
         + kProductSearch;
-    return openProducts(dm, sql, text + QLatin1Char('%'));
+    return openProducts(dm, sql, ListConditions::likeText(text) + QLatin1Char('%'));
 }
 
 int findMakers(TDemoDM &dm, const QString &text)
@@ -123,8 +123,8 @@ int findMakers(TDemoDM &dm, const QString &text)
         + ListConditions::orAlternativeInitials(
             QStringLiteral("sccj like :sccj or pyzjh like :pyzjh"), QStringLiteral("sccj"), QStringLiteral("pyzjh"))
         + QStringLiteral(" order by iid"));
-    q.bind(QStringLiteral("sccj"), text + QLatin1Char('%'));
-    bindInitials(q, QStringLiteral("pyzjh"), text + QLatin1Char('%'));
+    q.bind(QStringLiteral("sccj"), ListConditions::likeText(text) + QLatin1Char('%'));
+    bindInitials(q, QStringLiteral("pyzjh"), ListConditions::likeText(text) + QLatin1Char('%'));
     q.open();
     return q.count();
 }
@@ -151,9 +151,9 @@ int searchStockForCount(TDemoDM &dm, const QString &text)
                 + BatchKey::join(QStringLiteral("s"), QStringLiteral("k")) + QStringLiteral("))"),
             QStringLiteral("k.spmc"), QStringLiteral("pyzjh"))
         + QStringLiteral(" order by k.spmc collate gbk ,k.xhgg,k.ph"));
-    q.bind(QStringLiteral("spmc"), QLatin1Char('%') + text + QLatin1Char('%'));
-    q.bind(QStringLiteral("xhgg"), QLatin1Char('%') + text + QLatin1Char('%'));
-    bindInitials(q, QStringLiteral("pyzjh"), text + QLatin1Char('%'));
+    q.bind(QStringLiteral("spmc"), QLatin1Char('%') + ListConditions::likeText(text) + QLatin1Char('%'));
+    q.bind(QStringLiteral("xhgg"), QLatin1Char('%') + ListConditions::likeText(text) + QLatin1Char('%'));
+    bindInitials(q, QStringLiteral("pyzjh"), ListConditions::likeText(text) + QLatin1Char('%'));
     q.open();
     return q.count();
 }
@@ -163,7 +163,7 @@ int searchSummaries(TDemoDM &dm, const QString &text)
     NamedQuery &q = *dm.qzy;
     q.close();
     q.setSql(QStringLiteral("select * from x_zyb where zymc like :zymc order by zymc collate gbk"));
-    q.bind(QStringLiteral("zymc"), text + QLatin1Char('%'));
+    q.bind(QStringLiteral("zymc"), ListConditions::likeText(text) + QLatin1Char('%'));
     q.open();
     return q.count();
 }

@@ -38,6 +38,16 @@ namespace {
         rows.run();
     }
 
+    // The one match of a lock (alias z) to goods: the same name,
+    // specification and batch number. `goods` is the goods' table alias, or
+    // empty for the bound batch (:spmc, :xhgg, :ph). A line is checked when
+    // confirmed, and the draft again at save, by this same text.
+    QString lockMatches(const QString &goods = QString())
+    {
+        const QString g = goods.isEmpty() ? QStringLiteral(" :") : goods + QLatin1Char('.');
+        return QStringLiteral("z.spmc=%1spmc and z.xhgg=%1xhgg and z.ph=%1ph").arg(g);
+    }
+
     QString shown(const QString &text)
     {
         return text.isEmpty() ? QStringLiteral("（空）") : text;
@@ -63,7 +73,7 @@ QString Batch::text() const
 
 std::optional<Lock> lockOf(TDemoDM &dm, const Batch &batch)
 {
-    SqlStatement st = dm.statement(QStringLiteral("select * from x_zlsd where ") + kBatchCondition + QStringLiteral(" and zt= :zt"));
+    SqlStatement st = dm.statement(QStringLiteral("select * from x_zlsd z where ") + lockMatches() + QStringLiteral(" and z.zt= :zt"));
     bindBatch(st, batch);
     st.bind(QStringLiteral("zt"), kLocked);
     QSqlQuery &q = st.exec();
@@ -99,7 +109,17 @@ void lock(TDemoDM &dm, const Batch &batch, const QString &reason, const QString 
         .bind(QStringLiteral("sdr"), dm.operatorName())
         .bind(QStringLiteral("sdrq"), today)
         .bind(QStringLiteral("zt"), kLocked);
-    if (add.changed() != 1)
+    int added = 0;
+    try {
+        added = add.changed();
+    } catch (const DatabaseError &e) {
+        // Another workstation locked the batch at the same moment: the lock
+        // in force is one (the unique index on the locked rows), and its.
+        if (e.code() == QLatin1String("23505"))
+            throw QuvoError(QStringLiteral("该批号已被其他工作站锁定（批号%1，%2 %3），本次锁定没有保存。").arg(batch.ph, batch.spmc, batch.xhgg));
+        throw;
+    }
+    if (added != 1)
         throw DatabaseError(QStringLiteral("批号%1没有锁定。").arg(batch.ph));
     OperationLog::append(dm, kLogLock, QString(),
         QStringLiteral("%1：状态 %2；原因 %3；说明 %4")
@@ -146,9 +166,8 @@ bool lineAllowed(TDemoDM &dm, Prompter &prompter, const BillHeader &header, cons
 void refuseLockedDraft(TDemoDM &dm)
 {
     // The draft's first line of a locked batch, in one statement.
-    SqlStatement st = dm.statement(QStringLiteral("select d.spmc, d.xhgg, d.ph, z.yy from x_djmxlsb d join x_zlsd z"
-                                                  " on z.spmc=d.spmc and z.xhgg=d.xhgg and z.ph=d.ph and z.zt= :zt"
-                                                  " order by d.iid limit 1"));
+    SqlStatement st = dm.statement(QStringLiteral("select d.spmc, d.xhgg, d.ph, z.yy from x_djmxlsb d join x_zlsd z on ")
+        + lockMatches(QStringLiteral("d")) + QStringLiteral(" and z.zt= :zt order by d.iid limit 1"));
     st.bind(QStringLiteral("zt"), kLocked);
     const QList<QSqlRecord> held = st.records();
     if (held.isEmpty())

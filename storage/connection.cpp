@@ -21,7 +21,59 @@
 namespace {
 // How long a workstation's name is waited for while another session holds it.
 constexpr int kClaimPatienceMs = 2000;
+
+// The server's settings the program relies on, set for the session when it
+// starts (libpq's "options"): a setting set so is the session's own, and a
+// changed postgresql.conf, reloaded while the program runs, does not reach
+// it. The literal writer (withLiterals) writes text for standard strings,
+// the program reads dates as ISO text and numbers as their exact shortest
+// text. (Qt's driver sets the encoding and the bytes' output for the session
+// itself.)
+struct PinnedSetting {
+    const char *name;
+    const char *value;
+};
+constexpr PinnedSetting kPinned[] = {
+    { "standard_conforming_strings", "on" },
+    { "client_encoding", "UTF8" },
+    { "DateStyle", "ISO, YMD" },
+    { "extra_float_digits", "1" },
+};
+
+QString pinnedOptions()
+{
+    QStringList options;
+    for (const PinnedSetting &s : kPinned)
+        options << QStringLiteral("-c %1=%2").arg(QLatin1String(s.name), QString::fromLatin1(s.value).remove(QLatin1Char(' ')));
+    return QStringLiteral("options='%1'").arg(options.join(QLatin1Char(' ')));
 }
+
+// What of the pinned settings the session does not hold as its own, said as
+// "name=value（应为…）"; empty when it holds them all.
+QStringList unpinned(QSqlDatabase &db)
+{
+    QStringList wrong;
+    QSqlQuery q(db);
+    for (const PinnedSetting &s : kPinned) {
+        q.prepare(QStringLiteral("select setting, source from pg_settings where lower(name) = lower(:name)"));
+        q.bindValue(QStringLiteral(":name"), QString::fromLatin1(s.name));
+        if (!q.exec() || !q.next()) {
+            wrong << QString::fromLatin1(s.name);
+            continue;
+        }
+        QString setting = q.value(0).toString();
+        if (setting == QLatin1String("UNICODE")) // the driver's name for it
+            setting = QStringLiteral("UTF8");
+        const QString source = q.value(1).toString();
+        // Set at the session's start ("client") or by the driver ("session"):
+        // anything else a reload may change.
+        if (setting.compare(QString::fromLatin1(s.value), Qt::CaseInsensitive) != 0
+            || (source != QLatin1String("client") && source != QLatin1String("session")))
+            wrong << QStringLiteral("%1=%2（%3，应为%4）").arg(QLatin1String(s.name), setting, source, QLatin1String(s.value));
+    }
+    return wrong;
+}
+} // namespace
 
 QString ServerSettings::displayName() const
 {
@@ -37,7 +89,7 @@ void ServerSettings::applyTo(QSqlDatabase &db) const
         db.setPort(port.toInt());
     db.setDatabaseName(database);
     db.setUserName(user);
-    db.setConnectOptions(service.isEmpty() ? QString() : QStringLiteral("service=") + service);
+    db.setConnectOptions((service.isEmpty() ? QString() : QStringLiteral("service=") + service + QLatin1Char(' ')) + pinnedOptions());
 }
 
 DatabaseConnection::DatabaseConnection(const QString &name, const QString &file)
@@ -69,6 +121,12 @@ bool DatabaseConnection::openServer()
     if (!db.open()) {
         m_state = FileState::Unreadable;
         m_detail = databaseMessage(db.lastError());
+        return false;
+    }
+    if (const QStringList wrong = unpinned(db); !wrong.isEmpty()) {
+        m_state = FileState::Unpinned;
+        m_detail = wrong.join(QStringLiteral("；"));
+        db.close();
         return false;
     }
     QSqlQuery probe(db);
@@ -339,6 +397,10 @@ QString DatabaseConnection::stateMessage() const
             return QStringLiteral("数据库服务器“%1”上的数据库升级到本程序的版本时出错（%2）。\n没有完成的一步已经撤销，"
                                   "数据库还能用以前的程序打开；请把这段话告诉管理服务器的人。")
                 .arg(m_server->displayName(), m_detail);
+        if (m_state == FileState::Unpinned)
+            return QStringLiteral("数据库服务器“%1”不能为本程序保持它需要的设置（%2），为了不把数据写错，程序不能继续。\n"
+                                  "请把这段话告诉管理服务器的人：连接经过的中间程序（例如连接池）要转发连接参数 options。")
+                .arg(m_server->displayName(), m_detail);
         if (m_state == FileState::Locked)
             return QStringLiteral("工作站名称“%1”正被另一台电脑上运行的程序使用，不能再用这个名称登录。\n"
                                   "每台电脑要有自己的名称：请在设置文件的 [Dadur] 段把 strworkstation 改为本机的名称"
@@ -374,6 +436,7 @@ QString DatabaseConnection::stateMessage() const
             .arg(QDir::toNativeSeparators(m_file), m_detail);
     case FileState::Newer:
         return QStringLiteral("数据库文件“%1”：%2\n程序没有改动这个文件。").arg(QDir::toNativeSeparators(m_file), newer);
+    case FileState::Unpinned: // only a server's
     case FileState::NotUpgraded:
         return QStringLiteral("数据库文件“%1”升级到本程序的版本时出错（%2）。\n没有完成的一步已经撤销%3。")
             .arg(QDir::toNativeSeparators(m_file), m_detail,

@@ -36,7 +36,8 @@ public:
         Damaged,
         Locked,
         Newer, // made by a newer program: not touched
-        NotUpgraded // an upgrade step failed: that step left nothing behind
+        NotUpgraded, // an upgrade step failed: that step left nothing behind
+        Unpinned // a server that does not keep the session's settings the program relies on
     };
     // Files up to this size get SQLite's full quick check at every start; larger
     // ones their header, size and staff table (the full check of a ten-year

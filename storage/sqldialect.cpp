@@ -28,9 +28,14 @@ Engine engineOf(const QSqlDatabase &db)
 
 QString adapt(const QString &sql, Engine engine)
 {
+    // Every search by a bound pattern names its escape character, so a
+    // backslash, "%" and "_" typed by the user are found as themselves on both
+    // engines (ListConditions::likeText): SQLite has none by default,
+    // PostgreSQL the backslash.
+    const QString escaped = replaced(sql, "(\\blike\\s+:[a-z0-9_]+)", QStringLiteral("\\1 escape '\\'"));
     if (engine == Engine::SQLite)
-        return sql;
-    QString out = replaced(sql, "\\bcollate\\s+gbk\\b", QStringLiteral("collate quvo_zh"));
+        return escaped;
+    QString out = replaced(escaped, "\\bcollate\\s+gbk\\b", QStringLiteral("collate quvo_zh"));
     out = replaced(out, "\\s+collate\\s+nocase\\b", QString());
     // "col like :p" as lower(col) like lower(:p): the expression indexes of
     // searchIndexes() serve it, where ILIKE can use no index.
@@ -44,7 +49,7 @@ QString adapt(const QString &sql, Engine engine)
     // subplan run on every row of a sequential scan.
     out = replaced(out,
         "\\b([a-z_][a-z0-9_]*(?:\\.[a-z_][a-z0-9_]*)?)\\s+in\\s+\\(select\\s+mc\\s+from\\s+x_dyzjb\\s+where\\s+"
-        "(lower\\(zjh\\)\\s+like\\s+lower\\(:[a-z0-9_]+\\))\\)",
+        "(lower\\(zjh\\)\\s+like\\s+lower\\(:[a-z0-9_]+\\)(?:\\s+escape\\s+'\\\\')?)\\)",
         QStringLiteral("\\1 = any(array(select mc from x_dyzjb where \\2))"));
     return out;
 }

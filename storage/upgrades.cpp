@@ -23,10 +23,15 @@ namespace {
     // The statements of one step for the open database (inside its transaction).
     using Statements = QStringList (*)(const QSqlDatabase &db);
 
+    // Rows a step writes after its statements, their values bound (never
+    // written into the text); false with the engine's words in `failed`.
+    using Rows = bool (*)(QSqlDatabase &db, QString *failed);
+
     struct Step {
         const char *what; // what the step brings, for a message when it fails
         Statements sqlite;
         Statements server;
+        Rows rows = nullptr;
     };
 
     QStringList nothing(const QSqlDatabase &)
@@ -113,23 +118,42 @@ namespace {
         QStringList out = tablesOfSchema(db, { QStringLiteral("x_dyzjb") });
         if (engine == Engine::PostgreSQL)
             out << SqlDialect::alternativeInitialsSearchIndex();
-        const QString names
-            = QStringLiteral("select khmc from x_khmcb union select spmc from x_spmcb union select sccj from x_sccjb "
-                             "union select khmc from x_djhzb union select khmc from x_djmxb union select spmc from x_djmxb");
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.exec(names))
-            return out << names; // fails again, and the step with it
-        auto literal = [](QString text) {
-            return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-        };
-        while (q.next()) {
-            const QString name = q.value(0).toString();
-            for (const QByteArray &variant : Pinyin::AlternativeInitials(encodeGbk(name)))
-                out << QStringLiteral("INSERT INTO x_dyzjb (mc, zjh) VALUES (%1, %2) ON CONFLICT DO NOTHING")
-                           .arg(literal(name), literal(QString::fromLatin1(variant)));
+        return out; // then alternativeInitialsRows
+    }
+
+    // The names' other initials, each row's values bound. All names are read
+    // before the first row goes: one statement at a time on the connection.
+    bool alternativeInitialsRows(QSqlDatabase &db, QString *failed)
+    {
+        QList<std::pair<QString, QString>> rows;
+        {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral("select khmc from x_khmcb union select spmc from x_spmcb union select sccj from x_sccjb "
+                                       "union select khmc from x_djhzb union select khmc from x_djmxb union select spmc from x_djmxb"))) {
+                *failed = databaseMessage(q.lastError());
+                return false;
+            }
+            while (q.next()) {
+                const QString name = q.value(0).toString();
+                for (const QByteArray &variant : Pinyin::AlternativeInitials(encodeGbk(name)))
+                    rows.append({ name, QString::fromLatin1(variant) });
+            }
         }
-        return out;
+        QSqlQuery insert(db);
+        if (!insert.prepare(QStringLiteral("INSERT INTO x_dyzjb (mc, zjh) VALUES (:mc, :zjh) ON CONFLICT DO NOTHING"))) {
+            *failed = databaseMessage(insert.lastError());
+            return false;
+        }
+        for (const auto &[name, initials] : rows) {
+            insert.bindValue(QStringLiteral(":mc"), name);
+            insert.bindValue(QStringLiteral(":zjh"), initials);
+            if (!insert.exec()) {
+                *failed = databaseMessage(insert.lastError());
+                return false;
+            }
+        }
+        return true;
     }
 
     QStringList alternativeInitialsOnFile(const QSqlDatabase &db)
@@ -259,7 +283,7 @@ namespace {
         { "查询用的索引", searchIndexesOnFile, searchIndexesOnServer },
         { "有效期函数", nothing, serverFunctions },
         { "产品标识表", deviceIdentifiers, deviceIdentifiers },
-        { "多音字的其他助记符", alternativeInitialsOnFile, alternativeInitialsOnServer },
+        { "多音字的其他助记符", alternativeInitialsOnFile, alternativeInitialsOnServer, alternativeInitialsRows },
         { "操作员权限与操作日志", rightsAndLog, rightsAndLog },
         { "操作员权限逐项记录", explicitRights, explicitRights },
         { "参考文字不重复", referenceTextsOnce, referenceTextsOnce },
@@ -345,9 +369,15 @@ bool upgrade(QSqlDatabase &db, QString *error)
         } else {
             const Step &step = kSteps[version];
             QStringList statements = (engine == Engine::SQLite ? step.sqlite : step.server)(db);
+            const qsizetype recordAt = statements.size();
             statements << recordVersion(engine, version + 1, !recorded);
-            for (const QString &sql : statements) {
-                if (!q.exec(sql)) {
+            for (qsizetype i = 0; i < statements.size(); ++i) {
+                QString why;
+                if (i == recordAt && step.rows && !step.rows(db, &why)) {
+                    failed = QStringLiteral("第%1步（%2）：%3").arg(version + 1).arg(QString::fromUtf8(step.what), why);
+                    break;
+                }
+                if (!q.exec(statements.at(i))) {
                     failed = QStringLiteral("第%1步（%2）：%3")
                                  .arg(version + 1)
                                  .arg(QString::fromUtf8(step.what), databaseMessage(q.lastError()));

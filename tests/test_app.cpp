@@ -4,6 +4,7 @@
 #include "gbk.h"
 #include "gbkcollation.h"
 #include "listconditions.h"
+#include "lockholder.h"
 #include "logindialog.h"
 #include "messageboxprompter.h"
 #include "namedquery.h"
@@ -198,10 +199,19 @@ private slots:
     void valuesArriveAsTheyAre_data();
     void valuesArriveAsTheyAre();
     void literalsOnlyWherePlaceholdersAre();
+    void placeholdersReadAsTheServerReads_data();
+    void placeholdersReadAsTheServerReads();
+    void extraAnswersRefused();
+    void unpairedSurrogatesRefused_data();
+    void unpairedSurrogatesRefused();
+    void likeFindsWhatWasTyped_data();
+    void likeFindsWhatWasTyped();
     void transactionRollsBackUnlessCommitted();
     void writesSentLaterKeepTheirOrderAndErrors();
     void savepointSentLaterRollsBack();
     void innerTransactionWithoutCommitLeavesNoTrace();
+    void innerErrorCaughtKeepsTheOuterWork();
+    void commitWithoutAnAnswerSaysSo();
     void missingDatabaseDoesNotOpen();
     void oldFileUpgradedWithItsData();
     void failedUpgradeLeavesTheFileAsItWas();
@@ -734,6 +744,144 @@ void TestApp::literalsOnlyWherePlaceholdersAre()
     }
 }
 
+void TestApp::placeholdersReadAsTheServerReads_data()
+{
+    QTest::addColumn<QString>("sql"); // :a is bound to "it's"
+    QTest::addColumn<QString>("sent"); // the statement with its literal; empty: refused
+    QTest::addColumn<QString>("answer"); // what it gives
+    // SQLite reads it too (Qt's binding on a file counts a placeholder in a
+    // comment as one: the program writes none there).
+    QTest::addColumn<bool>("onFile");
+    const QString refused;
+    QTest::newRow("block comment") << "select :a /* :x */" << "select 'it''s' /* :x */" << "it's" << false;
+    QTest::newRow("nested comments") << "select /* /* :x */ :y */ :a" << "select /* /* :x */ :y */ 'it''s'" << "it's" << false;
+    QTest::newRow("line comment") << "select :a -- :x" << "select 'it''s' -- :x" << "it's" << false;
+    QTest::newRow("quoted name") << "select :a as \":x\"" << "select 'it''s' as \":x\"" << "it's" << true;
+    QTest::newRow("standard string ending in a backslash") << "select 'a\\' || :a" << "select 'a\\' || 'it''s'" << "a\\it's" << true;
+    QTest::newRow("dollar quote") << "select $$:x$$ || :a" << "select $$:x$$ || 'it''s'" << ":xit's" << false;
+    QTest::newRow("tagged dollar quote") << "select $q$ $$ ':x $q$ || :a" << "select $q$ $$ ':x $q$ || 'it''s'" << " $$ ':x it's" << false;
+    QTest::newRow("dollar in a name") << "select :a as x$q$, :a as y$q$" << "select 'it''s' as x$q$, 'it''s' as y$q$" << "it's" << false;
+    QTest::newRow("escape string") << "select E'\\' :x' || :a" << "select E'\\' :x' || 'it''s'" << "' :xit's" << false;
+    QTest::newRow("escape string's backslash and quote") << "select e'a\\\\'':x' || :a" << "select e'a\\\\'':x' || 'it''s'"
+                                                       << "a\\':xit's" << false;
+    QTest::newRow("cast") << "select cast(:a as text)::text" << "select cast('it''s' as text)::text" << "it's" << false;
+    QTest::newRow("unterminated comment") << "select :a /* :x" << refused << QString() << false;
+    QTest::newRow("unterminated nested comment") << "select :a /* /* */ :x" << refused << QString() << false;
+    QTest::newRow("unterminated dollar quote") << "select $$ :a" << refused << QString() << false;
+    QTest::newRow("unterminated escape string") << "select E'\\' :a" << refused << QString() << false;
+    QTest::newRow("unicode escape string") << "select U&'\\0041' || :a" << refused << QString() << false;
+}
+
+// Only placeholders become literals: what the server reads as quoted text, a
+// quoted name or a comment stays as written, under PostgreSQL's own rules
+// (nested comments, dollar quotes, E'' strings); a form whose reading is not
+// sure is refused before anything is sent.
+void TestApp::placeholdersReadAsTheServerReads()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, sent);
+    QFETCH(QString, answer);
+    QFETCH(bool, onFile);
+    TestDatabase t;
+    QVERIFY(t.ok());
+    const BoundValues values { { QStringLiteral(":a"), QVariant(QStringLiteral("it's")) } };
+    if (sent.isEmpty()) {
+        try {
+            withLiterals(sql, values, *t.dm().db().driver());
+            QFAIL("not refused");
+        } catch (const DatabaseError &e) {
+            QCOMPARE(e.message(), QStringLiteral("语句中有无法确认的写法。"));
+        }
+        return;
+    }
+    QCOMPARE(withLiterals(sql, values, *t.dm().db().driver()), sent);
+    if (!TestDatabase::onServer() && !onFile)
+        return;
+    SqlStatement st = t.dm().statement(sql);
+    st.bind(QStringLiteral("a"), QStringLiteral("it's"));
+    QCOMPARE(st.scalar().toString(), answer);
+}
+
+// A message whose server gave more answers than the statements sent fails
+// loudly, in place of passing over what it did not ask for.
+void TestApp::extraAnswersRefused()
+{
+    if (!TestDatabase::onServer())
+        QSKIP("a file's statement is one statement");
+    TestDatabase t;
+    QVERIFY(t.ok());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, t.dm().statement(QStringLiteral("select 1; select 2")).scalar());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, t.dm().statement(QStringLiteral("select 1; insert into x_zyb (zymc) values ('多')")).records());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, t.dm().statement(QStringLiteral("update x_zyb set zymc='甲'; select 2")).run());
+}
+
+void TestApp::unpairedSurrogatesRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("pair") << (QStringLiteral("药") + QChar(0xD842) + QChar(0xDFB7)) << true;
+    QTest::newRow("high alone") << (QStringLiteral("药") + QChar(0xD842) + QStringLiteral("x")) << false;
+    QTest::newRow("low alone") << (QChar(0xDFB7) + QStringLiteral("药")) << false;
+    QTest::newRow("high at the end") << (QStringLiteral("药") + QChar(0xD842)) << false;
+}
+
+// Text no engine can store is refused with the program's own message, not
+// stored as "?".
+void TestApp::unpairedSurrogatesRefused()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, stored);
+    TestDatabase t;
+    QVERIFY(t.ok());
+    QString said;
+    try {
+        t.dm().statement(QStringLiteral("insert into x_zyb (zymc) values (:m)")).bind(QStringLiteral("m"), text).run();
+    } catch (const QuvoError &e) {
+        said = e.message();
+    }
+    if (stored) {
+        QCOMPARE(said, QString());
+        QCOMPARE(t.scalar(QStringLiteral("select zymc from x_zyb")), text);
+    } else {
+        QVERIFY2(said.startsWith(QStringLiteral("文字中有不完整的字符")), qPrintable(said));
+        QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_zyb")), QStringLiteral("0"));
+    }
+}
+
+void TestApp::likeFindsWhatWasTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("backslash") << "医用\\" << "医用\\纱布";
+    QTest::newRow("percent") << "50%" << "50%酒精";
+    QTest::newRow("underscore") << "a_" << "a_b";
+    QTest::newRow("backslash before percent") << "c\\%" << "c\\%d";
+    QTest::newRow("plain") << "医用" << "医用\\纱布,医用纱布";
+}
+
+// A start-of-text filter finds the text as typed, "%", "_" and backslashes
+// too, on both engines.
+void TestApp::likeFindsWhatWasTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, found);
+    TestDatabase t;
+    QVERIFY(t.ok());
+    for (const QString name : { "医用\\纱布", "医用纱布", "50%酒精", "50酒精", "a_b", "axb", "c\\%d", "c\\xd", "c%d" })
+        t.dm().statement(QStringLiteral("insert into x_zyb (zymc) values (:m)")).bind(QStringLiteral("m"), name).run();
+    ListConditions c(QStringLiteral(" where 1=1 "));
+    c.addStart(QStringLiteral(" and zymc like :zymc "), { "zymc" }, typed);
+    NamedQuery &q = *t.dm().qzy;
+    q.setSql(QStringLiteral("select zymc from x_zyb") + c.sql() + QStringLiteral(" order by zymc"));
+    c.bindTo(q);
+    q.open();
+    QStringList names;
+    for (int r = 0; r < q.count(); ++r)
+        names << q.text(r, QStringLiteral("zymc"));
+    names.sort();
+    QCOMPARE(names.join(QLatin1Char(',')), found);
+}
+
 void TestApp::transactionRollsBackUnlessCommitted()
 {
     TestDatabase t;
@@ -810,6 +958,34 @@ void TestApp::writesSentLaterKeepTheirOrderAndErrors()
     }
     QCOMPARE(t.joined(QStringLiteral("select zymc from x_zyb where zymc in ('一','二','三','四')"), QStringLiteral(",")),
         QStringLiteral("四"));
+
+    // A transaction given up (a save that stopped) with writes held back, a
+    // savepoint's among them: none of them goes with the next statement
+    // outside any transaction, and the next transaction's are its own.
+    {
+        Transaction tx(t.dm().db());
+        add(QStringLiteral("五"));
+        {
+            Transaction inner(t.dm().db());
+            add(QStringLiteral("六"));
+            inner.commit();
+        }
+        add(QStringLiteral("七"));
+    }
+    QCOMPARE(t.dm().statement(QStringLiteral("select count(*) from x_zyb where zymc in ('五','六','七')")).scalar().toInt(), 0);
+    {
+        Transaction tx(t.dm().db());
+        add(QStringLiteral("八"));
+        {
+            Transaction inner(t.dm().db());
+            add(QStringLiteral("九"));
+            inner.commit();
+        }
+        tx.commit();
+    }
+    QCOMPARE(t.joined(QStringLiteral("select zymc from x_zyb where zymc in ('五','六','七','八','九') order by iid"), QStringLiteral("/"),
+                 QStringLiteral(",")),
+        QStringLiteral("八,九"));
 }
 
 // A savepoint rolled back takes what was written inside it, whether or not it
@@ -861,6 +1037,62 @@ void TestApp::innerTransactionWithoutCommitLeavesNoTrace()
     }
     QCOMPARE(t.joined(QStringLiteral("select zymc from x_zyb order by iid"), QStringLiteral("/"), QStringLiteral(",")),
         QStringLiteral("外层,之后"));
+}
+
+// An inner transaction's failure caught by the code around it (a note of a
+// refusal, an import's row) takes only the inner work: the failing write held
+// back on the server is raised at the inner commit at the latest, and the
+// outer work commits as on a file.
+void TestApp::innerErrorCaughtKeepsTheOuterWork()
+{
+    TestDatabase t;
+    QVERIFY(t.ok());
+    const auto add = [&](const QString &name) {
+        t.dm().statement(QStringLiteral("insert into x_zyb (zymc) values (:m)")).bind(QStringLiteral("m"), name).runLater();
+    };
+    {
+        Transaction outer(t.dm().db());
+        add(QStringLiteral("外层"));
+        QString said;
+        try {
+            Transaction inner(t.dm().db());
+            add(QStringLiteral("内层"));
+            t.dm().statement(QStringLiteral("insert into no_such_table values (1)")).runLater();
+            inner.commit();
+        } catch (const DatabaseError &e) {
+            said = e.message();
+        }
+        QVERIFY2(said.contains(QStringLiteral("no_such_table")), qPrintable(said));
+        add(QStringLiteral("之后"));
+        outer.commit();
+    }
+    QCOMPARE(t.joined(QStringLiteral("select zymc from x_zyb order by iid"), QStringLiteral("/"), QStringLiteral(",")),
+        QStringLiteral("外层,之后"));
+}
+
+// The connection breaks while the commit waits for its answer: the program
+// cannot know whether the server committed, and says so.
+void TestApp::commitWithoutAnAnswerSaysSo()
+{
+    if (!TestDatabase::onServer())
+        QSKIP("a file's commit has no way to go");
+    TestDatabase t;
+    QVERIFY(t.ok());
+    QVERIFY(t.exec(QStringLiteral("insert into x_zyb (zymc) values ('定金')")));
+    LockHolder other(t, { QStringLiteral("update x_zyb set zymc='订金'") },
+        QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where datname = current_database() and "
+                       "wait_event_type = 'Lock'"));
+    QVERIFY(other.holding());
+    QString said;
+    try {
+        Transaction tx(t.dm().db());
+        t.dm().statement(QStringLiteral("update x_zyb set zymc='货款'")).runLater();
+        tx.commit();
+    } catch (const DatabaseError &e) {
+        said = e.message();
+    }
+    QVERIFY(other.sawWaitingThenCommitted());
+    QVERIFY2(said.startsWith(QStringLiteral("不能确定是否已保存，请查看单据明细。")), qPrintable(said));
 }
 
 void TestApp::missingDatabaseDoesNotOpen()

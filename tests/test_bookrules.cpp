@@ -127,18 +127,24 @@ private slots:
 
 void TestBookRules::moneyChangedSinceReopened_data()
 {
-    QTest::addColumn<bool>("booked"); // a receipt booked on "单据汇总", or the deposit removed there
+    // What changed meanwhile: a receipt booked on "单据汇总" ("book"), the
+    // deposit removed there ("remove"), removed and booked again for the same
+    // amount ("replace"), or its note changed by another program ("note").
+    QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("deleting"); // then the re-opened bill deleted, or saved corrected
     QTest::addColumn<QString>("paidAfter"); // what the bill holds once re-opened again and saved
-    QTest::newRow("booked, then saved") << true << false << "5.0/2";
-    QTest::newRow("booked, then deleted") << true << true << "5.0/2";
-    QTest::newRow("receipt removed, then saved") << false << false << "0.0/0";
-    QTest::newRow("receipt removed, then deleted") << false << true << "0.0/0";
+    for (const bool deleting : { false, true }) {
+        const char *then = deleting ? "deleted" : "saved";
+        QTest::addRow("booked, then %s", then) << "book" << deleting << "5.0/2";
+        QTest::addRow("receipt removed, then %s", then) << "remove" << deleting << "0.0/0";
+        QTest::addRow("receipt replaced by the same amount, then %s", then) << "replace" << deleting << "2.0/1";
+        QTest::addRow("receipt's note changed elsewhere, then %s", then) << "note" << deleting << "2.0/1";
+    }
 }
 
 void TestBookRules::moneyChangedSinceReopened()
 {
-    QFETCH(bool, booked);
+    QFETCH(QString, change);
     QFETCH(bool, deleting);
     QFETCH(QString, paidAfter);
     Books b;
@@ -148,13 +154,19 @@ void TestBookRules::moneyChangedSinceReopened()
     BillHeader h = b.shown();
     // Meanwhile, on the summary page of the same computer:
     Bookings other(b.t.dm(), b.yes);
-    if (booked) {
+    const auto book = [&](const QString &amount) {
         Bookings::Entry e { Bookings::Direction::Receipt, x, QStringLiteral("客户甲"), QString(),
-            Numbering::nextReceiptNumber(b.t.dm()), QString(), QStringLiteral("3"), QStringLiteral("货款"), kToday };
-        QVERIFY(other.book(e));
-    } else {
+            Numbering::nextReceiptNumber(b.t.dm()), QString(), amount, QStringLiteral("货款"), kToday };
+        return other.book(e);
+    };
+    if (change == QLatin1String("book"))
+        QVERIFY(book(QStringLiteral("3")));
+    if (change == QLatin1String("remove") || change == QLatin1String("replace"))
         QVERIFY(other.remove(b.t.scalar(QStringLiteral("select zddh from x_hkb"))));
-    }
+    if (change == QLatin1String("replace"))
+        QVERIFY(book(QStringLiteral("2")));
+    if (change == QLatin1String("note"))
+        QVERIFY(b.t.execElsewhere(QStringLiteral("update x_hkb set bz='另一台电脑改的说明'")));
     const QString before = b.dump();
     const QString refused = QStringLiteral("单据号%1的收付款已变动，本次操作没有执行。请重新调出该单据后再修改。").arg(x);
     if (deleting) {

@@ -9,6 +9,7 @@
 #include "dispatchreview.h"
 #include "errors.h"
 #include "inspection.h"
+#include "lockholder.h"
 #include "inspectiondialog.h"
 #include "inspectionrecordwindow.h"
 #include "namedquery.h"
@@ -39,9 +40,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTableWidget>
-#include <QThread>
 #include <QtTest>
-#include <atomic>
 #include <optional>
 
 namespace {
@@ -676,55 +675,17 @@ void TestInspection::secondInspectorWaitsAndIsRefused()
     World w;
     QVERIFY(w.t.ok());
     const qint64 id = w.recordOf(kInbound);
-    const QSqlDatabase mine = w.t.dm().db();
-    const QString host = mine.hostName(), database = mine.databaseName(), user = mine.userName(), password = mine.password(),
-                  options = mine.connectOptions();
-    const int port = mine.port();
-    std::atomic<int> stage { 0 }; // 1: holding the record, 2: saw this one wait, 3: committed, -1: failed
-    QThread *other = QThread::create([&] {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("other-inspector"));
-            db.setHostName(host);
-            db.setPort(port);
-            db.setDatabaseName(database);
-            db.setUserName(user);
-            db.setPassword(password);
-            db.setConnectOptions(options);
-            QSqlQuery q(db);
-            if (!db.open() || !db.transaction()
-                || !q.exec(QStringLiteral("update x_ysjl set jl='不合格', ysr='李四', ysrbh='006' where iid=%1").arg(id))
-                || !q.exec(QStringLiteral("update x_bksl set lb='不合格' where mxid=(select mxid from x_ysjl where iid=%1)").arg(id))) {
-                stage = -1;
-                return;
-            }
-            stage = 1;
-            for (int i = 0; i < 500 && stage == 1; ++i) {
-                QSqlQuery watch(db);
-                if (watch.exec(QStringLiteral("select count(*) from pg_stat_activity where datname = current_database() and "
-                                              "wait_event_type = 'Lock'"))
-                    && watch.next() && watch.value(0).toInt() > 0)
-                    stage = 2;
-                else
-                    QThread::msleep(20);
-            }
-            db.commit();
-            db.close();
-            stage = stage == 2 ? 3 : -1;
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("other-inspector"));
-    });
-    other->start();
-    QTRY_VERIFY(stage != 0);
-    QCOMPARE(int(stage), 1);
+    LockHolder other(w.t,
+        { QStringLiteral("update x_ysjl set jl='不合格', ysr='李四', ysrbh='006' where iid=%1").arg(id),
+            QStringLiteral("update x_bksl set lb='不合格' where mxid=(select mxid from x_ysjl where iid=%1)").arg(id) });
+    QVERIFY(other.holding());
     QString said;
     try {
         Inspection::record(w.t.dm(), { w.result(id, QStringLiteral("合格"), QStringLiteral("10")) });
     } catch (const QuvoError &e) {
         said = e.message();
     }
-    other->wait();
-    delete other;
-    QCOMPARE(int(stage), 3);
+    QVERIFY(other.sawWaitingThenCommitted());
     QCOMPARE(said, QStringLiteral("入库单%1 %2 %3 批号P001已被验收或单据已修改，本次验收没有保存，请重新查询。").arg(kInbound, kProduct, kSpec));
     QCOMPARE(w.t.joined(QStringLiteral("select jl, ysr from x_ysjl")), QStringLiteral("不合格/李四"));
     QCOMPARE(w.held(), QStringLiteral("%1/不合格/10.0").arg(kInbound));

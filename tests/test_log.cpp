@@ -163,6 +163,9 @@ void TestLog::resealedChainFoundThroughWitnesses_data()
                                             << "日志不完整：第4条之后的日志与2026-12-02的%1记录不一致";
     QTest::newRow("first entry removed") << "delete from x_czrz where xh=1"
                                          << "日志不完整：第1条起的日志与2026-11-30的本机记录不一致";
+    // The head keeps its number, with another hash.
+    QTest::newRow("newest entry edited") << "update x_czrz set nr='第9次' where xh=6"
+                                         << "日志不完整：第4条之后的日志与2026-12-02的%1记录不一致";
 }
 
 void TestLog::resealedChainFoundThroughWitnesses()
@@ -200,6 +203,26 @@ void TestLog::resealedChainFoundThroughWitnesses()
     }
     // … its witnesses are not.
     QCOMPARE(OperationLog::verify(dm, LogWitness::found(dm, backups)), said);
+    // The next close writes the head down as it now stands, whether or not
+    // an earlier witness has the same number (as after a restore, which
+    // sets the witnesses before it aside).
+    // Edited once more between two closes: the same number, another hash.
+    for (const char *close : { "2026-12-03 18:00", "2026-12-04 18:00" }) {
+        if (qstrcmp(close, "2026-12-04 18:00") == 0 && !sql.isEmpty()) {
+            QVERIFY(tamper(t, QStringLiteral("update x_czrz set nr = nr || '又' where xh = (select max(xh) from x_czrz)")));
+            QSqlDatabase other = t.openElsewhere(QStringLiteral("resealer"));
+            QVERIFY(reseal(other));
+            other.close();
+            other = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("resealer"));
+        }
+        QVERIFY(LogWitness::recordLocally(dm, at(close)));
+        const QList<OperationLog::Witness> local = LogWitness::found(dm, QString());
+        QVERIFY(!local.isEmpty());
+        QCOMPARE(local.last().head, OperationLog::head(dm));
+    }
+    // The earlier witnesses still find the change.
+    QCOMPARE(OperationLog::verify(dm, LogWitness::found(dm, backups)) == OperationLog::kIntact, sql.isEmpty());
 }
 
 void TestLog::witnessesOfBackups()

@@ -7,6 +7,7 @@
 #include "clearing.h"
 #include "detailquerypage.h"
 #include "draftbill.h"
+#include "lockholder.h"
 #include "logindialog.h"
 #include "operationlog.h"
 #include "operatorlogin.h"
@@ -30,13 +31,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSemaphore>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QThread>
 #include <QtTest>
 
-#include <atomic>
 #include <functional>
 #include <utility>
 
@@ -128,51 +126,6 @@ class HandClock : public OperatorLogin::Clock {
 public:
     qint64 ahead = 0; // seconds
     QDateTime now() const override { return QDateTime::currentDateTime().addSecs(ahead); }
-};
-
-// A second session holding a rights row changed but not committed, as
-// another workstation's rights change would, in a thread of its own: it
-// commits once it sees a session waiting for the row.
-class HeldRightsChange : public QThread {
-public:
-    HeldRightsChange(TestDatabase &t, const QString &change)
-        : m_t(t)
-        , m_change(change)
-    {
-    }
-    QSemaphore holding;
-    std::atomic<bool> sawWaiting { false };
-    std::atomic<bool> ok { false };
-
-protected:
-    void run() override
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(TestDatabase::driverElsewhere(), QStringLiteral("holder"));
-            m_t.pointElsewhere(db);
-            QSqlDatabase watch = QSqlDatabase::addDatabase(TestDatabase::driverElsewhere(), QStringLiteral("watcher"));
-            m_t.pointElsewhere(watch);
-            ok = db.open() && watch.open() && db.transaction() && QSqlQuery(db).exec(m_change);
-            holding.release();
-            for (int i = 0; ok && i < 500 && !sawWaiting; ++i) {
-                QSqlQuery q(watch);
-                q.exec(QStringLiteral("select count(*) from pg_stat_activity where datname = current_database() and "
-                                      "wait_event_type = 'Lock'"));
-                sawWaiting = q.next() && q.value(0).toInt() > 0;
-                if (!sawWaiting)
-                    QThread::msleep(20);
-            }
-            db.commit();
-            db.close();
-            watch.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
-        QSqlDatabase::removeDatabase(QStringLiteral("watcher"));
-    }
-
-private:
-    TestDatabase &m_t;
-    QString m_change;
 };
 
 } // namespace
@@ -409,13 +362,11 @@ void TestOperators::rightsChangeOnTheServerIsWaitedFor()
         QSKIP("a rights row is share-locked on a server only; a file writes one transaction at a time");
     Shop s;
     QVERIFY(s.t.ok());
-    HeldRightsChange held(s.t, QStringLiteral("update x_czyqx set yx='N' where py='006' and qx='收付款登记'"));
-    held.start();
-    held.holding.acquire();
-    QVERIFY(held.ok);
+    // Another workstation's rights change, not committed yet.
+    LockHolder held(s.t, { QStringLiteral("update x_czyqx set yx='N' where py='006' and qx='收付款登记'") });
+    QVERIFY(held.holding());
     const QString said = s.outcome([&] { Bookings(s.t.dm(), s.prompter).remove(kReceipt); });
-    held.wait();
-    QVERIFY(held.sawWaiting);
+    QVERIFY(held.sawWaitingThenCommitted());
     QCOMPARE(said, OperatorRights::refusal(Right::Bookings));
     QCOMPARE(s.t.scalar(QStringLiteral("select count(*) from x_hkb where zddh='%1'").arg(kReceipt)), QStringLiteral("1"));
 }

@@ -6,6 +6,7 @@
 #include "faultfixture.h"
 #include "gbk.h"
 #include "keptdraft.h"
+#include "lockholder.h"
 #include "migrate.h"
 #include "newdatabase.h"
 #include "numbering.h"
@@ -103,22 +104,8 @@ public:
     }
     bool ok() const { return m_ok; }
     // Sessions of the database waiting for a lock (this one's or another's).
-    int waiting()
-    {
-        QSqlQuery q(QSqlDatabase::database(m_name + QStringLiteral("-watch")));
-        q.exec(QStringLiteral("select count(*) from pg_stat_activity where datname = current_database() and "
-                              "wait_event_type = 'Lock'"));
-        return q.next() ? q.value(0).toInt() : -1;
-    }
-    bool waitForWaiting(int sessions)
-    {
-        for (int i = 0; i < 300; ++i) {
-            if (waiting() >= sessions)
-                return true;
-            QThread::msleep(20);
-        }
-        return false;
-    }
+    int waiting() { return sessionsWaitingForALock(QSqlDatabase::database(m_name + QStringLiteral("-watch"))); }
+    bool waitForWaiting(int sessions) { return untilSessionsWait(QSqlDatabase::database(m_name + QStringLiteral("-watch")), sessions); }
     void release()
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -289,7 +276,7 @@ void TestPostgres::dialectOfSearchesAndOrder()
     QCOMPARE(PickerQueries::findParties(dm, QStringLiteral("bra"), true), 1);
     QCOMPARE(
         SqlDialect::adapt(QStringLiteral("select * from t where a like :a order by b collate gbk"), SqlDialect::Engine::SQLite),
-        QStringLiteral("select * from t where a like :a order by b collate gbk"));
+        QStringLiteral("select * from t where a like :a escape '\\' order by b collate gbk"));
 }
 
 void TestPostgres::expiryDatesAsOnSQLite_data()
@@ -1001,8 +988,8 @@ void TestPostgres::prefixSearchesUseIndexes()
     const QString sql = QStringLiteral("select * from x_djmxb where (khmc like :khmc or khzjh like :khzjh ) and djh like :djh");
     const QString adapted = SqlDialect::adapt(sql, SqlDialect::Engine::PostgreSQL);
     QCOMPARE(adapted,
-        QStringLiteral("select * from x_djmxb where (lower(khmc) like lower(:khmc) or lower(khzjh) like lower(:khzjh) ) and "
-                       "lower(djh) like lower(:djh)"));
+        QStringLiteral("select * from x_djmxb where (lower(khmc) like lower(:khmc) escape '\\' or lower(khzjh) like "
+                       "lower(:khzjh) escape '\\' ) and lower(djh) like lower(:djh) escape '\\'"));
     const QString name = QStringLiteral("quvoindexes");
     QVERIFY2(freshDatabase(m_cluster, name, &m_why), qPrintable(m_why));
     TDemoDM dm(QStringLiteral("unused.mdb"));

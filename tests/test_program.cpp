@@ -48,6 +48,8 @@
 #include <QTextBrowser>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -139,6 +141,7 @@ private slots:
     void qtDialogsSpeakChineseFromTheFirstWindow();
     void enterAndTabMoveOnInEveryDialog_data();
     void enterAndTabMoveOnInEveryDialog();
+    void noQuotingByHand();
 };
 
 namespace {
@@ -1105,6 +1108,35 @@ void TestProgram::everyPageAtTwoScreenSizes()
     QVERIFY2(unfit.isEmpty(), qPrintable(unfit.join(QLatin1Char('\n'))));
 }
 
+// Values reach a statement bound, or written by the one literal writer
+// (withLiterals, which leaves quoting to the driver): no source of the
+// program, its tools or its benchmarks doubles quotes itself.
+void TestProgram::noQuotingByHand()
+{
+    static const QRegularExpression byHand(QStringLiteral("replace\\(\\s*(QLatin1Char\\(|QChar\\(|u)?'\\\\''"
+                                                          "|replace\\(\\s*(QStringLiteral\\(|QLatin1String\\(|u)?\"'\""
+                                                          "|\"''\""));
+    const QDir source(QStringLiteral(QUVO_SOURCE_DIR));
+    QStringList found;
+    int files = 0;
+    for (const char *folder : { "app", "storage", "audit", "billing", "printing", "exchange", "reports", "masterdata",
+             "pinyin", "tools", "bench", "." }) {
+        QDirIterator it(source.filePath(folder), { QStringLiteral("*.cpp"), QStringLiteral("*.h") }, QDir::Files,
+            qstrcmp(folder, ".") == 0 ? QDirIterator::NoIteratorFlags : QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            ++files;
+            const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+            for (int i = 0; i < lines.size(); ++i) {
+                if (byHand.match(lines.at(i)).hasMatch())
+                    found << QStringLiteral("%1:%2: %3").arg(source.relativeFilePath(f.fileName())).arg(i + 1).arg(lines.at(i).trimmed());
+            }
+        }
+    }
+    QVERIFY(files > 100);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+}
 
 QTEST_MAIN(TestProgram)
 // F1 on each page shows the guide at that page's section, pictures and all;

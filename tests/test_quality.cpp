@@ -9,6 +9,7 @@
 #include "imports.h"
 #include "licencelist.h"
 #include "licencelistwindow.h"
+#include "lockholder.h"
 #include "operationlog.h"
 #include "operatorrights.h"
 #include "programpaths.h"
@@ -37,9 +38,7 @@
 #include <QTableView>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QThread>
 #include <QtTest>
-#include <atomic>
 
 using Qualifications::Owner;
 
@@ -138,7 +137,7 @@ private slots:
 void TestQuality::refusedAtConfirmAndSave_data()
 {
     QTest::addColumn<bool>("outbound");
-    QTest::addColumn<QString>("change"); // a statement on the world: %1 yesterday, %2 today, %1X "长期"
+    QTest::addColumn<QString>("change"); // statements on the world ("; " between): %1 yesterday, %2 today, %1X "长期"
     QTest::addColumn<QString>("refusal"); // %1 yesterday
 
     QTest::newRow("all valid") << true << QString() << QString();
@@ -153,6 +152,9 @@ void TestQuality::refusedAtConfirmAndSave_data()
         << QStringLiteral("购货单位“仁和医院器械部”的营业执照已于%1过期，不能开单。");
     QTest::newRow("scope lacks class III") << true << QStringLiteral("update x_dwzz set jylb='II' where bz='客户'")
                                            << QStringLiteral("购货单位“仁和医院器械部”的经营范围不含第III类医疗器械，不能开单。");
+    QTest::newRow("scope lacks class II") << true
+                                          << QStringLiteral("update x_cpzz set gllb='II'; update x_dwzz set jylb='III' where bz='客户'")
+                                          << QStringLiteral("购货单位“仁和医院器械部”的经营范围不含第II类医疗器械，不能开单。");
     QTest::newRow("hospital buys without scope")
         << true << QStringLiteral("update x_dwzz set jylb='', yljgxkz='PDY00001', yljgyxq='%1X' where bz='客户'") << QString();
     QTest::newRow("product not approved") << true << QStringLiteral("update x_cpzz set shzt='待审核'")
@@ -176,8 +178,8 @@ void TestQuality::refusedAtConfirmAndSave()
     for (const bool on : { false, true }) {
         World w;
         QVERIFY(w.t.ok());
-        if (!change.isEmpty())
-            QVERIFY(w.t.exec(QString(change).replace(QStringLiteral("%1X"), QStringLiteral("长期")).replace(QStringLiteral("%1"), yesterday).replace(QStringLiteral("%2"), day(0))));
+        for (const QString &statement : change.split(QStringLiteral("; "), Qt::SkipEmptyParts))
+            QVERIFY(w.t.exec(QString(statement).replace(QStringLiteral("%1X"), QStringLiteral("长期")).replace(QStringLiteral("%1"), yesterday).replace(QStringLiteral("%2"), day(0))));
         const QString refused = refusal.contains(QLatin1String("%1")) ? refusal.arg(yesterday) : refusal;
         w.global.strgspkz = on ? QStringLiteral("Y") : QStringLiteral("N");
         const BillHeader h = w.header(outbound);
@@ -577,51 +579,13 @@ void TestQuality::saveWaitsForAnotherWorkstation()
         QSKIP("one computer: SQLite writes one transaction at a time");
     World w;
     QVERIFY(w.t.ok());
-    const QSqlDatabase mine = w.t.dm().db();
-    const QString host = mine.hostName(), database = mine.databaseName(), user = mine.userName(), password = mine.password(), options = mine.connectOptions();
-    const int port = mine.port();
-    std::atomic<int> stage { 0 }; // 1: holding the row, 2: saw this one wait, 3: committed, -1: failed
-    QThread *other = QThread::create([&] {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("other-workstation"));
-            db.setHostName(host);
-            db.setPort(port);
-            db.setDatabaseName(database);
-            db.setUserName(user);
-            db.setPassword(password);
-            db.setConnectOptions(options);
-            QSqlQuery q(db);
-            if (!db.open() || !db.transaction()
-                || !q.exec(QStringLiteral("update x_dwzz set jyxkzyxq='2030-01-31' where bz='供应商'"))) {
-                stage = -1;
-                return;
-            }
-            stage = 1;
-            for (int i = 0; i < 500 && stage == 1; ++i) {
-                QSqlQuery watch(db);
-                if (watch.exec(QStringLiteral("select count(*) from pg_stat_activity where datname = current_database() and "
-                                              "wait_event_type = 'Lock'"))
-                    && watch.next() && watch.value(0).toInt() > 0)
-                    stage = 2;
-                else
-                    QThread::msleep(20);
-            }
-            db.commit();
-            db.close();
-            stage = stage == 2 ? 3 : -1;
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("other-workstation"));
-    });
-    other->start();
-    QTRY_VERIFY(stage != 0);
-    QCOMPARE(int(stage), 1);
+    LockHolder other(w.t, { QStringLiteral("update x_dwzz set jyxkzyxq='2030-01-31' where bz='供应商'") });
+    QVERIFY(other.holding());
     const Owner supplier = Owner::party(kSupplier, QStringLiteral("供应商"));
     Qualifications::Values v = Qualifications::read(w.t.dm(), supplier);
     v.insert(QStringLiteral("jyxkzyxq"), QStringLiteral("2031-12-31"));
     Qualifications::save(w.t.dm(), supplier, v);
-    other->wait();
-    delete other;
-    QCOMPARE(int(stage), 3);
+    QVERIFY(other.sawWaitingThenCommitted());
     QCOMPARE(w.t.scalar(QStringLiteral("select jyxkzyxq from x_dwzz where bz='供应商'")), QStringLiteral("2031-12-31"));
     const QString logged = w.t.scalar(QStringLiteral("select nr from x_czrz where dz='首营资料修改' order by xh desc"));
     QVERIFY2(logged.contains(QStringLiteral("经营许可证有效期至 2030-01-31 → 2031-12-31")), qPrintable(logged));

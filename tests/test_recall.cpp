@@ -10,6 +10,7 @@
 #include "recallwindow.h"
 #include "draftbill.h"
 #include "errors.h"
+#include "lockholder.h"
 #include "gridcolumns.h"
 #include "namedquery.h"
 #include "operatorrights.h"
@@ -33,11 +34,10 @@
 #include <QTableView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QThread>
 #include <QtTest>
-#include <atomic>
 
 using QualityLock::Batch;
 
@@ -165,6 +165,8 @@ private slots:
     void reviewAskedAfterSaveWithTheOption();
     void olderFileUpgraded();
     void lockTakenWhileSaleWaits();
+    void twoLocksAtOnceSaidPlainly();
+    void filterTextStaysTextWhateverTheServerReloads();
     void windowsFitTheScreen();
 };
 
@@ -175,13 +177,15 @@ void TestRecall::lockedBatchRefusedOnOutboundLines_data()
     QTest::addColumn<bool>("outbound");
     QTest::addColumn<QString>("line");    // the batch number of the line
     QTest::addColumn<QString>("lineName"); // and its product
+    QTest::addColumn<QString>("lineSpec"); // and specification
     QTest::addColumn<bool>("refused");
 
-    QTest::newRow("locked batch sold") << "P001" << false << true << "P001" << kProduct << true;
-    QTest::newRow("unlocked sells again") << "P001" << true << true << "P001" << kProduct << false;
-    QTest::newRow("other batch sold") << "P002" << false << true << "P001" << kProduct << false;
-    QTest::newRow("same number, other product") << "P001" << false << true << "P001" << kGauze << false;
-    QTest::newRow("locked batch bought in") << "P001" << false << false << "P001" << kProduct << false;
+    QTest::newRow("locked batch sold") << "P001" << false << true << "P001" << kProduct << kSpec << true;
+    QTest::newRow("unlocked sells again") << "P001" << true << true << "P001" << kProduct << kSpec << false;
+    QTest::newRow("other batch sold") << "P002" << false << true << "P001" << kProduct << kSpec << false;
+    QTest::newRow("same number, other product") << "P001" << false << true << "P001" << kGauze << "8x10" << false;
+    QTest::newRow("same name, other specification") << "P001" << false << true << "P001" << kProduct << "10ml" << false;
+    QTest::newRow("locked batch bought in") << "P001" << false << false << "P001" << kProduct << kSpec << false;
 }
 
 void TestRecall::lockedBatchRefusedOnOutboundLines()
@@ -191,6 +195,7 @@ void TestRecall::lockedBatchRefusedOnOutboundLines()
     QFETCH(bool, outbound);
     QFETCH(QString, line);
     QFETCH(QString, lineName);
+    QFETCH(QString, lineSpec);
     QFETCH(bool, refused);
 
     // Locked before the line is confirmed, then after it (refused at save).
@@ -198,6 +203,13 @@ void TestRecall::lockedBatchRefusedOnOutboundLines()
         World w;
         QVERIFY(w.t.ok());
         w.stockUp();
+        LineFields l = World::line(line, 3, lineName);
+        l.spec = lineSpec;
+        if (lineSpec != World::line(line, 3, lineName).spec) {
+            LineFields bought = World::line(line, 100, lineName);
+            bought.spec = lineSpec;
+            QVERIFY(!w.bill(false, kSupplier, { bought }).isEmpty());
+        }
         const Batch batch { kProduct, kSpec, locked };
         const auto lockIt = [&] {
             QualityLock::lock(w.t.dm(), batch, QStringLiteral("召回"), QStringLiteral("厂家召回通知"));
@@ -206,7 +218,6 @@ void TestRecall::lockedBatchRefusedOnOutboundLines()
         };
         w.newDraft();
         const BillHeader h = w.header(outbound, QStringLiteral("仁和医院"));
-        LineFields l = World::line(line, 3, lineName);
         if (!atSave) {
             lockIt();
             if (refused)
@@ -225,7 +236,7 @@ void TestRecall::lockedBatchRefusedOnOutboundLines()
         QVERIFY2(w.prompter.done(), qPrintable(w.prompter.report()));
         QCOMPARE(w.savedBills(), before + (refused ? 0 : 1));
         // Nothing of a refused bill moved: the stock stays as bought.
-        QCOMPARE(w.t.scalar(QStringLiteral("select sum(sl) from x_jxcb where spmc='%1' and ph='%2'").arg(lineName, line)).toDouble(),
+        QCOMPARE(w.t.scalar(QStringLiteral("select sum(sl) from x_jxcb where spmc='%1' and xhgg='%3' and ph='%2'").arg(lineName, line, lineSpec)).toDouble(),
             (lineName == kGauze ? 50.0 : 100.0) + (refused ? 0 : (outbound ? -3 : 3)));
     }
 }
@@ -591,70 +602,96 @@ void TestRecall::lockTakenWhileSaleWaits()
 
     // Another workstation locks the batch: it holds the batch's stock rows and
     // has written its lock, not yet committed, while this one saves.
-    std::atomic<int> stage { 0 }; // 1: holding, 2: saw the save wait, 3: committed, -1: failed
-    const QString driver = TestDatabase::driverElsewhere();
-    QSqlDatabase model = QSqlDatabase::addDatabase(driver, QStringLiteral("recall-model"));
-    w.t.pointElsewhere(model);
-    const QString host = model.hostName(), database = model.databaseName(), user = model.userName(),
-                  password = model.password(), options = model.connectOptions();
-    const int port = model.port();
-    model = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("recall-model"));
     const QString lockRows = QStringLiteral("select * from x_jxcb where spmc='%1' and xhgg='%2' and ph='P001' "
                                             "order by spmc, xhgg, ph, yxrq, pzwj, sccj, scrq for update")
                                  .arg(kProduct, kSpec);
     const QString insertLock = QStringLiteral("insert into x_zlsd (spmc, xhgg, ph, yy, sdr, sdrq, zt) values "
                                               "('%1', '%2', 'P001', '召回', '王五', '%3', '锁定')")
                                    .arg(kProduct, kSpec, today());
-    QThread *other = QThread::create([&] {
-        {
-            const auto open = [&](const QString &name) {
-                QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
-                db.setHostName(host);
-                db.setPort(port);
-                db.setDatabaseName(database);
-                db.setUserName(user);
-                db.setPassword(password);
-                db.setConnectOptions(options);
-                return db;
-            };
-            QSqlDatabase db = open(QStringLiteral("locking-workstation"));
-            QSqlDatabase watch = open(QStringLiteral("locking-watch"));
-            QSqlQuery q(db);
-            if (!db.open() || !watch.open() || !db.transaction() || !q.exec(lockRows) || !q.exec(insertLock)) {
-                stage = -1;
-                return;
-            }
-            stage = 1;
-            for (int i = 0; i < 500 && stage == 1; ++i) {
-                QSqlQuery seen(watch);
-                if (seen.exec(QStringLiteral("select count(*) from pg_stat_activity where datname = current_database() and "
-                                             "wait_event_type = 'Lock'"))
-                    && seen.next() && seen.value(0).toInt() > 0)
-                    stage = 2;
-                else
-                    QThread::msleep(20);
-            }
-            db.commit();
-            db.close();
-            watch.close();
-            stage = stage == 2 ? 3 : -1;
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("locking-workstation"));
-        QSqlDatabase::removeDatabase(QStringLiteral("locking-watch"));
-    });
-    other->start();
-    QTRY_VERIFY(stage != 0);
-    QCOMPARE(int(stage), 1);
+    LockHolder other(w.t, { lockRows, insertLock });
+    QVERIFY(other.holding());
     w.prompter.expectAsk(QStringLiteral("您选择的是出库单，确认要保存吗？"), true);
     w.prompter.expectWarn(kRefusedP001);
     QVERIFY(!w.bills.save(h));
-    other->wait();
-    delete other;
-    QCOMPARE(int(stage), 3);
+    QVERIFY(other.sawWaitingThenCommitted());
     QVERIFY2(w.prompter.done(), qPrintable(w.prompter.report()));
     QCOMPARE(w.savedBills(), before);
     QCOMPARE(w.t.scalar(QStringLiteral("select sum(sl) from x_jxcb where spmc='%1' and ph='P001'").arg(kProduct)).toDouble(), 100.0);
+}
+
+// Two workstations lock a batch without stock rows (nothing to wait on) at
+// the same moment: the second is told in the program's words, nothing of it
+// written.
+void TestRecall::twoLocksAtOnceSaidPlainly()
+{
+    if (!TestDatabase::onServer())
+        QSKIP("one computer: SQLite writes one transaction at a time");
+    World w;
+    QVERIFY(w.t.ok());
+    LockHolder other(w.t, { QStringLiteral("insert into x_zlsd (spmc, xhgg, ph, yy, sdr, sdrq, zt) values "
+                                           "('%1', '%2', 'P009', '召回', '王五', '%3', '锁定')")
+                                .arg(kProduct, kSpec, today()) });
+    QVERIFY(other.holding());
+    QString said;
+    try {
+        QualityLock::lock(w.t.dm(), { kProduct, kSpec, QStringLiteral("P009") }, QStringLiteral("质量问题"), QString());
+    } catch (const QuvoError &e) {
+        said = e.message();
+    }
+    QVERIFY(other.sawWaitingThenCommitted());
+    QCOMPARE(said, QStringLiteral("该批号已被其他工作站锁定（批号P009，%1 %2），本次锁定没有保存。").arg(kProduct, kSpec));
+    QCOMPARE(w.t.joined(QStringLiteral("select sdr from x_zlsd")), QStringLiteral("王五"));
+    QCOMPARE(w.t.scalar(QStringLiteral("select count(*) from x_czrz where dz='%1'").arg(QualityLock::kLogLock)), QStringLiteral("0"));
+}
+
+// A product filter typed to leave its literal finds nothing and changes
+// nothing; on a server also after standard_conforming_strings was turned off
+// and reloaded while this workstation is connected (its session keeps the
+// setting it started with).
+void TestRecall::filterTextStaysTextWhateverTheServerReloads()
+{
+    World w;
+    QVERIFY(w.t.ok());
+    w.stockUp();
+    QualityLock::lock(w.t.dm(), kP001, QStringLiteral("召回"), QStringLiteral("厂家召回通知"));
+    struct Reset {
+        TestDatabase &t;
+        ~Reset()
+        {
+            if (!TestDatabase::onServer())
+                return;
+            t.execElsewhere(QStringLiteral("alter system reset standard_conforming_strings"));
+            t.execElsewhere(QStringLiteral("select pg_reload_conf()"));
+        }
+    } reset { w.t };
+    if (TestDatabase::onServer()) {
+        QVERIFY(w.t.execElsewhere(QStringLiteral("alter system set standard_conforming_strings = off")));
+        QVERIFY(w.t.execElsewhere(QStringLiteral("select pg_reload_conf()")));
+        // A session that did not set it sees the reload.
+        QSqlDatabase plain = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("plain"));
+        w.t.pointElsewhere(plain);
+        plain.setConnectOptions(plain.connectOptions().remove(QRegularExpression(QStringLiteral("\\s*options='[^']*'"))));
+        bool off = false;
+        for (int i = 0; i < 250 && !off; ++i) {
+            QSqlQuery q(plain);
+            off = plain.open() && q.exec(QStringLiteral("show standard_conforming_strings")) && q.next()
+                && q.value(0).toString() == QLatin1String("off");
+            plain.close();
+            if (!off)
+                QTest::qWait(20);
+        }
+        plain = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+        QVERIFY(off);
+        QCOMPARE(w.t.dm().statement(QStringLiteral("show standard_conforming_strings")).scalar().toString(), QStringLiteral("on"));
+    }
+    const QString before = w.t.joined(QStringLiteral("select spmc, ph, sl from x_jxcb order by iid"));
+    QualityLock::openList(*w.t.dm().qzlsd, false, QStringLiteral("x\\') or true; update x_jxcb set sl = 0; --"), QString());
+    QCOMPARE(w.t.dm().qzlsd->count(), 0);
+    QCOMPARE(w.t.joined(QStringLiteral("select spmc, ph, sl from x_jxcb order by iid")), before);
+    // The filter still finds what it should.
+    QualityLock::openList(*w.t.dm().qzlsd, false, kProduct.left(3), QString());
+    QCOMPARE(w.t.dm().qzlsd->count(), 1);
 }
 
 void TestRecall::windowsFitTheScreen()

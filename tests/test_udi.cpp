@@ -9,6 +9,7 @@
 #include "gbk.h"
 #include "gridcolumns.h"
 #include "gs1.h"
+#include "gs1table.h"
 #include "masterdatapage.h"
 #include "namedquery.h"
 #include "operatorrights.h"
@@ -202,6 +203,7 @@ private slots:
     void readsWhatScannersSend();
     void refusesBrokenScans_data();
     void refusesBrokenScans();
+    void everyKeyKeepsItsCheckDigit();
     void messagesShowWhatWasScanned_data();
     void messagesShowWhatWasScanned();
     void tellsScansFromTypedText_data();
@@ -332,6 +334,38 @@ void TestUdi::refusesBrokenScans_data()
     for (const char *ai : { "3106", "3170", "3944", "3956", "7012", "718", "8015" })
         QTest::newRow(ai) << QStringLiteral("]C10106901234567892") + QLatin1String(ai) + QStringLiteral("001000")
                           << QStringLiteral("“%1”不是认识的应用标识符").arg((QLatin1String(ai) + QStringLiteral("001000")).left(4));
+    // Every AI with a check digit, from the table itself: a value right but
+    // for its last check digit, in the printed form.
+    for (const Gs1::AiSpec &spec : Gs1::everyAi()) {
+        for (int n = std::atoi(spec.first); n <= std::atoi(spec.last); ++n) {
+            const QString ai = QString::number(n).rightJustified(int(std::strlen(spec.first)), QLatin1Char('0'));
+            QString value, wrongPart;
+            for (int p = 0; p < spec.partCount; ++p) {
+                const Gs1::Part &part = spec.parts[p];
+                if (part.optional)
+                    break;
+                if (part.check == Gs1::Check::Zero) {
+                    value += QLatin1Char('0');
+                } else if (part.check == Gs1::Check::PieceOfTotal) {
+                    value += QStringLiteral("0102");
+                } else if (part.check == Gs1::Check::CheckDigit) {
+                    const QString data = (part.check2 == Gs1::Check::CompanyPrefix2 ? QStringLiteral("0") : QString())
+                        + QStringLiteral("69012345678901234567").left(part.max - 1 - (part.check2 == Gs1::Check::CompanyPrefix2));
+                    int right = 0;
+                    for (int digit = 0; digit < 10 && !Gs1::checkDigitValid(data + QString::number(digit)); ++digit)
+                        right = digit + 1;
+                    wrongPart = data + QString::number((right + 1) % 10);
+                    value += wrongPart;
+                } else {
+                    value.clear(); // a part this does not make
+                    break;
+                }
+            }
+            if (!wrongPart.isEmpty() && !value.isEmpty())
+                QTest::addRow("check digit of (%s)", qPrintable(ai))
+                    << QStringLiteral("(%1)%2").arg(ai, value) << QStringLiteral("(%1)%2的校验位不对").arg(ai, wrongPart);
+        }
+    }
     QTest::newRow("SSCC check digit") << QStringLiteral("(00)006901234000000010") << QStringLiteral("(00)006901234000000010的校验位不对");
     QTest::newRow("GLN check digit") << QStringLiteral("(01)06901234567892(414)6901234567890") << QStringLiteral("(414)6901234567890的校验位不对");
     QTest::newRow("MUDI check pair") << QStringLiteral("(01)06901234567892(8014)6901234GS1-China1235S") << QStringLiteral("校验字符不对");
@@ -382,6 +416,24 @@ void TestUdi::refusesBrokenScans()
         if (!e.message().startsWith(QStringLiteral("无法识别的条码：")))
             QVERIFY2(e.message().contains(QStringLiteral("已读出")), qPrintable(e.message()));
     }
+}
+
+// The refusals above come from the table; the table itself names a check
+// digit for every AI whose value the GS1 General Specifications end with one
+// (SSCC, GTIN, GLN, GSRN, GDTI, GIAI's … keys and their pieces).
+void TestUdi::everyKeyKeepsItsCheckDigit()
+{
+    QStringList withCheckDigit;
+    for (const Gs1::AiSpec &spec : Gs1::everyAi()) {
+        bool has = false;
+        for (int p = 0; p < spec.partCount; ++p)
+            has = has || spec.parts[p].check == Gs1::Check::CheckDigit || spec.parts[p].check2 == Gs1::Check::CheckDigit;
+        for (int n = std::atoi(spec.first); has && n <= std::atoi(spec.last); ++n)
+            withCheckDigit << QString::number(n).rightJustified(int(std::strlen(spec.first)), QLatin1Char('0'));
+    }
+    QCOMPARE(withCheckDigit,
+        QStringList({ "00", "01", "02", "03", "253", "255", "402", "410", "411", "412", "413", "414", "415", "416", "417", "8003",
+            "8006", "8017", "8018", "8026" }));
 }
 
 void TestUdi::messagesShowWhatWasScanned_data()

@@ -1,4 +1,5 @@
 #include "partylist.h"
+#include "listconditions.h"
 
 #include "enterchain.h"
 #include "qualificationdialog.h"
@@ -185,9 +186,9 @@ void PartyList::search()
         if (!phone.isEmpty())
             list().addSql(QStringLiteral("  and khdh like :khdh"));
         list().addSql(QStringLiteral(" order by iid "));
-        list().bind(QStringLiteral("khmc"), QLatin1Char('%') + name + QLatin1Char('%'));
+        list().bind(QStringLiteral("khmc"), QLatin1Char('%') + ListConditions::likeText(name) + QLatin1Char('%'));
         if (!phone.isEmpty())
-            list().bind(QStringLiteral("khdh"), phone + QLatin1Char('%'));
+            list().bind(QStringLiteral("khdh"), ListConditions::likeText(phone) + QLatin1Char('%'));
         list().open();
     });
     if (found && list().rowCount() == 0)

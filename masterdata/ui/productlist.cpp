@@ -1,4 +1,5 @@
 #include "productlist.h"
+#include "listconditions.h"
 
 #include "operatorrights.h"
 #include "qualificationdialog.h"
@@ -297,9 +298,9 @@ void ProductList::search()
         if (!spec.isEmpty())
             list().addSql(QStringLiteral(" and  xhgg like :xhgg "));
         list().addSql(QStringLiteral(" order by iid"));
-        list().bind(QStringLiteral("spmc"), QLatin1Char('%') + name + QLatin1Char('%'));
+        list().bind(QStringLiteral("spmc"), QLatin1Char('%') + ListConditions::likeText(name) + QLatin1Char('%'));
         if (!spec.isEmpty())
-            list().bind(QStringLiteral("xhgg"), QLatin1Char('%') + spec + QLatin1Char('%'));
+            list().bind(QStringLiteral("xhgg"), QLatin1Char('%') + ListConditions::likeText(spec) + QLatin1Char('%'));
         list().open();
     });
     if (found && list().rowCount() == 0)
