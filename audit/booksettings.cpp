@@ -22,6 +22,7 @@ const QList<Setting> &all()
         { "strjxqxc", &TGlobal::strjxqxc, "近效期先出", true },
         { "strzzyjts", &TGlobal::strzzyjts, "证照预警天数", false },
         { "strjxqts", &TGlobal::strjxqts, "近效期预警天数", false },
+        { "strgspnx", &TGlobal::strgspnx, "GSP记录保存年限", false },
     };
     return settings;
 }
@@ -91,6 +92,14 @@ void change(TDemoDM &dm, TGlobal &global, const QString &key, const QString &val
     OperatorRights::demand(dm, OperatorRights::Right::Quality);
     if (reason.trimmed().isEmpty())
         throw QuvoError(QStringLiteral("请说明更改的原因。"));
+    if (!setting->isSwitch) {
+        bool number = false;
+        const int n = value.trimmed().toInt(&number);
+        if (!number || n < 0)
+            throw QuvoError(QStringLiteral("“%1”应填天数或年数（整数）。").arg(QString::fromUtf8(setting->caption)));
+        if (key == QLatin1String("strgspnx") && n < 5)
+            throw QuvoError(QStringLiteral("GSP记录保存年限不能少于5年。"));
+    }
     Transaction tx(dm.db());
     OperatorRights::demand(dm, OperatorRights::Right::Quality);
     // Two workstations changing settings take turns; each reads what the other wrote.

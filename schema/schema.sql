@@ -573,7 +573,7 @@ CREATE TABLE IF NOT EXISTS x_zhlx (
 CREATE INDEX IF NOT EXISTS x_zhlx_zhid ON x_zhlx (zhid, khmc);
 -- The settings that govern the books for every workstation (the GSP controls
 -- and their days): mc the setting's name as the settings file names it
--- (strgspkz, strgspjl, strphbt, strjxqxc, strzzyjts, strjxqts), z its value.
+-- (strgspkz, strgspjl, strphbt, strjxqxc, strzzyjts, strjxqts, strgspnx), z its value.
 -- Changed only by "质量管理", each change logged with its reason.
 CREATE TABLE IF NOT EXISTS x_ztsz (
     mc TEXT NOT NULL PRIMARY KEY,

@@ -29,6 +29,7 @@
 #include "worksheetreader.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -108,6 +109,16 @@ struct World {
     }
 
     int draftLines() { return t.scalar(QStringLiteral("select count(*) from x_djmxlsb")).toInt(); }
+    // 006 李四, who has every right but "质量管理".
+    bool addClerkWithoutQuality()
+    {
+        if (!t.exec(QStringLiteral("insert into zgxxb (zgxm, py, mm, bz) values ('李四', '006', 'x', '经手人')")))
+            return false;
+        QList<OperatorRights::Right> others = OperatorRights::all();
+        others.removeAll(OperatorRights::Right::Quality);
+        OperatorRights::set(t.dm(), QStringLiteral("006"), others);
+        return true;
+    }
     int savedBills() { return t.scalar(QStringLiteral("select count(*) from x_djhzb")).toInt(); }
 };
 
@@ -251,10 +262,7 @@ void TestQuality::gspOptionsBelongToTheBooks()
     QVERIFY(other.gspControlOn());
 
     // Without "质量管理": refused, the refusal logged, nothing changed.
-    QVERIFY(w.t.exec(QStringLiteral("insert into zgxxb (zgxm, py, mm, bz) values ('李四', '006', 'x', '经手人')")));
-    QList<OperatorRights::Right> others = OperatorRights::all();
-    others.removeAll(OperatorRights::Right::Quality);
-    OperatorRights::set(dm, QStringLiteral("006"), others);
+    QVERIFY(w.addClerkWithoutQuality());
     dm.setOperator(QStringLiteral("006"), QStringLiteral("李四"));
     QVERIFY_THROWS_EXCEPTION(OperatorRights::Missing,
         BookSettings::change(dm, w.global, QStringLiteral("strgspkz"), QStringLiteral("N"), QStringLiteral("不想管")));
@@ -295,10 +303,7 @@ void TestQuality::gspOptionsOnTheFormAsTheRightAllows()
     World w;
     QVERIFY(w.t.ok());
     TDemoDM &dm = w.t.dm();
-    QVERIFY(w.t.exec(QStringLiteral("insert into zgxxb (zgxm, py, mm, bz) values ('李四', '006', 'x', '经手人')")));
-    QList<OperatorRights::Right> others = OperatorRights::all();
-    others.removeAll(OperatorRights::Right::Quality);
-    OperatorRights::set(dm, QStringLiteral("006"), others);
+    QVERIFY(w.addClerkWithoutQuality());
     dm.setOperator(operatorNumber, operatorNumber == QLatin1String("005") ? QStringLiteral("系统管理员") : QStringLiteral("李四"));
     BookSettings::load(dm, w.global);
     DialogScript dialogs;
@@ -311,6 +316,12 @@ void TestQuality::gspOptionsOnTheFormAsTheRightAllows()
     QCOMPARE(page.findChild<QLineEdit *>(QStringLiteral("edLicenceDays"))->isEnabled(), mayChange);
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("lblBookSettingsNote"))->isHidden(), mayChange);
     QCOMPARE(page.findChild<QCheckBox *>(QStringLiteral("cbStockCheck"))->isEnabled(), true);
+    if (const QString shots = qEnvironmentVariable("QUVO_SHOTS"); !shots.isEmpty() && !mayChange) {
+        page.resize(1366, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.grab().save(QDir(shots).filePath(QStringLiteral("master-data-gsp-options.png")));
+    }
     if (!mayChange)
         return;
     // Ticked: the reason asked; cancelled, the box goes back and the books stay.
@@ -545,10 +556,7 @@ void TestQuality::dialogSavesAndFitsTheScreen()
         shoot(d, "qualification-maker.png");
     }
     // Without "质量管理": seen, not changed.
-    QVERIFY(w.t.exec(QStringLiteral("insert into zgxxb (zgxm, py, mm, bz) values ('李四', '006', 'x', '经手人')")));
-    QList<OperatorRights::Right> others = OperatorRights::all();
-    others.removeAll(OperatorRights::Right::Quality);
-    OperatorRights::set(dm, QStringLiteral("006"), others);
+    QVERIFY(w.addClerkWithoutQuality());
     dm.setOperator(QStringLiteral("006"), QStringLiteral("李四"));
     {
         QualificationDialog d(dm, w.prompter, Owner::party(kSupplier, QStringLiteral("供应商")));
@@ -600,52 +608,15 @@ void TestQuality::approvalWithdrawnWhileASaveWaits()
     w.global.strgspkz = QStringLiteral("Y");
     LineFields line = World::line();
     QVERIFY(w.draft.confirmLine(w.header(true), line));
-    const QSqlDatabase mine = w.t.dm().db();
-    const QString host = mine.hostName(), database = mine.databaseName(), user = mine.userName(), password = mine.password(), options = mine.connectOptions();
-    const int port = mine.port();
     // Another workstation withdraws the customer's approval and holds it
     // uncommitted until this save waits for it.
-    std::atomic<int> stage { 0 }; // 1: holding the row, 2: saw this one wait, 3: committed, -1: failed
-    QThread *other = QThread::create([&] {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("other-workstation"));
-            db.setHostName(host);
-            db.setPort(port);
-            db.setDatabaseName(database);
-            db.setUserName(user);
-            db.setPassword(password);
-            db.setConnectOptions(options);
-            QSqlQuery q(db);
-            if (!db.open() || !db.transaction() || !q.exec(QStringLiteral("update x_dwzz set shzt='停用' where bz='客户'"))) {
-                stage = -1;
-                return;
-            }
-            stage = 1;
-            for (int i = 0; i < 500 && stage == 1; ++i) {
-                QSqlQuery watch(db);
-                if (watch.exec(QStringLiteral("select count(*) from pg_stat_activity where datname = current_database() and "
-                                              "wait_event_type = 'Lock'"))
-                    && watch.next() && watch.value(0).toInt() > 0)
-                    stage = 2;
-                else
-                    QThread::msleep(20);
-            }
-            db.commit();
-            db.close();
-            stage = stage == 2 ? 3 : -1;
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("other-workstation"));
-    });
-    other->start();
-    QTRY_VERIFY(stage != 0);
-    QCOMPARE(int(stage), 1);
+    LockHolder other(w.t, { QStringLiteral("update x_dwzz set shzt='停用' where bz='客户'") });
+    QVERIFY(other.holding());
     // Its question answered while the approval stood; inside, the withdrawal is seen.
     w.prompter.expectAsk(QStringLiteral("您选择的是出库单，确认要保存吗？"), true);
     w.prompter.expectWarn(QStringLiteral("购货单位“%1”的首营审核状态为“停用”，不能开单。").arg(kCustomer));
     QVERIFY(!w.bills.save(w.header(true)));
-    other->wait();
-    delete other;
-    QCOMPARE(int(stage), 3);
+    QVERIFY(other.sawWaitingThenCommitted());
     QVERIFY2(w.prompter.done(), qPrintable(w.prompter.report()));
     QCOMPARE(w.savedBills(), 0);
 }

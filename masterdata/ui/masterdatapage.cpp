@@ -273,7 +273,7 @@ QWidget *MasterDataPage::optionsGroup()
     daysLabel->setBuddy(m_licenceDays);
     connect(m_licenceDays, &QLineEdit::editingFinished, this,
         [this] { changeBookSetting(QStringLiteral("strzzyjts"), m_licenceDays->text()); });
-    auto *nearLabel = new QLabel(QStringLiteral("近效期天数"), group);
+    auto *nearLabel = new QLabel(QStringLiteral("近效期"), group);
     m_nearExpiryDays = new QLineEdit(group);
     m_nearExpiryDays->setObjectName(QStringLiteral("edNearExpiryDays"));
     m_nearExpiryDays->setMinimumWidth(45);
@@ -283,6 +283,16 @@ QWidget *MasterDataPage::optionsGroup()
     nearLabel->setBuddy(m_nearExpiryDays);
     connect(m_nearExpiryDays, &QLineEdit::editingFinished, this,
         [this] { changeBookSetting(QStringLiteral("strjxqts"), m_nearExpiryDays->text()); });
+    auto *yearsLabel = new QLabel(QStringLiteral("保存年限"), group);
+    m_recordYears = new QLineEdit(group);
+    m_recordYears->setObjectName(QStringLiteral("edRecordYears"));
+    m_recordYears->setMinimumWidth(40);
+    m_recordYears->setMaximumWidth(45);
+    m_recordYears->setToolTip(QStringLiteral("勾选“GSP记录”时，清除单据数据不清除这么多年内的单据和记录（至少5年）"));
+    KeyFilter::install(m_recordYears, QStringLiteral("0123456789"));
+    yearsLabel->setBuddy(m_recordYears);
+    connect(m_recordYears, &QLineEdit::editingFinished, this,
+        [this] { changeBookSetting(QStringLiteral("strgspnx"), m_recordYears->text()); });
     m_booksNote = new QLabel(QStringLiteral("GSP选项需“质量管理”权限"), group);
     m_booksNote->setObjectName(QStringLiteral("lblBookSettingsNote"));
     m_booksNote->setStyleSheet(QStringLiteral("color: #808080"));
@@ -294,23 +304,29 @@ QWidget *MasterDataPage::optionsGroup()
     });
     layout->removeWidget(m_gspControl);
     licences->addWidget(m_gspControl);
-    // Beside the customer prices, whose row has room.
-    const int pricesRow = layout->indexOf(m_prices);
-    layout->removeWidget(m_prices);
     layout->removeWidget(m_gspRecords);
-    auto *pricesAndRecords = new QHBoxLayout;
-    pricesAndRecords->addWidget(m_prices);
-    pricesAndRecords->addWidget(m_gspRecords);
-    pricesAndRecords->addStretch();
-    pricesAndRecords->addWidget(m_booksNote);
-    layout->insertLayout(pricesRow, pricesAndRecords);
-    licences->addWidget(daysLabel);
-    licences->addWidget(m_licenceDays);
-    licences->addWidget(nearLabel);
-    licences->addWidget(m_nearExpiryDays);
+    // The GSP controls of the books on a row of their own, their days below;
+    // the licence list beside the first option, whose row has room.
+    licences->addWidget(m_gspRecords);
     licences->addStretch();
-    licences->addWidget(list);
     layout->addLayout(licences);
+    const int firstRow = layout->indexOf(m_stockCheck);
+    layout->removeWidget(m_stockCheck);
+    auto *stockAndList = new QHBoxLayout;
+    stockAndList->addWidget(m_stockCheck);
+    stockAndList->addStretch();
+    stockAndList->addWidget(list);
+    layout->insertLayout(firstRow, stockAndList);
+    auto *days = new QHBoxLayout;
+    days->addWidget(daysLabel);
+    days->addWidget(m_licenceDays);
+    days->addWidget(nearLabel);
+    days->addWidget(m_nearExpiryDays);
+    days->addWidget(yearsLabel);
+    days->addWidget(m_recordYears);
+    days->addStretch();
+    layout->addLayout(days);
+    layout->addWidget(m_booksNote);
 
     auto *paper = new QGroupBox(QStringLiteral("打印纸张设置"), group);
     // Two short ones side by side, the long one below: the staff column stays
@@ -489,11 +505,12 @@ void MasterDataPage::fillFromSettings()
     m_gspRecords->setChecked(TGlobal::isOn(m_global.strgspjl));
     m_licenceDays->setText(m_global.strzzyjts);
     m_nearExpiryDays->setText(m_global.strjxqts);
+    m_recordYears->setText(QString::number(m_global.recordYears()));
     // The GSP controls are the books': changed only with "质量管理".
     bool mayChange = false;
     runGuarded(m_prompter, [&] { mayChange = OperatorRights::has(m_dm, OperatorRights::Right::Quality); });
     for (QWidget *w : std::initializer_list<QWidget *> { m_batchRequired, m_soonestFirst, m_gspControl, m_gspRecords,
-             m_licenceDays, m_nearExpiryDays })
+             m_licenceDays, m_nearExpiryDays, m_recordYears })
         w->setEnabled(mayChange);
     m_booksNote->setVisible(!mayChange);
     if (m_global.stra2 == QLatin1String("k"))

@@ -81,6 +81,7 @@ private:
     QCheckBox *m_gspRecords;
     QLineEdit *m_licenceDays;
     QLineEdit *m_nearExpiryDays;
+    QLineEdit *m_recordYears;
     QLabel *m_booksNote;
     QRadioButton *m_thirds;
     QRadioButton *m_halves;
