@@ -35,6 +35,8 @@ struct SaveFixture {
 
     SaveFixture()
     {
+        // The bills here are dated on a fixed day: with the records on, that day's reason.
+        bills.setDateReasonAsker([](const QString &, const QString &) { return std::optional<QString>(QStringLiteral("补录")); });
         t.dm().setOperator(QStringLiteral("005"), QStringLiteral("系统管理员"));
         // The lines below go into the draft past the entry's stock check; the
         // save's own check on a server is tested with several workstations.

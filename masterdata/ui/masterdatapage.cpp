@@ -332,6 +332,8 @@ QWidget *MasterDataPage::optionsGroup()
     // Two short ones side by side, the long one below: the staff column stays
     // narrow and the catalogue gets the width.
     auto *radios = new QGridLayout(paper);
+    radios->setContentsMargins(6, 2, 6, 2);
+    radios->setVerticalSpacing(1);
     auto *choices = new QButtonGroup(paper);
     auto radio = [&](const QString &text, const char *name, const char *stra2, const char *lines) {
         auto *r = new QRadioButton(text, paper);
