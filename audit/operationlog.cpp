@@ -91,6 +91,28 @@ namespace {
 
 } // namespace
 
+namespace {
+    // Filled during static initialisation, before main(): a function's static
+    // so that it exists whichever header's constants come first.
+    QStringList &declared()
+    {
+        static QStringList names;
+        return names;
+    }
+} // namespace
+
+QString action(const QString &name)
+{
+    if (!declared().contains(name))
+        declared().append(name);
+    return name;
+}
+
+QStringList actions()
+{
+    return declared();
+}
+
 void noteLogin(TDemoDM &dm)
 {
     pending()[dm.db().connectionName()].append({ now(), dm.operatorNumber().trimmed(), dm.operatorName(), kLogin });
@@ -99,6 +121,9 @@ void noteLogin(TDemoDM &dm)
 void appendFor(TDemoDM &dm, const QString &operatorNumber, const QString &operatorName, const QString &action,
     const QString &billNumber, const QString &details)
 {
+    // An action the filter does not offer could be written but never found.
+    if (!actions().contains(action))
+        throw QuvoError(QStringLiteral("操作日志不认识操作“%1”，没有记录。").arg(action));
     Transaction tx(dm.db());
     // A login waits until it is found written: the first change after it may
     // still roll back, and the login with it.

@@ -2,13 +2,20 @@
 // outside the database; what saves, deletions and master-data changes write.
 #include "backup.h"
 #include "catalogue.h"
+#include "dispatchreview.h"
+#include "inspection.h"
 #include "logwitness.h"
 #include "operationlog.h"
+#include "operationlogpage.h"
 #include "operatorrights.h"
 #include "parties.h"
 #include "pickerqueries.h"
+#include "qualifications.h"
+#include "qualitylock.h"
+#include "recall.h"
 #include "prompter.h"
 #include "savedbills.h"
+#include "scriptedprompter.h"
 #include "seeding.h"
 #include "testdoubles.h"
 #include "tdemodm.h"
@@ -18,6 +25,7 @@
 #include "transaction.h"
 #include "udi.h"
 
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QSqlError>
@@ -141,6 +149,9 @@ private slots:
     void resaveSaysEveryChange();
     void replacementAndDeletionKeepTheOldContent();
     void masterDataChangesAreLogged();
+    void filterOffersEveryAction_data();
+    void filterOffersEveryAction();
+    void undeclaredActionIsRefused();
 
 private:
     QTemporaryDir m_home;
@@ -550,6 +561,62 @@ void TestLog::masterDataChangesAreLogged()
     QVERIFY_THROWS_EXCEPTION(OperatorRights::Missing, Udi::link(dm, gtin, gauze));
     QCOMPARE(Udi::productOf(dm, gtin), std::optional<Udi::Product>(swab));
     QCOMPARE(OperationLog::verify(dm), OperationLog::kIntact);
+}
+
+void TestLog::filterOffersEveryAction_data()
+{
+    QTest::addColumn<QString>("action");
+    const QList<std::pair<const char *, QString>> rows {
+        { "登录", OperationLog::kLogin }, { "登录失败", OperationLog::kLoginFailed },
+        { "保存新单据", OperationLog::kNewBill }, { "修改单据", OperationLog::kResave },
+        { "删除单据", OperationLog::kDeleteBill }, { "作废单据", OperationLog::kVoidBill },
+        { "登记收付款", OperationLog::kBooking }, { "删除收付款", OperationLog::kRemoveBooking },
+        { "盘点", OperationLog::kCount }, { "删除盘点", OperationLog::kRemoveCount },
+        { "期初库存", OperationLog::kOpeningStock }, { "商品价格修改", OperationLog::kPriceChange },
+        { "删除单位", OperationLog::kDeleteParty }, { "删除商品", OperationLog::kDeleteProduct },
+        { "导入数据", OperationLog::kImport }, { "清除单据", OperationLog::kClear },
+        { "数据备份", OperationLog::kBackup }, { "数据恢复", OperationLog::kRestore },
+        { "职员变动", OperationLog::kStaff }, { "权限修改", OperationLog::kRights },
+        { "操作被拒绝", OperationLog::kRefused }, { "批次修改", OperationLog::kBatchRename },
+        { "删除批次", OperationLog::kDeleteBatch }, { "UDI关联", OperationLog::kUdiLink },
+        { "单位保存", OperationLog::kPartySave }, { "账套设置修改", OperationLog::kSettingChange },
+        { "到货验收", Inspection::kLogAction }, { "质量锁定", QualityLock::kLogLock },
+        { "质量解锁", QualityLock::kLogUnlock }, { "出库复核", DispatchReview::kLogReview },
+        { "出库复核作废", DispatchReview::kLogVoid }, { "发起召回", Recall::kLogOpen },
+        { "召回联系", Recall::kLogContact }, { "关闭召回", Recall::kLogClose },
+        { "首营资料修改", Qualifications::kLogAction },
+    };
+    for (const auto &[name, action] : rows) {
+        QCOMPARE(action, QString::fromUtf8(name));
+        QTest::newRow(name) << action;
+    }
+}
+
+// Whatever the code can write, the log page can find: the filter offers it.
+void TestLog::filterOffersEveryAction()
+{
+    QFETCH(QString, action);
+    TestDatabase t;
+    QVERIFY(t.ok());
+    ScriptedPrompter prompter;
+    OperationLogPage page(t.dm(), prompter);
+    const auto *filter = page.findChild<QComboBox *>(QStringLiteral("cbLogAction"));
+    QVERIFY(filter);
+    QCOMPARE(filter->count(), OperationLog::actions().size() + 1);
+    QVERIFY(filter->findText(action) > 0);
+    QCOMPARE(OperationLog::actions().count(action), 1);
+}
+
+// An action nobody declared is not written, so no entry hides from the filter.
+void TestLog::undeclaredActionIsRefused()
+{
+    TestDatabase t;
+    QVERIFY(t.ok());
+    TDemoDM &dm = t.dm();
+    dm.setOperator(QStringLiteral("005"), QStringLiteral("管理员"));
+    QVERIFY_THROWS_EXCEPTION(QuvoError, OperationLog::append(dm, QStringLiteral("随手写的操作"), QString(), QString()));
+    QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_czrz")), QStringLiteral("0"));
+    QVERIFY(!OperationLog::actions().contains(QStringLiteral("随手写的操作")));
 }
 
 QTEST_MAIN(TestLog)

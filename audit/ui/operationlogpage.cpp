@@ -27,13 +27,8 @@ OperationLogPage::OperationLogPage(TDemoDM &dm, Prompter &prompter, const Export
     m_from->setNext(m_to->edit());
     m_operator = addTextField(QStringLiteral("操作员编号"), "edLogOperator", 1, 0);
     m_action = addComboField(QStringLiteral("操作"), "cbLogAction", 1, 2);
-    m_action->addItems({ QString(), OperationLog::kLogin, OperationLog::kLoginFailed, OperationLog::kNewBill,
-        OperationLog::kResave, OperationLog::kDeleteBill, OperationLog::kVoidBill, OperationLog::kBooking, OperationLog::kRemoveBooking,
-        OperationLog::kCount, OperationLog::kRemoveCount, OperationLog::kOpeningStock, OperationLog::kPriceChange,
-        OperationLog::kDeleteParty, OperationLog::kDeleteProduct, OperationLog::kImport, OperationLog::kClear,
-        OperationLog::kBackup, OperationLog::kRestore, OperationLog::kStaff, OperationLog::kRights, OperationLog::kRefused,
-        OperationLog::kBatchRename, OperationLog::kDeleteBatch, OperationLog::kUdiLink, OperationLog::kPartySave,
-        OperationLog::kSettingChange });
+    m_action->addItem(QString());
+    m_action->addItems(OperationLog::actions());
     m_billNumber = addTextField(QStringLiteral("单据号"), "edLogBill", 2, 0);
     m_integrity = addNote(QString(), QStringLiteral("#d00000"), 3, 0, 4, true);
     m_integrity->setObjectName(QStringLiteral("lblLogIntegrity"));
