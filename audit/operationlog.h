@@ -95,7 +95,15 @@ struct Witness {
 // are read at one moment (one read transaction): what another workstation
 // appends meanwhile is not seen. A witness written before the newest restore
 // belongs to the data the restore replaced and is passed over.
-QString verify(TDemoDM &dm, const QList<Witness> &witnesses = {});
+// What a check saw besides the chain: how many witnesses it compared, when
+// the newest was written, and the entries whose time is before their
+// predecessor's (a clock put back, or entries written in by hand).
+struct Findings {
+    int witnesses = 0;
+    QString newestWitness; // "yyyy-MM-dd hh:mm:ss"; empty when none
+    QStringList backwards;
+};
+QString verify(TDemoDM &dm, const QList<Witness> &witnesses = {}, Findings *findings = nullptr);
 inline const QString kIntact = action(QStringLiteral("日志完整"));
 // Tests: runs after each read of verify(), inside its transaction.
 void setBetweenReads(std::function<void()> hook);

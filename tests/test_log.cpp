@@ -136,6 +136,8 @@ struct BetweenReads {
 
 } // namespace
 
+Q_DECLARE_METATYPE(LogWitness::Verdict::Level)
+
 class TestLog : public QObject {
     Q_OBJECT
 
@@ -152,6 +154,9 @@ private slots:
     void filterOffersEveryAction_data();
     void filterOffersEveryAction();
     void undeclaredActionIsRefused();
+    void localWitnessMustBeThere_data();
+    void localWitnessMustBeThere();
+    void backwardTimesReported();
 
 private:
     QTemporaryDir m_home;
@@ -617,6 +622,79 @@ void TestLog::undeclaredActionIsRefused()
     QVERIFY_THROWS_EXCEPTION(QuvoError, OperationLog::append(dm, QStringLiteral("随手写的操作"), QString(), QString()));
     QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_czrz")), QStringLiteral("0"));
     QVERIFY(!OperationLog::actions().contains(QStringLiteral("随手写的操作")));
+}
+
+void TestLog::localWitnessMustBeThere_data()
+{
+    QTest::addColumn<QString>("witness"); // "written", "none", "folder" (cannot be read as a file), or the file's text
+    QTest::addColumn<LogWitness::Verdict::Level>("level");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("written at a close") << "written" << LogWitness::Verdict::Level::Good
+                                        << "日志完整（核对了1份见证，最新的写于2026-12-01）";
+    QTest::newRow("missing") << "none" << LogWitness::Verdict::Level::Doubtful
+                             << "未找到本机日志见证，无法核对（没有可核对的见证）";
+    QTest::newRow("unreadable") << "folder" << LogWitness::Verdict::Level::Doubtful
+                                << "本机日志见证无法读取，无法核对（没有可核对的见证）";
+    QTest::newRow("empty") << "" << LogWitness::Verdict::Level::Doubtful
+                           << "本机日志见证是空的，无法核对（没有可核对的见证）";
+    QTest::newRow("no head in it") << "copy /nowhere/x.日志见证.txt\n" << LogWitness::Verdict::Level::Doubtful
+                                   << "本机日志见证是空的，无法核对（没有可核对的见证）";
+}
+
+// A whole chain is "日志完整" only when the witness of this machine was found
+// and agrees; without it the check says it could not compare.
+void TestLog::localWitnessMustBeThere()
+{
+    QFETCH(QString, witness);
+    QFETCH(LogWitness::Verdict::Level, level);
+    QFETCH(QString, said);
+    TestDatabase t;
+    QVERIFY(t.ok());
+    TDemoDM &dm = t.dm();
+    logSome(dm, 2);
+    const QString file = LogWitness::localFile(dm);
+    QFile::remove(file);
+    if (witness == QLatin1String("written")) {
+        QVERIFY(LogWitness::recordLocally(dm, at("2026-12-01 18:00")));
+    } else if (witness == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(file));
+    } else if (witness != QLatin1String("none")) {
+        QVERIFY(QDir().mkpath(LogWitness::folder()));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(witness.toUtf8());
+    }
+    const LogWitness::Verdict verdict = LogWitness::check(dm, QString());
+    QDir(file).removeRecursively();
+    QFile::remove(file);
+    QCOMPARE(verdict.text, said);
+    QCOMPARE(verdict.level, level);
+}
+
+// An entry timed before the one it follows (its chain rewritten to match) is
+// said, with the entry; the rest of the check still runs.
+void TestLog::backwardTimesReported()
+{
+    TestDatabase t;
+    QVERIFY(t.ok());
+    TDemoDM &dm = t.dm();
+    logSome(dm, 3);
+    QVERIFY(tamper(t, QStringLiteral("update x_czrz set sj='2020-01-01 08:00:00' where xh=2")));
+    QSqlDatabase other = t.openElsewhere(QStringLiteral("resealer"));
+    QVERIFY(reseal(other));
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("resealer"));
+    QVERIFY(LogWitness::recordLocally(dm, at("2026-12-01 18:00")));
+    OperationLog::Findings findings;
+    QCOMPARE(OperationLog::verify(dm, LogWitness::found(dm, QString()), &findings), OperationLog::kIntact);
+    QCOMPARE(findings.backwards.size(), 1);
+    QVERIFY2(findings.backwards.first().startsWith(QStringLiteral("第2条（2020-01-01 08:00:00 ")), qPrintable(findings.backwards.first()));
+    const LogWitness::Verdict verdict = LogWitness::check(dm, QString());
+    QFile::remove(LogWitness::localFile(dm));
+    QCOMPARE(verdict.level, LogWitness::Verdict::Level::Doubtful);
+    QVERIFY2(verdict.text.startsWith(QStringLiteral("时间倒流：第2条")), qPrintable(verdict.text));
+    QVERIFY2(verdict.text.endsWith(QStringLiteral("（核对了1份见证，最新的写于2026-12-01）")), qPrintable(verdict.text));
 }
 
 QTEST_MAIN(TestLog)

@@ -11,6 +11,7 @@
 #include "tdemodm.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,19 +70,23 @@ bool OperationLogPage::query()
 
 QString OperationLogPage::check()
 {
-    QString verdict;
+    LogWitness::Verdict verdict;
     OperationLog::Head head;
     if (!run([&] {
-            verdict = OperationLog::verify(m_dm, LogWitness::found(m_dm, m_backupFolder));
+            verdict = LogWitness::check(m_dm, m_backupFolder);
             head = OperationLog::head(m_dm);
         }))
         return {};
     m_head->setText(head.number == 0 ? QStringLiteral("链头：无日志")
                                      : QStringLiteral("链头：第%1条 %2").arg(head.number).arg(OperationLog::shortHash(head)));
-    m_integrity->setText(verdict);
-    m_integrity->setStyleSheet(
-        verdict == OperationLog::kIntact ? QStringLiteral("color:#007000") : QStringLiteral("color:#d00000"));
-    return verdict;
+    m_integrity->setText(verdict.text);
+    static const QHash<LogWitness::Verdict::Level, QString> colour {
+        { LogWitness::Verdict::Level::Good, QStringLiteral("color:#007000") },
+        { LogWitness::Verdict::Level::Doubtful, QStringLiteral("color:#b07000") },
+        { LogWitness::Verdict::Level::Broken, QStringLiteral("color:#d00000") },
+    };
+    m_integrity->setStyleSheet(colour.value(verdict.level));
+    return verdict.text;
 }
 
 void OperationLogPage::pageShown()
