@@ -189,4 +189,29 @@ QList<OperationLog::Witness> found(const TDemoDM &dm, const QString &automaticFo
     return all;
 }
 
+Verdict check(TDemoDM &dm, const QString &automaticFolder)
+{
+    OperationLog::Findings findings;
+    const QString chain = OperationLog::verify(dm, found(dm, automaticFolder), &findings);
+    if (chain != OperationLog::kIntact)
+        return { Verdict::Level::Broken, chain };
+    QStringList doubts;
+    const QString file = localFile(dm);
+    QFile local(file);
+    if (!QFileInfo::exists(file))
+        doubts << kMissing;
+    else if (!QFileInfo(file).isFile() || !local.open(QIODevice::ReadOnly))
+        doubts << kUnreadable;
+    else if (parse(local.readAll(), kLocal).isEmpty())
+        doubts << kEmpty;
+    if (!findings.backwards.isEmpty())
+        doubts << QStringLiteral("时间倒流：") + findings.backwards.join(QStringLiteral("；"));
+    const QString compared = findings.witnesses == 0
+        ? QStringLiteral("没有可核对的见证")
+        : QStringLiteral("核对了%1份见证，最新的写于%2").arg(findings.witnesses).arg(findings.newestWitness.left(10));
+    if (!doubts.isEmpty())
+        return { Verdict::Level::Doubtful, doubts.join(QLatin1Char('\n')) + QStringLiteral("（%1）").arg(compared) };
+    return { Verdict::Level::Good, OperationLog::kIntact + QStringLiteral("（%1）").arg(compared) };
+}
+
 } // namespace LogWitness

@@ -50,4 +50,18 @@ bool writeBeside(TDemoDM &dm, const QString &backupFile, const QDateTime &now = 
 // of the automatic copies in `automaticFolder` (none when empty).
 QList<OperationLog::Witness> found(const TDemoDM &dm, const QString &automaticFolder);
 
+// The check of the log page: the chain, its witnesses and the times, said in
+// one text. A local witness file missing, unreadable or without a head leaves
+// the chain unconfirmed ("未找到本机日志见证，无法核对"), never "日志完整".
+struct Verdict {
+    enum class Level { Good, Doubtful, Broken };
+    Level level = Level::Broken;
+    QString text;
+};
+Verdict check(TDemoDM &dm, const QString &automaticFolder);
+
+inline const QString kMissing = QStringLiteral("未找到本机日志见证，无法核对");
+inline const QString kUnreadable = QStringLiteral("本机日志见证无法读取，无法核对");
+inline const QString kEmpty = QStringLiteral("本机日志见证是空的，无法核对");
+
 } // namespace LogWitness

@@ -91,6 +91,28 @@ namespace {
 
 } // namespace
 
+namespace {
+    // Filled during static initialisation, before main(): a function's static
+    // so that it exists whichever header's constants come first.
+    QStringList &declared()
+    {
+        static QStringList names;
+        return names;
+    }
+} // namespace
+
+QString action(const QString &name)
+{
+    if (!declared().contains(name))
+        declared().append(name);
+    return name;
+}
+
+QStringList actions()
+{
+    return declared();
+}
+
 void noteLogin(TDemoDM &dm)
 {
     pending()[dm.db().connectionName()].append({ now(), dm.operatorNumber().trimmed(), dm.operatorName(), kLogin });
@@ -99,6 +121,9 @@ void noteLogin(TDemoDM &dm)
 void appendFor(TDemoDM &dm, const QString &operatorNumber, const QString &operatorName, const QString &action,
     const QString &billNumber, const QString &details)
 {
+    // An action the filter does not offer could be written but never found.
+    if (!actions().contains(action))
+        throw QuvoError(QStringLiteral("操作日志不认识操作“%1”，没有记录。").arg(action));
     Transaction tx(dm.db());
     // A login waits until it is found written: the first change after it may
     // still roll back, and the login with it.
@@ -186,13 +211,16 @@ namespace {
     // Where the chain and its witnesses part, or nothing when every witness
     // agrees. `hashes` holds the chain's hash of each entry a witness names.
     QString partingFrom(const QList<Witness> &witnesses, const QHash<qint64, QString> &hashes, qint64 last,
-        const QString &restored)
+        const QString &restored, Findings &findings)
     {
         QList<Witness> sorted;
         for (const Witness &w : witnesses) {
-            if (w.head.number > 0 && (restored.isEmpty() || w.written >= restored))
+            if (w.head.number > 0 && (restored.isEmpty() || w.written >= restored)) {
                 sorted << w;
+                findings.newestWitness = std::max(findings.newestWitness, w.written);
+            }
         }
+        findings.witnesses = int(sorted.size());
         std::stable_sort(sorted.begin(), sorted.end(),
             [](const Witness &a, const Witness &b) { return a.head.number < b.head.number; });
         qint64 agreed = 0;
@@ -228,8 +256,12 @@ QString shortHash(const Head &head)
     return head.hash.left(12);
 }
 
-QString verify(TDemoDM &dm, const QList<Witness> &witnesses)
+QString verify(TDemoDM &dm, const QList<Witness> &witnesses, Findings *findings)
 {
+    Findings seen;
+    if (!findings)
+        findings = &seen;
+    *findings = {};
     // One moment: the head and the entries from one read transaction, at
     // REPEATABLE READ on a server (its snapshot taken at the first read), on a
     // file under the shared lock a reading transaction holds to its end.
@@ -248,7 +280,7 @@ QString verify(TDemoDM &dm, const QList<Witness> &witnesses)
     QHash<qint64, QString> hashes;
     SqlStatement rows = dm.statement(QStringLiteral("select xh, sj, czy, czyxm, gzz, dz, djh, nr, hash from x_czrz order by xh"));
     QSqlQuery &q = rows.exec();
-    QString previous, restored;
+    QString previous, restored, previousTime;
     qint64 expected = 1;
     Content c;
     while (q.next()) {
@@ -269,6 +301,9 @@ QString verify(TDemoDM &dm, const QList<Witness> &witnesses)
             hashes.insert(c.number, stored);
         if (c.action == kRestore)
             restored = c.time;
+        if (c.time < previousTime)
+            findings->backwards << QStringLiteral("%1早于前一条（%2）").arg(describe(c), previousTime);
+        previousTime = c.time;
         previous = stored;
         ++expected;
     }
@@ -281,7 +316,7 @@ QString verify(TDemoDM &dm, const QList<Witness> &witnesses)
     if (last != head->number || previous != head->hash)
         return expected == 1 ? QStringLiteral("日志不完整：全部日志被删除")
                              : QStringLiteral("日志不完整：%1之后的日志被删除").arg(describe(c));
-    if (const QString parted = partingFrom(witnesses, hashes, last, restored); !parted.isEmpty())
+    if (const QString parted = partingFrom(witnesses, hashes, last, restored, *findings); !parted.isEmpty())
         return parted;
     return kIntact;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <functional>
@@ -15,33 +16,41 @@ class TDemoDM;
 // in the transaction of the change it records: a change rolled back leaves none.
 namespace OperationLog {
 
-// The actions, as the log page lists them.
-inline const QString kLogin = QStringLiteral("登录");
-inline const QString kLoginFailed = QStringLiteral("登录失败");
-inline const QString kNewBill = QStringLiteral("保存新单据");
-inline const QString kResave = QStringLiteral("修改单据");
-inline const QString kDeleteBill = QStringLiteral("删除单据");
-inline const QString kVoidBill = QStringLiteral("作废单据");
-inline const QString kBooking = QStringLiteral("登记收付款");
-inline const QString kRemoveBooking = QStringLiteral("删除收付款");
-inline const QString kCount = QStringLiteral("盘点");
-inline const QString kRemoveCount = QStringLiteral("删除盘点");
-inline const QString kOpeningStock = QStringLiteral("期初库存");
-inline const QString kPriceChange = QStringLiteral("商品价格修改");
-inline const QString kDeleteParty = QStringLiteral("删除单位");
-inline const QString kDeleteProduct = QStringLiteral("删除商品");
-inline const QString kImport = QStringLiteral("导入数据");
-inline const QString kClear = QStringLiteral("清除单据");
-inline const QString kBackup = QStringLiteral("数据备份");
-inline const QString kRestore = QStringLiteral("数据恢复");
-inline const QString kStaff = QStringLiteral("职员变动");
-inline const QString kRights = QStringLiteral("权限修改");
-inline const QString kRefused = QStringLiteral("操作被拒绝");
-inline const QString kBatchRename = QStringLiteral("批次修改");
-inline const QString kDeleteBatch = QStringLiteral("删除批次");
-inline const QString kUdiLink = QStringLiteral("UDI关联");
-inline const QString kPartySave = QStringLiteral("单位保存");
-inline const QString kSettingChange = QStringLiteral("账套设置修改");
+// Every action the log can hold is declared through action(), which adds it to
+// one list the log page's filter offers. A subsystem declares its own actions
+// beside its code the same way (inline constants in its header), so whatever a
+// linked piece of code can write is in the list before the first entry is.
+QString action(const QString &name);
+// The declared actions in the order they were declared, each once.
+QStringList actions();
+
+// The actions of the log and the kernel subsystems.
+inline const QString kLogin = action(QStringLiteral("登录"));
+inline const QString kLoginFailed = action(QStringLiteral("登录失败"));
+inline const QString kNewBill = action(QStringLiteral("保存新单据"));
+inline const QString kResave = action(QStringLiteral("修改单据"));
+inline const QString kDeleteBill = action(QStringLiteral("删除单据"));
+inline const QString kVoidBill = action(QStringLiteral("作废单据"));
+inline const QString kBooking = action(QStringLiteral("登记收付款"));
+inline const QString kRemoveBooking = action(QStringLiteral("删除收付款"));
+inline const QString kCount = action(QStringLiteral("盘点"));
+inline const QString kRemoveCount = action(QStringLiteral("删除盘点"));
+inline const QString kOpeningStock = action(QStringLiteral("期初库存"));
+inline const QString kPriceChange = action(QStringLiteral("商品价格修改"));
+inline const QString kDeleteParty = action(QStringLiteral("删除单位"));
+inline const QString kDeleteProduct = action(QStringLiteral("删除商品"));
+inline const QString kImport = action(QStringLiteral("导入数据"));
+inline const QString kClear = action(QStringLiteral("清除单据"));
+inline const QString kBackup = action(QStringLiteral("数据备份"));
+inline const QString kRestore = action(QStringLiteral("数据恢复"));
+inline const QString kStaff = action(QStringLiteral("职员变动"));
+inline const QString kRights = action(QStringLiteral("权限修改"));
+inline const QString kRefused = action(QStringLiteral("操作被拒绝"));
+inline const QString kBatchRename = action(QStringLiteral("批次修改"));
+inline const QString kDeleteBatch = action(QStringLiteral("删除批次"));
+inline const QString kUdiLink = action(QStringLiteral("UDI关联"));
+inline const QString kPartySave = action(QStringLiteral("单位保存"));
+inline const QString kSettingChange = action(QStringLiteral("账套设置修改"));
 
 // Appends an entry for the logged-in operator, inside the caller's transaction
 // (or its own). On a server the head row's lock makes workstations take turns.
@@ -86,8 +95,16 @@ struct Witness {
 // are read at one moment (one read transaction): what another workstation
 // appends meanwhile is not seen. A witness written before the newest restore
 // belongs to the data the restore replaced and is passed over.
-QString verify(TDemoDM &dm, const QList<Witness> &witnesses = {});
-inline const QString kIntact = QStringLiteral("日志完整");
+// What a check saw besides the chain: how many witnesses it compared, when
+// the newest was written, and the entries whose time is before their
+// predecessor's (a clock put back, or entries written in by hand).
+struct Findings {
+    int witnesses = 0;
+    QString newestWitness; // "yyyy-MM-dd hh:mm:ss"; empty when none
+    QStringList backwards;
+};
+QString verify(TDemoDM &dm, const QList<Witness> &witnesses = {}, Findings *findings = nullptr);
+inline const QString kIntact = action(QStringLiteral("日志完整"));
 // Tests: runs after each read of verify(), inside its transaction.
 void setBetweenReads(std::function<void()> hook);
 

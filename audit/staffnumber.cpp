@@ -1,5 +1,6 @@
 #include "staffnumber.h"
 
+#include <QHash>
 #include <QList>
 
 namespace StaffNumber {
@@ -12,6 +13,31 @@ QString normalised(const QString &typed)
 QString comparable(const QString &number)
 {
     return normalised(number).toCaseFolded();
+}
+
+bool isPlain(const QString &number)
+{
+    for (const QChar c : number) {
+        if (c.unicode() > 0x7f || !c.isLetterOrNumber())
+            return false;
+    }
+    return true;
+}
+
+QString lookAlike(const QString &number)
+{
+    static const QHash<QChar, QChar> digitFor {
+        { QLatin1Char('o'), QLatin1Char('0') },
+        { QLatin1Char('i'), QLatin1Char('1') },
+        { QLatin1Char('l'), QLatin1Char('1') },
+        { QLatin1Char('z'), QLatin1Char('2') },
+        { QLatin1Char('s'), QLatin1Char('5') },
+        { QLatin1Char('b'), QLatin1Char('8') },
+    };
+    QString out = comparable(number);
+    for (QChar &c : out)
+        c = digitFor.value(c, c);
+    return out;
 }
 
 bool hasInvisible(const QString &number)

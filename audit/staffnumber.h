@@ -16,6 +16,14 @@ QString comparable(const QString &number);
 // (zero-width and direction marks among them) or another invisible one.
 bool hasInvisible(const QString &number);
 
+// Whether `number` (normalised) is made of ASCII letters and digits only.
+bool isPlain(const QString &number);
+// The form in which numbers that read alike agree: letter case folded, and
+// the letters taken for digits (O and o for 0, I, i, l and L for 1, Z for 2,
+// S for 5, B for 8) read as those digits. "OO5", "oo5" and "005" agree.
+QString lookAlike(const QString &number);
+
+inline const QString kNotPlain = QStringLiteral("员工编号只能由英文字母和数字组成。");
 inline const QString kInvisible = QStringLiteral("员工编号不能含有空格或不可见字符。");
 
 } // namespace StaffNumber

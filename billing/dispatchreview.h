@@ -1,5 +1,7 @@
 #pragma once
 
+#include "operationlog.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -23,8 +25,8 @@ inline const QString kValid = QStringLiteral("有效");
 inline const QString kVoid = QStringLiteral("已作废");
 inline const QString kBillDeleted = QStringLiteral("单据已删除");
 inline const QString kBillVoid = QStringLiteral("单据已作废");
-inline const QString kLogReview = QStringLiteral("出库复核");
-inline const QString kLogVoid = QStringLiteral("出库复核作废");
+inline const QString kLogReview = OperationLog::action(QStringLiteral("出库复核"));
+inline const QString kLogVoid = OperationLog::action(QStringLiteral("出库复核作废"));
 
 QStringList conclusions();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "operationlog.h"
+
 #include "billfields.h"
 
 #include <QList>
@@ -30,7 +32,7 @@ QStringList conclusions();
 // What x_bksl keeps: a line not yet accepted, and a rejected quantity.
 inline const QString kAwaiting = QStringLiteral("待验收");
 // The log's action for an inspection.
-inline const QString kLogAction = QStringLiteral("到货验收");
+inline const QString kLogAction = OperationLog::action(QStringLiteral("到货验收"));
 // A record set aside.
 inline const QString kSetAsideByChange = QStringLiteral("已作废：单据已修改");
 inline const QString kSetAsideByDeletion = QStringLiteral("已作废：单据已删除");

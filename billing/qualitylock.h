@@ -1,5 +1,7 @@
 #pragma once
 
+#include "operationlog.h"
+
 #include "billfields.h"
 
 #include <QDate>
@@ -23,8 +25,8 @@ namespace QualityLock {
 
 inline const QString kLocked = QStringLiteral("锁定");
 inline const QString kUnlocked = QStringLiteral("已解锁");
-inline const QString kLogLock = QStringLiteral("质量锁定");
-inline const QString kLogUnlock = QStringLiteral("质量解锁");
+inline const QString kLogLock = OperationLog::action(QStringLiteral("质量锁定"));
+inline const QString kLogUnlock = OperationLog::action(QStringLiteral("质量解锁"));
 
 // "质量问题", "召回", "待检".
 QStringList reasons();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "operationlog.h"
+
 #include "qualitylock.h"
 
 #include <QDate>
@@ -18,9 +20,9 @@ namespace Recall {
 
 inline const QString kOpen = QStringLiteral("进行中");
 inline const QString kClosed = QStringLiteral("已关闭");
-inline const QString kLogOpen = QStringLiteral("发起召回");
-inline const QString kLogContact = QStringLiteral("召回联系");
-inline const QString kLogClose = QStringLiteral("关闭召回");
+inline const QString kLogOpen = OperationLog::action(QStringLiteral("发起召回"));
+inline const QString kLogContact = OperationLog::action(QStringLiteral("召回联系"));
+inline const QString kLogClose = OperationLog::action(QStringLiteral("关闭召回"));
 
 // "电话", "短信", "上门", "函件", "其他".
 QStringList ways();

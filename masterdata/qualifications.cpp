@@ -17,8 +17,6 @@ namespace Qualifications {
 
 namespace {
 
-    const QString kLogAction = QStringLiteral("首营资料修改");
-
     struct Table {
         QString name;
         QString first; // key columns

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "operationlog.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
@@ -16,6 +18,8 @@ class TDemoDM;
 // changing them takes the right "质量管理", and every change is logged with
 // its before and after, in the transaction that makes it.
 namespace Qualifications {
+
+inline const QString kLogAction = OperationLog::action(QStringLiteral("首营资料修改"));
 
 enum class Kind { Party, Maker, Product };
 

@@ -10,6 +10,7 @@
 #include "tdemodm.h"
 #include "transaction.h"
 
+#include <QDateTime>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -18,20 +19,35 @@ namespace {
 const QString kSuperUser = QStringLiteral("005");
 const QString kTooShort = QStringLiteral("登录密码不能少于%1位！").arg(PasswordHash::kMinimumLength);
 
-// Whether a staff number the same as `number` (normalised, letter case
-// ignored) is in the table, the super user's always counting as there.
-bool numberTaken(TDemoDM &dm, const QString &number)
+// Why `number` (normalised) cannot be given, or nothing: a number of the
+// table (the super user's always counting as there) the same with letter case
+// ignored, one that reads like it, or one a deleted operator had.
+QString numberRefused(TDemoDM &dm, const QString &number)
 {
     const QString wanted = StaffNumber::comparable(number);
-    if (wanted == StaffNumber::comparable(kSuperUser))
-        return true;
+    const QString alike = StaffNumber::lookAlike(number);
+    QStringList inUse { kSuperUser };
     SqlStatement all = dm.statement(QStringLiteral("select py from zgxxb"));
     QSqlQuery &q = all.exec();
-    while (q.next()) {
-        if (StaffNumber::comparable(q.value(0).toString()) == wanted)
-            return true;
+    while (q.next())
+        inUse << q.value(0).toString();
+    q.finish();
+    for (const QString &other : inUse) {
+        if (StaffNumber::comparable(other) == wanted)
+            return QStringLiteral("员工编号相同，不能保存！");
     }
-    return false;
+    for (const QString &other : inUse) {
+        if (StaffNumber::lookAlike(other) == alike)
+            return QStringLiteral("员工编号%1与已有的编号%2容易看混，不能保存！").arg(number, other);
+    }
+    SqlStatement retired = dm.statement(QStringLiteral("select py from x_tyzgbh"));
+    QSqlQuery &r = retired.exec();
+    while (r.next()) {
+        const QString other = r.value(0).toString();
+        if (StaffNumber::lookAlike(other) == alike)
+            return QStringLiteral("员工编号%1是已删除职员用过的编号，不能再给新职员。").arg(other);
+    }
+    return {};
 }
 
 } // namespace
@@ -66,6 +82,10 @@ Field add(TDemoDM &dm, Prompter &prompter, const Entry &e)
         prompter.warn(StaffNumber::kInvisible);
         return Field::Number;
     }
+    if (!StaffNumber::isPlain(number)) {
+        prompter.warn(StaffNumber::kNotPlain);
+        return Field::Number;
+    }
     if (e.confirm.size() < PasswordHash::kMinimumLength) {
         prompter.warn(kTooShort);
         return Field::Password;
@@ -76,9 +96,15 @@ Field add(TDemoDM &dm, Prompter &prompter, const Entry &e)
     OperatorRights::demand(dm, OperatorRights::Right::Staff);
     // Two workstations adding "a01" and "A01" at once take turns here.
     ServerLocks::lockTask(dm, QStringLiteral("staff"));
-    if (numberTaken(dm, number)) {
-        prompter.warn(QStringLiteral("员工编号相同，不能保存！"));
+    if (const QString refused = numberRefused(dm, number); !refused.isEmpty()) {
+        prompter.warn(refused);
         return Field::Nothing;
+    }
+    SqlStatement namesake = dm.statement(QStringLiteral("select count(*) as expr1001 from zgxxb where zgxm= :zgxm"));
+    namesake.bind(QStringLiteral("zgxm"), e.name);
+    if (namesake.scalar(QStringLiteral("expr1001")).toInt() > 0) {
+        prompter.warn(QStringLiteral("员工姓名“%1”已有，不能重复。").arg(e.name));
+        return Field::Name;
     }
     dm.statement(QStringLiteral("insert into zgxxb(py,zgxm,bz,mm) values(:py,:zgxm,:bz,:mm)"))
         .bind(QStringLiteral("py"), number)
@@ -120,8 +146,15 @@ bool remove(TDemoDM &dm, Prompter &prompter, const QString &name, const QString 
     while (gone.next())
         numbers << gone.value(0).toString();
     gone.finish();
-    for (const QString &n : numbers)
+    const QString when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    for (const QString &n : numbers) {
         OperatorRights::forget(dm, n);
+        dm.statement(QStringLiteral("insert into x_tyzgbh(py,zgxm,sj) values(:py,:zgxm,:sj)"))
+            .bind(QStringLiteral("py"), n)
+            .bind(QStringLiteral("zgxm"), name)
+            .bind(QStringLiteral("sj"), when)
+            .run();
+    }
     OperationLog::append(
         dm, OperationLog::kStaff, QString(), QStringLiteral("删除职员：%1（%2）").arg(name, numbers.join(QLatin1Char(','))));
     tx.commit();

@@ -21,14 +21,16 @@ struct Entry {
 enum class Field { None, Name, Number, Kind, Password, Confirm, Nothing };
 
 // "保存": the checks in order, then the row with the password hashed. The
-// number is kept trimmed and NFKC-normalised; one with a space or an invisible
-// character inside is refused, and one equal to a number in the table (or to
-// "005") with letter case ignored counts as taken. A password shorter than six
-// characters is refused.
+// number is kept trimmed and NFKC-normalised and must be ASCII letters and
+// digits; one equal to a number in the table (or to "005") with letter case
+// ignored counts as taken, one that reads like it ("OO5" for "005") or like a
+// deleted operator's number is refused, and so is a name a current operator
+// already has. A password shorter than six characters is refused.
 Field add(TDemoDM &dm, Prompter &prompter, const Entry &entry);
 
 // "删除": asks, refuses the super user and the logged-in operator, then
-// removes every row of that name but theirs. True when removed.
+// removes every row of that name but theirs, keeping their numbers retired
+// (x_tyzgbh). True when removed.
 bool remove(TDemoDM &dm, Prompter &prompter, const QString &name, const QString &number);
 
 // "确定" of "登录密码修改" for the staff member `number`. True when changed.

@@ -677,3 +677,11 @@ CREATE TABLE IF NOT EXISTS x_qcdjh (
 );
 CREATE INDEX IF NOT EXISTS x_qcdjh_djh ON x_qcdjh (djh);
 CREATE INDEX IF NOT EXISTS x_qcdjh_drq ON x_qcdjh (drq);
+-- Staff numbers no longer in use: the number (py) of a deleted operator, its
+-- name (zgxm) and when it was deleted (sj "yyyy-MM-dd hh:mm:ss"). The log names
+-- operators by number, so a number once used is never given to anyone else.
+CREATE TABLE IF NOT EXISTS x_tyzgbh (
+    py TEXT NOT NULL PRIMARY KEY,
+    zgxm TEXT NOT NULL DEFAULT '',
+    sj TEXT NOT NULL DEFAULT ''
+);

@@ -279,6 +279,12 @@ namespace {
         return out;
     }
 
+    // 14. The numbers of deleted operators, kept so that none is given again.
+    QStringList retiredStaffNumbers(const QSqlDatabase &db)
+    {
+        return tablesOfSchema(db, { QStringLiteral("x_tyzgbh") });
+    }
+
     const Step kSteps[] = {
         { "查询用的索引", searchIndexesOnFile, searchIndexesOnServer },
         { "有效期函数", nothing, serverFunctions },
@@ -293,6 +299,7 @@ namespace {
         { "出库复核与质量锁定", dispatchReviewAndQualityLock, dispatchReviewAndQualityLock },
         { "账套设置与验收录入人", bookSettings, bookSettings },
         { "作废单据与GSP记录保存", keptRecords, keptRecords },
+        { "停用的职员编号", retiredStaffNumbers, retiredStaffNumbers },
     };
 
     // The recorded version, and whether there is a record at all.

@@ -2,13 +2,20 @@
 // outside the database; what saves, deletions and master-data changes write.
 #include "backup.h"
 #include "catalogue.h"
+#include "dispatchreview.h"
+#include "inspection.h"
 #include "logwitness.h"
 #include "operationlog.h"
+#include "operationlogpage.h"
 #include "operatorrights.h"
 #include "parties.h"
 #include "pickerqueries.h"
+#include "qualifications.h"
+#include "qualitylock.h"
+#include "recall.h"
 #include "prompter.h"
 #include "savedbills.h"
+#include "scriptedprompter.h"
 #include "seeding.h"
 #include "testdoubles.h"
 #include "tdemodm.h"
@@ -18,6 +25,7 @@
 #include "transaction.h"
 #include "udi.h"
 
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QSqlError>
@@ -128,6 +136,8 @@ struct BetweenReads {
 
 } // namespace
 
+Q_DECLARE_METATYPE(LogWitness::Verdict::Level)
+
 class TestLog : public QObject {
     Q_OBJECT
 
@@ -141,6 +151,12 @@ private slots:
     void resaveSaysEveryChange();
     void replacementAndDeletionKeepTheOldContent();
     void masterDataChangesAreLogged();
+    void filterOffersEveryAction_data();
+    void filterOffersEveryAction();
+    void undeclaredActionIsRefused();
+    void localWitnessMustBeThere_data();
+    void localWitnessMustBeThere();
+    void backwardTimesReported();
 
 private:
     QTemporaryDir m_home;
@@ -550,6 +566,135 @@ void TestLog::masterDataChangesAreLogged()
     QVERIFY_THROWS_EXCEPTION(OperatorRights::Missing, Udi::link(dm, gtin, gauze));
     QCOMPARE(Udi::productOf(dm, gtin), std::optional<Udi::Product>(swab));
     QCOMPARE(OperationLog::verify(dm), OperationLog::kIntact);
+}
+
+void TestLog::filterOffersEveryAction_data()
+{
+    QTest::addColumn<QString>("action");
+    const QList<std::pair<const char *, QString>> rows {
+        { "登录", OperationLog::kLogin }, { "登录失败", OperationLog::kLoginFailed },
+        { "保存新单据", OperationLog::kNewBill }, { "修改单据", OperationLog::kResave },
+        { "删除单据", OperationLog::kDeleteBill }, { "作废单据", OperationLog::kVoidBill },
+        { "登记收付款", OperationLog::kBooking }, { "删除收付款", OperationLog::kRemoveBooking },
+        { "盘点", OperationLog::kCount }, { "删除盘点", OperationLog::kRemoveCount },
+        { "期初库存", OperationLog::kOpeningStock }, { "商品价格修改", OperationLog::kPriceChange },
+        { "删除单位", OperationLog::kDeleteParty }, { "删除商品", OperationLog::kDeleteProduct },
+        { "导入数据", OperationLog::kImport }, { "清除单据", OperationLog::kClear },
+        { "数据备份", OperationLog::kBackup }, { "数据恢复", OperationLog::kRestore },
+        { "职员变动", OperationLog::kStaff }, { "权限修改", OperationLog::kRights },
+        { "操作被拒绝", OperationLog::kRefused }, { "批次修改", OperationLog::kBatchRename },
+        { "删除批次", OperationLog::kDeleteBatch }, { "UDI关联", OperationLog::kUdiLink },
+        { "单位保存", OperationLog::kPartySave }, { "账套设置修改", OperationLog::kSettingChange },
+        { "到货验收", Inspection::kLogAction }, { "质量锁定", QualityLock::kLogLock },
+        { "质量解锁", QualityLock::kLogUnlock }, { "出库复核", DispatchReview::kLogReview },
+        { "出库复核作废", DispatchReview::kLogVoid }, { "发起召回", Recall::kLogOpen },
+        { "召回联系", Recall::kLogContact }, { "关闭召回", Recall::kLogClose },
+        { "首营资料修改", Qualifications::kLogAction },
+    };
+    for (const auto &[name, action] : rows) {
+        QCOMPARE(action, QString::fromUtf8(name));
+        QTest::newRow(name) << action;
+    }
+}
+
+// Whatever the code can write, the log page can find: the filter offers it.
+void TestLog::filterOffersEveryAction()
+{
+    QFETCH(QString, action);
+    TestDatabase t;
+    QVERIFY(t.ok());
+    ScriptedPrompter prompter;
+    OperationLogPage page(t.dm(), prompter);
+    const auto *filter = page.findChild<QComboBox *>(QStringLiteral("cbLogAction"));
+    QVERIFY(filter);
+    QCOMPARE(filter->count(), OperationLog::actions().size() + 1);
+    QVERIFY(filter->findText(action) > 0);
+    QCOMPARE(OperationLog::actions().count(action), 1);
+}
+
+// An action nobody declared is not written, so no entry hides from the filter.
+void TestLog::undeclaredActionIsRefused()
+{
+    TestDatabase t;
+    QVERIFY(t.ok());
+    TDemoDM &dm = t.dm();
+    dm.setOperator(QStringLiteral("005"), QStringLiteral("管理员"));
+    QVERIFY_THROWS_EXCEPTION(QuvoError, OperationLog::append(dm, QStringLiteral("随手写的操作"), QString(), QString()));
+    QCOMPARE(t.scalar(QStringLiteral("select count(*) from x_czrz")), QStringLiteral("0"));
+    QVERIFY(!OperationLog::actions().contains(QStringLiteral("随手写的操作")));
+}
+
+void TestLog::localWitnessMustBeThere_data()
+{
+    QTest::addColumn<QString>("witness"); // "written", "none", "folder" (cannot be read as a file), or the file's text
+    QTest::addColumn<LogWitness::Verdict::Level>("level");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("written at a close") << "written" << LogWitness::Verdict::Level::Good
+                                        << "日志完整（核对了1份见证，最新的写于2026-12-01）";
+    QTest::newRow("missing") << "none" << LogWitness::Verdict::Level::Doubtful
+                             << "未找到本机日志见证，无法核对（没有可核对的见证）";
+    QTest::newRow("unreadable") << "folder" << LogWitness::Verdict::Level::Doubtful
+                                << "本机日志见证无法读取，无法核对（没有可核对的见证）";
+    QTest::newRow("empty") << "" << LogWitness::Verdict::Level::Doubtful
+                           << "本机日志见证是空的，无法核对（没有可核对的见证）";
+    QTest::newRow("no head in it") << "copy /nowhere/x.日志见证.txt\n" << LogWitness::Verdict::Level::Doubtful
+                                   << "本机日志见证是空的，无法核对（没有可核对的见证）";
+}
+
+// A whole chain is "日志完整" only when the witness of this machine was found
+// and agrees; without it the check says it could not compare.
+void TestLog::localWitnessMustBeThere()
+{
+    QFETCH(QString, witness);
+    QFETCH(LogWitness::Verdict::Level, level);
+    QFETCH(QString, said);
+    TestDatabase t;
+    QVERIFY(t.ok());
+    TDemoDM &dm = t.dm();
+    logSome(dm, 2);
+    const QString file = LogWitness::localFile(dm);
+    QFile::remove(file);
+    if (witness == QLatin1String("written")) {
+        QVERIFY(LogWitness::recordLocally(dm, at("2026-12-01 18:00")));
+    } else if (witness == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(file));
+    } else if (witness != QLatin1String("none")) {
+        QVERIFY(QDir().mkpath(LogWitness::folder()));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(witness.toUtf8());
+    }
+    const LogWitness::Verdict verdict = LogWitness::check(dm, QString());
+    QDir(file).removeRecursively();
+    QFile::remove(file);
+    QCOMPARE(verdict.text, said);
+    QCOMPARE(verdict.level, level);
+}
+
+// An entry timed before the one it follows (its chain rewritten to match) is
+// said, with the entry; the rest of the check still runs.
+void TestLog::backwardTimesReported()
+{
+    TestDatabase t;
+    QVERIFY(t.ok());
+    TDemoDM &dm = t.dm();
+    logSome(dm, 3);
+    QVERIFY(tamper(t, QStringLiteral("update x_czrz set sj='2020-01-01 08:00:00' where xh=2")));
+    QSqlDatabase other = t.openElsewhere(QStringLiteral("resealer"));
+    QVERIFY(reseal(other));
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("resealer"));
+    QVERIFY(LogWitness::recordLocally(dm, at("2026-12-01 18:00")));
+    OperationLog::Findings findings;
+    QCOMPARE(OperationLog::verify(dm, LogWitness::found(dm, QString()), &findings), OperationLog::kIntact);
+    QCOMPARE(findings.backwards.size(), 1);
+    QVERIFY2(findings.backwards.first().startsWith(QStringLiteral("第2条（2020-01-01 08:00:00 ")), qPrintable(findings.backwards.first()));
+    const LogWitness::Verdict verdict = LogWitness::check(dm, QString());
+    QFile::remove(LogWitness::localFile(dm));
+    QCOMPARE(verdict.level, LogWitness::Verdict::Level::Doubtful);
+    QVERIFY2(verdict.text.startsWith(QStringLiteral("时间倒流：第2条")), qPrintable(verdict.text));
+    QVERIFY2(verdict.text.endsWith(QStringLiteral("（核对了1份见证，最新的写于2026-12-01）")), qPrintable(verdict.text));
 }
 
 QTEST_MAIN(TestLog)

@@ -139,6 +139,8 @@ class TestOperators : public QObject {
 private slots:
     void numbersNormalised_data();
     void numbersNormalised();
+    void misleadingNumbersAndNamesRefused_data();
+    void misleadingNumbersAndNamesRefused();
     void bypassesRefused_data();
     void bypassesRefused();
     void colleagueReaddedGetsNoMoreThanItsMaker();
@@ -193,6 +195,64 @@ void TestOperators::numbersNormalised()
     QCOMPARE(StaffNumber::normalised(typed), kept);
     QCOMPARE(StaffNumber::hasInvisible(StaffNumber::normalised(typed)), invisible);
     QCOMPARE(StaffNumber::comparable(QStringLiteral("Ab1")), StaffNumber::comparable(QStringLiteral("ａB1 ")));
+}
+
+void TestOperators::misleadingNumbersAndNamesRefused_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("said"); // empty: saved
+    QTest::newRow("letters O for 005") << "OO5"
+                                       << "赵六"
+                                       << "员工编号OO5与已有的编号005容易看混，不能保存！";
+    QTest::newRow("Cyrillic O") << "0\u041e5"
+                                << "赵六" << StaffNumber::kNotPlain;
+    QTest::newRow("trailing full stop") << "005."
+                                        << "赵六" << StaffNumber::kNotPlain;
+    QTest::newRow("Chinese") << "张三01"
+                             << "赵六" << StaffNumber::kNotPlain;
+    QTest::newRow("ool for 001") << "ool"
+                                 << "赵六"
+                                 << "员工编号ool与已有的编号001容易看混，不能保存！";
+    QTest::newRow("a deleted operator's") << "007"
+                                          << "赵六"
+                                          << "员工编号007是已删除职员用过的编号，不能再给新职员。";
+    QTest::newRow("like a deleted operator's") << "OO7"
+                                               << "赵六"
+                                               << "员工编号007是已删除职员用过的编号，不能再给新职员。";
+    QTest::newRow("a current operator's name") << "009"
+                                                << "张三"
+                                                << "员工姓名“张三”已有，不能重复。";
+    QTest::newRow("a deleted operator's name") << "009"
+                                               << "王五" << QString();
+    QTest::newRow("fresh") << "008"
+                           << "赵六" << QString();
+}
+
+// Numbers that read like another, or that a deleted operator had, and a name
+// a colleague has: refused with their reason, nothing written.
+void TestOperators::misleadingNumbersAndNamesRefused()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, name);
+    QFETCH(QString, said);
+    Shop s;
+    QVERIFY(s.t.ok());
+    Seed::staff(s.t, QStringLiteral("001"), QStringLiteral("李四"));
+    QVERIFY(Staff::remove(s.t.dm(), s.prompter, QStringLiteral("王五"), QStringLiteral("007")));
+    QCOMPARE(s.t.joined(QStringLiteral("select py, zgxm from x_tyzgbh")), QStringLiteral("007/王五"));
+    Staff::Entry e = s.entry(number);
+    e.name = name;
+    const QString staff = s.t.joined(QStringLiteral("select py, zgxm from zgxxb order by py"));
+    Staff::Field stopped = Staff::Field::None;
+    QCOMPARE(s.outcome([&] { stopped = Staff::add(s.t.dm(), s.prompter, e); }), said);
+    if (said.isEmpty()) {
+        QCOMPARE(stopped, Staff::Field::None);
+        QCOMPARE(s.t.scalar(QStringLiteral("select zgxm from zgxxb where py='%1'").arg(number)), name);
+    } else {
+        QVERIFY(stopped != Staff::Field::None);
+        QCOMPARE(s.t.joined(QStringLiteral("select py, zgxm from zgxxb order by py")), staff);
+    }
 }
 
 void TestOperators::bypassesRefused_data()
@@ -263,9 +323,10 @@ void TestOperators::colleagueReaddedGetsNoMoreThanItsMaker()
     QVERIFY(Staff::remove(s.t.dm(), s.prompter, QStringLiteral("王五"), QStringLiteral("007")));
     QCOMPARE(OperatorRights::granted(s.t.dm(), QStringLiteral("007")), QList<Right>());
     QCOMPARE(s.t.scalar(QStringLiteral("select count(*) from x_czyqx where py='007'")), QStringLiteral("0"));
-    QCOMPARE(Staff::add(s.t.dm(), s.prompter, s.entry(QStringLiteral("007"))), Staff::Field::None);
-    QCOMPARE(OperatorRights::granted(s.t.dm(), QStringLiteral("007")), QList<Right>({ Right::Bookings, Right::Staff }));
-    QCOMPARE(s.t.scalar(QStringLiteral("select count(*) from x_czyqx where py='007'")),
+    // The colleague comes back under a new number: 007 stays retired.
+    QCOMPARE(Staff::add(s.t.dm(), s.prompter, s.entry(QStringLiteral("017"))), Staff::Field::None);
+    QCOMPARE(OperatorRights::granted(s.t.dm(), QStringLiteral("017")), QList<Right>({ Right::Bookings, Right::Staff }));
+    QCOMPARE(s.t.scalar(QStringLiteral("select count(*) from x_czyqx where py='017'")),
         QString::number(OperatorRights::all().size()));
 }
 

@@ -7,6 +7,7 @@
 #include "imports.h"
 #include "logindialog.h"
 #include "masterdatapage.h"
+#include "logwitness.h"
 #include "operationlog.h"
 #include "operationlogpage.h"
 #include "operatorrights.h"
@@ -603,7 +604,9 @@ void TestRights::rightsDialogAndLogPage()
     log.pageShown();
     QCOMPARE(dm.qczrz->rowCount(), 1);
     QCOMPARE(dm.qczrz->text(0, QStringLiteral("dz")), OperationLog::kRights);
-    QCOMPARE(log.findChild<QLabel *>(QStringLiteral("lblLogIntegrity"))->text(), OperationLog::kIntact);
+    // The chain is whole, but no close has written its head down on this machine yet.
+    QCOMPARE(log.findChild<QLabel *>(QStringLiteral("lblLogIntegrity"))->text(),
+        LogWitness::kMissing + QStringLiteral("（没有可核对的见证）"));
     // The head's short hash, for the owner's notes.
     QCOMPARE(log.findChild<QLabel *>(QStringLiteral("lblLogHead"))->text(),
         QStringLiteral("链头：第1条 ") + OperationLog::head(dm).hash.left(12));

@@ -11,6 +11,7 @@
 #include "tdemodm.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,13 +28,8 @@ OperationLogPage::OperationLogPage(TDemoDM &dm, Prompter &prompter, const Export
     m_from->setNext(m_to->edit());
     m_operator = addTextField(QStringLiteral("操作员编号"), "edLogOperator", 1, 0);
     m_action = addComboField(QStringLiteral("操作"), "cbLogAction", 1, 2);
-    m_action->addItems({ QString(), OperationLog::kLogin, OperationLog::kLoginFailed, OperationLog::kNewBill,
-        OperationLog::kResave, OperationLog::kDeleteBill, OperationLog::kVoidBill, OperationLog::kBooking, OperationLog::kRemoveBooking,
-        OperationLog::kCount, OperationLog::kRemoveCount, OperationLog::kOpeningStock, OperationLog::kPriceChange,
-        OperationLog::kDeleteParty, OperationLog::kDeleteProduct, OperationLog::kImport, OperationLog::kClear,
-        OperationLog::kBackup, OperationLog::kRestore, OperationLog::kStaff, OperationLog::kRights, OperationLog::kRefused,
-        OperationLog::kBatchRename, OperationLog::kDeleteBatch, OperationLog::kUdiLink, OperationLog::kPartySave,
-        OperationLog::kSettingChange });
+    m_action->addItem(QString());
+    m_action->addItems(OperationLog::actions());
     m_billNumber = addTextField(QStringLiteral("单据号"), "edLogBill", 2, 0);
     m_integrity = addNote(QString(), QStringLiteral("#d00000"), 3, 0, 4, true);
     m_integrity->setObjectName(QStringLiteral("lblLogIntegrity"));
@@ -74,19 +70,23 @@ bool OperationLogPage::query()
 
 QString OperationLogPage::check()
 {
-    QString verdict;
+    LogWitness::Verdict verdict;
     OperationLog::Head head;
     if (!run([&] {
-            verdict = OperationLog::verify(m_dm, LogWitness::found(m_dm, m_backupFolder));
+            verdict = LogWitness::check(m_dm, m_backupFolder);
             head = OperationLog::head(m_dm);
         }))
         return {};
     m_head->setText(head.number == 0 ? QStringLiteral("链头：无日志")
                                      : QStringLiteral("链头：第%1条 %2").arg(head.number).arg(OperationLog::shortHash(head)));
-    m_integrity->setText(verdict);
-    m_integrity->setStyleSheet(
-        verdict == OperationLog::kIntact ? QStringLiteral("color:#007000") : QStringLiteral("color:#d00000"));
-    return verdict;
+    m_integrity->setText(verdict.text);
+    static const QHash<LogWitness::Verdict::Level, QString> colour {
+        { LogWitness::Verdict::Level::Good, QStringLiteral("color:#007000") },
+        { LogWitness::Verdict::Level::Doubtful, QStringLiteral("color:#b07000") },
+        { LogWitness::Verdict::Level::Broken, QStringLiteral("color:#d00000") },
+    };
+    m_integrity->setStyleSheet(colour.value(verdict.level));
+    return verdict.text;
 }
 
 void OperationLogPage::pageShown()
