@@ -3,6 +3,7 @@
 #include "alternativeinitialstable.h"
 #include "batchlog.h"
 #include "batchrows.h"
+#include "errors.h"
 #include "operationlog.h"
 #include "operatorrights.h"
 #include "pinyin.h"
@@ -120,7 +121,24 @@ Saved save(TDemoDM &dm, const Product &p, Initials initials, Udi::Taken taken)
     return existing ? Saved::Replaced : Saved::Added;
 }
 
-Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p, Udi::Taken taken)
+QString keyGuard(TDemoDM &dm, const BatchKey &old, const QDate &today)
+{
+    SqlStatement locked = dm.statement(
+        QStringLiteral("select count(*) from x_zlsd where spmc= :spmc and xhgg= :xhgg and ph= :ph and zt='锁定'"));
+    locked.bind(QStringLiteral("spmc"), old.spmc).bind(QStringLiteral("xhgg"), old.xhgg).bind(QStringLiteral("ph"), old.ph);
+    if (locked.scalar().toInt() > 0)
+        return QStringLiteral("已锁定");
+    const QDate expiry = QDate::fromString(old.yxrq.trimmed(), Qt::ISODate);
+    if (expiry.isValid() && expiry < today)
+        return QStringLiteral("已过期");
+    SqlStatement held = dm.statement(QStringLiteral("select count(*) from x_bksl where sl>0 and ") + BatchKey::condition());
+    old.bind(held);
+    if (held.scalar().toInt() > 0)
+        return QStringLiteral("有待验收或不合格的数量");
+    return {};
+}
+
+Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p, Udi::Taken taken, const QString &reason)
 {
     OperatorRights::demand(dm, OperatorRights::Right::MasterLists);
     const double sale = price(p.salePrice);
@@ -132,6 +150,16 @@ Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p, 
     std::function<void()> logChange; // a price change, logged just before the commit
     if (!(key == old) && (countOf(dm, "x_spmcb", key) != 0 || countOf(dm, "x_jxcb", key) != 0))
         return Modified::KeyTaken;
+    // A guarded batch renamed or re-dated would slip past the checks that hold it.
+    const bool keyChanged = key.spmc != old.spmc || key.xhgg != old.xhgg || key.ph != old.ph || key.yxrq != old.yxrq;
+    QString guarded = keyChanged ? keyGuard(dm, old) : QString();
+    if (!guarded.isEmpty()) {
+        if (!OperatorRights::has(dm, OperatorRights::Right::Quality))
+            throw QuvoError(QStringLiteral("批号%1%2，只有“质量管理”权限的职员说明原因后才能修改名称、规格、批号或有效期。")
+                                .arg(old.ph, guarded));
+        if (reason.trimmed().isEmpty())
+            throw QuvoError(QStringLiteral("批号%1%2，修改名称、规格、批号或有效期须说明原因。").arg(old.ph, guarded));
+    }
     BatchRows::changeKey(dm, iid, old, key, p.form);
     SqlStatement before = dm.statement(QStringLiteral("select dj, jhdj from x_spmcb where iid= :iid"));
     before.bind(QStringLiteral("iid"), iid);
@@ -154,6 +182,9 @@ Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p, 
     AlternativeInitialsTable::save(dm, p.name, Pinyin::alternativeInitials(p.name));
     if (!(key == old))
         BatchLog::renamed(dm, old, key);
+    if (!guarded.isEmpty())
+        OperationLog::append(dm, OperationLog::kBatchRename, QString(),
+            QStringLiteral("批号%1%2，由质量管理人员修改关键信息，原因：%3").arg(old.ph, guarded, reason.trimmed()));
     if (logChange)
         logChange();
     tx.commit();

@@ -3,6 +3,7 @@
 #include "billfields.h"
 #include "udi.h"
 
+#include <QDate>
 #include <QString>
 
 class TDemoDM;
@@ -66,7 +67,15 @@ enum class Modified { Done, KeyTaken };
 // (QuvoError "该批号已有单据，不能修改批号等关键信息，请新增一个批号。"). Prices as for save(). The device identifier is the product's
 // under its new name (empty: it has none), another product's as for save().
 // One transaction. Throws DatabaseError.
+// A batch that is locked on a quality problem, expired or holds quantities
+// kept from sale (awaiting inspection, rejected) keeps its key (name,
+// specification, batch, expiry): changed only by an operator with "质量管理"
+// who gives `reason` (logged with the change); otherwise QuvoError naming why.
 Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &product,
-    Udi::Taken taken = Udi::Taken::Refuse);
+    Udi::Taken taken = Udi::Taken::Refuse, const QString &reason = QString());
+
+// Why the key of batch `old` is guarded ("已锁定", "已过期", "有待验收或不合格的数量"),
+// or an empty text when it is not.
+QString keyGuard(TDemoDM &dm, const BatchKey &old, const QDate &today = QDate::currentDate());
 
 } // namespace Catalogue

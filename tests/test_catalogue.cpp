@@ -5,6 +5,8 @@
 #include "imports.h"
 #include "masterdatapage.h"
 #include "namedquery.h"
+#include "errors.h"
+#include "operatorrights.h"
 #include "partylist.h"
 #include "pickerdialog.h"
 #include "pickerqueries.h"
@@ -115,6 +117,8 @@ class TestCatalogue : public QObject {
     Q_OBJECT
 
 private slots:
+    void guardedBatchKeepsItsKey_data();
+    void guardedBatchKeepsItsKey();
     void importCountsTheRows();
     void partySaveRule();
     void initialsFollowTheNameOnEveryLeave_data();
@@ -793,6 +797,73 @@ void TestCatalogue::exportCarriesQualificationColumns()
         QStringLiteral("华东医药/913301/长期/浙械经营许1号/2027-05-31/第II类/II/王芳/0571-1/已审核"));
     QCOMPARE(f.table(QStringLiteral("select spmc, xhgg, zczh, zczyxq, gllb, ccyq, shzt from x_cpzz")),
         QStringLiteral("医用纱布/10cm/浙械注准1/2028-01-31/II/常温/已审核"));
+}
+
+void TestCatalogue::guardedBatchKeepsItsKey_data()
+{
+    QTest::addColumn<QString>("guard"); // a statement that guards batch A1, or none
+    QTest::addColumn<bool>("quality"); // the operator has "质量管理"
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("newBatch"); // the batch number the edit gives (A1: only the price changes)
+    QTest::addColumn<QString>("refusal"); // empty: changed
+    const QString locked = QStringLiteral("insert into x_zlsd (spmc, xhgg, ph, yy, zt) values ('甲', 'S', 'A1', '质量问题', '锁定')");
+    const QString expired = QStringLiteral("update x_spmcb set yxrq='2020-01-31'; update x_jxcb set yxrq='2020-01-31'");
+    const QString held = QStringLiteral("insert into x_bksl (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, lb, sl) "
+                                        "select spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, '待验收', 3 from x_jxcb");
+    const QString onlyQuality = QStringLiteral("批号A1%1，只有“质量管理”权限的职员说明原因后才能修改名称、规格、批号或有效期。");
+    QTest::newRow("plain batch renamed") << QString() << false << QString() << "A2" << QString();
+    QTest::newRow("locked, clerk") << locked << false << QString() << "A2" << onlyQuality.arg(QStringLiteral("已锁定"));
+    QTest::newRow("expired, clerk") << expired << false << QString() << "A2" << onlyQuality.arg(QStringLiteral("已过期"));
+    QTest::newRow("held, clerk") << held << false << QString() << "A2"
+                                 << onlyQuality.arg(QStringLiteral("有待验收或不合格的数量"));
+    QTest::newRow("locked, quality without a reason") << locked << true << QString() << "A2"
+                                                      << QStringLiteral("批号A1已锁定，修改名称、规格、批号或有效期须说明原因。");
+    QTest::newRow("locked, quality with a reason") << locked << true << QStringLiteral("厂家更正批号") << "A2" << QString();
+    QTest::newRow("locked, price only") << locked << false << QString() << "A1" << QString();
+}
+
+void TestCatalogue::guardedBatchKeepsItsKey()
+{
+    QFETCH(QString, guard);
+    QFETCH(bool, quality);
+    QFETCH(QString, reason);
+    QFETCH(QString, newBatch);
+    QFETCH(QString, refusal);
+    TestDatabase t;
+    QVERIFY(t.ok());
+    TDemoDM &dm = t.dm();
+    for (const char *table : { "x_spmcb", "x_jxcb" })
+        QVERIFY(t.exec(QStringLiteral("insert into %1 (spmc, xhgg, ph, yxrq, pzwj, sccj, scrq, dw) values "
+                                      "('甲', 'S', 'A1', '2029-12-31', 'P', '厂', '2026-01-01', '盒')")
+                           .arg(QLatin1String(table))));
+    for (const QString &statement : guard.split(QStringLiteral("; "), Qt::SkipEmptyParts))
+        QVERIFY(t.exec(statement));
+    QVERIFY(t.exec(QStringLiteral("insert into zgxxb (zgxm, py, mm, bz) values ('李四', '006', 'x', '经手人')")));
+    QList<OperatorRights::Right> rights = OperatorRights::all();
+    if (!quality)
+        rights.removeAll(OperatorRights::Right::Quality);
+    OperatorRights::set(dm, QStringLiteral("006"), rights);
+    dm.setOperator(QStringLiteral("006"), QStringLiteral("李四"));
+    const qint64 iid = t.scalar(QStringLiteral("select iid from x_spmcb")).toLongLong();
+    const BatchKey old = BatchKey::fromRecord(dm.statement(QStringLiteral("select * from x_spmcb")).records().first());
+    const Catalogue::Product changed { QStringLiteral("甲"), QString(), QStringLiteral("S"), QStringLiteral("盒"), QStringLiteral("2"),
+        QStringLiteral("3"), QString(), newBatch, old.yxrq, QStringLiteral("P"), QStringLiteral("厂"), QStringLiteral("2026-01-01"), QString() };
+    const QString before = t.joined(QStringLiteral("select ph from x_spmcb")) + t.joined(QStringLiteral("select ph from x_jxcb"));
+    if (!refusal.isEmpty()) {
+        try {
+            Catalogue::modify(dm, iid, old, changed, Udi::Taken::Refuse, reason);
+            QFAIL("changed");
+        } catch (const QuvoError &e) {
+            QCOMPARE(e.message(), refusal);
+        }
+        QCOMPARE(t.joined(QStringLiteral("select ph from x_spmcb")) + t.joined(QStringLiteral("select ph from x_jxcb")), before);
+        return;
+    }
+    QVERIFY(Catalogue::modify(dm, iid, old, changed, Udi::Taken::Refuse, reason) == Catalogue::Modified::Done);
+    QCOMPARE(t.joined(QStringLiteral("select ph, dj from x_spmcb")), newBatch + QStringLiteral("/3.0"));
+    QCOMPARE(t.joined(QStringLiteral("select ph from x_jxcb")), newBatch);
+    if (!reason.isEmpty())
+        QVERIFY(t.scalar(QStringLiteral("select nr from x_czrz where dz='批次修改' order by xh desc")).contains(reason));
 }
 
 void TestCatalogue::importCountsTheRows()

@@ -5,7 +5,9 @@
 #include "qualificationdialog.h"
 
 #include "catalogue.h"
+#include "changereasondialog.h"
 #include "enterchain.h"
+#include "guarded.h"
 #include "imports.h"
 #include "keyfilter.h"
 #include "leaveaction.h"
@@ -275,8 +277,23 @@ void ProductList::modify()
     if (ModalRunner::instance().run(dialog) != QDialog::Accepted)
         return;
     const Catalogue::Product p = dialog.fields.product();
+    // A locked, expired or held batch keeps its key unless the quality staff say why.
+    QString reason;
+    const BatchKey key = p.key();
+    if (key.spmc != old.spmc || key.xhgg != old.xhgg || key.ph != old.ph || key.yxrq != old.yxrq) {
+        QString guard;
+        runGuarded(prompter(), [&] { guard = Catalogue::keyGuard(m_dm, old); });
+        if (!guard.isEmpty() && OperatorRights::has(m_dm, OperatorRights::Right::Quality)) {
+            const std::optional<QString> why = ChangeReasonDialog::askWhy(QStringLiteral("修改原因"),
+                QStringLiteral("批号%1%2，修改它的名称、规格、批号或有效期的原因（必填，记入操作日志）：").arg(old.ph, guard),
+                prompter(), this);
+            if (!why)
+                return;
+            reason = *why;
+        }
+    }
     Catalogue::Modified outcome = Catalogue::Modified::Done;
-    if (!writeAsking([&](Udi::Taken taken) { outcome = Catalogue::modify(m_dm, iid, old, p, taken); }, nullptr))
+    if (!writeAsking([&](Udi::Taken taken) { outcome = Catalogue::modify(m_dm, iid, old, p, taken, reason); }, nullptr))
         return;
     if (outcome == Catalogue::Modified::KeyTaken) {
         prompter().warn(QStringLiteral("该商品批次已存在，不能修改！"));
