@@ -65,7 +65,7 @@ QStringList readLines(const QString &file)
 
 } // namespace
 
-const TGlobal::Key TGlobal::s_keys[30] = {
+const TGlobal::Key TGlobal::s_keys[31] = {
     { "str_zg", &TGlobal::str_zg, "" },
     { "str_kj", &TGlobal::str_kj, "" },
     { "str_skr", &TGlobal::str_skr, "" },
@@ -96,6 +96,7 @@ const TGlobal::Key TGlobal::s_keys[30] = {
     { "strzzyjts", &TGlobal::strzzyjts, "30" },
     { "strzzbts", &TGlobal::strzzbts, "" },
     { "strgspnx", &TGlobal::strgspnx, "5" },
+    { "strzlfl", &TGlobal::strzlfl, "N" },
 };
 
 TGlobal::TGlobal(const QString &iniFile)

@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QString>
 
-// The settings object: twenty-eight text values kept in the ini file beside the program.
+// The settings object: the text values kept in the ini file beside the program (s_keys).
 // Loaded once when created, written whole by save() and once more when destroyed.
 // Options are on exactly when their value is "Y".
 class TGlobal {
@@ -29,6 +29,7 @@ public:
     bool soonestExpiryFirst() const { return isOn(strjxqxc); }
     bool gspControlOn() const { return isOn(strgspkz); }
     bool gspRecordsOn() const { return isOn(strgspjl); }
+    bool dutiesSeparated() const { return isOn(strzlfl); }
     // Days ahead in which a licence is named at login; 30 when the value is
     // not a number of zero or more.
     int licenceWarningDays() const;
@@ -44,7 +45,7 @@ public:
     // clearing; at least 5 (5 when the value is not a number).
     int recordYears() const;
 
-    // A key of our section that is not one of the twenty-eight (the database
+    // A key of our section that is not one of ours (the database
     // engine's, say): read from the file, kept in it as it stands, never
     // written by the program. Empty when absent.
     QString extra(const QString &key) const { return m_extra.value(key.toLower()); }
@@ -81,6 +82,7 @@ public:
     QString strzzyjts; // days ahead in which a licence expires soon (see licenceWarningDays())
     QString strzzbts; // the day ("yyyy-MM-dd") the licence warning was silenced for
     QString strgspnx; // years bills and GSP records are kept from clearing (see recordYears())
+    QString strzlfl; // "Y": who saved a bill does not inspect or review it (see dutiesSeparated())
 
 private:
     struct Key {
@@ -88,7 +90,7 @@ private:
         QString TGlobal::*member;
         const char *defaultValue;
     };
-    static const Key s_keys[30];
+    static const Key s_keys[31];
 
     QString m_file;
     QHash<QString, QString> m_extra; // by lower-case key

@@ -23,6 +23,7 @@ const QList<Setting> &all()
         { "strzzyjts", &TGlobal::strzzyjts, "证照预警天数", false },
         { "strjxqts", &TGlobal::strjxqts, "近效期预警天数", false },
         { "strgspnx", &TGlobal::strgspnx, "GSP记录保存年限", false },
+        { "strzlfl", &TGlobal::strzlfl, "质量审核与操作分离", true },
     };
     return settings;
 }
@@ -41,6 +42,13 @@ QString readable(const Setting &setting, const QString &value)
     if (!setting.isSwitch)
         return value.isEmpty() ? QStringLiteral("（空）") : value;
     return TGlobal::isOn(value) ? QStringLiteral("是") : QStringLiteral("否");
+}
+
+bool isOn(TDemoDM &dm, const QString &key)
+{
+    SqlStatement st = dm.statement(QStringLiteral("select z from x_ztsz where mc= :mc"));
+    st.bind(QStringLiteral("mc"), key);
+    return TGlobal::isOn(st.scalar().toString());
 }
 
 void load(TDemoDM &dm, TGlobal &global)

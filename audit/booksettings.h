@@ -38,6 +38,9 @@ void load(TDemoDM &dm, TGlobal &global);
 // Throws OperatorRights::Missing, QuvoError, DatabaseError.
 void change(TDemoDM &dm, TGlobal &global, const QString &key, const QString &value, const QString &reason);
 
+// Whether switch `key` is on as the books hold it now (inside the caller's transaction).
+bool isOn(TDemoDM &dm, const QString &key);
+
 // "是"/"否" for a switch, the value for days: how a value reads in the log.
 QString readable(const Setting &setting, const QString &value);
 

@@ -158,6 +158,31 @@ void appendFor(TDemoDM &dm, const QString &operatorNumber, const QString &operat
     tx.commit();
 }
 
+QString lastOperatorOf(TDemoDM &dm, const QStringList &actions, const QString &billNumber)
+{
+    QString newest;
+    qint64 newestNumber = -1;
+    SqlStatement st = dm.statement(
+        QStringLiteral("select xh, czy from x_czrz where djh= :djh and dz= :dz order by xh desc limit 1"));
+    for (const QString &action : actions) {
+        st.bind(QStringLiteral("djh"), billNumber).bind(QStringLiteral("dz"), action);
+        const QList<QSqlRecord> rows = st.records();
+        if (!rows.isEmpty() && rows.first().value(0).toLongLong() > newestNumber) {
+            newestNumber = rows.first().value(0).toLongLong();
+            newest = rows.first().value(1).toString();
+        }
+    }
+    return newest;
+}
+
+QString lastOperatorOf(TDemoDM &dm, const QString &action, const QString &prefix)
+{
+    SqlStatement st = dm.statement(QStringLiteral(
+        "select czy from x_czrz where dz= :dz and substr(nr, 1, :n)= :prefix order by xh desc limit 1"));
+    st.bind(QStringLiteral("dz"), action).bind(QStringLiteral("n"), int(prefix.size())).bind(QStringLiteral("prefix"), prefix);
+    return st.scalar().toString();
+}
+
 void append(TDemoDM &dm, const QString &action, const QString &billNumber, const QString &details)
 {
     appendFor(dm, dm.operatorNumber(), dm.operatorName(), action, billNumber, details);

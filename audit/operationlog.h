@@ -52,6 +52,12 @@ inline const QString kUdiLink = action(QStringLiteral("UDI关联"));
 inline const QString kPartySave = action(QStringLiteral("单位保存"));
 inline const QString kSettingChange = action(QStringLiteral("账套设置修改"));
 
+// The operator number of the newest entry of one of `actions` for bill
+// `billNumber` (who saved it last); empty when there is none.
+QString lastOperatorOf(TDemoDM &dm, const QStringList &actions, const QString &billNumber);
+// The same for the newest entry of `action` whose details begin with `prefix`.
+QString lastOperatorOf(TDemoDM &dm, const QString &action, const QString &prefix);
+
 // Appends an entry for the logged-in operator, inside the caller's transaction
 // (or its own). On a server the head row's lock makes workstations take turns.
 // Throws DatabaseError.

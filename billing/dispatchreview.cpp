@@ -1,5 +1,6 @@
 #include "dispatchreview.h"
 
+#include "booksettings.h"
 #include "errors.h"
 #include "listconditions.h"
 #include "namedquery.h"
@@ -68,6 +69,13 @@ void record(TDemoDM &dm, const Review &review)
     const QString billDate = found.first().value(QStringLiteral("drq")).toString();
     if (date > QDate::currentDate() || TextConv::dateText(date) < billDate)
         throw QuvoError(QStringLiteral("复核日期%1应在单据日期%2和今天之间！").arg(TextConv::dateText(date), billDate));
+    // Four eyes, when the shop asks for them: who saved the sale does not review it.
+    if (BookSettings::isOn(dm, QStringLiteral("strzlfl"))) {
+        const QString saver
+            = OperationLog::lastOperatorOf(dm, { OperationLog::kNewBill, OperationLog::kResave }, review.billNumber);
+        if (!saver.isEmpty() && saver.compare(dm.operatorNumber().trimmed(), Qt::CaseInsensitive) == 0)
+            throw QuvoError(QStringLiteral("质量审核与操作分离：出库单%1是您保存的，须由另一人复核。").arg(review.billNumber));
+    }
     const qint64 headerId = found.first().value(QStringLiteral("iid")).toLongLong();
     if (const QString done = reviewInForce(dm, headerId); !done.isEmpty())
         throw QuvoError(QStringLiteral("单据号%1已经复核（%2），不能重复复核。").arg(review.billNumber, done));

@@ -1,5 +1,6 @@
 #include "inspection.h"
 
+#include "booksettings.h"
 #include "errors.h"
 #include "listconditions.h"
 #include "namedquery.h"
@@ -281,6 +282,14 @@ void record(TDemoDM &dm, const QList<Result> &results)
             inspectorNames[result.inspector] = found.isEmpty() ? dm.operatorName() : text(found.first(), "zgxm");
         }
         const QString inspectorName = inspectorNames[result.inspector];
+        // Four eyes, when the shop asks for them: who saved the goods in does not inspect them.
+        if (BookSettings::isOn(dm, QStringLiteral("strzlfl"))) {
+            const QString saver = OperationLog::lastOperatorOf(
+                dm, { OperationLog::kNewBill, OperationLog::kResave }, text(r, "djh"));
+            if (!saver.isEmpty() && saver.compare(result.inspector.trimmed(), Qt::CaseInsensitive) == 0)
+                throw QuvoError(QStringLiteral("质量审核与操作分离：入库单%1是验收人%2保存的，须由另一人验收。")
+                                    .arg(text(r, "djh"), inspectorName));
+        }
 
         SqlStatement write = dm.statement(
             QStringLiteral("update x_ysjl set hgsl= :hgsl, jl= :jl, ysr= :ysr, ysrbh= :ysrbh, ysrq= :ysrq, ysfs= :ysfs, "

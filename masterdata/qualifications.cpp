@@ -1,5 +1,7 @@
 #include "qualifications.h"
 
+#include "booksettings.h"
+
 #include "errors.h"
 #include "namedquery.h"
 #include "operationlog.h"
@@ -176,6 +178,19 @@ Values save(TDemoDM &dm, const Owner &owner, const Values &values, const QDate &
             changes << QStringLiteral("%1 %2").arg(f.label, OperationLog::change(shown(was), shown(wanted.value(f.column))));
     }
     const bool stateChanged = approved(owner.kind) && before.value(QStringLiteral("shzt")).toString() != wanted.value(QStringLiteral("shzt"));
+    // Four eyes, when the shop asks for them: who last changed the file does not approve it.
+    if (stateChanged && wanted.value(QStringLiteral("shzt")) == QualityCheck::kApproved
+        && BookSettings::isOn(dm, QStringLiteral("strzlfl"))) {
+        int otherChanges = 0;
+        for (const Field &f : all) {
+            if (f.column != QLatin1String("shzt") && f.column != QLatin1String("shyj")
+                && before.value(f.column).toString() != wanted.value(f.column))
+                ++otherChanges;
+        }
+        const QString lastChanger = OperationLog::lastOperatorOf(dm, kLogAction, owner.text() + QStringLiteral("："));
+        if (otherChanges > 0 || lastChanger.compare(dm.operatorNumber().trimmed(), Qt::CaseInsensitive) == 0)
+            throw QuvoError(QStringLiteral("质量审核与操作分离：%1的首营资料是您修改的，须由另一人审核。").arg(owner.text()));
+    }
     if (stateChanged)
         sets << QStringLiteral("shr= :shr") << QStringLiteral("shrq= :shrq");
     SqlStatement update = dm.statement(QStringLiteral("update %1 set %2 where iid= :iid").arg(t.name, sets.join(QLatin1Char(','))));

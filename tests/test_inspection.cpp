@@ -6,6 +6,7 @@
 #include "draftbill.h"
 #include "entryfields.h"
 #include "gridcolumns.h"
+#include "booksettings.h"
 #include "dispatchreview.h"
 #include "errors.h"
 #include "inspection.h"
@@ -170,6 +171,8 @@ private slots:
     void inspectionRules();
     void signedAndDatedWithinReason_data();
     void signedAndDatedWithinReason();
+    void dutiesSeparatedWhenTheShopAsks_data();
+    void dutiesSeparatedWhenTheShopAsks();
     void reviewDatedWithinReason_data();
     void reviewDatedWithinReason();
     void billDatedOtherThanTodayTakesAReason_data();
@@ -331,6 +334,63 @@ void TestInspection::signedAndDatedWithinReason()
     // Who signed and who entered it.
     QCOMPARE(w.t.joined(QStringLiteral("select jl, ysr, ysrbh, lrrbh from x_ysjl")),
         inspector == QLatin1String("005") ? QStringLiteral("合格/系统管理员/005/005") : QStringLiteral("合格/王质检/006/005"));
+}
+
+void TestInspection::dutiesSeparatedWhenTheShopAsks_data()
+{
+    QTest::addColumn<bool>("separated"); // "质量审核与操作分离" in the books
+    QTest::addColumn<QString>("inspector"); // who inspects the inbound bill 005 saved
+    QTest::addColumn<QString>("refusal"); // empty: recorded
+    const QString own = QStringLiteral("质量审核与操作分离：入库单%1是验收人系统管理员保存的，须由另一人验收。").arg(kInbound);
+    QTest::newRow("off: the saver inspects") << false << "005" << "";
+    QTest::newRow("on: the saver inspects") << true << "005" << own;
+    QTest::newRow("on: another inspects") << true << "006" << "";
+}
+
+void TestInspection::dutiesSeparatedWhenTheShopAsks()
+{
+    QFETCH(bool, separated);
+    QFETCH(QString, inspector);
+    QFETCH(QString, refusal);
+    World w; // 005 saved the inbound bill
+    QVERIFY(w.t.ok());
+    TDemoDM &dm = w.t.dm();
+    w.t.dm()
+        .statement(QStringLiteral("insert into zgxxb (zgxm, py, mm, bz) values ('王质检', '006', :mm, '质量')"))
+        .bind(QStringLiteral("mm"), PasswordHash::make(QStringLiteral("zhijian6"), 1000))
+        .run();
+    OperatorRights::set(dm, QStringLiteral("006"), { OperatorRights::Right::Inspection });
+    BookSettings::load(dm, w.global);
+    if (separated)
+        BookSettings::change(dm, w.global, QStringLiteral("strzlfl"), QStringLiteral("Y"), QStringLiteral("药监要求"));
+    Inspection::Result r = w.result(w.recordOf(kInbound), QStringLiteral("合格"), QStringLiteral("10"));
+    r.inspector = inspector;
+    r.signature = QStringLiteral("zhijian6");
+    if (refusal.isEmpty()) {
+        Inspection::record(dm, { r });
+        QCOMPARE(w.t.scalar(QStringLiteral("select ysrbh from x_ysjl")), inspector);
+    } else {
+        try {
+            Inspection::record(dm, { r });
+            QFAIL("recorded");
+        } catch (const QuvoError &e) {
+            QCOMPARE(e.message(), refusal);
+        }
+        QCOMPARE(w.t.scalar(QStringLiteral("select jl from x_ysjl")), QString());
+    }
+    // The review of a sale: its saver may review it only with the option off.
+    QVERIFY(w.t.exec(QStringLiteral("insert into x_djhzb (djh, djlx, drq, khmc) values ('%1', '出库单', '%2', '%3')")
+                         .arg(kOutbound, today(), kCustomer)));
+    QVERIFY(w.t.exec(QStringLiteral("insert into x_djmxb (iid, djh, djlx, drq, khmc, spmc, xhgg, sl) values "
+                                    "(9001, '%1', '出库单', '%2', '%3', '%4', '%5', 2)")
+                         .arg(kOutbound, today(), kCustomer, kProduct, kSpec)));
+    OperationLog::append(dm, OperationLog::kNewBill, kOutbound, QStringLiteral("出库单"));
+    const DispatchReview::Review review { kOutbound, today(), DispatchReview::kPassed, QString() };
+    if (separated)
+        QVERIFY_THROWS_EXCEPTION(QuvoError, DispatchReview::record(dm, review));
+    else
+        DispatchReview::record(dm, review);
+    QCOMPARE(w.t.scalar(QStringLiteral("select count(*) from x_ckfh")), separated ? QStringLiteral("0") : QStringLiteral("1"));
 }
 
 void TestInspection::reviewDatedWithinReason_data()

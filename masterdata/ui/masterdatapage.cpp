@@ -305,9 +305,14 @@ QWidget *MasterDataPage::optionsGroup()
     layout->removeWidget(m_gspControl);
     licences->addWidget(m_gspControl);
     layout->removeWidget(m_gspRecords);
+    m_dutiesSeparated = box(QStringLiteral("审核操作分离"), "cbDutiesSeparated", &TGlobal::strzlfl);
+    m_dutiesSeparated->setToolTip(QStringLiteral("质量审核与操作分离：保存入库单的人不能验收它，保存出库单的人不能复核它，"
+                                                 "修改首营资料的人不能审核它"));
+    layout->removeWidget(m_dutiesSeparated);
     // The GSP controls of the books on a row of their own, their days below;
     // the licence list beside the first option, whose row has room.
     licences->addWidget(m_gspRecords);
+    licences->addWidget(m_dutiesSeparated);
     licences->addStretch();
     layout->addLayout(licences);
     const int firstRow = layout->indexOf(m_stockCheck);
@@ -505,13 +510,14 @@ void MasterDataPage::fillFromSettings()
     m_soonestFirst->setChecked(TGlobal::isOn(m_global.strjxqxc));
     m_gspControl->setChecked(TGlobal::isOn(m_global.strgspkz));
     m_gspRecords->setChecked(TGlobal::isOn(m_global.strgspjl));
+    m_dutiesSeparated->setChecked(m_global.dutiesSeparated());
     m_licenceDays->setText(m_global.strzzyjts);
     m_nearExpiryDays->setText(m_global.strjxqts);
     m_recordYears->setText(QString::number(m_global.recordYears()));
     // The GSP controls are the books': changed only with "质量管理".
     bool mayChange = false;
     runGuarded(m_prompter, [&] { mayChange = OperatorRights::has(m_dm, OperatorRights::Right::Quality); });
-    for (QWidget *w : std::initializer_list<QWidget *> { m_batchRequired, m_soonestFirst, m_gspControl, m_gspRecords,
+    for (QWidget *w : std::initializer_list<QWidget *> { m_batchRequired, m_soonestFirst, m_gspControl, m_gspRecords, m_dutiesSeparated,
              m_licenceDays, m_nearExpiryDays, m_recordYears })
         w->setEnabled(mayChange);
     m_booksNote->setVisible(!mayChange);

@@ -79,6 +79,7 @@ private:
     QCheckBox *m_soonestFirst;
     QCheckBox *m_gspControl;
     QCheckBox *m_gspRecords;
+    QCheckBox *m_dutiesSeparated;
     QLineEdit *m_licenceDays;
     QLineEdit *m_nearExpiryDays;
     QLineEdit *m_recordYears;
