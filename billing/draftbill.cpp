@@ -271,6 +271,8 @@ bool DraftBill::confirmLine(const BillHeader &header, LineFields &line)
         return false;
     if (!QualityLock::lineAllowed(m_dm, m_prompter, header, line))
         return false;
+    if (!QualityLock::returnAllowed(m_dm, m_prompter, header, line))
+        return false;
     if (!QualityCheck::registrationAgrees(m_dm, m_global, m_prompter, line))
         return false;
     if (!confirmExpired(header, line))

@@ -1,6 +1,7 @@
 #include "qualitylock.h"
 
 #include "errors.h"
+#include "expiry.h"
 #include "listconditions.h"
 #include "namedquery.h"
 #include "operationlog.h"
@@ -176,6 +177,88 @@ void refuseLockedDraft(TDemoDM &dm)
     Lock lock;
     lock.reason = r.value(3).toString();
     throw QuvoError(refusal({ r.value(0).toString(), r.value(1).toString(), r.value(2).toString() }, lock));
+}
+
+namespace {
+
+    // The restrictions of one batch as the words of the refusal and the log.
+    QString restrictionText(bool locked, const QString &lockReason, bool expired, double held)
+    {
+        QStringList what;
+        if (locked)
+            what << QStringLiteral("已质量锁定（%1）").arg(lockReason);
+        if (expired)
+            what << QStringLiteral("已过有效期");
+        if (held > 0)
+            what << QStringLiteral("有未验收或验收不合格数量%1").arg(TextConv::shortestText(held));
+        return what.join(QStringLiteral("、"));
+    }
+
+    bool expiredOn(const QString &expiry, const QDate &today)
+    {
+        const std::optional<QDate> date = Expiry::parse(expiry);
+        return date && *date < today;
+    }
+
+    QString returnRefusal(const QString &batchText, const QString &restriction)
+    {
+        return QStringLiteral("%1%2，退回供应商需要“质量管理”权限！").arg(batchText, restriction);
+    }
+
+} // namespace
+
+QString returnRestriction(TDemoDM &dm, const BatchKey &key, const QString &expiry, const QDate &today)
+{
+    const Batch batch { key.spmc, key.xhgg, key.ph };
+    const std::optional<Lock> held = lockOf(dm, batch);
+    SqlStatement kept = dm.statement(QStringLiteral("select sum(sl) from x_bksl where ") + BatchKey::condition());
+    key.bind(kept);
+    return restrictionText(held.has_value(), held ? held->reason : QString(), expiredOn(expiry, today), kept.scalar().toDouble());
+}
+
+bool returnAllowed(TDemoDM &dm, Prompter &prompter, const BillHeader &header, const LineFields &line)
+{
+    if (header.outbound)
+        return true;
+    try {
+        if (TextConv::toFloat(line.quantity) >= 0)
+            return true;
+        const QString restriction = returnRestriction(dm, BatchKey::of(line), line.expiryDate);
+        if (restriction.isEmpty() || OperatorRights::has(dm, OperatorRights::Right::Quality))
+            return true;
+        prompter.warn(returnRefusal(Batch::of(line).text(), restriction));
+    } catch (const QuvoError &e) {
+        prompter.warn(e.message());
+    }
+    return false;
+}
+
+QString returnsInDraft(TDemoDM &dm, const QDate &today)
+{
+    using Table = BatchKey::Table;
+    // Every return line with its lock and what inspections keep of its batch.
+    SqlStatement st = dm.statement(QStringLiteral("select d.spmc, d.xhgg, d.ph, d.yxrq, d.sl,"
+                                                  " (select max(z.yy) from x_zlsd z where ")
+        + lockMatches(QStringLiteral("d")) + QStringLiteral(" and z.zt= :zt) as yy,"
+                                                            " (select sum(b.sl) from x_bksl b where ")
+        + BatchKey::join(QStringLiteral("b"), Table::Batches, QStringLiteral("d"), Table::Lines)
+        + QStringLiteral(") as held from x_djmxlsb d where d.sl<0 order by d.iid"));
+    st.bind(QStringLiteral("zt"), kLocked);
+    QStringList returns;
+    for (const QSqlRecord &r : st.records()) {
+        const QVariant reason = r.value(QStringLiteral("yy"));
+        const QString restriction = restrictionText(!reason.isNull(), reason.toString(),
+            expiredOn(r.value(QStringLiteral("yxrq")).toString(), today), r.value(QStringLiteral("held")).toDouble());
+        if (restriction.isEmpty())
+            continue;
+        const QString batch = Batch::fromRecord(r).text();
+        if (!OperatorRights::has(dm, OperatorRights::Right::Quality))
+            throw QuvoError(returnRefusal(batch, restriction));
+        returns << QStringLiteral("%1 数量%2（%3）").arg(batch, TextConv::shortestText(-r.value(QStringLiteral("sl")).toDouble()), restriction);
+    }
+    if (returns.isEmpty())
+        return {};
+    return QStringLiteral("退回供应商：") + returns.join(QStringLiteral("、")) + QStringLiteral("，有质量管理权限");
 }
 
 void openList(NamedQuery &list, bool lockedOnly, const QString &name, const QString &batch)

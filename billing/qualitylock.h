@@ -71,6 +71,18 @@ bool lineAllowed(TDemoDM &dm, Prompter &prompter, const BillHeader &header, cons
 // QuvoError with the refusal of the draft's first line of a locked batch.
 void refuseLockedDraft(TDemoDM &dm);
 
+// Goods sent back to the supplier: a negative quantity on an inbound line.
+// A batch that is locked, expired (before `today`) or kept from sale by an
+// inspection (x_bksl) goes back only with the right "质量管理". What makes
+// the batch such, e.g. "已质量锁定（召回）、已过有效期", or empty.
+QString returnRestriction(TDemoDM &dm, const BatchKey &key, const QString &expiry, const QDate &today = QDate::currentDate());
+// At confirm: such a return line is refused without the right, the refusal said.
+bool returnAllowed(TDemoDM &dm, Prompter &prompter, const BillHeader &header, const LineFields &line);
+// At save, inside its transaction, for an inbound draft: every return line of
+// such a batch, in one statement. Throws QuvoError without the right; with it,
+// the text for the save's log entry ("退回供应商：…"), empty when there are none.
+QString returnsInDraft(TDemoDM &dm, const QDate &today = QDate::currentDate());
+
 // The locks (only those in force when `lockedOnly`), of a product whose name
 // begins with `name` and of a batch number beginning with `batch`; newest first.
 void openList(NamedQuery &list, bool lockedOnly, const QString &name, const QString &batch);

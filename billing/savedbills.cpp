@@ -406,6 +406,8 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     // A batch locked on a quality problem goes out on no bill.
     if (outbound)
         QualityLock::refuseLockedDraft(m_dm);
+    // Goods of a locked, expired or held batch go back to the supplier only with the right "质量管理".
+    const QString returns = outbound ? QString() : QualityLock::returnsInDraft(m_dm);
     // The party's and the products' approvals and licences as they are now.
     QualityCheck::refuseInsideSave(m_dm, m_global, header);
 
@@ -422,6 +424,8 @@ void SavedBills::writeBill(const BillHeader &header, const QDate &date, double p
     m_dm.statement(QStringLiteral("insert into x_djmxb select * from x_djmxlsb")).runLater();
     refuseUnmoved(BillStock::moveDraft(m_dm, outbound ? -1 : 1), lines);
     m_inspectionNotes = Inspection::billSaved(m_dm, m_global.gspRecordsOn(), billNumber, lines, m_replaced);
+    if (!returns.isEmpty())
+        m_inspectionNotes = m_inspectionNotes.isEmpty() ? returns : returns + QStringLiteral("；") + m_inspectionNotes;
 
     // The totals of the lines as read, in their order.
     double totalQuantity = 0;

@@ -4,6 +4,7 @@
 #include "operationlog.h"
 #include "operatorrights.h"
 #include "prompter.h"
+#include "qualitylock.h"
 #include "serverlocks.h"
 #include "tdemodm.h"
 #include "textconv.h"
@@ -47,6 +48,35 @@ QString batchText(const BatchKey &key)
     return key.spmc + QLatin1Char(' ') + key.xhgg + QStringLiteral(" 批号") + key.ph;
 }
 
+// What keeps the batch from sale: its quality lock and what inspections keep
+// (x_bksl), e.g. "已质量锁定（召回）、未验收或验收不合格数量5"; empty when nothing.
+QString holdsOf(TDemoDM &dm, const BatchKey &key)
+{
+    QStringList holds;
+    if (const auto lock = QualityLock::lockOf(dm, { key.spmc, key.xhgg, key.ph }))
+        holds << QStringLiteral("已质量锁定（%1）").arg(lock->reason);
+    SqlStatement kept = dm.statement(QStringLiteral("select sum(sl) from x_bksl where ") + BatchKey::condition());
+    key.bind(kept);
+    if (const double held = kept.scalar().toDouble(); held > 0)
+        holds << QStringLiteral("未验收或验收不合格数量") + TextConv::shortestText(held);
+    return holds.join(QStringLiteral("、"));
+}
+
+// A stock raised over a hold needs the right "质量管理": throws QuvoError
+// without it; with it the words for the log entry (empty: nothing held, or
+// the stock not raised).
+QString raiseOverHold(TDemoDM &dm, const BatchKey &key, double before, double after)
+{
+    if (after <= before)
+        return {};
+    const QString holds = holdsOf(dm, key);
+    if (holds.isEmpty())
+        return {};
+    if (!OperatorRights::has(dm, OperatorRights::Right::Quality))
+        throw QuvoError(batchText(key) + holds + QStringLiteral("，增加其库存需要“质量管理”权限！"));
+    return QStringLiteral("；") + holds + QStringLiteral("，有质量管理权限增加库存");
+}
+
 } // namespace
 
 namespace Stocktaking {
@@ -68,6 +98,7 @@ bool setOpeningStock(TDemoDM &dm, Prompter &prompter, const BatchKey &key, const
             prompter.warn(QStringLiteral("该批号的库存已变动，请重新选择后再设置期初库存。"));
             return false;
         }
+        const QString overHold = raiseOverHold(dm, key, *stock, sl);
         SqlStatement update = dm.statement(QStringLiteral("update x_jxcb set sl= :sl,je= :je  where ") + BatchKey::condition());
         key.bind(update);
         update.bind(QStringLiteral("sl"), sl).bind(QStringLiteral("je"), sl * purchasePrice(dm, key));
@@ -77,7 +108,7 @@ bool setOpeningStock(TDemoDM &dm, Prompter &prompter, const BatchKey &key, const
         }
         OperationLog::append(dm, OperationLog::kOpeningStock, QString(),
             batchText(key) + QStringLiteral(" 库存")
-                + OperationLog::change(TextConv::shortestText(*stock), TextConv::shortestText(sl)));
+                + OperationLog::change(TextConv::shortestText(*stock), TextConv::shortestText(sl)) + overHold);
         tx.commit();
         return true;
     } catch (const QuvoError &e) {
@@ -112,6 +143,7 @@ bool record(TDemoDM &dm, Prompter &prompter, const Count &c)
             return false;
         }
         const double book = *stock;
+        const QString overHold = raiseOverHold(dm, c.key, book, counted);
         SqlStatement insert = dm.statement(QStringLiteral(
             "insert into x_ckpdb(spmc,xhgg,dw,jx,kcsl,pdsl,yksl,bz,drq,ph,yxrq,pzwj,scrq,sccj )"
             " values(:spmc,:xhgg,:dw,:jx,:kcsl,:pdsl,:yksl,:bz,:drq,:ph,:yxrq,:pzwj,:scrq,:sccj )"));
@@ -134,7 +166,7 @@ bool record(TDemoDM &dm, Prompter &prompter, const Count &c)
         }
         OperationLog::append(dm, OperationLog::kCount, QString(),
             batchText(c.key) + QStringLiteral(" 账面") + TextConv::shortestText(book) + QStringLiteral(" 盘点")
-                + TextConv::shortestText(counted));
+                + TextConv::shortestText(counted) + overHold);
         tx.commit();
         return true;
     } catch (const QuvoError &e) {

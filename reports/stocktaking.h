@@ -14,6 +14,10 @@ namespace Stocktaking {
 // "期初库存更新": the stock row of `key` gets `quantity` and its value at the
 // catalogue's purchase price. `book` is the stock shown when the batch was
 // picked: a stock that moved since (a bill saved meanwhile) is not overwritten.
+// Raising the stock of a batch that is quality-locked or has quantities kept
+// from sale by inspections (待验收, 不合格) takes the right "质量管理", and its
+// log entry says so; what is held stays held (a sale takes at most the stock
+// less it). The same holds for a count.
 // False, with the reason shown, when nothing was written (not a number, the
 // stock row is gone or has moved).
 bool setOpeningStock(TDemoDM &dm, Prompter &prompter, const BatchKey &key, const QString &book, const QString &quantity);

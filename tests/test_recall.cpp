@@ -155,6 +155,8 @@ class TestRecall : public QObject {
 private slots:
     void lockedBatchRefusedOnOutboundLines_data();
     void lockedBatchRefusedOnOutboundLines();
+    void returnOfARestrictedBatchNeedsTheRight_data();
+    void returnOfARestrictedBatchNeedsTheRight();
     void lockAndUnlockNeedTheRight_data();
     void lockAndUnlockNeedTheRight();
     void recallListEqualsTheBatchTrace();
@@ -238,6 +240,100 @@ void TestRecall::lockedBatchRefusedOnOutboundLines()
         // Nothing of a refused bill moved: the stock stays as bought.
         QCOMPARE(w.t.scalar(QStringLiteral("select sum(sl) from x_jxcb where spmc='%1' and xhgg='%3' and ph='%2'").arg(lineName, line, lineSpec)).toDouble(),
             (lineName == kGauze ? 50.0 : 100.0) + (refused ? 0 : (outbound ? -3 : 3)));
+    }
+}
+
+void TestRecall::returnOfARestrictedBatchNeedsTheRight_data()
+{
+    QTest::addColumn<QString>("restriction"); // of batch P001: locked, expired, held (x_bksl 4), or none
+    QTest::addColumn<bool>("right"); // the saving operator's "质量管理"
+    QTest::addColumn<bool>("atSave"); // the line confirmed by one who may, saved by this operator
+    QTest::addColumn<QString>("refusal"); // empty: saved
+    QTest::addColumn<QString>("logged"); // the end of the save's log entry
+
+    const QString batch = QStringLiteral("一次性使用无菌注射器 5ml 批号P001");
+    const QString needs = QStringLiteral("，退回供应商需要“质量管理”权限！");
+    const QString locked = QStringLiteral("已质量锁定（召回）");
+    const QString expired = QStringLiteral("已过有效期");
+    const QString held = QStringLiteral("有未验收或验收不合格数量4");
+    const auto logged = [&](const QString &what) {
+        return QStringLiteral("退回供应商：%1 数量5（%2），有质量管理权限").arg(batch, what);
+    };
+    for (const bool atSave : { false, true }) {
+        const char *stage = atSave ? "at save" : "at confirm";
+        QTest::addRow("locked, no right, %s", stage) << "locked" << false << atSave << batch + locked + needs << QString();
+        QTest::addRow("locked, with the right, %s", stage) << "locked" << true << atSave << QString() << logged(locked);
+        QTest::addRow("expired, no right, %s", stage) << "expired" << false << atSave << batch + expired + needs << QString();
+        QTest::addRow("expired, with the right, %s", stage) << "expired" << true << atSave << QString() << logged(expired);
+        QTest::addRow("held, no right, %s", stage) << "held" << false << atSave << batch + held + needs << QString();
+        QTest::addRow("held, with the right, %s", stage) << "held" << true << atSave << QString() << logged(held);
+        QTest::addRow("ordinary return, no right, %s", stage) << "none" << false << atSave << QString() << QString();
+    }
+}
+
+void TestRecall::returnOfARestrictedBatchNeedsTheRight()
+{
+    QFETCH(QString, restriction);
+    QFETCH(bool, right);
+    QFETCH(bool, atSave);
+    QFETCH(QString, refusal);
+    QFETCH(QString, logged);
+    World w;
+    QVERIFY(w.t.ok());
+    TDemoDM &dm = w.t.dm();
+    w.stockUp();
+    QVERIFY2(w.prompter.done(), qPrintable(w.prompter.report()));
+    const QString yesterday = TextConv::dateText(QDate::currentDate().addDays(-1));
+    if (restriction == QStringLiteral("locked"))
+        QualityLock::lock(dm, kP001, QStringLiteral("召回"), QString());
+    else if (restriction == QStringLiteral("expired"))
+        QVERIFY(w.t.exec(QStringLiteral("update x_jxcb set yxrq='%1' where ph='P001' and spmc='%2'").arg(yesterday, kProduct)));
+    else if (restriction == QStringLiteral("held"))
+        QVERIFY(w.t.exec(QStringLiteral("insert into x_bksl (djh,mxid,spmc,xhgg,ph,yxrq,pzwj,sccj,scrq,lb,sl)"
+                                        " select 'RK9',1,spmc,xhgg,ph,yxrq,pzwj,sccj,scrq,'待验收',4 from x_jxcb"
+                                        " where ph='P001' and spmc='%1'").arg(kProduct)));
+    w.t.exec(QStringLiteral("insert into zgxxb (zgxm, py, mm, bz) values ('李四', '006', 'x', '经手人')"));
+    QList<OperatorRights::Right> rights = OperatorRights::all();
+    if (!right)
+        rights.removeAll(OperatorRights::Right::Quality);
+    OperatorRights::set(dm, QStringLiteral("006"), rights);
+    // Confirmed by 005, who may, when the save is what is tried.
+    if (!atSave)
+        dm.setOperator(QStringLiteral("006"), QStringLiteral("李四"));
+
+    w.newDraft();
+    BillHeader h = w.header(false, kSupplier);
+    h.paid = QStringLiteral("0");
+    LineFields back = World::line(QStringLiteral("P001"), -5);
+    if (restriction == QStringLiteral("expired"))
+        back.expiryDate = yesterday;
+    const bool refusedAtConfirm = !atSave && !refusal.isEmpty();
+    if (refusedAtConfirm)
+        w.prompter.expectWarn(refusal);
+    else if (restriction == QStringLiteral("expired"))
+        w.prompter.expectAsk(QStringLiteral("该批号已过有效期，确认要入库吗？"), true, Prompter::DefaultButton::No);
+    const bool confirmed = w.draft.confirmLine(h, back);
+    QVERIFY2(w.prompter.done(), qPrintable(w.prompter.report()));
+    QCOMPARE(confirmed, !refusedAtConfirm);
+    QCOMPARE(w.t.scalar(QStringLiteral("select count(*) from x_djmxlsb")).toInt(), refusedAtConfirm ? 0 : 1);
+    const int saved = w.savedBills();
+    if (!refusedAtConfirm) {
+        dm.setOperator(QStringLiteral("006"), QStringLiteral("李四"));
+        w.prompter.expectAsk(QStringLiteral("您选择的是入库单，已付款金额为0，确认要保存吗？"), true);
+        if (!refusal.isEmpty())
+            w.prompter.expectWarn(refusal);
+        QCOMPARE(w.bills.save(h), refusal.isEmpty());
+        QVERIFY2(w.prompter.done(), qPrintable(w.prompter.report()));
+    }
+    QCOMPARE(w.savedBills(), saved + (refusal.isEmpty() ? 1 : 0));
+    QCOMPARE(w.t.scalar(QStringLiteral("select sl from x_jxcb where ph='P001' and spmc='%1'").arg(kProduct)).toDouble(),
+        refusal.isEmpty() ? 95.0 : 100.0);
+    if (refusal.isEmpty()) {
+        const QString entry = w.lastLog(OperationLog::kNewBill);
+        if (logged.isEmpty())
+            QVERIFY2(!entry.contains(QStringLiteral("退回供应商")), qPrintable(entry));
+        else
+            QVERIFY2(entry.endsWith(QStringLiteral("；") + logged), qPrintable(entry));
     }
 }
 

@@ -3,11 +3,14 @@
 #include "draftbill.h"
 #include "expiry.h"
 #include "gridcolumns.h"
+#include "inspection.h"
+#include "operatorrights.h"
 #include "expirymarker.h"
 #include "gridprint.h"
 #include "namedquery.h"
 #include "pickerdialog.h"
 #include "programpaths.h"
+#include "qualitylock.h"
 #include "scriptedprompter.h"
 #include "seamscope.h"
 #include "seeding.h"
@@ -94,6 +97,8 @@ private slots:
     void countAndDelete();
     void countIsAtomic();
     void stockMovedSinceThePick();
+    void raisingOverAHoldNeedsTheQualityRight_data();
+    void raisingOverAHoldNeedsTheQualityRight();
     void stocktakingWindow();
     void enterInCountNameRunsThePicker();
     void expiryParsing_data();
@@ -254,6 +259,100 @@ void TestStock::stockMovedSinceThePick()
     QVERIFY(Stocktaking::remove(f.t.dm(), iid));
     QVERIFY(!Stocktaking::remove(f.t.dm(), iid));
     QCOMPARE(f.stock(QStringLiteral("A1")).section(QLatin1Char('/'), 0, 0), QStringLiteral("5.0"));
+}
+
+void TestStock::raisingOverAHoldNeedsTheQualityRight_data()
+{
+    QTest::addColumn<bool>("count"); // a stocktaking count, else the opening stock
+    QTest::addColumn<QString>("hold"); // "held" (x_bksl 待验收 4), "rejected" (不合格 4), "locked"
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("refusal"); // empty: done
+    QTest::addColumn<QString>("stock");
+    QTest::addColumn<QString>("logged"); // the entry's text, when done
+    QTest::addColumn<double>("sellable"); // the most a sale may take afterwards
+
+    const QString heldRefusal = QStringLiteral("纱布 5cm 批号A1未验收或验收不合格数量4，增加其库存需要“质量管理”权限！");
+    const QString lockRefusal = QStringLiteral("纱布 5cm 批号A1已质量锁定（召回），增加其库存需要“质量管理”权限！");
+    QTest::newRow("count raises over a hold, no right")
+        << true << "held" << false << "15" << heldRefusal << "10.0/30.0" << QString() << 6.0;
+    QTest::newRow("count raises over a rejection, no right")
+        << true << "rejected" << false << "15" << heldRefusal << "10.0/30.0" << QString() << 6.0;
+    QTest::newRow("count raises over a hold, with the right")
+        << true << "held" << true << "15" << QString() << "15.0/45.0"
+        << QStringLiteral("纱布 5cm 批号A1 账面10 盘点15；未验收或验收不合格数量4，有质量管理权限增加库存") << 11.0;
+    QTest::newRow("count lowers a held batch, no right")
+        << true << "held" << false << "8" << QString() << "8.0/24.0"
+        << QStringLiteral("纱布 5cm 批号A1 账面10 盘点8") << 4.0;
+    QTest::newRow("count raises a locked batch, no right")
+        << true << "locked" << false << "12" << lockRefusal << "10.0/30.0" << QString() << 0.0;
+    QTest::newRow("count raises a locked batch, with the right")
+        << true << "locked" << true << "12" << QString() << "12.0/36.0"
+        << QStringLiteral("纱布 5cm 批号A1 账面10 盘点12；已质量锁定（召回），有质量管理权限增加库存") << 0.0;
+    QTest::newRow("opening stock raises over a hold, no right")
+        << false << "held" << false << "20" << heldRefusal << "10.0/30.0" << QString() << 6.0;
+    QTest::newRow("opening stock raises over a hold, with the right")
+        << false << "held" << true << "20" << QString() << "20.0/60.0"
+        << QStringLiteral("纱布 5cm 批号A1 库存10 → 20；未验收或验收不合格数量4，有质量管理权限增加库存") << 16.0;
+    QTest::newRow("opening stock lowers a held batch, no right")
+        << false << "held" << false << "6" << QString() << "6.0/18.0"
+        << QStringLiteral("纱布 5cm 批号A1 库存10 → 6") << 2.0;
+    QTest::newRow("opening stock raises a locked batch, no right")
+        << false << "locked" << false << "20" << lockRefusal << "10.0/30.0" << QString() << 0.0;
+}
+
+void TestStock::raisingOverAHoldNeedsTheQualityRight()
+{
+    QFETCH(bool, count);
+    QFETCH(QString, hold);
+    QFETCH(bool, right);
+    QFETCH(QString, quantity);
+    QFETCH(QString, refusal);
+    QFETCH(QString, stock);
+    QFETCH(QString, logged);
+    QFETCH(double, sellable);
+    StockFixture f;
+    TDemoDM &dm = f.t.dm();
+    QVERIFY(f.t.exec(QStringLiteral("insert into zgxxb (zgxm, py, mm, bz) values ('李四', '006', 'x', '经手人')")));
+    QList<OperatorRights::Right> rights = OperatorRights::all();
+    if (!right)
+        rights.removeAll(OperatorRights::Right::Quality);
+    OperatorRights::set(dm, QStringLiteral("006"), rights);
+    dm.setOperator(QStringLiteral("006"), QStringLiteral("李四"));
+    QCOMPARE(OperatorRights::has(dm, OperatorRights::Right::Quality), right);
+    if (hold == QStringLiteral("locked")) {
+        QVERIFY(f.t.exec(QStringLiteral("insert into x_zlsd(spmc,xhgg,ph,yy,bz,sdr,sdrq,zt)"
+                                        " values('纱布','5cm','A1','召回','','张三','2026-12-01','锁定')")));
+    } else {
+        QVERIFY(f.t.exec(QStringLiteral("insert into x_bksl (djh,mxid,spmc,xhgg,ph,yxrq,pzwj,sccj,scrq,lb,sl)"
+                                        " select 'RK1',1,spmc,xhgg,ph,yxrq,pzwj,sccj,scrq,'%1',4 from x_jxcb where ph='A1'")
+                             .arg(hold == QStringLiteral("held") ? Inspection::kAwaiting : Inspection::kRejected)));
+    }
+    f.t.exec(QStringLiteral("update x_spmcb set jhdj=3 where ph='A1'"));
+    const QString action = count ? OperationLog::kCount : OperationLog::kOpeningStock;
+    const QString entries = QStringLiteral("select count(*) from x_czrz where dz='%1'").arg(action);
+    const int before = f.t.scalar(entries).toInt();
+    const BatchKey key = keyOf(f, QStringLiteral("A1"));
+
+    if (!refusal.isEmpty())
+        f.prompter.expectWarn(refusal);
+    const bool done = count ? Stocktaking::record(dm, f.prompter, { key, {}, {}, QStringLiteral("10"), quantity, {} })
+                            : Stocktaking::setOpeningStock(dm, f.prompter, key, QStringLiteral("10"), quantity);
+    QVERIFY2(f.prompter.done(), qPrintable(f.prompter.report()));
+    QCOMPARE(done, refusal.isEmpty());
+    QCOMPARE(f.stock(QStringLiteral("A1")), stock);
+    QCOMPARE(f.t.scalar(QStringLiteral("select count(*) from x_ckpdb")).toInt(), count && done ? 1 : 0);
+    QCOMPARE(f.t.scalar(entries).toInt(), before + (done ? 1 : 0));
+    if (done)
+        QCOMPARE(f.t.scalar(QStringLiteral("select nr from x_czrz where dz='%1' order by xh desc").arg(action)), logged);
+    // A sale takes no more than the stock less what is held; a locked batch
+    // is refused outright elsewhere, what inspections hold does not apply to it.
+    if (hold != QStringLiteral("locked")) {
+        QVERIFY(Inspection::saleRefusal(dm, key, QStringLiteral("CK1"), sellable).isEmpty());
+        QVERIFY(!Inspection::saleRefusal(dm, key, QStringLiteral("CK1"), sellable + 1).isEmpty());
+    } else {
+        QVERIFY(QualityLock::lockOf(dm, { key.spmc, key.xhgg, key.ph }).has_value());
+    }
 }
 
 void TestStock::countIsAtomic()
