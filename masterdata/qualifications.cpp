@@ -85,6 +85,38 @@ namespace {
         return value.isEmpty() ? QStringLiteral("（空）") : value;
     }
 
+    bool blank(const Values &v, const char *column)
+    {
+        return v.value(QLatin1String(column)).trimmed().isEmpty();
+    }
+
+    // What an approval needs and is not given, by its labels.
+    QStringList missingForApproval(Kind kind, const Values &v)
+    {
+        QStringList missing;
+        if (kind == Kind::Product) {
+            if (blank(v, "gllb"))
+                missing << QStringLiteral("管理类别");
+            if (blank(v, "zczh"))
+                missing << QStringLiteral("注册证号或备案凭证号");
+            if (blank(v, "zczyxq"))
+                missing << QStringLiteral("注册证有效期至");
+        } else if (kind == Kind::Party) {
+            // A hospital holds a practice licence instead of a trading licence.
+            const bool hospital = !blank(v, "yljgxkz");
+            if (hospital) {
+                if (blank(v, "yljgyxq"))
+                    missing << QStringLiteral("执业许可证有效期至");
+            } else {
+                if (blank(v, "jyxkz"))
+                    missing << QStringLiteral("医疗器械经营许可证号（医疗机构填执业许可证号）");
+                if (blank(v, "jyxkzyxq"))
+                    missing << QStringLiteral("经营许可证有效期至");
+            }
+        }
+        return missing;
+    }
+
     QString normalisedDate(const QString &text)
     {
         const QString t = text.trimmed();
@@ -164,6 +196,9 @@ Values save(TDemoDM &dm, const Owner &owner, const Values &values, const QDate &
         const QString state = wanted.value(QStringLiteral("shzt"));
         if (state != QualityCheck::kPending && state != QualityCheck::kApproved && state != QualityCheck::kStopped)
             throw QuvoError(QStringLiteral("首营审核状态只能是待审核、已审核或停用！"));
+        const QStringList missing = state == QualityCheck::kApproved ? missingForApproval(owner.kind, wanted) : QStringList();
+        if (!missing.isEmpty())
+            throw QuvoError(QStringLiteral("%1不能审核：%2不能为空。").arg(owner.text(), missing.join(QStringLiteral("、"))));
     }
     OperatorRights::demand(dm, OperatorRights::Right::Quality);
 
@@ -204,7 +239,26 @@ Values save(TDemoDM &dm, const Owner &owner, const Values &values, const QDate &
     if (!changes.isEmpty())
         OperationLog::append(dm, kLogAction, QString(), owner.text() + QStringLiteral("：") + changes.join(QStringLiteral("；")));
     tx.commit();
-    return read(dm, owner);
+    Values kept = read(dm, owner);
+    if (approved(owner.kind) && kept.value(QStringLiteral("shzt")) == QualityCheck::kApproved) {
+        const QString warning = expiryWarning(owner, kept, today);
+        if (!warning.isEmpty())
+            kept.insert(kWarning, warning);
+    }
+    return kept;
+}
+
+QString expiryWarning(const Owner &owner, const Values &values, const QDate &today)
+{
+    QStringList expired;
+    for (const Field &f : fields(owner.kind)) {
+        const QString until = values.value(f.column).trimmed();
+        if (f.date && QualityCheck::validity(until, today) == QualityCheck::Validity::Expired)
+            expired << QStringLiteral("%1 %2").arg(f.label, until);
+    }
+    if (expired.isEmpty())
+        return {};
+    return QStringLiteral("%1的证照已过期：%2。请尽快取得新证。").arg(owner.text(), expired.join(QStringLiteral("；")));
 }
 
 QList<Picture> pictures(TDemoDM &dm, const Owner &owner)

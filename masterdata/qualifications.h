@@ -54,13 +54,23 @@ using Values = QHash<QString, QString>;
 // The owner's data as kept (empty texts and "待审核" when none is kept).
 Values read(TDemoDM &dm, const Owner &owner);
 
+// The key of save()'s result under which it names an expired licence.
+inline const QString kWarning = QStringLiteral("warning");
+
 // Writes `values` (the fields of the kind) for the owner, after the right
 // "质量管理". Dates become "yyyy-MM-dd"; a text that is none of a date,
 // "长期" or nothing throws ConversionError before anything is written. A
 // change of the approval state records the operator and `today` as approver
 // and date. One transaction with its log entry; on a server the owner's row is
-// locked before it is read. Returns what is now kept.
+// locked before it is read. "已审核" is refused (QuvoError naming what is
+// missing) while a product's class, registration number or its validity, or a
+// party's licence number (a hospital's practice licence) or its validity is
+// blank. Returns what is now kept; for an approved owner with a licence whose
+// last day has passed, a text naming it under kWarning, for the page to show.
 Values save(TDemoDM &dm, const Owner &owner, const Values &values, const QDate &today = QDate::currentDate());
+
+// "…的证照已过期：…" naming every licence of `values` past its last day, or nothing.
+QString expiryWarning(const Owner &owner, const Values &values, const QDate &today);
 
 // --- licence pictures ---
 struct Picture {

@@ -131,6 +131,8 @@ private slots:
     void refusedAtConfirmAndSave();
     void expiredBatchRefusedOutrightWhenOn();
     void onlyQualityStaffChange();
+    void approvalNeedsItsLicences_data();
+    void approvalNeedsItsLicences();
     void gspOptionsBelongToTheBooks();
     void gspOptionsOnTheFormAsTheRightAllows_data();
     void gspOptionsOnTheFormAsTheRightAllows();
@@ -354,6 +356,7 @@ void TestQuality::onlyQualityStaffChange()
     QCOMPARE(v.value(QStringLiteral("shzt")), QualityCheck::kPending);
     v.insert(QStringLiteral("shzt"), QualityCheck::kApproved);
     v.insert(QStringLiteral("gllb"), QStringLiteral("II"));
+    v.insert(QStringLiteral("zczh"), QStringLiteral("苏械备20150001号"));
     v.insert(QStringLiteral("zczyxq"), QStringLiteral("2027-1-31"));
 
     // Without the right: refused, nothing written.
@@ -385,6 +388,108 @@ void TestQuality::onlyQualityStaffChange()
     v.insert(QStringLiteral("zczyxq"), QStringLiteral("明年"));
     QVERIFY_THROWS_EXCEPTION(ConversionError, Qualifications::save(dm, gauze, v));
     QCOMPARE(w.t.scalar(QStringLiteral("select zczyxq from x_cpzz where spmc='纱布'")), QStringLiteral("2027-01-31"));
+}
+
+void TestQuality::approvalNeedsItsLicences_data()
+{
+    QTest::addColumn<bool>("product"); // a product, else a customer
+    QTest::addColumn<QStringList>("given"); // "column=value" over a complete record
+    QTest::addColumn<QString>("refusal"); // empty: approved
+    QTest::addColumn<QString>("warning"); // what the save names as expired
+
+    const QString gauze = QStringLiteral("商品“血压计 A1”不能审核：");
+    const QString party = QStringLiteral("客户“仁和诊所”不能审核：");
+    QTest::newRow("product complete") << true << QStringList() << QString() << QString();
+    QTest::newRow("product no class") << true << QStringList { QStringLiteral("gllb=") }
+                                      << gauze + QStringLiteral("管理类别不能为空。") << QString();
+    QTest::newRow("product no registration")
+        << true << QStringList { QStringLiteral("zczh= ") } << gauze + QStringLiteral("注册证号或备案凭证号不能为空。") << QString();
+    QTest::newRow("product no validity")
+        << true << QStringList { QStringLiteral("zczyxq=") } << gauze + QStringLiteral("注册证有效期至不能为空。") << QString();
+    QTest::newRow("product nothing")
+        << true << QStringList { QStringLiteral("gllb="), QStringLiteral("zczh="), QStringLiteral("zczyxq=") }
+        << gauze + QStringLiteral("管理类别、注册证号或备案凭证号、注册证有效期至不能为空。") << QString();
+    QTest::newRow("product permanent") << true << QStringList { QStringLiteral("zczyxq=长期") } << QString() << QString();
+    QTest::newRow("product expired") << true << QStringList { QStringLiteral("zczyxq=2026-12-13") } << QString()
+                                     << QStringLiteral("商品“血压计 A1”的证照已过期：注册证有效期至 2026-12-13。请尽快取得新证。");
+    QTest::newRow("product valid through today")
+        << true << QStringList { QStringLiteral("zczyxq=2026-12-14") } << QString() << QString();
+
+    QTest::newRow("party complete") << false << QStringList() << QString() << QString();
+    QTest::newRow("party no licence")
+        << false << QStringList { QStringLiteral("jyxkz=") }
+        << party + QStringLiteral("医疗器械经营许可证号（医疗机构填执业许可证号）不能为空。") << QString();
+    QTest::newRow("party no validity")
+        << false << QStringList { QStringLiteral("jyxkzyxq=") } << party + QStringLiteral("经营许可证有效期至不能为空。") << QString();
+    QTest::newRow("party neither")
+        << false << QStringList { QStringLiteral("jyxkz="), QStringLiteral("jyxkzyxq=") }
+        << party + QStringLiteral("医疗器械经营许可证号（医疗机构填执业许可证号）、经营许可证有效期至不能为空。") << QString();
+    QTest::newRow("hospital with practice licence")
+        << false
+        << QStringList { QStringLiteral("jyxkz="), QStringLiteral("jyxkzyxq="), QStringLiteral("yljgxkz=PDY12345"),
+               QStringLiteral("yljgyxq=长期") }
+        << QString() << QString();
+    QTest::newRow("hospital without its validity")
+        << false << QStringList { QStringLiteral("jyxkz="), QStringLiteral("jyxkzyxq="), QStringLiteral("yljgxkz=PDY12345") }
+        << party + QStringLiteral("执业许可证有效期至不能为空。") << QString();
+    QTest::newRow("party licence expired")
+        << false << QStringList { QStringLiteral("jyxkzyxq=2026-1-31") } << QString()
+        << QStringLiteral("客户“仁和诊所”的证照已过期：经营许可证有效期至 2026-01-31。请尽快取得新证。");
+    QTest::newRow("party two expired")
+        << false << QStringList { QStringLiteral("yyzzyxq=2025-06-30"), QStringLiteral("jyxkzyxq=2026-12-13") } << QString()
+        << QStringLiteral("客户“仁和诊所”的证照已过期：营业执照有效期至 2025-06-30；经营许可证有效期至 2026-12-13。请尽快取得新证。");
+}
+
+void TestQuality::approvalNeedsItsLicences()
+{
+    QFETCH(bool, product);
+    QFETCH(QStringList, given);
+    QFETCH(QString, refusal);
+    QFETCH(QString, warning);
+    World w;
+    QVERIFY(w.t.ok());
+    TDemoDM &dm = w.t.dm();
+    const QDate today(2026, 12, 14);
+    const Owner owner = product ? Owner::product(QStringLiteral("血压计"), QStringLiteral("A1"))
+                                : Owner::party(QStringLiteral("仁和诊所"), QStringLiteral("客户"));
+    Qualifications::Values v = Qualifications::read(dm, owner);
+    if (product) {
+        v.insert(QStringLiteral("gllb"), QStringLiteral("II"));
+        v.insert(QStringLiteral("zczh"), QStringLiteral("国械注准20263140001"));
+        v.insert(QStringLiteral("zczyxq"), QStringLiteral("2030-12-31"));
+    } else {
+        v.insert(QStringLiteral("jyxkz"), QStringLiteral("浙杭食药监械经营许20260001号"));
+        v.insert(QStringLiteral("jyxkzyxq"), QStringLiteral("2030-12-31"));
+    }
+    for (const QString &g : given)
+        v.insert(g.section(QLatin1Char('='), 0, 0), g.section(QLatin1Char('='), 1));
+    v.insert(QStringLiteral("shzt"), QualityCheck::kApproved);
+    const QString table = product ? QStringLiteral("x_cpzz where spmc='血压计'") : QStringLiteral("x_dwzz where khmc='仁和诊所'");
+    const int logBefore = w.t.scalar(QStringLiteral("select count(*) from x_czrz")).toInt();
+
+    QString message;
+    Qualifications::Values kept;
+    try {
+        kept = Qualifications::save(dm, owner, v, today);
+    } catch (const QuvoError &e) {
+        message = e.message();
+    }
+    QCOMPARE(message, refusal);
+    if (!refusal.isEmpty()) {
+        // Refused before anything is written or logged.
+        QCOMPARE(w.t.scalar(QStringLiteral("select count(*) from %1").arg(table)).toInt(), 0);
+        QCOMPARE(w.t.scalar(QStringLiteral("select count(*) from x_czrz")).toInt(), logBefore);
+        return;
+    }
+    QCOMPARE(kept.value(QStringLiteral("shzt")), QualityCheck::kApproved);
+    QCOMPARE(kept.value(Qualifications::kWarning), warning);
+    QCOMPARE(w.t.joined(QStringLiteral("select shzt, shr, shrq from %1").arg(table)),
+        QStringLiteral("已审核/系统管理员/2026-12-14"));
+    QCOMPARE(w.t.scalar(QStringLiteral("select count(*) from x_czrz where dz='首营资料修改'")).toInt(), 1);
+    QCOMPARE(OperationLog::verify(dm), OperationLog::kIntact);
+    // Kept, saving again says the same.
+    QCOMPARE(Qualifications::save(dm, owner, kept, today).value(Qualifications::kWarning), warning);
+    QCOMPARE(Qualifications::expiryWarning(owner, kept, today), warning);
 }
 
 void TestQuality::pictureKeptInDatabase()
@@ -676,6 +781,18 @@ void TestQuality::importTakesQualificationColumns_data()
                                       << QStringLiteral("第1行：注册证有效期“明年”应是日期（例如 2027-12-31）或“长期”。\n"
                                                         "没有导入任何数据。")
                                       << noRow;
+    QStringList noNumber = productCells;
+    noNumber[0] = QString();
+    QTest::newRow("product approved without registration")
+        << true << noNumber << true
+        << QStringLiteral("第1行：商品“纱布 8x10”不能审核：注册证号或备案凭证号不能为空。\n没有导入任何数据。") << noRow;
+    QStringList partyNoLicence = partyCells;
+    partyNoLicence[2] = QString();
+    QTest::newRow("party approved without licence")
+        << false << partyNoLicence << true
+        << QStringLiteral("第1行：客户“华康医疗”不能审核：医疗器械经营许可证号（医疗机构填执业许可证号）不能为空。\n"
+                          "没有导入任何数据。")
+        << noRow;
     QTest::newRow("product approved without the right")
         << true << productCells << false
         << QStringLiteral("第1行：商品“纱布 8x10”的首营状态“已审核”不能导入：只有有“质量管理”权限的操作员才能做首营审核。\n"

@@ -247,8 +247,11 @@ bool QualificationDialog::saveAndClose()
     Values values;
     for (const Field &f : fields(m_owner.kind))
         values.insert(f.column, valueOf(f));
-    if (!runGuarded(m_prompter, [&] { save(m_dm, m_owner, values); }))
+    QString warning;
+    if (!runGuarded(m_prompter, [&] { warning = save(m_dm, m_owner, values).value(kWarning); }))
         return false;
+    if (!warning.isEmpty())
+        m_prompter.warn(warning);
     accept();
     return true;
 }
