@@ -87,8 +87,11 @@ QList<OperationLog::Witness> parse(const QByteArray &text, const QString &source
 {
     QList<OperationLog::Witness> out;
     for (const QByteArray &l : text.split('\n')) {
-        const QList<QByteArray> parts = l.trimmed().split(' ');
-        if (parts.size() != 5 || parts.at(0) != "loghead")
+        QList<QByteArray> parts = l.trimmed().split(' ');
+        // A restore line: a head, then the backup file (which may hold spaces).
+        if (parts.size() >= 6 && parts.at(0) == "restored")
+            parts.resize(5);
+        else if (parts.size() != 5 || parts.at(0) != "loghead")
             continue;
         OperationLog::Witness w;
         bool number = false;
@@ -172,19 +175,64 @@ bool writeBeside(TDemoDM &dm, const QString &backupFile, const QDateTime &now)
     return writeLocal(file, lines);
 }
 
+bool recordRestore(TDemoDM &dm, const QString &backupFile, const QDateTime &now)
+{
+    const OperationLog::Head head = OperationLog::head(dm);
+    const QString file = localFile(dm);
+    QList<QByteArray> lines = readAll(file).split('\n');
+    lines.removeAll(QByteArray());
+    const QByteArray name = QDir::toNativeSeparators(QFileInfo(backupFile).absoluteFilePath()).toUtf8();
+    lines << "restored" + line(head, now).mid(int(qstrlen("loghead"))) + ' ' + name;
+    return writeLocal(file, lines);
+}
+
+bool holds(const QString &file, const OperationLog::Head &head)
+{
+    static int count = 0;
+    const QString name = QStringLiteral("witness-holds-") + QString::number(++count);
+    bool held = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("select hash from x_czrz where xh = ?"));
+            q.addBindValue(head.number);
+            held = q.exec() && q.next() && q.value(0).toString() == head.hash;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return held;
+}
+
 QList<OperationLog::Witness> found(const TDemoDM &dm, const QString &automaticFolder)
 {
-    const QByteArray local = readAll(localFile(dm));
+    QByteArray local = readAll(localFile(dm));
+    // The newest restore: what was written before it is of the data it replaced.
+    QString restored;
+    if (const qsizetype at = local.lastIndexOf("\nrestored "); at >= 0 || local.startsWith("restored ")) {
+        local = local.mid(at + 1);
+        const QList<OperationLog::Witness> restore = parse(local.left(local.indexOf('\n')), kLocal);
+        if (!restore.isEmpty())
+            restored = restore.first().written;
+    }
     QList<OperationLog::Witness> all = parse(local, kLocal);
-    for (const QString &file : namedCopies(local))
-        all << parse(readAll(file), kBackup);
+    QList<OperationLog::Witness> others;
+    for (const QString &file : namedCopies(readAll(localFile(dm))))
+        others << parse(readAll(file), kBackup);
     if (!automaticFolder.isEmpty() && !dm.onServer()) {
         const QDir dir(automaticFolder);
-        static const QRegularExpression record(QStringLiteral("^\\d{10}vidozer\\.mdb\\.sum$"));
+        static const QRegularExpression record(QStringLiteral("^\\d{10}vidozer(-\\d+)?\\.mdb\\.sum$"));
         for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
             if (record.match(name).hasMatch())
-                all << parse(readAll(dir.filePath(name)), kBackup);
+                others << parse(readAll(dir.filePath(name)), kBackup);
         }
+    }
+    for (const OperationLog::Witness &w : std::as_const(others)) {
+        if (restored.isEmpty() || w.written >= restored)
+            all << w;
     }
     return all;
 }

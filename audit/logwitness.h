@@ -22,6 +22,12 @@ class TDemoDM;
 // - in the record of each automatic copy (<copy>.sum), the copy's own head;
 // - beside each manual backup (<backup>.日志见证.txt), named in the file of
 //   the user's data folder so the check finds it.
+//
+// A restore puts other data in place, whose log the witnesses of the data it
+// replaced do not describe. The restore itself writes into the file of the
+// user's data folder "restored <number> <hash> <entry time> <written> <backup
+// file>": the restored chain's head and what was restored. Only such a line
+// sets the witnesses written before it aside; nothing in the database can.
 namespace LogWitness {
 
 // <user data folder>/日志见证
@@ -45,9 +51,20 @@ bool recordLocally(TDemoDM &dm, const QDateTime &now = QDateTime::currentDateTim
 // and that file named in the witness file of the user's data folder.
 bool writeBeside(TDemoDM &dm, const QString &backupFile, const QDateTime &now = QDateTime::currentDateTime());
 
+// After a restore from `backupFile`: the restored chain's head and the file
+// into the witness file of the user's data folder. False when it could not be written.
+bool recordRestore(TDemoDM &dm, const QString &backupFile, const QDateTime &now = QDateTime::currentDateTime());
+
+// Whether the log of the database file `file` holds `head`: its entry of that
+// number has that hash (so the chain up to it is the one `head` was taken of).
+bool holds(const QString &file, const OperationLog::Head &head);
+
 // Every witness of the database found: its file in the user's data folder, the
 // files beside manual backups it names (where they still are), and the records
-// of the automatic copies in `automaticFolder` (none when empty).
+// of the automatic copies in `automaticFolder` (none when empty). After the
+// newest restore line of the file in the user's data folder: the lines before
+// it and the other witnesses written before it are set aside; the restore
+// line's head is a witness.
 QList<OperationLog::Witness> found(const TDemoDM &dm, const QString &automaticFolder);
 
 // The check of the log page: the chain, its witnesses and the times, said in

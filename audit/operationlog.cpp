@@ -235,12 +235,12 @@ namespace {
 
     // Where the chain and its witnesses part, or nothing when every witness
     // agrees. `hashes` holds the chain's hash of each entry a witness names.
-    QString partingFrom(const QList<Witness> &witnesses, const QHash<qint64, QString> &hashes, qint64 last,
-        const QString &restored, Findings &findings)
+    QString partingFrom(
+        const QList<Witness> &witnesses, const QHash<qint64, QString> &hashes, qint64 last, Findings &findings)
     {
         QList<Witness> sorted;
         for (const Witness &w : witnesses) {
-            if (w.head.number > 0 && (restored.isEmpty() || w.written >= restored)) {
+            if (w.head.number > 0) {
                 sorted << w;
                 findings.newestWitness = std::max(findings.newestWitness, w.written);
             }
@@ -305,7 +305,7 @@ QString verify(TDemoDM &dm, const QList<Witness> &witnesses, Findings *findings)
     QHash<qint64, QString> hashes;
     SqlStatement rows = dm.statement(QStringLiteral("select xh, sj, czy, czyxm, gzz, dz, djh, nr, hash from x_czrz order by xh"));
     QSqlQuery &q = rows.exec();
-    QString previous, restored, previousTime;
+    QString previous, previousTime;
     qint64 expected = 1;
     Content c;
     while (q.next()) {
@@ -324,8 +324,6 @@ QString verify(TDemoDM &dm, const QList<Witness> &witnesses, Findings *findings)
             return QStringLiteral("日志不完整：%1被改动").arg(describe(c));
         if (named.contains(c.number))
             hashes.insert(c.number, stored);
-        if (c.action == kRestore)
-            restored = c.time;
         if (c.time < previousTime)
             findings->backwards << QStringLiteral("%1早于前一条（%2）").arg(describe(c), previousTime);
         previousTime = c.time;
@@ -341,7 +339,7 @@ QString verify(TDemoDM &dm, const QList<Witness> &witnesses, Findings *findings)
     if (last != head->number || previous != head->hash)
         return expected == 1 ? QStringLiteral("日志不完整：全部日志被删除")
                              : QStringLiteral("日志不完整：%1之后的日志被删除").arg(describe(c));
-    if (const QString parted = partingFrom(witnesses, hashes, last, restored, *findings); !parted.isEmpty())
+    if (const QString parted = partingFrom(witnesses, hashes, last, *findings); !parted.isEmpty())
         return parted;
     return kIntact;
 }

@@ -99,8 +99,9 @@ struct Witness {
 // an entry was removed, or the first entry after which the chain and a witness
 // part ("第N条之后的日志与2026-12-01的备份记录不一致"). The entries and the head
 // are read at one moment (one read transaction): what another workstation
-// appends meanwhile is not seen. A witness written before the newest restore
-// belongs to the data the restore replaced and is passed over.
+// appends meanwhile is not seen. Every witness given is compared: no entry of
+// the log sets one aside (which witnesses a restore replaced is for the caller,
+// see LogWitness::found).
 // What a check saw besides the chain: how many witnesses it compared, when
 // the newest was written, and the entries whose time is before their
 // predecessor's (a clock put back, or entries written in by hand).

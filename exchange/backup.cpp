@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QStorageInfo>
 #include <QUrl>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -341,6 +342,8 @@ namespace {
                     r.order = value.toLongLong();
                 else if (key == "written")
                     r.written = QDateTime::fromString(QString::fromLatin1(value), Qt::ISODate);
+                else if (key == "loghead")
+                    r.logHead = line.trimmed();
             }
         }
         // A copy without its record: the time its name gives.
@@ -364,7 +367,7 @@ namespace {
     // order of writing, copies without a record before the others, by name.
     QList<CopyRecord> copyRecords(const QString &folder)
     {
-        static const QRegularExpression pattern(QStringLiteral("^\\d{10}vidozer\\.mdb$"));
+        static const QRegularExpression pattern(QStringLiteral("^\\d{10}vidozer(-\\d+)?\\.mdb$"));
         const QDir dir(folder);
         QList<CopyRecord> copies;
         for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
@@ -409,6 +412,20 @@ namespace {
         return head && head->number > 0 ? LogWitness::line(*head, now) : QByteArray();
     }
 
+    // Whether the automatic copy `name` may be written over by a copy of
+    // `databaseFile`: it holds no log head the database does not hold.
+    bool replaceable(const QDir &dir, const QString &name, const QString &databaseFile)
+    {
+        const QString copy = dir.filePath(name);
+        QList<OperationLog::Head> heads;
+        if (const std::optional<OperationLog::Head> head = LogWitness::headOfFile(copy); head && head->number > 0)
+            heads << *head;
+        for (const OperationLog::Witness &w : LogWitness::parse(readRecord(dir, name).logHead, QString()))
+            heads << w.head;
+        return std::all_of(heads.cbegin(), heads.cend(),
+            [&databaseFile](const OperationLog::Head &h) { return LogWitness::holds(databaseFile, h); });
+    }
+
     QString megabytes(qint64 bytes)
     {
         return QString::number((bytes + (1 << 20) - 1) >> 20);
@@ -451,7 +468,13 @@ Outcome automaticBackup(
                 .arg(megabytes(held)) };
     }
     CopyRecord written;
-    written.name = now.toString(QStringLiteral("yyyyMMddhh")) + QStringLiteral("vidozer.mdb");
+    const QString hour = now.toString(QStringLiteral("yyyyMMddhh"));
+    written.name = hour + QStringLiteral("vidozer.mdb");
+    // A copy of the hour whose log the database no longer holds (its head
+    // gone or with another hash) is a witness: kept, with its record, and
+    // this copy takes a name beside it.
+    for (int n = 2; QFileInfo::exists(dir.filePath(written.name)) && !replaceable(dir, written.name, databaseFile); ++n)
+        written.name = hour + QStringLiteral("vidozer-%1.mdb").arg(n);
     written.stamp = stamp;
     written.written = now;
     written.order = 1;
@@ -686,6 +709,8 @@ bool restore(TDemoDM &dm, Prompter &prompter, const QString &source, const QStri
     }
     OperationLog::note(dm, OperationLog::kRestore, QString(),
         QStringLiteral("从%1恢复；恢复前的数据另存为%2").arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(safety)));
+    // Outside the database: the witnesses before this belong to the data replaced.
+    LogWitness::recordRestore(dm, source, now);
     prompter.info(QStringLiteral("数据已经恢复!\n恢复前的数据已另存为：%1").arg(QDir::toNativeSeparators(safety)));
     release.wait(progress);
     return true;

@@ -44,7 +44,9 @@ QByteArray checksumOf(const QString &file);
 // a margin. After a new copy only the `keep` newest automatic copies stay (0
 // keeps all), newest by the order of writing, whatever the clock said: a clock
 // set back never removes the copy just written. Nothing else in the folder is
-// touched.
+// touched. A copy of the same hour is written over only when the database's log
+// still holds that copy's log head; otherwise it stays with its record and the
+// new copy is <yyyyMMddhh>vidozer-<n>.mdb (n from 2).
 struct Outcome {
     enum Kind { Written, Unchanged, Refused, NoSpace, Failed } kind;
     // What to tell the user: for NoSpace why not; for Written a clock that is

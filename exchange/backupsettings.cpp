@@ -74,8 +74,8 @@ QString settingsBeside(const QString &databaseCopy, const QString &settingsFile)
 {
     const QFileInfo copy(databaseCopy);
     const QString name = QFileInfo(settingsFile).fileName();
-    // An automatic copy <yyyyMMddhh>vidozer.mdb has the settings of its day beside it.
-    static const QRegularExpression automatic(QStringLiteral("^(\\d{8})\\d{2}vidozer\\.mdb$"), QRegularExpression::CaseInsensitiveOption);
+    // An automatic copy <yyyyMMddhh>vidozer[-n].mdb has the settings of its day beside it.
+    static const QRegularExpression automatic(QStringLiteral("^(\\d{8})\\d{2}vidozer(-\\d+)?\\.mdb$"), QRegularExpression::CaseInsensitiveOption);
     QStringList candidates;
     if (const auto m = automatic.match(copy.fileName()); m.hasMatch())
         candidates << m.captured(1) + name;

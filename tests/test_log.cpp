@@ -146,6 +146,11 @@ private slots:
     void resealedChainFoundThroughWitnesses_data();
     void resealedChainFoundThroughWitnesses();
     void witnessesOfBackups();
+    void forgedRestoreEntrySetsNoWitnessAside_data();
+    void forgedRestoreEntrySetsNoWitnessAside();
+    void restoreSetsEarlierWitnessesAside();
+    void automaticCopyOfAnotherLogKeptBeside_data();
+    void automaticCopyOfAnotherLogKeptBeside();
     void checkSeesOneMomentWhileOthersAppend();
     void resaveSaysEveryChange_data();
     void resaveSaysEveryChange();
@@ -283,6 +288,181 @@ void TestLog::witnessesOfBackups()
     QCOMPARE(record.size(), 1);
     QCOMPARE(record.first().head, OperationLog::head(dm));
     QCOMPARE(record.first().written, QStringLiteral("2026-12-03 18:00:00"));
+}
+
+void TestLog::forgedRestoreEntrySetsNoWitnessAside_data()
+{
+    QTest::addColumn<QStringList>("sql");
+    QTest::addColumn<QString>("said");
+    const QString restoreEntry = QStringLiteral(
+        "insert into x_czrz(xh,sj,czy,czyxm,gzz,dz,djh,nr,hash) values(%1,'2026-12-05 10:00:00','005','管理员','pc','%2',"
+        "'','从U盘的备份恢复','')")
+                                     .arg(QStringLiteral("%1"), OperationLog::kRestore);
+    const QString afterFirst = QStringLiteral("日志不完整：第1条之后的日志与2026-11-30的本机记录不一致");
+    QTest::newRow("entry edited, restore entry at the end")
+        << QStringList { QStringLiteral("update x_czrz set nr='第9次' where xh=2"), restoreEntry.arg(50) } << afterFirst;
+    QTest::newRow("entry removed, restore entry in its place")
+        << QStringList { QStringLiteral("delete from x_czrz where xh=3"), restoreEntry.arg(3) } << afterFirst;
+    QTest::newRow("restore entry first, the entries after it edited")
+        << QStringList { QStringLiteral("update x_czrz set nr='第9次' where xh=2"), QStringLiteral("update x_czrz set xh=xh+10"),
+               restoreEntry.arg(1) }
+        << QStringLiteral("日志不完整：第1条起的日志与2026-11-29的本机记录不一致");
+}
+
+void TestLog::forgedRestoreEntrySetsNoWitnessAside()
+{
+    QFETCH(QStringList, sql);
+    QFETCH(QString, said);
+    TestDatabase t;
+    QVERIFY(t.ok());
+    TDemoDM &dm = t.dm();
+    logSome(dm, 1);
+    QVERIFY(LogWitness::recordLocally(dm, at("2026-11-29 18:00")));
+    logSome(dm, 2);
+    QVERIFY(LogWitness::recordLocally(dm, at("2026-11-30 18:00")));
+    for (const QString &statement : std::as_const(sql))
+        QVERIFY2(tamper(t, statement), qPrintable(statement));
+    QSqlDatabase other = t.openElsewhere(QStringLiteral("resealer"));
+    QVERIFY(reseal(other));
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("resealer"));
+    // A restore entry dated after every witness, the chain whole on its own …
+    QCOMPARE(OperationLog::verify(dm), OperationLog::kIntact);
+    QSqlQuery restores(dm.db());
+    restores.prepare(QStringLiteral("select count(*) from x_czrz where dz= ? and sj > '2026-11-30 18:00'"));
+    restores.addBindValue(OperationLog::kRestore);
+    QVERIFY(restores.exec() && restores.next());
+    QCOMPARE(restores.value(0).toInt(), 1);
+    restores.finish();
+    // … and still every witness is compared.
+    OperationLog::Findings findings;
+    QCOMPARE(OperationLog::verify(dm, LogWitness::found(dm, QString()), &findings), said);
+    QCOMPARE(findings.witnesses, 2);
+    const LogWitness::Verdict verdict = LogWitness::check(dm, QString());
+    QCOMPARE(verdict.level, LogWitness::Verdict::Level::Broken);
+    QCOMPARE(verdict.text, said);
+}
+
+void TestLog::restoreSetsEarlierWitnessesAside()
+{
+    if (TestDatabase::onServer())
+        QSKIP("a server's data is restored on the server");
+    TestDatabase t;
+    QVERIFY(t.ok());
+    TDemoDM &dm = t.dm();
+    YesPrompter prompter;
+    logSome(dm, 3);
+    const QString usb = QDir(t.dir()).filePath(QStringLiteral("usb"));
+    QVERIFY(Backup::manualBackup(dm, prompter, usb));
+    const QString backup = QDir(usb).filePath(QStringLiteral("vidozer.mdb"));
+    const std::optional<OperationLog::Head> backedUp = LogWitness::headOfFile(backup);
+    QVERIFY(backedUp);
+    // Work after the backup, witnessed at a close and in an automatic copy.
+    logSome(dm, 2);
+    QVERIFY(LogWitness::recordLocally(dm, at("2026-11-30 18:00")));
+    const QString backups = QDir(t.dir()).filePath(QStringLiteral("backup"));
+    QCOMPARE(Backup::automaticBackup(backups, t.file(), 30, at("2026-11-30 18:00")).kind, Backup::Outcome::Written);
+    const OperationLog::Head replaced = OperationLog::head(dm);
+
+    const QDateTime now = QDateTime::currentDateTime().addSecs(60);
+    QVERIFY(Backup::restore(dm, prompter, backup, QDir(t.dir()).filePath(QStringLiteral("safety")), now));
+    // The restored chain: the backup's entries and the restore's own.
+    const OperationLog::Head restored = OperationLog::head(dm);
+    QCOMPARE(restored.number, backedUp->number + 1);
+    QVERIFY(restored.number < replaced.number);
+    // The witness file says what was restored and the head it left.
+    QFile local(LogWitness::localFile(dm));
+    QVERIFY(local.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = local.readAll().trimmed().split('\n');
+    local.close();
+    const QByteArray expected = "restored " + QByteArray::number(restored.number) + ' ' + restored.hash.toLatin1() + ' '
+        + restored.time.toLatin1().replace(' ', 'T') + ' ' + now.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1()
+        + ' ' + QDir::toNativeSeparators(QFileInfo(backup).absoluteFilePath()).toUtf8();
+    QCOMPARE(lines.last(), expected);
+    // The witnesses of the data replaced are set aside; the restore's is not.
+    const QList<OperationLog::Witness> witnesses = LogWitness::found(dm, backups);
+    QCOMPARE(witnesses.size(), 1);
+    QCOMPARE(witnesses.first().head, restored);
+    QCOMPARE(OperationLog::verify(dm, witnesses), OperationLog::kIntact);
+    const LogWitness::Verdict verdict = LogWitness::check(dm, backups);
+    QCOMPARE(verdict.level, LogWitness::Verdict::Level::Good);
+    QVERIFY2(verdict.text.startsWith(OperationLog::kIntact), qPrintable(verdict.text));
+
+    // The restore's line is a witness like the others: the restored chain
+    // edited and sealed again does not check as whole.
+    QVERIFY(tamper(t, QStringLiteral("update x_czrz set nr='第9次' where xh=2")));
+    QSqlDatabase other = t.openElsewhere(QStringLiteral("resealer"));
+    QVERIFY(reseal(other));
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("resealer"));
+    QCOMPARE(OperationLog::verify(dm, LogWitness::found(dm, backups)),
+        QStringLiteral("日志不完整：第1条起的日志与%1的本机记录不一致").arg(now.toString(QStringLiteral("yyyy-MM-dd"))));
+}
+
+void TestLog::automaticCopyOfAnotherLogKeptBeside_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("copies");
+    // More entries: the copy of the hour still holds the earlier head.
+    QTest::newRow("log grown") << QString() << QStringList { QStringLiteral("2026120218vidozer.mdb") };
+    QTest::newRow("entry edited, chain sealed again")
+        << QStringLiteral("update x_czrz set nr='第9次' where xh=2")
+        << QStringList { QStringLiteral("2026120218vidozer.mdb"), QStringLiteral("2026120218vidozer-2.mdb") };
+    QTest::newRow("newest entry removed, chain sealed again")
+        << QStringLiteral("delete from x_czrz where xh=(select max(xh) from x_czrz)")
+        << QStringList { QStringLiteral("2026120218vidozer.mdb"), QStringLiteral("2026120218vidozer-2.mdb") };
+}
+
+void TestLog::automaticCopyOfAnotherLogKeptBeside()
+{
+    if (TestDatabase::onServer())
+        QSKIP("a server's data is backed up on the server");
+    QFETCH(QString, sql);
+    QFETCH(QStringList, copies);
+    TestDatabase t;
+    QVERIFY(t.ok());
+    TDemoDM &dm = t.dm();
+    logSome(dm, 3);
+    const QString backups = QDir(t.dir()).filePath(QStringLiteral("backup"));
+    const QDir dir(backups);
+    QCOMPARE(Backup::automaticBackup(backups, t.file(), 30, at("2026-12-02 18:05")).kind, Backup::Outcome::Written);
+    const OperationLog::Head first = OperationLog::head(dm);
+    if (sql.isEmpty()) {
+        logSome(dm, 2);
+    } else {
+        QVERIFY(tamper(t, sql));
+        QSqlDatabase other = t.openElsewhere(QStringLiteral("resealer"));
+        QVERIFY(reseal(other));
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("resealer"));
+    }
+    const OperationLog::Head second = OperationLog::head(dm);
+    QVERIFY(second != first);
+    // The second close of the same hour.
+    QCOMPARE(Backup::automaticBackup(backups, t.file(), 30, at("2026-12-02 18:40")).kind, Backup::Outcome::Written);
+    QCOMPARE(Backup::automaticCopies(backups), copies);
+    // Each copy with its record, the record with the copy's own head.
+    QList<OperationLog::Head> heads;
+    for (const QString &copy : copies) {
+        QFile sum(dir.filePath(copy + QStringLiteral(".sum")));
+        QVERIFY2(sum.open(QIODevice::ReadOnly), qPrintable(copy));
+        const QList<OperationLog::Witness> record = LogWitness::parse(sum.readAll(), QStringLiteral("备份"));
+        QCOMPARE(record.size(), 1);
+        QCOMPARE(LogWitness::headOfFile(dir.filePath(copy)), std::optional(record.first().head));
+        heads << record.first().head;
+    }
+    QCOMPARE(heads.last(), second);
+    if (copies.size() == 2)
+        QCOMPARE(heads.first(), first);
+    // The copy kept is what finds the change.
+    QCOMPARE(OperationLog::verify(dm, LogWitness::found(dm, backups)) == OperationLog::kIntact, sql.isEmpty());
+    // A third close of the hour writes over the copy of its own log.
+    logSome(dm, 1);
+    QCOMPARE(Backup::automaticBackup(backups, t.file(), 30, at("2026-12-02 18:50")).kind, Backup::Outcome::Written);
+    QCOMPARE(Backup::automaticCopies(backups), copies);
 }
 
 void TestLog::checkSeesOneMomentWhileOthersAppend()
