@@ -121,6 +121,11 @@ Saved save(TDemoDM &dm, const Product &p, Initials initials, Udi::Taken taken)
     return existing ? Saved::Replaced : Saved::Added;
 }
 
+bool guardedKeyChanged(const BatchKey &old, const BatchKey &key)
+{
+    return key.spmc != old.spmc || key.xhgg != old.xhgg || key.ph != old.ph || key.yxrq != old.yxrq;
+}
+
 QString keyGuard(TDemoDM &dm, const BatchKey &old, const QDate &today)
 {
     SqlStatement locked = dm.statement(
@@ -151,8 +156,7 @@ Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &p, 
     if (!(key == old) && (countOf(dm, "x_spmcb", key) != 0 || countOf(dm, "x_jxcb", key) != 0))
         return Modified::KeyTaken;
     // A guarded batch renamed or re-dated would slip past the checks that hold it.
-    const bool keyChanged = key.spmc != old.spmc || key.xhgg != old.xhgg || key.ph != old.ph || key.yxrq != old.yxrq;
-    QString guarded = keyChanged ? keyGuard(dm, old) : QString();
+    QString guarded = guardedKeyChanged(old, key) ? keyGuard(dm, old) : QString();
     if (!guarded.isEmpty()) {
         if (!OperatorRights::has(dm, OperatorRights::Right::Quality))
             throw QuvoError(QStringLiteral("批号%1%2，只有“质量管理”权限的职员说明原因后才能修改名称、规格、批号或有效期。")

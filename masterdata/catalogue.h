@@ -74,6 +74,9 @@ enum class Modified { Done, KeyTaken };
 Modified modify(TDemoDM &dm, qint64 iid, const BatchKey &old, const Product &product,
     Udi::Taken taken = Udi::Taken::Refuse, const QString &reason = QString());
 
+// Whether `key` changes what guards a batch: its name, specification, batch or expiry.
+bool guardedKeyChanged(const BatchKey &old, const BatchKey &key);
+
 // Why the key of batch `old` is guarded ("已锁定", "已过期", "有待验收或不合格的数量"),
 // or an empty text when it is not.
 QString keyGuard(TDemoDM &dm, const BatchKey &old, const QDate &today = QDate::currentDate());

@@ -279,8 +279,7 @@ void ProductList::modify()
     const Catalogue::Product p = dialog.fields.product();
     // A locked, expired or held batch keeps its key unless the quality staff say why.
     QString reason;
-    const BatchKey key = p.key();
-    if (key.spmc != old.spmc || key.xhgg != old.xhgg || key.ph != old.ph || key.yxrq != old.yxrq) {
+    if (Catalogue::guardedKeyChanged(old, p.key())) {
         QString guard;
         runGuarded(prompter(), [&] { guard = Catalogue::keyGuard(m_dm, old); });
         if (!guard.isEmpty() && OperatorRights::has(m_dm, OperatorRights::Right::Quality)) {
